@@ -1,0 +1,28 @@
+// Lunetra: keeps a folder of headshots up to date from a folder of new photos.
+#include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include "platform/dialogs.h"
+#include "platform/shell.h"
+#include "window/main_window.h"
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Lunetra"));
+
+    platform::QtDialogs dialogs;
+    platform::DesktopShell shell;
+    Services services{dialogs, shell, QCoreApplication::applicationDirPath()};
+
+    frmMain window(services);
+    window.Form_Load();
+    // Centred on the screen when it first shows.
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame = window.frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        window.move(frame.topLeft());
+    }
+    window.show();
+    return QApplication::exec();
+}

@@ -1,0 +1,71 @@
+// The modal things a person answers: picking a folder, the file-open dialog, Yes/No questions
+// and error messages. The program uses QtDialogs; the tests answer them from a script.
+#pragma once
+
+#include <QString>
+#include <optional>
+
+class QWidget;
+
+namespace platform {
+
+enum class MessageIcon { Question, Warning };
+
+struct FileOpenRequest {
+    QString title;
+    QString fileName;  // where the dialog starts: a folder and, if any, a file name to fill in
+    // Pairs of a description and a pattern, all separated by "|": "Images (*.jpg)|*.jpg".
+    QString filter;
+    bool executablesOnly = false;  // list only files that can be run, whatever their name
+};
+
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+
+    // The chosen folder's full path, or empty text when the person cancels.
+    virtual QString pickFolder(QWidget* owner, const QString& prompt) = 0;
+    // The chosen file's full path, or nothing when the person cancels.
+    virtual std::optional<QString> openFile(QWidget* owner, const FileOpenRequest& request) = 0;
+    // Yes and No, Yes the default; true only for Yes.
+    virtual bool askYesNo(QWidget* owner, const QString& title, const QString& text,
+                          MessageIcon icon) = 0;
+    virtual void showError(QWidget* owner, const QString& title, const QString& text) = 0;
+};
+
+// Qt's own dialogs (not the desktop's native ones, so they look and behave alike everywhere).
+class QtDialogs : public Dialogs {
+public:
+    QString pickFolder(QWidget* owner, const QString& prompt) override;
+    std::optional<QString> openFile(QWidget* owner, const FileOpenRequest& request) override;
+    bool askYesNo(QWidget* owner, const QString& title, const QString& text,
+                  MessageIcon icon) override;
+    void showError(QWidget* owner, const QString& title, const QString& text) override;
+};
+
+// The window's file-open dialog: its settings and its file name carry over from one use to the
+// next, as the uses (choosing a new image, choosing the image editor) expect.
+class CommonDialog {
+public:
+    CommonDialog(Dialogs& dialogs, QWidget* owner) : dialogs_(dialogs), owner_(owner) {}
+
+    QString FileName;
+    QString Filter;
+    QString DialogTitle;
+    bool CancelError = false;
+    bool ExecutablesOnly = false;
+
+    // Shows the dialog, starting from FileName. True when a file was chosen: FileName then holds
+    // its full path. False when the person cancelled (what CancelError reports as a failure).
+    bool ShowOpen();
+
+private:
+    Dialogs& dialogs_;
+    QWidget* owner_;
+};
+
+// "Images (*.jpg)|*.jpg|All Files (*.*)|*.*" in the form QFileDialog takes:
+// "Images (*.jpg);;All Files (*.*)".
+QString ToQtNameFilters(const QString& filter);
+
+}  // namespace platform

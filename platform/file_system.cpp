@@ -1,0 +1,206 @@
+#include "file_system.h"
+
+#include <array>
+#include <vector>
+
+#include "native_file.h"
+#include "paths.h"
+
+namespace fs = std::filesystem;
+
+namespace platform {
+namespace {
+
+class FileErrorCategoryImpl : public std::error_category {
+public:
+    const char* name() const noexcept override { return "lunetra-file"; }
+    std::string message(int code) const override {
+        switch (static_cast<FileError>(code)) {
+            case FileError::SameFile:
+                return "Source and destination are the same file";
+            case FileError::NotAFile:
+                return "Not a file";
+        }
+        return "Unknown error";
+    }
+};
+
+[[noreturn]] void Fail(const char* what, const fs::path& path, std::error_code code) {
+    throw fs::filesystem_error(what, path, code);
+}
+
+[[noreturn]] void Fail(const char* what, const fs::path& first, const fs::path& second,
+                       std::error_code code) {
+    throw fs::filesystem_error(what, first, second, code);
+}
+
+// A temporary file beside a destination that is removed unless it was renamed over it.
+class Replacement {
+public:
+    explicit Replacement(const fs::path& destination)
+        : destination_(destination), file_(native::CreateTemporaryBeside(destination, temporary_)) {}
+    Replacement(const Replacement&) = delete;
+    Replacement& operator=(const Replacement&) = delete;
+    ~Replacement() {
+        if (!committed_) {
+            file_ = native::File();  // close before removing: Windows removes no open file
+            std::error_code ignored;
+            fs::remove(temporary_, ignored);
+        }
+    }
+
+    void write(const char* data, std::size_t size) {
+        native::WriteAll(file_, data, size, destination_);
+    }
+
+    // Permissions come from `model` when it exists, else from the user's defaults.
+    void commit(const fs::path* model) {
+        std::error_code error;
+        const bool hasModel = model != nullptr && fs::exists(*model, error);
+        native::TakePermissions(file_, hasModel ? model : nullptr, destination_);
+        native::SyncAndClose(file_, destination_);
+        native::ReplaceWith(temporary_, destination_);
+        committed_ = true;
+    }
+
+private:
+    fs::path destination_;
+    fs::path temporary_;
+    native::File file_;
+    bool committed_ = false;
+};
+
+void CheckDestination(const fs::path& destination, bool overwrite) {
+    std::error_code error;
+    const auto status = fs::status(destination, error);
+    if (!fs::exists(status)) {
+        return;
+    }
+    if (fs::is_directory(status)) {
+        Fail("cannot replace", destination, make_error_code(FileError::NotAFile));
+    }
+    if (!overwrite) {
+        Fail("cannot replace", destination, std::make_error_code(std::errc::file_exists));
+    }
+    native::CheckWritable(destination);
+}
+
+}  // namespace
+
+const std::error_category& FileErrorCategory() {
+    static const FileErrorCategoryImpl category;
+    return category;
+}
+
+std::error_code make_error_code(FileError error) {
+    return {static_cast<int>(error), FileErrorCategory()};
+}
+
+bool FileExists(std::string_view path) noexcept {
+    if (path.empty()) {
+        return false;
+    }
+    try {
+        std::error_code error;
+        const auto status = fs::status(ToPath(path), error);
+        return fs::exists(status) && !fs::is_directory(status);
+    } catch (...) {
+        return false;
+    }
+}
+
+bool FolderExists(std::string_view path) noexcept {
+    if (path.empty()) {
+        return false;
+    }
+    try {
+        std::error_code error;
+        return fs::is_directory(ToPath(path), error);
+    } catch (...) {
+        return false;
+    }
+}
+
+bool SameFile(std::string_view first, std::string_view second) noexcept {
+    try {
+        std::error_code error;
+        const bool same = fs::equivalent(ToPath(first), ToPath(second), error);
+        return !error && same;
+    } catch (...) {
+        return false;
+    }
+}
+
+void CopyFile(std::string_view source, std::string_view destination, bool overwrite) {
+    const fs::path from = ToPath(source);
+    const fs::path to = ToPath(destination);
+    if (SameFile(source, destination)) {
+        Fail("cannot copy", from, to, make_error_code(FileError::SameFile));
+    }
+    native::File input = native::OpenForReading(from);
+    CheckDestination(to, overwrite);
+
+    Replacement output(to);
+    std::vector<char> buffer(1 << 20);
+    for (;;) {
+        const std::size_t n = native::Read(input, buffer.data(), buffer.size(), from);
+        if (n == 0) {
+            break;
+        }
+        output.write(buffer.data(), n);
+    }
+    std::error_code error;
+    // A replaced file keeps its own permissions; a new one takes the source's.
+    output.commit(fs::exists(to, error) ? &to : &from);
+}
+
+void DeleteFile(std::string_view path) {
+    const fs::path file = ToPath(path);
+    std::error_code error;
+    const auto status = fs::symlink_status(file, error);
+    if (!fs::exists(status)) {
+        Fail("cannot delete", file, std::make_error_code(std::errc::no_such_file_or_directory));
+    }
+    if (fs::is_directory(status)) {
+        Fail("cannot delete", file, make_error_code(FileError::NotAFile));
+    }
+    native::CheckWritable(file);
+    if (!fs::remove(file, error) || error) {
+        Fail("cannot delete", file,
+             error ? error : std::make_error_code(std::errc::no_such_file_or_directory));
+    }
+}
+
+std::uintmax_t FileSize(std::string_view path) {
+    const fs::path file = ToPath(path);
+    std::error_code error;
+    const auto status = fs::status(file, error);
+    if (fs::is_directory(status)) {
+        Fail("cannot get the size of", file, make_error_code(FileError::NotAFile));
+    }
+    return fs::file_size(file);
+}
+
+std::string ReadWholeFile(std::string_view path) {
+    const fs::path file = ToPath(path);
+    native::File input = native::OpenForReading(file);
+    std::string text;
+    std::array<char, 64 * 1024> buffer{};
+    for (;;) {
+        const std::size_t n = native::Read(input, buffer.data(), buffer.size(), file);
+        if (n == 0) {
+            return text;
+        }
+        text.append(buffer.data(), n);
+    }
+}
+
+void WriteFileAtomically(std::string_view path, std::string_view bytes) {
+    const fs::path file = ToPath(path);
+    CheckDestination(file, true);
+    Replacement output(file);
+    output.write(bytes.data(), bytes.size());
+    output.commit(&file);
+}
+
+}  // namespace platform

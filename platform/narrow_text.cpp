@@ -1,0 +1,51 @@
+#include "narrow_text.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace platform {
+
+#ifdef _WIN32
+
+namespace {
+
+std::wstring Widen(std::string_view text, UINT codePage) {
+    if (text.empty()) {
+        return {};
+    }
+    const int size = MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()),
+                                         nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(size), L'\0');
+    MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
+    return wide;
+}
+
+std::string Narrow(const std::wstring& wide, UINT codePage) {
+    if (wide.empty()) {
+        return {};
+    }
+    const int size = WideCharToMultiByte(codePage, 0, wide.data(), static_cast<int>(wide.size()),
+                                         nullptr, 0, nullptr, nullptr);
+    std::string text(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(codePage, 0, wide.data(), static_cast<int>(wide.size()), text.data(), size,
+                        nullptr, nullptr);
+    return text;
+}
+
+}  // namespace
+
+std::string NarrowToUtf8(std::string_view narrow) { return Narrow(Widen(narrow, CP_ACP), CP_UTF8); }
+
+std::string Utf8ToNarrow(std::string_view utf8) { return Narrow(Widen(utf8, CP_UTF8), CP_ACP); }
+
+#else
+
+// The locale's narrow encoding is UTF-8 on the systems the program supports besides Windows.
+std::string NarrowToUtf8(std::string_view narrow) { return std::string(narrow); }
+
+std::string Utf8ToNarrow(std::string_view utf8) { return std::string(utf8); }
+
+#endif
+
+}  // namespace platform

@@ -1,0 +1,144 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <system_error>
+
+#include "native_file.h"
+
+namespace fs = std::filesystem;
+
+namespace platform::native {
+namespace {
+
+[[noreturn]] void Fail(const char* what, const fs::path& path, int error = errno) {
+    throw fs::filesystem_error(what, path, std::error_code(error, std::generic_category()));
+}
+
+mode_t DefaultMode() {
+    // umask can only be read by setting it; the program has no threads that create files.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+}  // namespace
+
+File& File::operator=(File&& other) noexcept {
+    if (this != &other) {
+        if (descriptor_ >= 0) {
+            ::close(descriptor_);
+        }
+        descriptor_ = other.release();
+    }
+    return *this;
+}
+
+File::~File() {
+    if (descriptor_ >= 0) {
+        ::close(descriptor_);
+    }
+}
+
+File OpenForReading(const fs::path& path) {
+    const int d = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (d < 0) {
+        Fail("cannot open", path);
+    }
+    struct stat info {};
+    if (::fstat(d, &info) == 0 && S_ISDIR(info.st_mode)) {
+        ::close(d);
+        Fail("cannot read", path, EISDIR);
+    }
+    return File(d);
+}
+
+File CreateTemporaryBeside(const fs::path& beside, fs::path& created) {
+    std::string name = (beside.parent_path() / ("." + beside.filename().string())).string();
+    name += ".lunetra-XXXXXX";
+    const int d = ::mkostemp(name.data(), O_CLOEXEC);
+    if (d < 0) {
+        Fail("cannot create a temporary file beside", beside);
+    }
+    created = name;
+    return File(d);
+}
+
+std::size_t Read(File& file, char* buffer, std::size_t size, const fs::path& path) {
+    for (;;) {
+        const ssize_t n = ::read(file.descriptor(), buffer, size);
+        if (n >= 0) {
+            return static_cast<std::size_t>(n);
+        }
+        if (errno != EINTR) {
+            Fail("cannot read", path);
+        }
+    }
+}
+
+void WriteAll(File& file, const char* data, std::size_t size, const fs::path& path) {
+    while (size > 0) {
+        const ssize_t n = ::write(file.descriptor(), data, size);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            Fail("cannot write", path);
+        }
+        if (n == 0) {
+            Fail("cannot write", path, ENOSPC);
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+}
+
+void TakePermissions(File& file, const fs::path* model, const fs::path& path) {
+    struct stat info {};
+    if (model != nullptr && ::stat(model->c_str(), &info) == 0) {
+        // Keeping the owner needs privileges most users lack; the permissions are what matter.
+        [[maybe_unused]] const int ignored = ::fchown(file.descriptor(), info.st_uid, info.st_gid);
+        if (::fchmod(file.descriptor(), info.st_mode & 07777) != 0) {
+            Fail("cannot set permissions of", path);
+        }
+        return;
+    }
+    if (::fchmod(file.descriptor(), DefaultMode()) != 0) {
+        Fail("cannot set permissions of", path);
+    }
+}
+
+void SyncAndClose(File& file, const fs::path& path) {
+    if (::fsync(file.descriptor()) != 0) {
+        Fail("cannot write", path);
+    }
+    if (::close(file.release()) != 0) {
+        Fail("cannot write", path);
+    }
+}
+
+void CheckWritable(const fs::path& path) {
+    if (::access(path.c_str(), W_OK) != 0 && errno != ENOENT) {
+        Fail("cannot change", path);
+    }
+}
+
+void ReplaceWith(const fs::path& from, const fs::path& to) {
+    if (::rename(from.c_str(), to.c_str()) != 0) {
+        Fail("cannot replace", to);
+    }
+    // Make the new directory entry durable too; a folder that cannot be opened only loses that.
+    fs::path folder = to.parent_path();
+    if (folder.empty()) {
+        folder = ".";
+    }
+    const int d = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (d >= 0) {
+        ::fsync(d);
+        ::close(d);
+    }
+}
+
+}  // namespace platform::native

@@ -1,0 +1,2 @@
+// Loading pictures for the window's picture boxes.
+#pragma once

@@ -1,0 +1,21 @@
+// Text at the boundary between the window (QString) and the plain C++ rooms (UTF-8).
+#pragma once
+
+#include <QString>
+#include <exception>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+inline std::string ToUtf8(const QString& text) { return text.toUtf8().toStdString(); }
+
+inline QString FromUtf8(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The reason a failure gives, as a user should read it: "No space left on device", not the
+// library's decorated what() text.
+QString ReasonOf(const std::exception& failure);
+
+}  // namespace platform

@@ -1,0 +1,39 @@
+// The settings file: single values in a sectioned key=value text file, read and written as one
+// text each time (nothing is cached). Lines end in CR LF; names and keys compare without regard
+// to ASCII letter case; there is no quoting, escaping, comment or trimming.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace settings {
+
+// A default handed to ReadIniValue comes back as it was given, type included, when the file,
+// the section or the key is missing; a stored value always comes back as text.
+using IniValue = std::variant<std::string, long long, bool>;
+
+IniValue ReadIniValue(std::string_view section, std::string_view key, const IniValue& defaultValue,
+                      std::string_view filePath);
+
+// Sets the key in the section (adding either when missing) and rewrites the whole file.
+// A file that cannot be written is left as it was, without a word: settings are a convenience,
+// and the old file stays whole.
+void WriteIniValue(std::string_view section, std::string_view key, std::string_view value,
+                   std::string_view filePath);
+// A number is stored as its decimal text.
+void WriteIniValue(std::string_view section, std::string_view key, long long value,
+                   std::string_view filePath);
+
+// The text after the first startMarker up to endMarker (or the next CR LF, or the end);
+// empty text when startMarker is absent. Markers match without regard to case.
+std::string ExtractBetween(std::string_view text, std::string_view startMarker,
+                           std::string_view endMarker);
+
+// The whole text of the file; empty text when it cannot be read.
+std::string ReadTextFile(std::string_view filePath);
+
+// Replaces the whole text of the file; a failure is ignored and leaves the old file whole.
+void WriteTextFile(std::string_view filePath, std::string_view text);
+
+}  // namespace settings

@@ -1,0 +1,100 @@
+#include "scripted_dialogs.h"
+
+#include <gtest/gtest.h>
+
+namespace testing_support {
+namespace {
+
+const char* NameOf(int kind) {
+    static const char* const names[] = {"folder picker", "file-open dialog", "question",
+                                        "error message"};
+    return names[kind];
+}
+
+}  // namespace
+
+void ScriptedDialogs::expectPickFolder(const QString& prompt, const QString& answer) {
+    script_.push_back({Kind::PickFolder, prompt, {}, {}, answer});
+}
+
+void ScriptedDialogs::expectOpenFile(const QString& title, const std::optional<QString>& answer) {
+    script_.push_back({Kind::OpenFile, title, {}, {}, answer});
+}
+
+void ScriptedDialogs::expectQuestion(const QString& title, const QString& text, bool yes) {
+    script_.push_back({Kind::Question, title, text, {}, std::nullopt, yes});
+}
+
+void ScriptedDialogs::expectError(const QStringList& parts) {
+    script_.push_back({Kind::Error, {}, {}, parts, std::nullopt});
+}
+
+void ScriptedDialogs::verify() {
+    for (const Expected& expected : script_) {
+        ADD_FAILURE() << "expected " << NameOf(static_cast<int>(expected.kind)) << " \""
+                      << expected.title.toStdString() << expected.parts.join(u' ').toStdString()
+                      << "\" never came";
+    }
+    script_.clear();
+}
+
+std::optional<ScriptedDialogs::Expected> ScriptedDialogs::next(Kind kind, const QString& shown) {
+    if (script_.empty()) {
+        ADD_FAILURE() << "unexpected " << NameOf(static_cast<int>(kind)) << ": \""
+                      << shown.toStdString() << "\"";
+        return std::nullopt;
+    }
+    Expected expected = script_.front();
+    script_.pop_front();
+    if (expected.kind != kind) {
+        ADD_FAILURE() << "expected " << NameOf(static_cast<int>(expected.kind)) << ", got "
+                      << NameOf(static_cast<int>(kind)) << ": \"" << shown.toStdString() << "\"";
+        return std::nullopt;
+    }
+    return expected;
+}
+
+QString ScriptedDialogs::pickFolder(QWidget* owner, const QString& prompt) {
+    pickerOwners.push_back(owner);
+    const auto expected = next(Kind::PickFolder, prompt);
+    if (!expected) {
+        return {};
+    }
+    EXPECT_EQ(expected->title.toStdString(), prompt.toStdString());
+    return expected->answer.value_or(QString());
+}
+
+std::optional<QString> ScriptedDialogs::openFile(QWidget*, const platform::FileOpenRequest& request) {
+    openRequests.push_back(request);
+    const auto expected = next(Kind::OpenFile, request.title);
+    if (!expected) {
+        return std::nullopt;
+    }
+    EXPECT_EQ(expected->title.toStdString(), request.title.toStdString());
+    return expected->answer;
+}
+
+bool ScriptedDialogs::askYesNo(QWidget*, const QString& title, const QString& text,
+                               platform::MessageIcon) {
+    const auto expected = next(Kind::Question, title + QStringLiteral(": ") + text);
+    if (!expected) {
+        return false;
+    }
+    EXPECT_EQ(expected->title.toStdString(), title.toStdString());
+    EXPECT_EQ(expected->text.toStdString(), text.toStdString());
+    return expected->yes;
+}
+
+void ScriptedDialogs::showError(QWidget*, const QString&, const QString& text) {
+    errors << text;
+    const auto expected = next(Kind::Error, text);
+    if (!expected) {
+        return;
+    }
+    for (const QString& part : expected->parts) {
+        EXPECT_TRUE(text.contains(part)) << "error \"" << text.toStdString()
+                                         << "\" does not mention \"" << part.toStdString() << "\"";
+    }
+}
+
+}  // namespace testing_support

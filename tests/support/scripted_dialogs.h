@@ -1,0 +1,57 @@
+// The dialogs a person answers, answered from a script: each expected dialog is queued with its
+// answer, in order. A dialog that comes unexpected, or differs from the one expected, fails the
+// test; so does an expectation left unmet when the script is verified.
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <deque>
+#include <optional>
+#include <vector>
+
+#include "platform/dialogs.h"
+
+namespace testing_support {
+
+class ScriptedDialogs : public platform::Dialogs {
+public:
+    void expectPickFolder(const QString& prompt, const QString& answer);
+    // The file-open dialog titled `title`; nothing as the answer is a cancel.
+    void expectOpenFile(const QString& title, const std::optional<QString>& answer);
+    void expectQuestion(const QString& title, const QString& text, bool yes);
+    // An error message whose text contains every one of the parts.
+    void expectError(const QStringList& parts);
+
+    // Fails the test for every expectation still queued, then forgets them.
+    void verify();
+
+    // What the file-open dialogs were asked, in order.
+    std::vector<platform::FileOpenRequest> openRequests;
+    // The owners the folder pickers were given.
+    std::vector<QWidget*> pickerOwners;
+    // Every error text shown.
+    QStringList errors;
+
+    QString pickFolder(QWidget* owner, const QString& prompt) override;
+    std::optional<QString> openFile(QWidget* owner, const platform::FileOpenRequest& request) override;
+    bool askYesNo(QWidget* owner, const QString& title, const QString& text,
+                  platform::MessageIcon icon) override;
+    void showError(QWidget* owner, const QString& title, const QString& text) override;
+
+private:
+    enum class Kind { PickFolder, OpenFile, Question, Error };
+    struct Expected {
+        Kind kind;
+        QString title;  // the prompt, title or (for errors) nothing
+        QString text;   // the question's text
+        QStringList parts;
+        std::optional<QString> answer;
+        bool yes = false;
+    };
+    // The next expectation if it is of this kind; otherwise fails the test and returns nothing.
+    std::optional<Expected> next(Kind kind, const QString& shown);
+
+    std::deque<Expected> script_;
+};
+
+}  // namespace testing_support

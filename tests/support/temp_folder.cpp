@@ -1,0 +1,67 @@
+#include "temp_folder.h"
+
+#include <fstream>
+#include <random>
+#include <stdexcept>
+
+#include "platform/paths.h"
+
+namespace fs = std::filesystem;
+
+namespace testing_support {
+
+TempFolder::TempFolder() {
+    std::random_device seed;
+    std::mt19937_64 random(seed());
+    const fs::path base = fs::temp_directory_path();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const fs::path candidate = base / ("lunetra-test-" + std::to_string(random()));
+        if (fs::create_directory(candidate)) {
+            path_ = platform::FromPath(candidate);
+            return;
+        }
+    }
+    throw std::runtime_error("cannot create a temporary folder");
+}
+
+TempFolder::~TempFolder() {
+    std::error_code ignored;
+    fs::remove_all(platform::ToPath(path_), ignored);
+}
+
+std::string TempFolder::file(std::string_view name) const { return platform::JoinPath(path_, name); }
+
+std::string TempFolder::folder(std::string_view name) const {
+    const std::string path = file(name);
+    fs::create_directories(platform::ToPath(path));
+    return path;
+}
+
+void TempFolder::write(std::string_view name, std::string_view bytes) const {
+    WriteBytes(file(name), bytes);
+}
+
+std::string TempFolder::read(std::string_view name) const { return ReadBytes(file(name)); }
+
+bool TempFolder::exists(std::string_view name) const {
+    std::error_code ignored;
+    return fs::exists(platform::ToPath(file(name)), ignored);
+}
+
+void WriteBytes(const std::string& path, std::string_view bytes) {
+    std::ofstream out(platform::ToPath(path), std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) {
+        throw std::runtime_error("cannot write " + path);
+    }
+}
+
+std::string ReadBytes(const std::string& path) {
+    std::ifstream in(platform::ToPath(path), std::ios::binary);
+    if (!in) {
+        throw std::runtime_error("cannot read " + path);
+    }
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace testing_support

@@ -1,0 +1,35 @@
+// A private temporary folder for one test, removed with everything in it afterwards.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace testing_support {
+
+class TempFolder {
+public:
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    // The folder as UTF-8 text, and a name in it joined the program's way.
+    const std::string& path() const { return path_; }
+    std::string file(std::string_view name) const;
+    // Creates a sub-folder (and its parents) and returns its path.
+    std::string folder(std::string_view name) const;
+
+    void write(std::string_view name, std::string_view bytes) const;
+    std::string read(std::string_view name) const;
+    bool exists(std::string_view name) const;
+
+private:
+    std::string path_;
+};
+
+// Whole-file helpers for paths outside a TempFolder.
+void WriteBytes(const std::string& path, std::string_view bytes);
+std::string ReadBytes(const std::string& path);
+
+}  // namespace testing_support

@@ -1,0 +1,49 @@
+// A window test: a private program folder (for Settings.ini), scripted dialogs, a recording
+// shell, and the real frmMain built on them.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "platform/text.h"
+#include "tests/support/recording_shell.h"
+#include "tests/support/scripted_dialogs.h"
+#include "tests/support/temp_folder.h"
+#include "window/main_window.h"
+
+namespace testing_support {
+
+class WindowTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        window.reset();
+        dialogs.verify();
+    }
+
+    // Writes Settings.ini from the "key=value" lines of section Main.
+    void writeSettings(const std::vector<std::string>& lines) const {
+        std::string text = "[Main]";
+        for (const std::string& line : lines) {
+            text += "\r\n" + line;
+        }
+        program.write("Settings.ini", text);
+    }
+    std::string settingsText() const { return program.read("Settings.ini"); }
+
+    // Builds the window and runs its start-up; the dialogs start-up asks must be queued first.
+    frmMain& start() {
+        window = std::make_unique<frmMain>(services);
+        window->Form_Load();
+        return *window;
+    }
+
+    TempFolder program;
+    TempFolder data;
+    ScriptedDialogs dialogs;
+    RecordingShell shell;
+    Services services{dialogs, shell, platform::FromUtf8(program.path())};
+    std::unique_ptr<frmMain> window;
+};
+
+}  // namespace testing_support

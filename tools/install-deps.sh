@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building, running and testing Lunetra need.
+# Quick when everything is present: it only asks dpkg.
+set -euo pipefail
+
+packages=(
+    cmake g++ make pkg-config ninja-build
+    qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
+    libgtest-dev libgmock-dev
+    libjpeg62-turbo-dev
+    xvfb xauth xdotool openbox x11-utils imagemagick e2fsprogs
+)
+# Extra groups: "windows" for the cross-build, "fuzz" for the fuzz targets.
+for group in "$@"; do
+    case "$group" in
+        windows) packages+=(g++-mingw-w64-x86-64-posix wine64 googletest) ;;
+        fuzz) packages+=(clang libclang-rt-14-dev) ;;
+        *) echo "install-deps: unknown group '$group'" >&2; exit 2 ;;
+    esac
+done
+
+missing=()
+for p in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+        missing+=("$p")
+    fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installing: ${missing[*]}"
+sudo=()
+[ "$(id -u)" -eq 0 ] || sudo=(sudo)
+export DEBIAN_FRONTEND=noninteractive
+"${sudo[@]}" apt-get update -q
+"${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"

@@ -1,0 +1,67 @@
+#include "file_list_box.h"
+
+#include <QDir>
+#include <QKeyEvent>
+
+namespace {
+
+QString WithoutClosingSeparator(const QString& folder) {
+    QString path = folder;
+    while (path.size() > 1 && (path.endsWith(u'/') || path.endsWith(u'\\')) &&
+           !(path.size() == 3 && path[1] == u':')) {
+        path.chop(1);
+    }
+    return path;
+}
+
+}  // namespace
+
+FileListBox::FileListBox(QWidget* parent) : QListWidget(parent) {
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setUniformItemSizes(true);
+    connect(this, &QAbstractItemView::clicked, this, [this] { emit Click(); });
+    setPath(QDir::currentPath());
+}
+
+void FileListBox::setPath(const QString& folder) {
+    path_ = WithoutClosingSeparator(folder);
+    Refresh();
+}
+
+void FileListBox::Refresh() {
+    const QDir folder(path_);
+    const QStringList names = folder.entryList({QStringLiteral("*.jpg")}, QDir::Files,
+                                               QDir::Name | QDir::IgnoreCase);
+    clear();
+    addItems(names);
+}
+
+QString FileListBox::List(int index) const {
+    const QListWidgetItem* entry = item(index);
+    return entry != nullptr ? entry->text() : QString();
+}
+
+bool FileListBox::Selected(int index) const {
+    const QListWidgetItem* entry = item(index);
+    return entry != nullptr && entry->isSelected();
+}
+
+void FileListBox::setSelected(int index, bool selected) {
+    if (QListWidgetItem* entry = item(index)) {
+        entry->setSelected(selected);
+    }
+}
+
+QString FileListBox::FileName() const {
+    const QListWidgetItem* entry = currentItem();
+    return entry != nullptr ? entry->text() : QString();
+}
+
+void FileListBox::keyPressEvent(QKeyEvent* event) {
+    emit KeyDown(event->key(), static_cast<int>(event->modifiers()));
+    const int before = currentRow();
+    QListWidget::keyPressEvent(event);
+    if (currentRow() != before && currentRow() >= 0) {
+        emit Click();
+    }
+}

@@ -1,0 +1,37 @@
+// The list of new images: the "*.jpg" files of one folder (letter case aside, hidden and system
+// files left out), sorted by name, with extended selection. It reads its folder when the folder
+// is set and when told to re-read, and does not follow the disk by itself.
+#pragma once
+
+#include <QListWidget>
+
+class FileListBox : public QListWidget {
+    Q_OBJECT
+public:
+    // Starts on the current folder of the process.
+    explicit FileListBox(QWidget* parent = nullptr);
+
+    // The folder shown, without a closing separator unless it is a root.
+    QString Path() const { return path_; }
+    void setPath(const QString& folder);
+    void Refresh();
+
+    int ListCount() const { return count(); }
+    QString List(int index) const;
+    bool Selected(int index) const;
+    void setSelected(int index, bool selected);
+    // The entry last clicked or moved to; empty when there is none.
+    QString FileName() const;
+
+signals:
+    // A click on an entry, or the current entry moved with the keyboard.
+    void Click();
+    // Every key pressed while the list has the focus, before the list's own handling.
+    void KeyDown(int key, int modifiers);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    QString path_;
+};

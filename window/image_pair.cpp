@@ -1,0 +1,6 @@
+// Showing a new image beside its counterpart, and fitting a picture to its box.
+#include "main_window.h"
+
+void frmMain::LoadImage(const QString& FilePath) { (void)FilePath; }
+
+void frmMain::picStretch(PictureBox& PictureBox) { (void)PictureBox; }

@@ -1,0 +1,255 @@
+#include "main_window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QScreen>
+
+#include "folder_picker/browse_folder.h"
+#include "platform/file_system.h"
+#include "platform/paths.h"
+#include "platform/text.h"
+#include "settings/ini_file.h"
+#include "window/layout.h"
+#include "window/window_icon.h"
+
+using platform::FromUtf8;
+using platform::ToUtf8;
+
+namespace {
+
+constexpr auto kSection = "Main";
+const QString kTitle = QStringLiteral("Lunetra");
+
+// A stored check-box state: 0, 1 or 2; anything else falls back to the default.
+int StoredCheckState(const settings::IniValue& value, int fallback) {
+    if (const auto* text = std::get_if<std::string>(&value)) {
+        bool ok = false;
+        const int state = FromUtf8(*text).toInt(&ok);
+        return ok && state >= 0 && state <= 2 ? state : fallback;
+    }
+    return fallback;
+}
+
+// A stored truth value: a number counts as true unless it is 0; anything else falls back.
+bool StoredTruth(const settings::IniValue& value, bool fallback) {
+    if (const auto* text = std::get_if<std::string>(&value)) {
+        bool ok = false;
+        const long long number = FromUtf8(*text).toLongLong(&ok);
+        return ok ? number != 0 : fallback;
+    }
+    return fallback;
+}
+
+QString StoredText(const settings::IniValue& value) {
+    const auto* text = std::get_if<std::string>(&value);
+    return text != nullptr ? FromUtf8(*text) : QString();
+}
+
+template <class Widget>
+Widget* Place(QWidget* parent, const char* name, const TwipRect& rect) {
+    auto* widget = new Widget(parent);
+    widget->setObjectName(QString::fromLatin1(name));
+    widget->setGeometry(ToPixels(rect));
+    return widget;
+}
+
+template <class Widget>
+Widget* Place(QWidget* parent, const char* name, const QString& caption, const TwipRect& rect) {
+    auto* widget = Place<Widget>(parent, name, rect);
+    widget->setText(caption);
+    return widget;
+}
+
+}  // namespace
+
+frmMain::frmMain(Services& services, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                          Qt::MSWindowsFixedSizeDialogHint),
+      CMD(services.dialogs, this),
+      services_(services) {
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(kTitle);
+    setWindowIcon(LunetraIcon());
+    setFixedSize(ToPixels(kClientArea));
+    createControls();
+    connectHandlers();
+    // Key preview: the window sees every key before the control that has the focus.
+    qApp->installEventFilter(this);
+}
+
+frmMain::~frmMain() { qApp->removeEventFilter(this); }
+
+void frmMain::createControls() {
+    picExisting = Place<PictureBox>(this, "picExisting", kPicExisting);
+    picNew = Place<PictureBox>(this, "picNew", kPicNew);
+    cbBrowseImage = Place<QPushButton>(this, "cbBrowseImage", "Browse Image", kBrowseImage);
+    cbCopyImage = Place<QPushButton>(this, "cbCopyImage", "<< Copy Image", kCopyImage);
+    FileListImages = Place<FileListBox>(this, "FileListImages", kFileList);
+    cbEditImage = Place<QPushButton>(this, "cbEditImage", "Edit Right Image", kEditImage);
+    cbReload = Place<QPushButton>(this, "cbReload", "Reload Image", kReload);
+    cbSetHeadshotFolder =
+        Place<QPushButton>(this, "cbSetHeadshotFolder", "Set Headshot Folder", kSetHeadshotFolder);
+    labelImageSizeExisting = Place<QLabel>(this, "labelImageSizeExisting", kSizeExisting);
+    labelImageSizeNew = Place<QLabel>(this, "labelImageSizeNew", kSizeNew);
+    checkNoResizeLeft = Place<CheckBox>(this, "checkNoResizeLeft", "Do not resize", kNoResizeLeft);
+    checkAlsoCopyTo = Place<CheckBox>(this, "checkAlsoCopyTo", "also copy to...", kAlsoCopyTo);
+    textCopyFolder = Place<QLineEdit>(this, "textCopyFolder", kCopyFolder);
+    checkNoResizeRight = Place<CheckBox>(this, "checkNoResizeRight", kNoResizeRight);
+    cbOpenImage = Place<QPushButton>(this, "cbOpenImage", "Open Right Image", kOpenImage);
+    labelImageCount = Place<QLabel>(this, "labelImageCount", kImageCount);
+    cbRemoveIdenticals =
+        Place<QPushButton>(this, "cbRemoveIdenticals", "Remove Identical Files", kRemoveIdenticals);
+    cbNoAvailableImage = Place<QPushButton>(this, "cbNoAvailableImage",
+                                            "Highlight completely new images", kNoAvailableImage);
+
+    // The folder box only shows the folder; a click on it chooses one.
+    textCopyFolder->setReadOnly(true);
+    textCopyFolder->setCursor(Qt::PointingHandCursor);
+    textCopyFolder->setToolTip(QStringLiteral("Click to choose the folder"));
+    textCopyFolder->installEventFilter(this);
+    checkNoResizeRight->setToolTip(QStringLiteral("Do not resize the right picture"));
+    checkNoResizeRight->setAccessibleName(QStringLiteral("Do not resize the right picture"));
+    checkNoResizeLeft->setAccessibleName(QStringLiteral("Do not resize the left picture"));
+    cbNoAvailableImage->setVisible(false);
+
+    // Tab order as the controls were laid out: pictures, buttons, list, check boxes.
+    const QList<QWidget*> order = {picExisting,         picNew,           cbBrowseImage,
+                                   cbCopyImage,         FileListImages,   cbEditImage,
+                                   cbReload,            cbSetHeadshotFolder, checkNoResizeLeft,
+                                   checkAlsoCopyTo,     textCopyFolder,   checkNoResizeRight,
+                                   cbOpenImage,         cbRemoveIdenticals, cbNoAvailableImage};
+    for (qsizetype i = 0; i + 1 < order.size(); ++i) {
+        setTabOrder(order[i], order[i + 1]);
+    }
+}
+
+void frmMain::connectHandlers() {
+    connect(cbBrowseImage, &QPushButton::clicked, this, &frmMain::cbBrowseImage_Click);
+    connect(cbCopyImage, &QPushButton::clicked, this, &frmMain::cbCopyImage_Click);
+    connect(cbEditImage, &QPushButton::clicked, this, &frmMain::cbEditImage_Click);
+    connect(cbReload, &QPushButton::clicked, this, &frmMain::cbReload_Click);
+    connect(cbSetHeadshotFolder, &QPushButton::clicked, this, &frmMain::cbSetHeadshotFolder_Click);
+    connect(cbOpenImage, &QPushButton::clicked, this, &frmMain::cbOpenImage_Click);
+    connect(cbRemoveIdenticals, &QPushButton::clicked, this, &frmMain::cbRemoveIdenticals_Click);
+    connect(cbNoAvailableImage, &QPushButton::clicked, this, &frmMain::cbNoAvailableImage_Click);
+    // A change of state, by the user or by start-up, is what runs the box's handling.
+    connect(checkAlsoCopyTo, &QCheckBox::stateChanged, this, &frmMain::checkAlsoCopyTo_Click);
+    connect(FileListImages, &FileListBox::Click, this, &frmMain::FileListImages_Click);
+    connect(FileListImages, &FileListBox::KeyDown, this, &frmMain::FileListImages_KeyDown);
+}
+
+QString frmMain::settingsFile() const {
+    return FromUtf8(platform::JoinPath(ToUtf8(services_.programFolder), "Settings.ini"));
+}
+
+void frmMain::Form_Load() {
+    const std::string file = ToUtf8(settingsFile());
+
+    // 1. The title carries the version.
+    setWindowTitle(QStringLiteral("%1 v%2").arg(kTitle, QStringLiteral(LUNETRA_VERSION)));
+
+    // 2, 3. The headshot folder, asked for when the stored one is gone.
+    headshotFolder = StoredText(settings::ReadIniValue(kSection, "HeadshotFolder", std::string(), file));
+    if (!platform::FolderExists(ToUtf8(headshotFolder))) {
+        SetHeadshotFolder();
+    }
+
+    // 4. The shell is the one the window was given.
+
+    // 5. The additional copy folder.
+    additionalCopyFolder =
+        StoredText(settings::ReadIniValue(kSection, "AdditionalCopyFolder", std::string(), file));
+    textCopyFolder->setText(additionalCopyFolder);
+
+    // 6 to 8. The check boxes; restoring "also copy to..." runs its handling right here.
+    checkNoResizeLeft->setValue(
+        StoredCheckState(settings::ReadIniValue(kSection, "NoResizeImageLeft", 0LL, file), 0));
+    checkNoResizeRight->setValue(
+        StoredCheckState(settings::ReadIniValue(kSection, "NoResizeImageRight", 0LL, file), 0));
+    checkAlsoCopyTo->setValue(
+        StoredCheckState(settings::ReadIniValue(kSection, "CheckAlsoCopy", 0LL, file), 0));
+
+    // 9. The list shows the last folder, when it still exists.
+    newImageFolder = StoredText(settings::ReadIniValue(kSection, "LastFolder", std::string(), file));
+    if (platform::FolderExists(ToUtf8(newImageFolder))) {
+        CMD.FileName = FromUtf8(platform::JoinPath(ToUtf8(newImageFolder), "*.jpg"));
+        FileListImages->setPath(newImageFolder);
+        ShowImageCount();
+    } else {
+        newImageFolder.clear();
+    }
+
+    // 10, 11. Whether to ask before deleting, stored back at once.
+    askOnDelete = StoredTruth(settings::ReadIniValue(kSection, "AskOnDelete", true, file), true);
+    settings::WriteIniValue(kSection, "AskOnDelete", askOnDelete ? -1LL : 0LL, file);
+}
+
+void frmMain::Form_Unload() {
+    if (unloaded_) {
+        return;
+    }
+    unloaded_ = true;
+    const std::string file = ToUtf8(settingsFile());
+    settings::WriteIniValue(kSection, "NoResizeImageLeft", checkNoResizeLeft->Value(), file);
+    settings::WriteIniValue(kSection, "NoResizeImageRight", checkNoResizeRight->Value(), file);
+    settings::WriteIniValue(kSection, "LastFolder", ToUtf8(newImageFolder), file);
+    settings::WriteIniValue(kSection, "CheckAlsoCopy", checkAlsoCopyTo->Value(), file);
+}
+
+void frmMain::SetHeadshotFolder() {
+    headshotFolder = PickFolder(services_.dialogs, nullptr, QStringLiteral("Set folder for existing headshots:"));
+    settings::WriteIniValue(kSection, "HeadshotFolder", ToUtf8(headshotFolder), ToUtf8(settingsFile()));
+}
+
+void frmMain::cbSetHeadshotFolder_Click() { SetHeadshotFolder(); }
+
+void frmMain::ShowImageCount() {
+    labelImageCount->setText(QStringLiteral("%1 Images").arg(FileListImages->ListCount()));
+}
+
+void frmMain::ReportFailure(const QString& what, const std::exception& failure) {
+    ReportFailure(what, platform::ReasonOf(failure));
+}
+
+void frmMain::ReportFailure(const QString& what, const QString& reason) {
+    services_.dialogs.showError(this, kTitle, QStringLiteral("%1: %2").arg(what, reason));
+}
+
+void frmMain::closeEvent(QCloseEvent* event) {
+    Form_Unload();
+    event->accept();
+}
+
+bool frmMain::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget != nullptr && (widget == this || isAncestorOf(widget))) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            Form_KeyDown(key->key(), static_cast<int>(key->modifiers()));
+            // F5 belongs to the window; every other key goes on to the control. (A key that a
+            // control leaves unaccepted travels up to its parents and comes by here again,
+            // which Form_KeyDown, acting on F5 alone, does not mind.)
+            if (key->key() == Qt::Key_F5) {
+                return true;
+            }
+        }
+    }
+    if (watched == textCopyFolder) {
+        if (event->type() == QEvent::MouseButtonRelease) {
+            textCopyFolder_Click();
+            return true;
+        }
+        // Keyboard users choose the folder with Space or Enter.
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) {
+                textCopyFolder_Click();
+                return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,101 @@
+// frmMain, the program's one window: its controls, the fields its handlers share, start-up and
+// shut-down. Handlers are named by control and event; each room's handlers live in a file of
+// their own beside this one.
+#pragma once
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QWidget>
+#include <exception>
+
+#include "platform/dialogs.h"
+#include "window/check_box.h"
+#include "window/file_list_box.h"
+#include "window/picture_box.h"
+#include "window/services.h"
+
+class frmMain : public QWidget {
+    Q_OBJECT
+public:
+    explicit frmMain(Services& services, QWidget* parent = nullptr);
+    ~frmMain() override;
+
+    // Start-up: restores the last run from the settings. Runs before the window first shows.
+    void Form_Load();
+    // Shut-down: stores the check boxes and the last folder. Runs when the window closes.
+    void Form_Unload();
+    // Every key pressed in the window comes here first, whichever control has the focus.
+    void Form_KeyDown(int keyCode, int shift);
+
+    // Window procedures.
+    void SetHeadshotFolder();
+    void LoadImage(const QString& FilePath);
+    void picStretch(PictureBox& PictureBox);
+    void setAdditionalCopyFolder();
+    bool CompareFileSize(const QString& File1, const QString& File2);
+    void ImageNotAvailable();
+    void SetImageEditor();
+
+    // Handlers.
+    void FileListImages_Click();
+    void FileListImages_KeyDown(int keyCode, int shift);
+    void cbBrowseImage_Click();
+    void cbReload_Click();
+    void cbSetHeadshotFolder_Click();
+    void cbCopyImage_Click();
+    void checkAlsoCopyTo_Click();
+    void textCopyFolder_Click();
+    void cbRemoveIdenticals_Click();
+    void cbNoAvailableImage_Click();
+    void cbEditImage_Click();
+    void cbOpenImage_Click();
+
+    // Controls, named as their objectName.
+    PictureBox* picExisting;
+    PictureBox* picNew;
+    QPushButton* cbBrowseImage;
+    QPushButton* cbCopyImage;
+    FileListBox* FileListImages;
+    QPushButton* cbEditImage;
+    QPushButton* cbReload;
+    QPushButton* cbSetHeadshotFolder;
+    QLabel* labelImageSizeExisting;
+    QLabel* labelImageSizeNew;
+    CheckBox* checkNoResizeLeft;
+    CheckBox* checkAlsoCopyTo;
+    QLineEdit* textCopyFolder;
+    CheckBox* checkNoResizeRight;
+    QPushButton* cbOpenImage;
+    QLabel* labelImageCount;
+    QPushButton* cbRemoveIdenticals;
+    QPushButton* cbNoAvailableImage;
+    platform::CommonDialog CMD;
+
+    // Fields.
+    QString headshotFolder;
+    QString newImageName;
+    QString newImageFolder;
+    QString imageEditor;
+    QString additionalCopyFolder;
+    bool askOnDelete = false;
+
+    // The settings file: the program folder + "Settings.ini".
+    QString settingsFile() const;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void createControls();
+    void connectHandlers();
+    // Shows the list's entry count, "N Images", in labelImageCount.
+    void ShowImageCount();
+    // Tells the user that `what` failed, and why: "Could not copy "a.jpg": No space left on device".
+    void ReportFailure(const QString& what, const std::exception& failure);
+    void ReportFailure(const QString& what, const QString& reason);
+
+    Services& services_;
+    bool unloaded_ = false;
+};

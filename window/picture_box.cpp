@@ -1,0 +1,5 @@
+#include "picture_box.h"
+
+PictureBox::PictureBox(QWidget* parent) : QFrame(parent) {
+    setFrameStyle(QFrame::Panel | QFrame::Sunken);
+}

@@ -1,0 +1,6 @@
+// The window's own icon.
+#pragma once
+
+#include <QIcon>
+
+QIcon LunetraIcon();
