@@ -4,3 +4,10 @@
 void frmMain::LoadImage(const QString& FilePath) { (void)FilePath; }
 
 void frmMain::picStretch(PictureBox& PictureBox) { (void)PictureBox; }
+
+QSize frmMain::ShowPictureIn(PictureBox& box, const QString& path, const CheckBox& noResize) {
+    (void)box;
+    (void)path;
+    (void)noResize;
+    return {};
+}

@@ -37,6 +37,11 @@ public:
     void ImageNotAvailable();
     void SetImageEditor();
 
+    // Loads the picture of `path` into the box and fits it to the box unless the box's check box
+    // is checked or grayed. Returns the picture's upright size in pixels. Throws a failure that
+    // names the file and the reason when the picture cannot be loaded; the box is then unchanged.
+    QSize ShowPictureIn(PictureBox& box, const QString& path, const CheckBox& noResize);
+
     // Handlers.
     void FileListImages_Click();
     void FileListImages_KeyDown(int keyCode, int shift);

@@ -3,3 +3,7 @@
 PictureBox::PictureBox(QWidget* parent) : QFrame(parent) {
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
 }
+
+bool PictureBox::hasPicture() const { return false; }
+
+QSize PictureBox::pictureSize() const { return {}; }

@@ -7,4 +7,8 @@ class PictureBox : public QFrame {
     Q_OBJECT
 public:
     explicit PictureBox(QWidget* parent = nullptr);
+
+    bool hasPicture() const;
+    // The upright size in pixels of the picture shown; empty when the box shows none.
+    QSize pictureSize() const;
 };
