@@ -74,6 +74,11 @@ frmMain::frmMain(Services& services, QWidget* parent)
     setWindowTitle(kTitle);
     setWindowIcon(LunetraIcon());
     setFixedSize(ToPixels(kClientArea));
+    // The layout is fixed in place and size, made for a compact 8-point face: a desktop's larger
+    // default would cut captions off. Pixel sizes follow the display scale, so 200 % stays right.
+    QFont compact = font();
+    compact.setPixelSize(11);
+    setFont(compact);
     createControls();
     connectHandlers();
     // Key preview: the window sees every key before the control that has the focus.
@@ -116,6 +121,9 @@ void frmMain::createControls() {
     checkNoResizeRight->setAccessibleName(QStringLiteral("Do not resize the right picture"));
     checkNoResizeLeft->setAccessibleName(QStringLiteral("Do not resize the left picture"));
     cbNoAvailableImage->setVisible(false);
+    // "Do not resize" stands between its own box and the right picture's box; a tight gap
+    // keeps the caption clear of the second box.
+    checkNoResizeLeft->setStyleSheet(QStringLiteral("QCheckBox { spacing: 2px; }"));
 
     // Tab order as the controls were laid out: pictures, buttons, list, check boxes.
     const QList<QWidget*> order = {picExisting,       picNew,
