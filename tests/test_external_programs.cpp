@@ -251,20 +251,18 @@ protected:
 };
 
 TEST_P(RealEditorTest, ImagePathArrivesAsExactlyOneArgument) {
-    const std::string out = data.path();
-    ASSERT_EQ(out.find('\''), std::string::npos);
-    const std::string editor =
-        editorFile("image editor",
-                   "#!/bin/sh\n"
-                   "out='" +
-                       out +
-                       "'\n"
-                       "i=0\n"
-                       "while [ ! -e \"$out/release\" ] && [ $i -lt 300 ]; do\n"
-                       "  sleep 0.1; i=$((i + 1))\n"
-                       "done\n"
-                       "for a in \"$@\"; do printf '%s\\0' \"$a\"; done > \"$out/args.part\"\n"
-                       "mv \"$out/args.part\" \"$out/args\"\n");
+    std::string script = R"(#!/bin/sh
+out='@OUT@'
+i=0
+while [ ! -e "$out/release" ] && [ $i -lt 300 ]; do
+    sleep 0.1; i=$((i + 1))
+done
+for a in "$@"; do printf '%s\0' "$a"; done > "$out/args.part"
+mv "$out/args.part" "$out/args"
+)";
+    ASSERT_EQ(data.path().find('\''), std::string::npos);
+    script.replace(script.find("@OUT@"), 5, data.path());
+    const std::string editor = editorFile("image editor", script);
     writeSettingsWith({"ImageEditor=" + editor});
     frmMain& w = startOnDesktop();
     const QString image = show(w, QString::fromUtf8(GetParam()));
