@@ -149,17 +149,15 @@ bool CompareFileContents(std::string_view file1, std::string_view file2) {
     const fs::path path2 = platform::ToPath(file2);
     platform::native::File first = platform::native::OpenForReading(path1);
     platform::native::File second = platform::native::OpenForReading(path2);
-    // Large enough for the disk to read ahead well, small enough to stop soon after a difference.
-    constexpr std::size_t kChunk = std::size_t{1} << 20;
-    const auto buffer1 = std::make_unique<char[]>(kChunk);
-    const auto buffer2 = std::make_unique<char[]>(kChunk);
+    const auto buffer1 = std::make_unique<char[]>(kCompareChunk);
+    const auto buffer2 = std::make_unique<char[]>(kCompareChunk);
     for (;;) {
-        const std::size_t n1 = ReadFully(first, buffer1.get(), kChunk, path1);
-        const std::size_t n2 = ReadFully(second, buffer2.get(), kChunk, path2);
+        const std::size_t n1 = ReadFully(first, buffer1.get(), kCompareChunk, path1);
+        const std::size_t n2 = ReadFully(second, buffer2.get(), kCompareChunk, path2);
         if (n1 != n2 || std::memcmp(buffer1.get(), buffer2.get(), n1) != 0) {
             return false;
         }
-        if (n1 < kChunk) {
+        if (n1 < kCompareChunk) {
             return true;
         }
     }

@@ -3,6 +3,7 @@
 // and, when a step failed, the failure that ended it there; what was done before stays done.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -61,6 +62,10 @@ DeleteOutcome DeleteSelected(std::string_view folder, const std::vector<ListEntr
 
 // True when both files have the same size in bytes. Throws when either is missing.
 bool CompareFileSize(std::string_view file1, std::string_view file2);
+
+// How much of each file the comparison reads at a time: large enough for the disk to read ahead
+// well, small enough to stop soon after a difference and to keep both pieces in the CPU's cache.
+inline constexpr std::size_t kCompareChunk = std::size_t{1} << 18;
 
 // True when two files of the same size hold the same bytes. Reads both side by side and stops
 // at the first difference. Throws when either cannot be read.
