@@ -9,8 +9,7 @@ TEST_F(WindowTest, FirstStartAsksForTheHeadshotFolder) {
     dialogs.expectPickFolder("Set folder for existing headshots:", heads);
     frmMain& w = start();
     EXPECT_EQ(w.windowTitle(), "Lunetra v0.0.1");
-    EXPECT_EQ(settingsText(),
-              "[Main]\r\nHeadshotFolder=" + data.file("heads") + "\r\nAskOnDelete=-1");
+    EXPECT_EQ(settingsText(), "[Main]\r\nHeadshotFolder=" + data.file("heads") + "\r\nAskOnDelete=-1");
 }
 
 }  // namespace
