@@ -10,15 +10,8 @@
 #include "file_actions/file_actions.h"
 #include "platform/file_system.h"
 #include "platform/paths.h"
+#include "tests/support/failing_files.h"
 #include "tests/support/temp_folder.h"
-
-#ifdef __linux__
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <sys/mount.h>
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -26,15 +19,6 @@ namespace fs = std::filesystem;
 using file_actions::ListEntry;
 using file_actions::Refusal;
 using testing_support::TempFolder;
-
-std::vector<std::string> FilesIn(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(platform::ToPath(folder))) {
-        names.push_back(platform::FromPath(entry.path().filename()));
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 // Bytes that differ from picture to picture: `size` bytes derived from `seed`.
 std::string Bytes(std::size_t size, char seed) {
@@ -45,78 +29,12 @@ std::string Bytes(std::size_t size, char seed) {
     return bytes;
 }
 
-// Marks a file immutable (chattr +i), which stops even root, for as long as it lives.
-class Immutable {
-public:
-    explicit Immutable(std::string path) : path_(std::move(path)) { ok_ = set(true); }
-    ~Immutable() {
-        if (ok_) {
-            set(false);
-        }
-    }
-    Immutable(const Immutable&) = delete;
-    Immutable& operator=(const Immutable&) = delete;
-    bool ok() const { return ok_; }
-
-private:
-    bool set(bool on) {
-#ifdef __linux__
-        const int d = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-        if (d < 0) {
-            return false;
-        }
-        int flags = 0;
-        bool done = ::ioctl(d, FS_IOC_GETFLAGS, &flags) == 0;
-        if (done) {
-            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-            done = ::ioctl(d, FS_IOC_SETFLAGS, &flags) == 0;
-        }
-        ::close(d);
-        return done;
-#else
-        (void)on;
-        return false;
-#endif
-    }
-    std::string path_;
-    bool ok_ = false;
-};
-
-#define REQUIRE_IMMUTABLE(guard) \
-    if (!(guard).ok())           \
-    GTEST_SKIP() << "cannot make a file immutable here (needs root and ext4 or tmpfs)"
-
-// A folder on a tiny tmpfs of its own, which fills up after a few hundred kilobytes.
-class SmallDisk {
-public:
-    SmallDisk(const TempFolder& temp, const char* size) : path_(temp.folder("small")) {
-#ifdef __linux__
-        const std::string options = std::string("size=") + size;
-        ok_ = ::mount("tmpfs", path_.c_str(), "tmpfs", 0, options.c_str()) == 0;
-#else
-        (void)size;
-#endif
-    }
-    ~SmallDisk() {
-#ifdef __linux__
-        if (ok_) {
-            ::umount2(path_.c_str(), MNT_DETACH);
-        }
-#endif
-    }
-    SmallDisk(const SmallDisk&) = delete;
-    SmallDisk& operator=(const SmallDisk&) = delete;
-    bool ok() const {
-        return ok_;
-    }
-    const std::string& path() const {
-        return path_;
-    }
-
-private:
-    std::string path_;
-    bool ok_ = false;
-};
+// Locks the file against every change, even by root, for the rest of the test.
+#define LOCK_OR_SKIP(lock, path)                                                     \
+    std::string lock##WhyNot;                                                        \
+    const auto lock = testing_support::UnchangeableFile::Make((path), lock##WhyNot); \
+    if (!(lock))                                                                     \
+    GTEST_SKIP() << (lock##WhyNot)
 
 // A folder of new images, a headshot folder and an additional copy folder.
 class FileActionsTest : public ::testing::Test {
@@ -185,7 +103,7 @@ TEST_P(CopyRefusal, CopiesNothingAndAsksForTheHeadshotFolder) {
               std::string::npos);
     EXPECT_NE(outcome.failure->what.find(name), std::string::npos);
     EXPECT_FALSE(platform::FileExists(platform::JoinPath("", name)));
-    EXPECT_TRUE(FilesIn(extra).empty());
+    EXPECT_TRUE(temp.list("extra").empty());
     EXPECT_FALSE(temp.exists("gone"));
 }
 
@@ -201,39 +119,44 @@ TEST_F(FileActionsTest, CopyOntoItselfIsRefusedAndTheFileStaysWhole) {
     ASSERT_TRUE(outcome.failure);
     EXPECT_EQ(outcome.failure->error.code(), make_error_code(platform::FileError::SameFile));
     EXPECT_EQ(Read(heads, "smith.jpg"), "the only copy");
-    EXPECT_EQ(FilesIn(heads), std::vector<std::string>{"smith.jpg"});
+    EXPECT_EQ(temp.list("heads"), std::vector<std::string>{"smith.jpg"});
 }
 
 TEST_F(FileActionsTest, CopyOntoAFullDiskLeavesTheOldHeadshotWholeAndNoTemporaryFile) {
-    SmallDisk disk(temp, "256k");
-    if (!disk.ok()) {
-        GTEST_SKIP() << "cannot mount a small tmpfs here (needs root on Linux)";
-    }
+    // The new image is written before the disk fills (or a write limit is set), the old
+    // headshot after: it fits, its replacement does not.
+    const std::string small = temp.folder("small");
     const std::string old = Bytes(100 * 1024, 'o');
-    Write(disk.path(), "smith.jpg", old);
     Write(fresh, "smith.jpg", Bytes(400 * 1024, 'n'));
-    const auto outcome = file_actions::CopyNewImage(fresh, "smith.jpg", disk.path(), extra);
-    ASSERT_TRUE(outcome.failure);
-    EXPECT_EQ(outcome.failure->error.code(), std::make_error_code(std::errc::no_space_on_device));
-    EXPECT_EQ(outcome.failure->what, "Could not copy \"smith.jpg\" to \"" + disk.path() + "\"");
-    EXPECT_EQ(Read(disk.path(), "smith.jpg"), old);
-    EXPECT_EQ(FilesIn(disk.path()), std::vector<std::string>{"smith.jpg"});
+    std::string whyNot;
+    const auto disk = testing_support::FullDisk::Make(small, 256 * 1024, whyNot);
+    if (!disk) {
+        GTEST_SKIP() << whyNot;
+    }
+    Write(small, "smith.jpg", old);
+    const auto outcome = file_actions::CopyNewImage(fresh, "smith.jpg", small, extra);
+    ASSERT_TRUE(outcome.failure) << disk->how();
+    EXPECT_TRUE(outcome.failure->error.code() == std::errc::no_space_on_device ||
+                outcome.failure->error.code() == std::errc::file_too_large)
+        << outcome.failure->error.code().message();
+    EXPECT_EQ(outcome.failure->what, "Could not copy \"smith.jpg\" to \"" + small + "\"");
+    EXPECT_EQ(Read(small, "smith.jpg"), old);
+    EXPECT_EQ(temp.list("small"), std::vector<std::string>{"smith.jpg"});
     EXPECT_FALSE(outcome.additionalCopyMade);
-    EXPECT_TRUE(FilesIn(extra).empty());
+    EXPECT_TRUE(temp.list("extra").empty());
 }
 
 TEST_F(FileActionsTest, AFailingSecondCopyKeepsTheFirstAndNamesTheAdditionalFolder) {
     Write(fresh, "smith.jpg", "new photo");
     Write(extra, "smith.jpg", "locked extra");
-    Immutable locked(platform::JoinPath(extra, "smith.jpg"));
-    REQUIRE_IMMUTABLE(locked);
+    LOCK_OR_SKIP(locked, platform::JoinPath(extra, "smith.jpg"));
     const auto outcome = file_actions::CopyNewImage(fresh, "smith.jpg", heads, extra);
     ASSERT_TRUE(outcome.failure);
     EXPECT_EQ(outcome.failure->what, "Could not copy \"smith.jpg\" to \"" + extra + "\"");
     EXPECT_EQ(outcome.headshotCopy, platform::JoinPath(heads, "smith.jpg"));
     EXPECT_EQ(Read(heads, "smith.jpg"), "new photo");
     EXPECT_EQ(Read(extra, "smith.jpg"), "locked extra");
-    EXPECT_EQ(FilesIn(extra), std::vector<std::string>{"smith.jpg"});
+    EXPECT_EQ(temp.list("extra"), std::vector<std::string>{"smith.jpg"});
 }
 
 // Deleting -----------------------------------------------------------------------------------
@@ -284,8 +207,7 @@ TEST_F(FileActionsTest, AFailingDeletionStopsThereAndKeepsTheEntriesBelow) {
     for (const auto& entry : entries) {
         Write(fresh, entry.name, "x");
     }
-    Immutable locked(platform::JoinPath(fresh, "p3.jpg"));
-    REQUIRE_IMMUTABLE(locked);
+    LOCK_OR_SKIP(locked, platform::JoinPath(fresh, "p3.jpg"));
     const auto outcome = file_actions::DeleteSelected(fresh, entries);
     ASSERT_TRUE(outcome.failure);
     EXPECT_EQ(outcome.failure->what, "Could not delete \"p3.jpg\" from \"" + fresh + "\"");
@@ -351,8 +273,8 @@ TEST_F(FileActionsTest, RemovesTheFirstAndThirdOfThreeInOneRun) {
     const auto outcome = file_actions::RemoveIdenticals(heads, fresh, {"a.jpg", "b.jpg", "c.jpg"});
     EXPECT_FALSE(outcome.failure);
     EXPECT_EQ(outcome.removed, (std::vector<std::string>{"a.jpg", "c.jpg"}));
-    EXPECT_EQ(FilesIn(fresh), std::vector<std::string>{"b.jpg"});
-    EXPECT_EQ(FilesIn(heads), (std::vector<std::string>{"a.jpg", "b.jpg", "c.jpg"}));
+    EXPECT_EQ(temp.list("new"), std::vector<std::string>{"b.jpg"});
+    EXPECT_EQ(temp.list("heads"), (std::vector<std::string>{"a.jpg", "b.jpg", "c.jpg"}));
 }
 
 // Ways in which the folder of new images is the headshot folder.
@@ -438,13 +360,12 @@ TEST_F(FileActionsTest, AFailingStepEndsTheRemovalThereAndKeepsWhatWasDone) {
         Write(fresh, name, "same");
         Write(heads, name, "same");
     }
-    Immutable locked(platform::JoinPath(fresh, "b.jpg"));
-    REQUIRE_IMMUTABLE(locked);
+    LOCK_OR_SKIP(locked, platform::JoinPath(fresh, "b.jpg"));
     const auto outcome = file_actions::RemoveIdenticals(heads, fresh, {"a.jpg", "b.jpg", "c.jpg"});
     ASSERT_TRUE(outcome.failure);
     EXPECT_EQ(outcome.failure->what, "Could not delete \"b.jpg\" from \"" + fresh + "\"");
     EXPECT_EQ(outcome.removed, std::vector<std::string>{"a.jpg"});
-    EXPECT_EQ(FilesIn(fresh), (std::vector<std::string>{"b.jpg", "c.jpg"}));
+    EXPECT_EQ(temp.list("new"), (std::vector<std::string>{"b.jpg", "c.jpg"}));
 }
 
 TEST_F(FileActionsTest, ANewImageGoneSinceTheListWasReadEndsTheRemoval) {

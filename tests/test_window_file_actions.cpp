@@ -5,15 +5,9 @@
 
 #include "platform/file_system.h"
 #include "platform/paths.h"
+#include "tests/support/failing_files.h"
 #include "tests/support/test_images.h"
 #include "tests/support/window_fixture.h"
-
-#ifdef __linux__
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -22,46 +16,12 @@ using platform::FromUtf8;
 using testing_support::ReadBytes;
 using testing_support::WriteBytes;
 
-// Marks a file immutable (chattr +i), which stops even root, for as long as it lives.
-class Immutable {
-public:
-    explicit Immutable(std::string path) : path_(std::move(path)) { ok_ = set(true); }
-    ~Immutable() {
-        if (ok_) {
-            set(false);
-        }
-    }
-    Immutable(const Immutable&) = delete;
-    Immutable& operator=(const Immutable&) = delete;
-    bool ok() const { return ok_; }
-
-private:
-    bool set(bool on) const {
-#ifdef __linux__
-        const int d = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-        if (d < 0) {
-            return false;
-        }
-        int flags = 0;
-        bool done = ::ioctl(d, FS_IOC_GETFLAGS, &flags) == 0;
-        if (done) {
-            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-            done = ::ioctl(d, FS_IOC_SETFLAGS, &flags) == 0;
-        }
-        ::close(d);
-        return done;
-#else
-        (void)on;
-        return false;
-#endif
-    }
-    std::string path_;
-    bool ok_ = false;
-};
-
-#define REQUIRE_IMMUTABLE(guard) \
-    if (!(guard).ok())           \
-    GTEST_SKIP() << "cannot make a file immutable here (needs root and ext4 or tmpfs)"
+// Locks the file against every change, even by root, for the rest of the test.
+#define LOCK_OR_SKIP(lock, path)                                                     \
+    std::string lock##WhyNot;                                                        \
+    const auto lock = testing_support::UnchangeableFile::Make((path), lock##WhyNot); \
+    if (!(lock))                                                                     \
+    GTEST_SKIP() << (lock##WhyNot)
 
 // A window started on a headshot folder and a listed folder of new images.
 class ActionsWindowTest : public testing_support::WindowTest {
@@ -181,8 +141,7 @@ TEST_F(ActionsWindowTest, CopyWithoutAHeadshotFolderAsksTheUserToSetIt) {
 TEST_F(ActionsWindowTest, AFailingCopyIsToldAndLeavesTheOldHeadshotAndTheFocus) {
     WriteBytes(In(fresh, "a.jpg"), "new photo");
     WriteBytes(In(heads, "a.jpg"), "old photo");
-    Immutable locked(In(heads, "a.jpg"));
-    REQUIRE_IMMUTABLE(locked);
+    LOCK_OR_SKIP(locked, In(heads, "a.jpg"));
     frmMain& w = startOn();
     shown("a.jpg", fresh);
     showAndActivate();
@@ -371,8 +330,7 @@ TEST_F(DeleteWindowTest, DeletesFromTheListedFolderNotFromTheShownImagesFolder) 
 
 TEST_F(DeleteWindowTest, AFailingDeletionIsToldAndKeepsTheRest) {
     frmMain& w = startOnEight();
-    Immutable locked(In(fresh, "p3.jpg"));
-    REQUIRE_IMMUTABLE(locked);
+    LOCK_OR_SKIP(locked, In(fresh, "p3.jpg"));
     select({1, 3, 5});
     expectTheQuestion(true);
     dialogs.expectError({"Could not delete \"p3.jpg\"", "Operation not permitted"});
@@ -436,8 +394,7 @@ TEST_F(ActionsWindowTest, RemovalActsOnTheListedFolderBeforeAnyImageWasShown) {
 TEST_F(ActionsWindowTest, AFailingRemovalIsToldWithTheFileAndTheReason) {
     WriteBytes(In(fresh, "a.jpg"), "same");
     WriteBytes(In(heads, "a.jpg"), "same");
-    Immutable locked(In(fresh, "a.jpg"));
-    REQUIRE_IMMUTABLE(locked);
+    LOCK_OR_SKIP(locked, In(fresh, "a.jpg"));
     frmMain& w = startOn();
     dialogs.expectQuestion("Removal of images", kRemovalText, true);
     dialogs.expectError({"Could not delete \"a.jpg\"", "Operation not permitted"});
