@@ -71,7 +71,8 @@ bool JpegReachesItsEnd(const unsigned char* data, std::size_t size) {
         if (marker == 0xd9) {
             return true;
         }
-        if (marker == 0x00 || marker == 0x01 || marker == 0xd8 || (marker >= 0xd0 && marker <= 0xd7)) {
+        if (marker == 0x00 || marker == 0x01 || marker == 0xd8 ||
+            (marker >= 0xd0 && marker <= 0xd7)) {
             ++at;
             continue;
         }
@@ -187,9 +188,9 @@ Picture LoadPicture(const QString& path, const PictureRequest& request) {
     if (request.width > 0) {
         // The reader decodes at the smallest DCT scale that still covers this size and
         // smooth-scales the rest; the size is asked for in the stored orientation.
-        const int height = std::max(
-            1, static_cast<int>(std::lround(static_cast<double>(request.width) * upright.height() /
-                                            upright.width())));
+        const int height =
+            std::max(1, static_cast<int>(std::lround(static_cast<double>(request.width) *
+                                                     upright.height() / upright.width())));
         const QSize target(request.width, height);
         reader.setScaledSize(TurnsByQuarter(transformation) ? target.transposed() : target);
     } else {
@@ -219,9 +220,8 @@ Picture LoadPicture(const QString& path, const PictureRequest& request) {
     // One pixel format for every picture keeps the painting a plain copy.
     if (image.format() != QImage::Format_RGB32 &&
         image.format() != QImage::Format_ARGB32_Premultiplied) {
-        image = image.hasAlphaChannel()
-                    ? image.convertToFormat(QImage::Format_ARGB32_Premultiplied)
-                    : image.convertToFormat(QImage::Format_RGB32);
+        image = image.hasAlphaChannel() ? image.convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                                        : image.convertToFormat(QImage::Format_RGB32);
     }
     Picture picture;
     picture.size = upright;
@@ -242,7 +242,9 @@ PictureCache::PictureCache(std::int64_t budgetBytes, int threads) : budget_(budg
     pool_.setMaxThreadCount(std::max(1, threads));
 }
 
-PictureCache::~PictureCache() { pool_.waitForDone(); }
+PictureCache::~PictureCache() {
+    pool_.waitForDone();
+}
 
 PictureCache::Stamp PictureCache::StampOf(const QString& path) {
     Stamp stamp;
@@ -303,7 +305,8 @@ void PictureCache::trimLocked() {
     std::int64_t held = 0;
     std::size_t kept = 0;
     for (auto entry = entries_.begin(); entry != entries_.end();) {
-        const std::int64_t bytes = entry->picture.isFinished() ? entry->picture.result().bytes() : 0;
+        const std::int64_t bytes =
+            entry->picture.isFinished() ? entry->picture.result().bytes() : 0;
         if (kept > 0 && (held + bytes > budget_ || kept >= kMaxEntries)) {
             entry = entries_.erase(entry);
             continue;

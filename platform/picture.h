@@ -45,11 +45,11 @@ struct PictureRequest {
 };
 
 struct Picture {
-    QSize size;         // the upright picture's size in pixels, from the header
-    QImage image;       // the rendition asked for, upright
-    QRect region;       // the part of the upright picture that `image` shows
+    QSize size;              // the upright picture's size in pixels, from the header
+    QImage image;            // the rendition asked for, upright
+    QRect region;            // the part of the upright picture that `image` shows
     PictureRequest request;  // what was asked for
-    std::error_code error;  // set when the picture could not be loaded; `image` is then null
+    std::error_code error;   // set when the picture could not be loaded; `image` is then null
     std::int64_t bytes() const { return image.sizeInBytes(); }
 };
 

@@ -17,7 +17,8 @@ QString Join(const QString& folder, const QString& name) {
 // "Could not show "/photos/new/smith.jpg"", for the message that tells why.
 QString WhatFailed(const std::exception& failure) {
     if (const auto* error = dynamic_cast<const std::filesystem::filesystem_error*>(&failure)) {
-        return QStringLiteral("Could not show \"%1\"").arg(FromUtf8(platform::FromPath(error->path1())));
+        return QStringLiteral("Could not show \"%1\"")
+            .arg(FromUtf8(platform::FromPath(error->path1())));
     }
     return QStringLiteral("Could not show the picture");
 }

@@ -12,7 +12,9 @@ using platform::ToUtf8;
 
 namespace {
 
-QString SizeText(QSize size) { return QStringLiteral("%1 x %2").arg(size.width()).arg(size.height()); }
+QString SizeText(QSize size) {
+    return QStringLiteral("%1 x %2").arg(size.width()).arg(size.height());
+}
 
 }  // namespace
 

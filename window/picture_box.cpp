@@ -7,9 +7,13 @@ PictureBox::PictureBox(QWidget* parent) : QFrame(parent) {
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
 }
 
-bool PictureBox::hasPicture() const { return !picture_.image.isNull(); }
+bool PictureBox::hasPicture() const {
+    return !picture_.image.isNull();
+}
 
-QSize PictureBox::pictureSize() const { return hasPicture() ? picture_.size : QSize(); }
+QSize PictureBox::pictureSize() const {
+    return hasPicture() ? picture_.size : QSize();
+}
 
 void PictureBox::setPicture(const QString& path, const platform::Picture& picture) {
     path_ = path;
@@ -54,8 +58,9 @@ bool PictureBox::holds(const platform::PictureRequest& request) const {
     if (held_.width > 0) {
         return false;
     }
-    const QRect wanted = request.region.isEmpty() ? QRect(QPoint(0, 0), picture_.size)
-                                                  : request.region & QRect(QPoint(0, 0), picture_.size);
+    const QRect wanted = request.region.isEmpty()
+                             ? QRect(QPoint(0, 0), picture_.size)
+                             : request.region & QRect(QPoint(0, 0), picture_.size);
     return picture_.region.contains(wanted);
 }
 
@@ -66,9 +71,9 @@ QRect PictureBox::drawnRect() const {
     const QRect inside = contentsRect();
     if (fitted_) {
         const int width = inside.width();
-        const int height = std::max(1, static_cast<int>(std::lround(
-                                           static_cast<double>(width) * picture_.size.height() /
-                                           picture_.size.width())));
+        const int height = std::max(
+            1, static_cast<int>(std::lround(static_cast<double>(width) * picture_.size.height() /
+                                            picture_.size.width())));
         return {inside.topLeft(), QSize(width, height)};
     }
     return {inside.topLeft() + picture_.region.topLeft(), picture_.image.size()};
