@@ -122,8 +122,10 @@ QByteArray BadPictureBytes(BadPicture kind) {
             QByteArray jpeg = JpegBytes(CornerImage(64, 64));
             // SOF0: FF C0, length (2), precision (1), height (2), width (2).
             const qsizetype sof = jpeg.indexOf(QByteArray("\xff\xc0", 2));
-            for (qsizetype i = sof + 5; i < sof + 9; ++i) {
+            // 65500, the largest side libjpeg takes.
+            for (qsizetype i = sof + 5; i < sof + 9; i += 2) {
                 jpeg[i] = static_cast<char>(0xff);
+                jpeg[i + 1] = static_cast<char>(0xdc);
             }
             return jpeg;
         }

@@ -32,7 +32,7 @@ enum class BadPicture {
     Empty,        // zero bytes
     Truncated,    // a JPEG cut off in the middle of its picture data
     NotAPicture,  // text
-    HugeJpeg,     // a JPEG whose header claims 65535 x 65535 pixels (the format's largest)
+    HugeJpeg,     // a JPEG whose header claims 65500 x 65500 pixels (libjpeg's largest)
     HugePng,      // a PNG whose header claims 100000 x 100000 pixels
 };
 QByteArray BadPictureBytes(BadPicture kind);
