@@ -106,7 +106,7 @@ class SecondCopy : public ActionsWindowTest,
                    public ::testing::WithParamInterface<SecondCopyCase> {};
 
 TEST_P(SecondCopy, IsMadeOnlyWhileTheBoxIsCheckedAndTheFolderExists) {
-    WriteBytes(In(fresh, "a.jpg"), "new photo");
+    testing_support::WriteJpeg(In(fresh, "a.jpg"), 16, 12);
     frmMain& w = startOn({"AdditionalCopyFolder=" + extra});
     w.checkAlsoCopyTo->setValue(GetParam().boxValue);
     if (GetParam().folderRemovedMeanwhile) {
@@ -114,7 +114,7 @@ TEST_P(SecondCopy, IsMadeOnlyWhileTheBoxIsCheckedAndTheFolderExists) {
     }
     shown("a.jpg", fresh);
     w.cbCopyImage_Click();
-    EXPECT_EQ(ReadBytes(In(heads, "a.jpg")), "new photo");
+    EXPECT_EQ(ReadBytes(In(heads, "a.jpg")), ReadBytes(In(fresh, "a.jpg")));
     EXPECT_EQ(platform::FileExists(In(extra, "a.jpg")), GetParam().secondCopy);
     EXPECT_TRUE(dialogs.errors.isEmpty());
 }
@@ -242,7 +242,7 @@ protected:
     // Eight listed images p0.jpg to p7.jpg, of which `shownName` is shown.
     frmMain& startOnEight(const std::vector<std::string>& more = {}) {
         for (int i = 0; i < 8; ++i) {
-            WriteBytes(In(fresh, "p" + std::to_string(i) + ".jpg"), "x");
+            testing_support::WriteJpeg(In(fresh, "p" + std::to_string(i) + ".jpg"), 16, 12);
         }
         frmMain& w = startOn(more);
         shown("p0.jpg", fresh);
@@ -267,6 +267,9 @@ TEST_F(DeleteWindowTest, EntriesTwoAndFiveOfEightGoAndEntryTwoIsSelected) {
     EXPECT_EQ(selectedRows(), std::vector<int>{2});
     EXPECT_EQ(w.FileListImages->currentRow(), 2);
     EXPECT_EQ(w.labelImageCount->text(), "6 Images");
+    // It is shown too, so that the next Delete acts on it.
+    EXPECT_EQ(w.newImageName, "p3.jpg");
+    EXPECT_TRUE(w.picNew->hasPicture());
 }
 
 TEST_F(DeleteWindowTest, AllEntriesFromKToTheEndLeaveNothingSelected) {
