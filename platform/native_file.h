@@ -9,15 +9,23 @@
 
 namespace platform::native {
 
+// Closes a descriptor, ignoring failures (SyncAndClose is where they matter).
+void CloseDescriptor(int descriptor) noexcept;
+
 // An open file descriptor, closed when it goes out of scope.
 class File {
 public:
     explicit File(int descriptor = -1) : descriptor_(descriptor) {}
     File(File&& other) noexcept : descriptor_(other.release()) {}
-    File& operator=(File&& other) noexcept;
+    File& operator=(File&& other) noexcept {
+        if (this != &other) {
+            reset(other.release());
+        }
+        return *this;
+    }
     File(const File&) = delete;
     File& operator=(const File&) = delete;
-    ~File();
+    ~File() { reset(-1); }
 
     int descriptor() const { return descriptor_; }
     int release() {
@@ -27,12 +35,20 @@ public:
     }
 
 private:
+    void reset(int descriptor) noexcept {
+        if (descriptor_ >= 0) {
+            CloseDescriptor(descriptor_);
+        }
+        descriptor_ = descriptor;
+    }
+
     int descriptor_;
 };
 
 File OpenForReading(const std::filesystem::path& path);
 
-// Creates a new, empty file with a unique name in the folder of `beside`; its path goes to `created`.
+// Creates a new, empty file with a unique name in the folder of `beside`; its path goes to
+// `created`.
 File CreateTemporaryBeside(const std::filesystem::path& beside, std::filesystem::path& created);
 
 // Reads up to size bytes; 0 at the end of the file.
@@ -43,7 +59,8 @@ void WriteAll(File& file, const char* data, std::size_t size, const std::filesys
 
 // Gives the open file the permissions (and, where allowed, the owner) of `model`; a new file
 // (no model) gets the defaults that the user's file-creation mask allows.
-void TakePermissions(File& file, const std::filesystem::path* model, const std::filesystem::path& path);
+void TakePermissions(File& file, const std::filesystem::path* model,
+                     const std::filesystem::path& path);
 
 // Flushes the file's data to the disk and closes it, reporting a failure of either.
 void SyncAndClose(File& file, const std::filesystem::path& path);

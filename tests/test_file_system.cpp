@@ -2,7 +2,6 @@
 
 #include <filesystem>
 #include <functional>
-#include <iostream>
 #include <map>
 #include <memory>
 #include <string>
@@ -272,7 +271,6 @@ TEST_F(FileSystem, CopyOntoAFullDiskLeavesTheOldFileWhole) {
     if (!full) {
         GTEST_SKIP() << whyNot;
     }
-    std::cout << "Full disk: " << full->how() << '\n';
     const std::string old = platform::JoinPath(disk, "new.jpg");
     testing_support::WriteBytes(old, "the old photo");
 

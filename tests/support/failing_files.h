@@ -28,20 +28,16 @@ private:
 // of every file the process writes (which writes fail alike, with "File too large").
 class FullDisk {
 public:
+    // Says on the standard output how the disk was made full.
     static std::unique_ptr<FullDisk> Make(const std::string& folder, std::size_t room,
                                           std::string& whyNot);
     ~FullDisk();
     FullDisk(const FullDisk&) = delete;
     FullDisk& operator=(const FullDisk&) = delete;
 
-    // How the disk was made full, for the test's log.
-    const std::string& how() const { return how_; }
-
 private:
-    FullDisk(std::string folder, std::string how)
-        : folder_(std::move(folder)), how_(std::move(how)) {}
+    explicit FullDisk(std::string folder) : folder_(std::move(folder)) {}
     std::string folder_;
-    std::string how_;
     bool mounted_ = false;
     std::size_t oldLimit_ = 0;
 };
