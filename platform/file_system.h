@@ -37,9 +37,8 @@ bool SameFile(std::string_view first, std::string_view second) noexcept;
 // over it, so the destination is either its old self or a whole copy, never a torn one. A
 // replaced file keeps its permissions (on Windows its folder's, as any new file there). A
 // destination that is a symbolic link is written through, the link kept. Fails for a missing
-// source, a missing destination folder,
-// a read-only or immutable destination, a destination that exists while overwrite is false, and
-// a source that is the destination itself.
+// source, a missing destination folder, a read-only or immutable destination, a destination that
+// exists while overwrite is false, and a source that is the destination itself.
 void CopyFile(std::string_view source, std::string_view destination, bool overwrite = true);
 
 // Removes the file for good. Fails for a missing file, a folder, and a read-only or immutable file.
