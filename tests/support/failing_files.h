@@ -1,6 +1,6 @@
 // Files and disks that refuse the program, for the failure cases of the file tests: a file that
 // no one may change (immutable on Linux, which stops even root; the read-only attribute on
-// Windows) and a folder on a disk that is full. Each undoes itself when it goes.
+// Windows), a file in use, and a folder on a disk that is full. Each undoes itself when it goes.
 #pragma once
 
 #include <cstddef>
@@ -21,6 +21,20 @@ public:
 private:
     explicit UnchangeableFile(std::string path) : path_(std::move(path)) {}
     std::string path_;
+};
+
+// A file held open by another program that lets no one else change or delete it: Windows' share
+// modes. Other systems have no such lock, so Make says why not there.
+class FileInUse {
+public:
+    static std::unique_ptr<FileInUse> Make(const std::string& path, std::string& whyNot);
+    ~FileInUse();
+    FileInUse(const FileInUse&) = delete;
+    FileInUse& operator=(const FileInUse&) = delete;
+
+private:
+    explicit FileInUse(void* handle) : handle_(handle) {}
+    void* handle_;
 };
 
 // Writing into `folder` (an empty folder) fails for lack of space once its files would grow past

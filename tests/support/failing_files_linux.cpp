@@ -54,6 +54,13 @@ UnchangeableFile::~UnchangeableFile() {
     SetImmutable(path_, false, ignored);
 }
 
+std::unique_ptr<FileInUse> FileInUse::Make(const std::string&, std::string& whyNot) {
+    whyNot = "an open file does not stop others from replacing or deleting it here";
+    return nullptr;
+}
+
+FileInUse::~FileInUse() = default;
+
 std::unique_ptr<FullDisk> FullDisk::Make(const std::string& folder, std::size_t room,
                                          std::string& whyNot) {
     const std::string options = "size=" + std::to_string(room) + ",mode=0755";
