@@ -35,9 +35,10 @@ bool SameFile(std::string_view first, std::string_view second) noexcept;
 // Copies source to destination, replacing a file of that name (overwrite) without a question.
 // The copy is written to a temporary file beside the destination, flushed to disk and renamed
 // over it, so the destination is either its old self or a whole copy, never a torn one. A
-// replaced file keeps its permissions. Fails for a missing source, a missing destination folder,
-// a read-only or immutable destination, a destination that exists while overwrite is false, and
-// a source that is the destination itself.
+// replaced file keeps its permissions (on Windows its folder's, as any new file there). A
+// destination that is a symbolic link is written through, the link kept. Fails for a missing
+// source, a missing destination folder, a read-only or immutable destination, a destination that
+// exists while overwrite is false, and a source that is the destination itself.
 void CopyFile(std::string_view source, std::string_view destination, bool overwrite = true);
 
 // Removes the file for good. Fails for a missing file, a folder, and a read-only or immutable file.
@@ -50,8 +51,8 @@ std::uintmax_t FileSize(std::string_view path);
 std::string ReadWholeFile(std::string_view path);
 
 // Replaces the file's whole content with the bytes, through a temporary file beside it that is
-// flushed and renamed over it; a file that exists keeps its permissions. On failure the old file
-// stays whole and no temporary file is left behind.
+// flushed and renamed over it; a file that exists keeps its permissions, and a symbolic link is
+// written through. On failure the old file stays whole and no temporary file is left behind.
 void WriteFileAtomically(std::string_view path, std::string_view bytes);
 
 }  // namespace platform

@@ -9,15 +9,23 @@
 
 namespace platform::native {
 
+// Closes a descriptor, ignoring failures (SyncAndClose is where they matter).
+void CloseDescriptor(int descriptor) noexcept;
+
 // An open file descriptor, closed when it goes out of scope.
 class File {
 public:
     explicit File(int descriptor = -1) : descriptor_(descriptor) {}
     File(File&& other) noexcept : descriptor_(other.release()) {}
-    File& operator=(File&& other) noexcept;
+    File& operator=(File&& other) noexcept {
+        if (this != &other) {
+            reset(other.release());
+        }
+        return *this;
+    }
     File(const File&) = delete;
     File& operator=(const File&) = delete;
-    ~File();
+    ~File() { reset(-1); }
 
     int descriptor() const { return descriptor_; }
     int release() {
@@ -27,6 +35,13 @@ public:
     }
 
 private:
+    void reset(int descriptor) noexcept {
+        if (descriptor_ >= 0) {
+            CloseDescriptor(descriptor_);
+        }
+        descriptor_ = descriptor;
+    }
+
     int descriptor_;
 };
 

@@ -26,20 +26,8 @@ mode_t DefaultMode() {
 
 }  // namespace
 
-File& File::operator=(File&& other) noexcept {
-    if (this != &other) {
-        if (descriptor_ >= 0) {
-            ::close(descriptor_);
-        }
-        descriptor_ = other.release();
-    }
-    return *this;
-}
-
-File::~File() {
-    if (descriptor_ >= 0) {
-        ::close(descriptor_);
-    }
+void CloseDescriptor(int descriptor) noexcept {
+    ::close(descriptor);
 }
 
 File OpenForReading(const fs::path& path) {

@@ -63,20 +63,8 @@ unsigned int Chunk(std::size_t size) {
 
 }  // namespace
 
-File& File::operator=(File&& other) noexcept {
-    if (this != &other) {
-        if (descriptor_ >= 0) {
-            ::_close(descriptor_);
-        }
-        descriptor_ = other.release();
-    }
-    return *this;
-}
-
-File::~File() {
-    if (descriptor_ >= 0) {
-        ::_close(descriptor_);
-    }
+void CloseDescriptor(int descriptor) noexcept {
+    ::_close(descriptor);
 }
 
 File OpenForReading(const fs::path& path) {

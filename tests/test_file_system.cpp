@@ -2,7 +2,6 @@
 
 #include <filesystem>
 #include <functional>
-#include <iostream>
 #include <map>
 #include <memory>
 #include <string>
@@ -118,12 +117,18 @@ TEST_F(FileSystem, AReplacedFileKeepsItsPermissions) {
 
 // The failures: each leaves every file as it was, adds no temporary file, and names the file and
 // the reason.
-enum class Reason { Missing, Refused, SameFile, NotAFile };
+enum class Reason { Missing, Refused, InUse, SameFile, NotAFile };
+
+// What a case holds on to while it runs.
+struct Holds {
+    std::unique_ptr<UnchangeableFile> lock;
+    std::unique_ptr<testing_support::FileInUse> inUse;
+};
 
 struct Failure {
     const char* name;
     // Sets up the folder; returns why the case cannot be set up here, or empty text.
-    std::function<std::string(const TempFolder&, std::unique_ptr<UnchangeableFile>&)> prepare;
+    std::function<std::string(const TempFolder&, Holds&)> prepare;
     std::function<void(const TempFolder&)> act;
     Reason reason;
     const char* namedFile;  // the file that the failure names
@@ -140,6 +145,9 @@ bool Matches(const std::error_code& code, Reason reason) {
         case Reason::Refused:
             return code == std::errc::operation_not_permitted ||
                    code == std::errc::permission_denied;
+        case Reason::InUse:
+            return code == std::errc::device_or_resource_busy ||
+                   code == std::errc::permission_denied;
         case Reason::SameFile:
             return code == FileError::SameFile;
         case Reason::NotAFile:
@@ -148,16 +156,23 @@ bool Matches(const std::error_code& code, Reason reason) {
     return false;
 }
 
-std::string Photos(const TempFolder& temp, std::unique_ptr<UnchangeableFile>&) {
+std::string Photos(const TempFolder& temp, Holds&) {
     temp.write("new.jpg", "the new photo");
     temp.write("old.jpg", "the old photo");
     return {};
 }
 
-std::string LockOld(const TempFolder& temp, std::unique_ptr<UnchangeableFile>& lock) {
-    Photos(temp, lock);
+std::string LockOld(const TempFolder& temp, Holds& holds) {
+    Photos(temp, holds);
     std::string whyNot;
-    lock = UnchangeableFile::Make(temp.file("old.jpg"), whyNot);
+    holds.lock = UnchangeableFile::Make(temp.file("old.jpg"), whyNot);
+    return whyNot;
+}
+
+std::string OpenOld(const TempFolder& temp, Holds& holds) {
+    Photos(temp, holds);
+    std::string whyNot;
+    holds.inUse = testing_support::FileInUse::Make(temp.file("old.jpg"), whyNot);
     return whyNot;
 }
 
@@ -182,8 +197,8 @@ class FileSystemFailures : public FileSystem, public ::testing::WithParamInterfa
 
 TEST_P(FileSystemFailures, LeaveEverythingAsItWas) {
     const Failure& c = GetParam();
-    std::unique_ptr<UnchangeableFile> lock;
-    if (const std::string whyNot = c.prepare(temp, lock); !whyNot.empty()) {
+    Holds holds;
+    if (const std::string whyNot = c.prepare(temp, holds); !whyNot.empty()) {
         GTEST_SKIP() << whyNot;
     }
     const auto before = snapshot();
@@ -214,8 +229,8 @@ INSTANTIATE_TEST_SUITE_P(
         Failure{"CopyOntoAnUnchangeableFile", LockOld,
                 [](const TempFolder& t) { CopyOntoOld(t, "new.jpg"); }, Reason::Refused, "old.jpg"},
         Failure{"CopyOntoAFolder",
-                [](const TempFolder& t, std::unique_ptr<UnchangeableFile>& lock) {
-                    Photos(t, lock);
+                [](const TempFolder& t, Holds& holds) {
+                    Photos(t, holds);
                     t.folder("folder.jpg");
                     return std::string();
                 },
@@ -225,26 +240,26 @@ INSTANTIATE_TEST_SUITE_P(
                 Reason::NotAFile, "folder.jpg"},
         Failure{"CopyOntoItself", Photos, [](const TempFolder& t) { CopyOntoOld(t, "old.jpg"); },
                 Reason::SameFile, "old.jpg"},
-        Failure{"CopyOntoItsHardLink",
-                [](const TempFolder& t, std::unique_ptr<UnchangeableFile>&) {
-                    return LinkOld(t, true);
-                },
+        Failure{"CopyOntoItsHardLink", [](const TempFolder& t, Holds&) { return LinkOld(t, true); },
                 [](const TempFolder& t) { CopyOntoOld(t, "link.jpg"); }, Reason::SameFile,
                 "old.jpg"},
         Failure{"CopyOntoItsSymbolicLink",
-                [](const TempFolder& t, std::unique_ptr<UnchangeableFile>&) {
-                    return LinkOld(t, false);
-                },
+                [](const TempFolder& t, Holds&) { return LinkOld(t, false); },
                 [](const TempFolder& t) { CopyOntoOld(t, "link.jpg"); }, Reason::SameFile,
                 "old.jpg"},
         Failure{"DeleteOfAnUnchangeableFile", LockOld,
                 [](const TempFolder& t) { platform::DeleteFile(t.file("old.jpg")); },
                 Reason::Refused, "old.jpg"},
+        Failure{"CopyOntoAFileInUse", OpenOld,
+                [](const TempFolder& t) { CopyOntoOld(t, "new.jpg"); }, Reason::InUse, "old.jpg"},
+        Failure{"DeleteOfAFileInUse", OpenOld,
+                [](const TempFolder& t) { platform::DeleteFile(t.file("old.jpg")); }, Reason::InUse,
+                "old.jpg"},
         Failure{"DeleteOfAMissingFile", Photos,
                 [](const TempFolder& t) { platform::DeleteFile(t.file("missing.jpg")); },
                 Reason::Missing, "missing.jpg"},
         Failure{"DeleteOfAFolder",
-                [](const TempFolder& t, std::unique_ptr<UnchangeableFile>&) {
+                [](const TempFolder& t, Holds&) {
                     t.folder("folder.jpg");
                     return std::string();
                 },
@@ -272,7 +287,6 @@ TEST_F(FileSystem, CopyOntoAFullDiskLeavesTheOldFileWhole) {
     if (!full) {
         GTEST_SKIP() << whyNot;
     }
-    std::cout << "Full disk: " << full->how() << '\n';
     const std::string old = platform::JoinPath(disk, "new.jpg");
     testing_support::WriteBytes(old, "the old photo");
 

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <iostream>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -286,7 +285,6 @@ TEST_F(SettingsFile, AFullDiskLeavesTheOldFileWholeAndNoTemporaryFile) {
     if (!full) {
         GTEST_SKIP() << whyNot;
     }
-    std::cout << "Full disk: " << full->how() << '\n';
     const std::string settingsFile = platform::JoinPath(disk, "Settings.ini");
     const std::string before = Lines("[Main]¶HeadshotFolder=/photos/heads¶AskOnDelete=-1");
     testing_support::WriteBytes(settingsFile, before);

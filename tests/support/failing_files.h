@@ -1,6 +1,6 @@
 // Files and disks that refuse the program, for the failure cases of the file tests: a file that
 // no one may change (immutable on Linux, which stops even root; the read-only attribute on
-// Windows) and a folder on a disk that is full. Each undoes itself when it goes.
+// Windows), a file in use, and a folder on a disk that is full. Each undoes itself when it goes.
 #pragma once
 
 #include <cstddef>
@@ -23,25 +23,35 @@ private:
     std::string path_;
 };
 
+// A file held open by another program that lets no one else change or delete it: Windows' share
+// modes. Other systems have no such lock, so Make says why not there.
+class FileInUse {
+public:
+    static std::unique_ptr<FileInUse> Make(const std::string& path, std::string& whyNot);
+    ~FileInUse();
+    FileInUse(const FileInUse&) = delete;
+    FileInUse& operator=(const FileInUse&) = delete;
+
+private:
+    explicit FileInUse(void* handle) : handle_(handle) {}
+    void* handle_;
+};
+
 // Writing into `folder` (an empty folder) fails for lack of space once its files would grow past
 // `room` bytes: a small disk mounted there, or where mounting is not allowed, a limit on the size
 // of every file the process writes (which writes fail alike, with "File too large").
 class FullDisk {
 public:
+    // Says on the standard output how the disk was made full.
     static std::unique_ptr<FullDisk> Make(const std::string& folder, std::size_t room,
                                           std::string& whyNot);
     ~FullDisk();
     FullDisk(const FullDisk&) = delete;
     FullDisk& operator=(const FullDisk&) = delete;
 
-    // How the disk was made full, for the test's log.
-    const std::string& how() const { return how_; }
-
 private:
-    FullDisk(std::string folder, std::string how)
-        : folder_(std::move(folder)), how_(std::move(how)) {}
+    explicit FullDisk(std::string folder) : folder_(std::move(folder)) {}
     std::string folder_;
-    std::string how_;
     bool mounted_ = false;
     std::size_t oldLimit_ = 0;
 };

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <iostream>
 
 #include "failing_files.h"
 
@@ -53,12 +54,20 @@ UnchangeableFile::~UnchangeableFile() {
     SetImmutable(path_, false, ignored);
 }
 
+std::unique_ptr<FileInUse> FileInUse::Make(const std::string&, std::string& whyNot) {
+    whyNot = "an open file does not stop others from replacing or deleting it here";
+    return nullptr;
+}
+
+FileInUse::~FileInUse() = default;
+
 std::unique_ptr<FullDisk> FullDisk::Make(const std::string& folder, std::size_t room,
                                          std::string& whyNot) {
     const std::string options = "size=" + std::to_string(room) + ",mode=0755";
     if (::mount("lunetra-test", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) ==
         0) {
-        std::unique_ptr<FullDisk> disk(new FullDisk(folder, "a tmpfs of " + options));
+        std::cout << "Full disk: a tmpfs of " << options << '\n';
+        std::unique_ptr<FullDisk> disk(new FullDisk(folder));
         disk->mounted_ = true;
         return disk;
     }
@@ -77,8 +86,8 @@ std::unique_ptr<FullDisk> FullDisk::Make(const std::string& folder, std::size_t 
         whyNot = noMount + "; " + Reason("cannot set a file size limit");
         return nullptr;
     }
-    std::unique_ptr<FullDisk> disk(
-        new FullDisk(folder, noMount + "; using a file size limit of " + std::to_string(room)));
+    std::cout << "Full disk: " << noMount << "; a file size limit of " << room << " instead\n";
+    std::unique_ptr<FullDisk> disk(new FullDisk(folder));
     disk->oldLimit_ = old;
     return disk;
 }

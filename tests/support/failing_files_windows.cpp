@@ -25,6 +25,21 @@ UnchangeableFile::~UnchangeableFile() {
     }
 }
 
+std::unique_ptr<FileInUse> FileInUse::Make(const std::string& path, std::string& whyNot) {
+    // Shared for reading only, as a viewer or editor that has the photo open may hold it.
+    const HANDLE handle = CreateFileW(platform::ToPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        whyNot = "cannot open the file, error " + std::to_string(GetLastError());
+        return nullptr;
+    }
+    return std::unique_ptr<FileInUse>(new FileInUse(handle));
+}
+
+FileInUse::~FileInUse() {
+    CloseHandle(static_cast<HANDLE>(handle_));
+}
+
 std::unique_ptr<FullDisk> FullDisk::Make(const std::string&, std::size_t, std::string& whyNot) {
     whyNot = "no small disk can be made here without administrator tools";
     return nullptr;
