@@ -135,7 +135,7 @@ TEST_F(FileActionsTest, CopyOntoAFullDiskLeavesTheOldHeadshotWholeAndNoTemporary
     }
     Write(small, "smith.jpg", old);
     const auto outcome = file_actions::CopyNewImage(fresh, "smith.jpg", small, extra);
-    ASSERT_TRUE(outcome.failure) << disk->how();
+    ASSERT_TRUE(outcome.failure);
     EXPECT_TRUE(outcome.failure->error.code() == std::errc::no_space_on_device ||
                 outcome.failure->error.code() == std::errc::file_too_large)
         << outcome.failure->error.code().message();
@@ -211,8 +211,10 @@ TEST_F(FileActionsTest, AFailingDeletionStopsThereAndKeepsTheEntriesBelow) {
     const auto outcome = file_actions::DeleteSelected(fresh, entries);
     ASSERT_TRUE(outcome.failure);
     EXPECT_EQ(outcome.failure->what, "Could not delete \"p3.jpg\" from \"" + fresh + "\"");
-    EXPECT_EQ(outcome.failure->error.code(),
-              std::make_error_code(std::errc::operation_not_permitted));
+    // Immutable on Linux refuses with EPERM, the read-only attribute on Windows with EACCES.
+    EXPECT_TRUE(outcome.failure->error.code() == std::errc::operation_not_permitted ||
+                outcome.failure->error.code() == std::errc::permission_denied)
+        << outcome.failure->error.code().message();
     EXPECT_EQ(outcome.deleted, std::vector<std::string>{"p5.jpg"});
     EXPECT_TRUE(Exists(fresh, "p3.jpg"));
     EXPECT_TRUE(Exists(fresh, "p1.jpg"));
@@ -288,6 +290,10 @@ class SameFolder : public FileActionsTest, public ::testing::WithParamInterface<
 TEST_P(SameFolder, IsRefusedAndNothingIsDeleted) {
     Write(heads, "a.jpg", "the only copy");
     const std::string folder = GetParam().folder(temp, heads);
+    if (folder.empty()) {
+        // Symbolic links need a privilege on Windows, and wine has none.
+        GTEST_SKIP() << "cannot make a symbolic link here";
+    }
     const auto outcome = file_actions::RemoveIdenticals(heads, folder, {"a.jpg"});
     ASSERT_TRUE(outcome.failure);
     EXPECT_EQ(outcome.failure->error.code(), make_error_code(Refusal::SameFolder));
@@ -306,9 +312,11 @@ INSTANTIATE_TEST_SUITE_P(
                                      }},
                       SameFolderCase{"SymbolicLink",
                                      [](const TempFolder& t, const std::string& h) {
+                                         std::error_code error;
                                          fs::create_directory_symlink(
-                                             platform::ToPath(h), platform::ToPath(t.file("link")));
-                                         return t.file("link");
+                                             platform::ToPath(h), platform::ToPath(t.file("link")),
+                                             error);
+                                         return error ? std::string() : t.file("link");
                                      }}),
     [](const auto& info) { return std::string(info.param.label); });
 
@@ -320,19 +328,24 @@ class LinkedPair : public FileActionsTest, public ::testing::WithParamInterface<
 TEST_P(LinkedPair, IsNeverDeleted) {
     const std::string image = platform::JoinPath(fresh, "a.jpg");
     const std::string headshot = platform::JoinPath(heads, "a.jpg");
+    std::error_code error;
     switch (GetParam()) {
         case Link::Hard:
             Write(heads, "a.jpg", "one photo");
-            fs::create_hard_link(platform::ToPath(headshot), platform::ToPath(image));
+            fs::create_hard_link(platform::ToPath(headshot), platform::ToPath(image), error);
             break;
         case Link::NewIsSymbolic:
             Write(heads, "a.jpg", "one photo");
-            fs::create_symlink(platform::ToPath(headshot), platform::ToPath(image));
+            fs::create_symlink(platform::ToPath(headshot), platform::ToPath(image), error);
             break;
         case Link::HeadshotIsSymbolic:
             Write(fresh, "a.jpg", "one photo");
-            fs::create_symlink(platform::ToPath(image), platform::ToPath(headshot));
+            fs::create_symlink(platform::ToPath(image), platform::ToPath(headshot), error);
             break;
+    }
+    if (error) {
+        // Symbolic links need a privilege on Windows, and wine has none.
+        GTEST_SKIP() << "cannot make a link: " << error.message();
     }
     const auto outcome = file_actions::RemoveIdenticals(heads, fresh, {"a.jpg"});
     EXPECT_FALSE(outcome.failure);
