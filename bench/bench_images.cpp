@@ -6,7 +6,6 @@
 #include <jpeglib.h>
 
 #include <QApplication>
-#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -25,6 +24,7 @@
 
 #include "platform/dialogs.h"
 #include "platform/shell.h"
+#include "tests/support/test_images.h"
 #include "window/main_window.h"
 
 namespace {
@@ -106,27 +106,9 @@ QImage PhotoLike(int width, int height, int seed) {
     return image;
 }
 
-// The APP1 block of an EXIF orientation, written after the JFIF block.
-QByteArray WithOrientation(QByteArray jpeg, int orientation) {
-    const char tiff[] = {'M',  'M',  0, 0x2a, 0, 0, 0, 8, 0, 1,
-                         0x01, 0x12, 0, 3,    0, 0, 0, 1, 0, static_cast<char>(orientation),
-                         0,    0,    0, 0,    0, 0};
-    QByteArray payload = QByteArray("Exif\0\0", 6) + QByteArray(tiff, sizeof tiff);
-    QByteArray segment("\xff\xe1", 2);
-    segment.append(static_cast<char>((payload.size() + 2) >> 8));
-    segment.append(static_cast<char>((payload.size() + 2) & 0xff));
-    const int app0 = 4 + ((static_cast<uchar>(jpeg[4]) << 8) | static_cast<uchar>(jpeg[5]));
-    jpeg.insert(app0, segment + payload);
-    return jpeg;
-}
-
 void WritePhoto(const QString& path, int width, int height, int seed, int orientation = 0) {
-    QByteArray jpeg;
-    QBuffer buffer(&jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    PhotoLike(width, height, seed).save(&buffer, "JPEG", 90);
-    if (orientation != 0)
-        jpeg = WithOrientation(jpeg, orientation);
+    const QByteArray jpeg =
+        testing_support::JpegBytes(PhotoLike(width, height, seed), orientation, 90);
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(jpeg) != jpeg.size()) {
         std::fprintf(stderr, "could not write %s\n", qPrintable(path));
