@@ -129,6 +129,19 @@ TEST_F(ImagePairTest, CounterpartShownThenCaptionGoesBackWithoutOne) {
     EXPECT_EQ(w.picExisting->height(), TwipsToPixels(4000.0 * 400 / 320 - 50));
 }
 
+TEST_F(ImagePairTest, WithoutAHeadshotFolderNoCounterpartIsLookedFor) {
+    WriteJpeg(fresh + "/smith.jpg", 64, 48);
+    WriteJpeg(headshot("smith.jpg"), 32, 32);
+    frmMain& w = *window;
+    w.LoadImage(newImage("smith.jpg"));
+    ASSERT_EQ(w.cbCopyImage->text(), "<< Replace Image");
+
+    w.headshotFolder.clear();  // as after a cancelled folder picker
+    w.LoadImage(newImage("smith.jpg"));
+    EXPECT_FALSE(w.picExisting->hasPicture());
+    EXPECT_EQ(w.cbCopyImage->text(), "<< Copy Image");
+}
+
 struct FitCase {
     const char* name;
     int width, height;
