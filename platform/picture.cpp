@@ -275,9 +275,16 @@ QFuture<Picture> PictureCache::request(const QString& path, const PictureRequest
             break;
         }
     }
-    QFuture<Picture> picture =
-        QtConcurrent::run(&pool_, [path, request] { return LoadPicture(path, request); });
-    entries_.push_front({path, stamp, request, picture});
+    auto bytes = std::make_shared<std::int64_t>(0);
+    // The size is known once decoded: that is when the budget is kept.
+    QFuture<Picture> picture = QtConcurrent::run(&pool_, [this, path, request, bytes] {
+        Picture decoded = LoadPicture(path, request);
+        QMutexLocker trimming(&mutex_);
+        *bytes = decoded.bytes();
+        trimLocked();
+        return decoded;
+    });
+    entries_.push_front({path, stamp, request, picture, bytes});
     trimLocked();
     return picture;
 }
@@ -291,22 +298,17 @@ std::int64_t PictureCache::bytesHeld() const {
     QMutexLocker lock(&mutex_);
     std::int64_t held = 0;
     for (const Entry& entry : entries_) {
-        if (entry.picture.isFinished()) {
-            held += entry.picture.result().bytes();
-        }
+        held += *entry.bytes;
     }
     return held;
 }
 
 void PictureCache::trimLocked() {
-    // Entries still decoding count as nothing yet; the few that a step asks for at a time
-    // cannot run far past the budget.
     constexpr std::size_t kMaxEntries = 64;
     std::int64_t held = 0;
     std::size_t kept = 0;
     for (auto entry = entries_.begin(); entry != entries_.end();) {
-        const std::int64_t bytes =
-            entry->picture.isFinished() ? entry->picture.result().bytes() : 0;
+        const std::int64_t bytes = *entry->bytes;
         if (kept > 0 && (held + bytes > budget_ || kept >= kMaxEntries)) {
             entry = entries_.erase(entry);
             continue;

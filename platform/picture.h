@@ -12,6 +12,7 @@
 #include <QThreadPool>
 #include <cstdint>
 #include <list>
+#include <memory>
 #include <system_error>
 
 namespace platform {
@@ -75,7 +76,7 @@ public:
     QFuture<Picture> request(const QString& path, const PictureRequest& request);
     // Forgets every rendition of the file, so that the next request reads it again.
     void forget(const QString& path);
-    // Pixels held by finished entries, in bytes.
+    // Pixels held, in bytes.
     std::int64_t bytesHeld() const;
 
 private:
@@ -90,6 +91,8 @@ private:
         Stamp stamp;
         PictureRequest request;
         QFuture<Picture> picture;
+        // Bytes of pixels once decoded; written by the worker under the mutex.
+        std::shared_ptr<std::int64_t> bytes;
     };
     static Stamp StampOf(const QString& path);
     void trimLocked();

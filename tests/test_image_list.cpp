@@ -24,6 +24,11 @@ protected:
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
         return w;
     }
+    // Clicks the entry in the row.
+    void click(int row) {
+        window->FileListImages->setCurrentRow(row);
+        window->FileListImages_Click();
+    }
     QString newImage(const std::string& name) const { return FromUtf8(fresh + "/" + name); }
     QStringList entries() const {
         QStringList names;
@@ -107,8 +112,7 @@ TEST_F(ImageListTest, F5KeepsTheCurrentEntryAndTheShownPair) {
     WriteJpeg(fresh + "/a.jpg", 64, 48);
     WriteJpeg(fresh + "/c.jpg", 64, 64);
     frmMain& w = startShown();
-    w.FileListImages->setCurrentRow(1);
-    w.FileListImages_Click();
+    click(1);
     WriteJpeg(fresh + "/b.jpg", 8, 8);
     std::filesystem::remove(fresh + "/c.jpg");  // the shown image goes: the picture stays
 
@@ -127,8 +131,7 @@ TEST_F(ImageListTest, F5KeepsTheCurrentEntryAndTheShownPair) {
 TEST_F(ImageListTest, BrowseCancelledChangesNothing) {
     WriteJpeg(fresh + "/a.jpg", 64, 48);
     frmMain& w = startShown();
-    w.FileListImages->setCurrentRow(0);
-    w.FileListImages_Click();
+    click(0);
 
     dialogs.expectOpenFile("Select New Image", std::nullopt);
     w.cbBrowseImage_Click();
@@ -191,8 +194,7 @@ TEST_F(ImageListTest, ChangedFileShowsAsItIsNow) {
     WriteJpeg(fresh + "/a.jpg", 640, 480);
     WriteJpeg(heads + "/a.jpg", 100, 100);
     frmMain& w = startShown();
-    w.FileListImages->setCurrentRow(0);
-    w.FileListImages_Click();
+    click(0);
     const auto stamp = std::filesystem::last_write_time(fresh + "/a.jpg");
 
     WriteJpeg(fresh + "/a.jpg", 300, 500);
@@ -212,8 +214,7 @@ TEST_F(ImageListTest, ChangedFileShowsAsItIsNow) {
 TEST_F(ImageListTest, ReloadOfAVanishedFileTellsAndKeepsThePicture) {
     WriteJpeg(fresh + "/a.jpg", 640, 480);
     frmMain& w = startShown();
-    w.FileListImages->setCurrentRow(0);
-    w.FileListImages_Click();
+    click(0);
     std::filesystem::remove(fresh + "/a.jpg");
 
     dialogs.expectError({newImage("a.jpg"), "No such file or directory"});

@@ -65,6 +65,24 @@ TEST_P(RegionOfOrientedPicture, MatchesTheWholeUprightPicture) {
 
 INSTANTIATE_TEST_SUITE_P(Orientations, RegionOfOrientedPicture, ::testing::Range(1, 9));
 
+// The cache holds no more than its budget however many pictures pass through it, and a file
+// written anew is decoded anew.
+TEST(PictureCache, StaysWithinItsBudgetAndFollowsTheFile) {
+    TempFolder folder;
+    const auto request = platform::PictureRequest::Fitted(100);  // 100 x 100: 40000 bytes
+    platform::PictureCache cache(100'000, 2);
+    for (int i = 0; i < 10; ++i) {
+        const std::string file = folder.file(std::to_string(i) + ".jpg");
+        WriteJpeg(file, 64, 64);
+        cache.request(FromUtf8(file), request).waitForFinished();
+        EXPECT_LE(cache.bytesHeld(), 100'000);
+    }
+    const QString path = FromUtf8(folder.file("9.jpg"));
+    EXPECT_EQ(cache.request(path, request).result().size, QSize(64, 64));
+    WriteJpeg(folder.file("9.jpg"), 64, 32);
+    EXPECT_EQ(cache.request(path, request).result().size, QSize(64, 32));
+}
+
 // A window with a headshot folder and a folder of new images.
 class ImagePairTest : public WindowTest {
 protected:
@@ -89,6 +107,9 @@ TEST_F(ImagePairTest, CounterpartShownThenCaptionGoesBackWithoutOne) {
     WriteJpeg(headshot("smith.jpg"), 320, 400);
     WriteJpeg(fresh + "/jones.jpg", 300, 300);
     frmMain& w = *window;
+    // A box without a picture is left as it is.
+    w.picStretch(*w.picExisting);
+    EXPECT_EQ(w.picExisting->height(), TwipsToPixels(5415));
 
     w.LoadImage(newImage("smith.jpg"));
     EXPECT_EQ(w.newImageName, "smith.jpg");
@@ -106,6 +127,19 @@ TEST_F(ImagePairTest, CounterpartShownThenCaptionGoesBackWithoutOne) {
     EXPECT_EQ(w.cbCopyImage->text(), "<< Copy Image");
     // The left box keeps the height its last fit gave it.
     EXPECT_EQ(w.picExisting->height(), TwipsToPixels(4000.0 * 400 / 320 - 50));
+}
+
+TEST_F(ImagePairTest, WithoutAHeadshotFolderNoCounterpartIsLookedFor) {
+    WriteJpeg(fresh + "/smith.jpg", 64, 48);
+    WriteJpeg(headshot("smith.jpg"), 32, 32);
+    frmMain& w = *window;
+    w.LoadImage(newImage("smith.jpg"));
+    ASSERT_EQ(w.cbCopyImage->text(), "<< Replace Image");
+
+    w.headshotFolder.clear();  // as after a cancelled folder picker
+    w.LoadImage(newImage("smith.jpg"));
+    EXPECT_FALSE(w.picExisting->hasPicture());
+    EXPECT_EQ(w.cbCopyImage->text(), "<< Copy Image");
 }
 
 struct FitCase {

@@ -1,0 +1,326 @@
+// How fast a pair of large photos is shown, against the bare decoder and the naive way, and how
+// stepping through a folder of them behaves in time and memory. Makes its own photos.
+#include <cstddef>
+#include <cstdio>
+// jpeglib.h needs size_t and FILE declared before it.
+#include <jpeglib.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QTemporaryDir>
+#include <QThread>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <thread>
+#include <vector>
+
+#include "platform/dialogs.h"
+#include "platform/shell.h"
+#include "tests/support/test_images.h"
+#include "window/main_window.h"
+
+namespace {
+
+// Nobody answers: the benchmark must never open a dialog; an error is printed and counted.
+class NoDialogs : public platform::Dialogs {
+public:
+    int errors = 0;
+    QString pickFolder(QWidget*, const QString&) override { return {}; }
+    std::optional<QString> openFile(QWidget*, const platform::FileOpenRequest&) override {
+        return std::nullopt;
+    }
+    bool askYesNo(QWidget*, const QString&, const QString&, platform::MessageIcon) override {
+        return false;
+    }
+    void showError(QWidget*, const QString&, const QString& text) override {
+        ++errors;
+        std::fprintf(stderr, "error: %s\n", qPrintable(text));
+    }
+};
+
+class NoShell : public platform::Shell {
+public:
+    std::optional<QString> openDocument(const QString&) override { return std::nullopt; }
+    std::optional<QString> startProgram(const QString&, const QStringList&) override {
+        return std::nullopt;
+    }
+};
+
+double Milliseconds(const QElapsedTimer& timer) {
+    return timer.nsecsElapsed() / 1e6;
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+double Percentile(std::vector<double> values, double share) {
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, static_cast<size_t>(share * values.size()))];
+}
+
+std::vector<double> Repeat(int times, const std::function<void()>& run) {
+    std::vector<double> figures;
+    for (int i = 0; i < times; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        run();
+        figures.push_back(Milliseconds(timer));
+    }
+    return figures;
+}
+
+// A photo-like picture: smooth shapes with fine grain, so that the decoder has as much to do
+// as with a camera's picture of a face.
+QImage PhotoLike(int width, int height, int seed) {
+    QImage image(width, height, QImage::Format_RGB32);
+    std::vector<double> column(width), row(height);
+    for (int x = 0; x < width; ++x)
+        column[x] = std::sin((x + seed * 31) / 53.0) * 50;
+    for (int y = 0; y < height; ++y)
+        row[y] = std::cos((y + seed * 17) / 71.0) * 50;
+    quint32 noise = 2463534242u + seed;
+    for (int y = 0; y < height; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            noise ^= noise << 13;
+            noise ^= noise >> 17;
+            noise ^= noise << 5;
+            const int grain = static_cast<int>(noise % 21) - 10;
+            const int base = 128 + static_cast<int>(column[x] + row[y]);
+            line[x] =
+                qRgb(std::clamp(base + grain, 0, 255), std::clamp(base / 2 + 60 + grain, 0, 255),
+                     std::clamp(200 - base / 2 + grain, 0, 255));
+        }
+    }
+    return image;
+}
+
+void WritePhoto(const QString& path, int width, int height, int seed, int orientation = 0) {
+    const QByteArray jpeg =
+        testing_support::JpegBytes(PhotoLike(width, height, seed), orientation, 90);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(jpeg) != jpeg.size()) {
+        std::fprintf(stderr, "could not write %s\n", qPrintable(path));
+        std::exit(1);
+    }
+}
+
+QByteArray ReadFile(const QString& path) {
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    return file.readAll();
+}
+
+// The DCT scale Qt's JPEG reader takes for a scaled size: the smallest picture that still
+// covers it, down to 1/8.
+int DctDenominator(QSize stored, QSize target) {
+    int denominator = 1;
+    while (denominator < 8 && stored.width() / (denominator * 2) >= target.width() &&
+           stored.height() / (denominator * 2) >= target.height()) {
+        denominator *= 2;
+    }
+    return denominator;
+}
+
+// libjpeg-turbo on its own: read the file, decode at 1/denominator into 32-bit pixels.
+void BareDecode(const QString& path, int denominator) {
+    const QByteArray bytes = ReadFile(path);
+    jpeg_decompress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.constData()),
+                 static_cast<unsigned long>(bytes.size()));
+    jpeg_read_header(&info, TRUE);
+    info.scale_num = 1;
+    info.scale_denom = static_cast<unsigned>(denominator);
+    info.out_color_space = JCS_EXT_BGRX;
+    jpeg_start_decompress(&info);
+    std::vector<unsigned char> pixels(size_t(info.output_width) * info.output_height * 4);
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW line = pixels.data() + size_t(info.output_scanline) * info.output_width * 4;
+        jpeg_read_scanlines(&info, &line, 1);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+}
+
+// What the program did before: the whole picture at full size, then scaled to the box.
+QImage NaiveFit(const QString& path, int width) {
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    return reader.read().scaledToWidth(width, Qt::SmoothTransformation);
+}
+
+long MemoryKilobytes(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(field, 0) == 0)
+            return std::stol(line.substr(std::strlen(field) + 1));
+    }
+    return -1;
+}
+
+void Pause(int milliseconds) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < milliseconds) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir root;
+    const QString program = root.filePath("program");
+    const QString heads = root.filePath("heads");
+    const QString fresh = root.filePath("new");
+    const QString walk = root.filePath("walk");
+    const QString walkHeads = root.filePath("walkheads");
+    for (const QString& folder : {program, heads, fresh, walk, walkHeads})
+        QDir().mkpath(folder);
+
+    std::printf("making photos...\n");
+    std::fflush(stdout);
+    // The new photo stands on its side with an EXIF orientation, as phones store portraits.
+    WritePhoto(fresh + "/pair.jpg", 6000, 4000, 1, 6);
+    WritePhoto(heads + "/pair.jpg", 6000, 4000, 2);
+    WritePhoto(fresh + "/big.jpg", 8660, 5774, 3);
+    WritePhoto(heads + "/big.jpg", 8660, 5774, 4, 8);
+    std::printf("24 MP photo: %.1f MB, 50 MP photo: %.1f MB\n",
+                QFileInfo(heads + "/pair.jpg").size() / 1e6,
+                QFileInfo(fresh + "/big.jpg").size() / 1e6);
+
+    // A folder of 100 photos and their headshots: hard links to four files, so that the disk
+    // holds little while the program sees 200 files of its own.
+    const int kWalk = 100;
+    const QString bases[] = {fresh + "/pair.jpg", heads + "/pair.jpg"};
+    for (int i = 0; i < kWalk; ++i) {
+        const QString name = QStringLiteral("photo%1.jpg").arg(i, 3, 10, QLatin1Char('0'));
+        std::filesystem::create_hard_link(bases[i % 2].toStdString(),
+                                          (walk + "/" + name).toStdString());
+        std::filesystem::create_hard_link(bases[(i + 1) % 2].toStdString(),
+                                          (walkHeads + "/" + name).toStdString());
+    }
+
+    QFile settings(program + "/Settings.ini");
+    settings.open(QIODevice::WriteOnly);
+    settings.write(QStringLiteral("[Main]\r\nHeadshotFolder=%1\r\nLastFolder=%2\r\n")
+                       .arg(heads, fresh)
+                       .toUtf8());
+    settings.close();
+
+    NoDialogs dialogs;
+    NoShell shell;
+    Services services{dialogs, shell, program};
+    frmMain window(services);
+    window.Form_Load();
+    window.show();
+    Pause(50);
+
+    constexpr int kRuns = 9;
+    const auto showPair = [&] {
+        window.cbReload_Click();  // reads both files again, as LoadImage does the first time
+        window.picNew->repaint();
+        window.picExisting->repaint();
+    };
+    window.LoadImage(fresh + "/pair.jpg");
+    const std::vector<double> shown = Repeat(kRuns, showPair);
+    const QSize newRendition = window.picNew->picture().image.size();
+    const QSize oldRendition = window.picExisting->picture().image.size();
+    std::printf("\nfitted renditions: new %dx%d of %s, existing %dx%d of %s\n",
+                newRendition.width(), newRendition.height(),
+                qPrintable(window.labelImageSizeNew->text()), oldRendition.width(),
+                oldRendition.height(), qPrintable(window.labelImageSizeExisting->text()));
+
+    // The same DCT scale for the bare decodes as the reader took for the fitted boxes.
+    const int denominatorNew = DctDenominator(QSize(6000, 4000), newRendition.transposed());
+    const int denominatorOld = DctDenominator(QSize(6000, 4000), oldRendition);
+    const std::vector<double> floor = Repeat(kRuns, [&] {
+        std::thread first([&] { BareDecode(fresh + "/pair.jpg", denominatorNew); });
+        std::thread second([&] { BareDecode(heads + "/pair.jpg", denominatorOld); });
+        first.join();
+        second.join();
+    });
+    const int boxWidth = window.picNew->contentsRect().width();
+    const std::vector<double> naive = Repeat(3, [&] {
+        NaiveFit(fresh + "/pair.jpg", boxWidth);
+        NaiveFit(heads + "/pair.jpg", boxWidth);
+    });
+
+    std::printf("\n1. pair of 24 MP photos shown fitted (LoadImage):  median %7.1f ms\n",
+                Median(shown));
+    std::printf("2. two bare libjpeg-turbo decodes at 1/%d, 1/%d, side by side: median %7.1f ms\n",
+                denominatorNew, denominatorOld, Median(floor));
+    std::printf("3. naive: two full-size decodes, then scaled:     median %7.1f ms\n",
+                Median(naive));
+    std::printf("   ratio 1/2: %.2f (goal at most 1.3)   ratio 3/1: %.1f (goal at least 2.5)\n",
+                Median(shown) / Median(floor), Median(naive) / Median(shown));
+
+    // 50 MP: fitted, then at its own size with only the visible part decoded. A full decode
+    // would pass Qt's allocation limit.
+    window.LoadImage(fresh + "/big.jpg");
+    const std::vector<double> bigFitted = Repeat(5, showPair);
+    window.checkNoResizeLeft->setValue(1);
+    window.checkNoResizeRight->setValue(1);
+    const std::vector<double> bigUnscaled = Repeat(5, showPair);
+    std::printf(
+        "\n50 MP pair (%s, %s): fitted median %.1f ms; unscaled median %.1f ms, decoded %dx%d and "
+        "%dx%d\n",
+        qPrintable(window.labelImageSizeNew->text()),
+        qPrintable(window.labelImageSizeExisting->text()), Median(bigFitted), Median(bigUnscaled),
+        window.picNew->picture().image.width(), window.picNew->picture().image.height(),
+        window.picExisting->picture().image.width(), window.picExisting->picture().image.height());
+    window.checkNoResizeLeft->setValue(0);
+    window.checkNoResizeRight->setValue(0);
+
+    // 4. Stepping through the folder with the arrow key's handling, a step every 300 ms.
+    window.headshotFolder = walkHeads;
+    window.FileListImages->setPath(walk);
+    std::vector<double> steps;
+    std::vector<long> resident;
+    for (int i = 0; i < kWalk; ++i) {
+        window.FileListImages->setCurrentRow(i);
+        QElapsedTimer timer;
+        timer.start();
+        window.FileListImages_Click();
+        window.picNew->repaint();
+        window.picExisting->repaint();
+        steps.push_back(Milliseconds(timer));
+        if (i == 9 || i == 49 || i == kWalk - 1)
+            resident.push_back(MemoryKilobytes("VmRSS:"));
+        Pause(300);
+    }
+    std::printf("\n4. stepping through %d pairs of 24 MP photos, a step every 300 ms:\n", kWalk);
+    std::printf(
+        "   first step %.1f ms; later steps median %.1f ms, 90th percentile %.1f ms, worst %.1f ms "
+        "(goal: median under 30 ms)\n",
+        steps.front(), Median({steps.begin() + 1, steps.end()}),
+        Percentile({steps.begin() + 1, steps.end()}, 0.9),
+        *std::max_element(steps.begin() + 1, steps.end()));
+    std::printf("   resident memory after 10, 50, 100 steps: %.0f, %.0f, %.0f MB; peak %.0f MB\n",
+                resident[0] / 1024.0, resident[1] / 1024.0, resident[2] / 1024.0,
+                MemoryKilobytes("VmHWM:") / 1024.0);
+    if (dialogs.errors != 0) {
+        std::printf("%d errors\n", dialogs.errors);
+        return 1;
+    }
+    return 0;
+}
