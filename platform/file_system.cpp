@@ -38,7 +38,8 @@ public:
 class Replacement {
 public:
     explicit Replacement(const fs::path& destination)
-        : destination_(destination), file_(native::CreateTemporaryBeside(destination, temporary_)) {}
+        : destination_(destination),
+          file_(native::CreateTemporaryBeside(destination, temporary_)) {}
     Replacement(const Replacement&) = delete;
     Replacement& operator=(const Replacement&) = delete;
     ~Replacement() {

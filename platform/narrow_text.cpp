@@ -14,8 +14,8 @@ std::wstring Widen(std::string_view text, UINT codePage) {
     if (text.empty()) {
         return {};
     }
-    const int size = MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()),
-                                         nullptr, 0);
+    const int size =
+        MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
     std::wstring wide(static_cast<std::size_t>(size), L'\0');
     MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
     return wide;
@@ -35,16 +35,24 @@ std::string Narrow(const std::wstring& wide, UINT codePage) {
 
 }  // namespace
 
-std::string NarrowToUtf8(std::string_view narrow) { return Narrow(Widen(narrow, CP_ACP), CP_UTF8); }
+std::string NarrowToUtf8(std::string_view narrow) {
+    return Narrow(Widen(narrow, CP_ACP), CP_UTF8);
+}
 
-std::string Utf8ToNarrow(std::string_view utf8) { return Narrow(Widen(utf8, CP_UTF8), CP_ACP); }
+std::string Utf8ToNarrow(std::string_view utf8) {
+    return Narrow(Widen(utf8, CP_UTF8), CP_ACP);
+}
 
 #else
 
 // The locale's narrow encoding is UTF-8 on the systems the program supports besides Windows.
-std::string NarrowToUtf8(std::string_view narrow) { return std::string(narrow); }
+std::string NarrowToUtf8(std::string_view narrow) {
+    return std::string(narrow);
+}
 
-std::string Utf8ToNarrow(std::string_view utf8) { return std::string(utf8); }
+std::string Utf8ToNarrow(std::string_view utf8) {
+    return std::string(utf8);
+}
 
 #endif
 

@@ -32,7 +32,8 @@ private:
 
 File OpenForReading(const std::filesystem::path& path);
 
-// Creates a new, empty file with a unique name in the folder of `beside`; its path goes to `created`.
+// Creates a new, empty file with a unique name in the folder of `beside`; its path goes to
+// `created`.
 File CreateTemporaryBeside(const std::filesystem::path& beside, std::filesystem::path& created);
 
 // Reads up to size bytes; 0 at the end of the file.
@@ -43,7 +44,8 @@ void WriteAll(File& file, const char* data, std::size_t size, const std::filesys
 
 // Gives the open file the permissions (and, where allowed, the owner) of `model`; a new file
 // (no model) gets the defaults that the user's file-creation mask allows.
-void TakePermissions(File& file, const std::filesystem::path* model, const std::filesystem::path& path);
+void TakePermissions(File& file, const std::filesystem::path* model,
+                     const std::filesystem::path& path);
 
 // Flushes the file's data to the disk and closes it, reporting a failure of either.
 void SyncAndClose(File& file, const std::filesystem::path& path);

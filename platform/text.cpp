@@ -9,7 +9,8 @@ QString ReasonOf(const std::exception& failure) {
     std::string reason;
     if (const auto* error = dynamic_cast<const std::system_error*>(&failure)) {
         reason = error->code().message();
-    } else if (const auto* fsError = dynamic_cast<const std::filesystem::filesystem_error*>(&failure)) {
+    } else if (const auto* fsError =
+                   dynamic_cast<const std::filesystem::filesystem_error*>(&failure)) {
         reason = fsError->code().message();
     } else {
         reason = failure.what();

@@ -12,7 +12,9 @@ namespace {
 constexpr std::string_view kLineBreak = "\r\n";
 constexpr std::string_view kNextSection = "\r\n[";
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char Lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 std::string Lower(std::string_view text) {
     std::string lower(text);

@@ -7,4 +7,6 @@ void frmMain::checkAlsoCopyTo_Click() {}
 
 void frmMain::setAdditionalCopyFolder() {}
 
-void frmMain::textCopyFolder_Click() { setAdditionalCopyFolder(); }
+void frmMain::textCopyFolder_Click() {
+    setAdditionalCopyFolder();
+}

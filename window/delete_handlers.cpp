@@ -16,4 +16,6 @@ bool frmMain::CompareFileSize(const QString& File1, const QString& File2) {
 
 void frmMain::ImageNotAvailable() {}
 
-void frmMain::cbNoAvailableImage_Click() { ImageNotAvailable(); }
+void frmMain::cbNoAvailableImage_Click() {
+    ImageNotAvailable();
+}

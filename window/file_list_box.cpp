@@ -30,8 +30,8 @@ void FileListBox::setPath(const QString& folder) {
 
 void FileListBox::Refresh() {
     const QDir folder(path_);
-    const QStringList names = folder.entryList({QStringLiteral("*.jpg")}, QDir::Files,
-                                               QDir::Name | QDir::IgnoreCase);
+    const QStringList names =
+        folder.entryList({QStringLiteral("*.jpg")}, QDir::Files, QDir::Name | QDir::IgnoreCase);
     clear();
     addItems(names);
 }

@@ -12,7 +12,9 @@ struct TwipRect {
 
 constexpr int kTwipsPerPixel = 15;
 
-inline int TwipsToPixels(double twips) { return static_cast<int>(std::lround(twips / kTwipsPerPixel)); }
+inline int TwipsToPixels(double twips) {
+    return static_cast<int>(std::lround(twips / kTwipsPerPixel));
+}
 
 inline QRect ToPixels(const TwipRect& r) {
     return {TwipsToPixels(r.left), TwipsToPixels(r.top), TwipsToPixels(r.width),

@@ -74,13 +74,20 @@ frmMain::frmMain(Services& services, QWidget* parent)
     setWindowTitle(kTitle);
     setWindowIcon(LunetraIcon());
     setFixedSize(ToPixels(kClientArea));
+    // The layout is fixed in place and size, made for a compact 8-point face: a desktop's larger
+    // default would cut captions off. Pixel sizes follow the display scale, so 200 % stays right.
+    QFont compact = font();
+    compact.setPixelSize(11);
+    setFont(compact);
     createControls();
     connectHandlers();
     // Key preview: the window sees every key before the control that has the focus.
     qApp->installEventFilter(this);
 }
 
-frmMain::~frmMain() { qApp->removeEventFilter(this); }
+frmMain::~frmMain() {
+    qApp->removeEventFilter(this);
+}
 
 void frmMain::createControls() {
     picExisting = Place<PictureBox>(this, "picExisting", kPicExisting);
@@ -114,13 +121,19 @@ void frmMain::createControls() {
     checkNoResizeRight->setAccessibleName(QStringLiteral("Do not resize the right picture"));
     checkNoResizeLeft->setAccessibleName(QStringLiteral("Do not resize the left picture"));
     cbNoAvailableImage->setVisible(false);
+    // "Do not resize" stands between its own box and the right picture's box; a tight gap
+    // keeps the caption clear of the second box.
+    checkNoResizeLeft->setStyleSheet(QStringLiteral("QCheckBox { spacing: 2px; }"));
 
     // Tab order as the controls were laid out: pictures, buttons, list, check boxes.
-    const QList<QWidget*> order = {picExisting,         picNew,           cbBrowseImage,
-                                   cbCopyImage,         FileListImages,   cbEditImage,
-                                   cbReload,            cbSetHeadshotFolder, checkNoResizeLeft,
-                                   checkAlsoCopyTo,     textCopyFolder,   checkNoResizeRight,
-                                   cbOpenImage,         cbRemoveIdenticals, cbNoAvailableImage};
+    const QList<QWidget*> order = {picExisting,       picNew,
+                                   cbBrowseImage,     cbCopyImage,
+                                   FileListImages,    cbEditImage,
+                                   cbReload,          cbSetHeadshotFolder,
+                                   checkNoResizeLeft, checkAlsoCopyTo,
+                                   textCopyFolder,    checkNoResizeRight,
+                                   cbOpenImage,       cbRemoveIdenticals,
+                                   cbNoAvailableImage};
     for (qsizetype i = 0; i + 1 < order.size(); ++i) {
         setTabOrder(order[i], order[i + 1]);
     }
@@ -152,7 +165,8 @@ void frmMain::Form_Load() {
     setWindowTitle(QStringLiteral("%1 v%2").arg(kTitle, QStringLiteral(LUNETRA_VERSION)));
 
     // 2, 3. The headshot folder, asked for when the stored one is gone.
-    headshotFolder = StoredText(settings::ReadIniValue(kSection, "HeadshotFolder", std::string(), file));
+    headshotFolder =
+        StoredText(settings::ReadIniValue(kSection, "HeadshotFolder", std::string(), file));
     if (!platform::FolderExists(ToUtf8(headshotFolder))) {
         SetHeadshotFolder();
     }
@@ -173,7 +187,8 @@ void frmMain::Form_Load() {
         StoredCheckState(settings::ReadIniValue(kSection, "CheckAlsoCopy", 0LL, file), 0));
 
     // 9. The list shows the last folder, when it still exists.
-    newImageFolder = StoredText(settings::ReadIniValue(kSection, "LastFolder", std::string(), file));
+    newImageFolder =
+        StoredText(settings::ReadIniValue(kSection, "LastFolder", std::string(), file));
     if (platform::FolderExists(ToUtf8(newImageFolder))) {
         CMD.FileName = FromUtf8(platform::JoinPath(ToUtf8(newImageFolder), "*.jpg"));
         FileListImages->setPath(newImageFolder);
@@ -200,11 +215,15 @@ void frmMain::Form_Unload() {
 }
 
 void frmMain::SetHeadshotFolder() {
-    headshotFolder = PickFolder(services_.dialogs, nullptr, QStringLiteral("Set folder for existing headshots:"));
-    settings::WriteIniValue(kSection, "HeadshotFolder", ToUtf8(headshotFolder), ToUtf8(settingsFile()));
+    headshotFolder = PickFolder(services_.dialogs, nullptr,
+                                QStringLiteral("Set folder for existing headshots:"));
+    settings::WriteIniValue(kSection, "HeadshotFolder", ToUtf8(headshotFolder),
+                            ToUtf8(settingsFile()));
 }
 
-void frmMain::cbSetHeadshotFolder_Click() { SetHeadshotFolder(); }
+void frmMain::cbSetHeadshotFolder_Click() {
+    SetHeadshotFolder();
+}
 
 void frmMain::ShowImageCount() {
     labelImageCount->setText(QStringLiteral("%1 Images").arg(FileListImages->ListCount()));

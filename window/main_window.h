@@ -97,7 +97,8 @@ private:
     void connectHandlers();
     // Shows the list's entry count, "N Images", in labelImageCount.
     void ShowImageCount();
-    // Tells the user that `what` failed, and why: "Could not copy "a.jpg": No space left on device".
+    // Tells the user that `what` failed, and why: "Could not copy "a.jpg": No space left on
+    // device".
     void ReportFailure(const QString& what, const std::exception& failure);
     void ReportFailure(const QString& what, const QString& reason);
 

@@ -4,6 +4,10 @@ PictureBox::PictureBox(QWidget* parent) : QFrame(parent) {
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
 }
 
-bool PictureBox::hasPicture() const { return false; }
+bool PictureBox::hasPicture() const {
+    return false;
+}
 
-QSize PictureBox::pictureSize() const { return {}; }
+QSize PictureBox::pictureSize() const {
+    return {};
+}

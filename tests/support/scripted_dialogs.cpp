@@ -64,7 +64,8 @@ QString ScriptedDialogs::pickFolder(QWidget* owner, const QString& prompt) {
     return expected->answer.value_or(QString());
 }
 
-std::optional<QString> ScriptedDialogs::openFile(QWidget*, const platform::FileOpenRequest& request) {
+std::optional<QString> ScriptedDialogs::openFile(QWidget*,
+                                                 const platform::FileOpenRequest& request) {
     openRequests.push_back(request);
     const auto expected = next(Kind::OpenFile, request.title);
     if (!expected) {

@@ -33,7 +33,8 @@ public:
     QStringList errors;
 
     QString pickFolder(QWidget* owner, const QString& prompt) override;
-    std::optional<QString> openFile(QWidget* owner, const platform::FileOpenRequest& request) override;
+    std::optional<QString> openFile(QWidget* owner,
+                                    const platform::FileOpenRequest& request) override;
     bool askYesNo(QWidget* owner, const QString& title, const QString& text,
                   platform::MessageIcon icon) override;
     void showError(QWidget* owner, const QString& title, const QString& text) override;

@@ -29,7 +29,9 @@ TempFolder::~TempFolder() {
     fs::remove_all(platform::ToPath(path_), ignored);
 }
 
-std::string TempFolder::file(std::string_view name) const { return platform::JoinPath(path_, name); }
+std::string TempFolder::file(std::string_view name) const {
+    return platform::JoinPath(path_, name);
+}
 
 std::string TempFolder::folder(std::string_view name) const {
     const std::string path = file(name);
@@ -41,7 +43,9 @@ void TempFolder::write(std::string_view name, std::string_view bytes) const {
     WriteBytes(file(name), bytes);
 }
 
-std::string TempFolder::read(std::string_view name) const { return ReadBytes(file(name)); }
+std::string TempFolder::read(std::string_view name) const {
+    return ReadBytes(file(name));
+}
 
 bool TempFolder::exists(std::string_view name) const {
     std::error_code ignored;
