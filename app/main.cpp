@@ -2,42 +2,11 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QTimer>
-#include <cstdio>
-#include <optional>
 
+#include "app/ready_report.h"
 #include "platform/dialogs.h"
 #include "platform/shell.h"
 #include "window/main_window.h"
-
-namespace {
-
-// With LUNETRA_REPORT_READY set, the program prints "lunetra: ready" on its standard output once
-// the window has been painted for the first time, after start-up has filled the list. The
-// start-up benchmark and the end-to-end test wait for that line; without the variable nothing
-// changes.
-class ReadyReport : public QObject {
-public:
-    explicit ReadyReport(QWidget& window) : window_(window) { window_.installEventFilter(this); }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == &window_ && event->type() == QEvent::Paint) {
-            window_.removeEventFilter(this);
-            // Queued, so that it comes after this paint has been drawn and handed to the screen.
-            QTimer::singleShot(0, this, [] {
-                std::fputs("lunetra: ready\n", stdout);
-                std::fflush(stdout);
-            });
-        }
-        return false;
-    }
-
-private:
-    QWidget& window_;
-};
-
-}  // namespace
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
@@ -55,10 +24,8 @@ int main(int argc, char* argv[]) {
         frame.moveCenter(screen->availableGeometry().center());
         window.move(frame.topLeft());
     }
-    std::optional<ReadyReport> readyReport;
-    if (qEnvironmentVariableIsSet("LUNETRA_REPORT_READY")) {
-        readyReport.emplace(window);
-    }
+    // Tells the benchmark and the end-to-end test when the window is up (LUNETRA_REPORT_READY).
+    ReadyReport readyReport(window);
     window.show();
     return QApplication::exec();
 }
