@@ -21,6 +21,10 @@ def _die_with_parent():
     _libc.prctl(_PR_SET_PDEATHSIG, signal.SIGTERM)
 
 
+# LUNETRA_E2E_TRACE=1 prints every X command with the time it took.
+TRACE = bool(os.environ.get("LUNETRA_E2E_TRACE"))
+
+
 class Failure(Exception):
     """A step that did not give what a user would see."""
 
@@ -195,11 +199,16 @@ class XSession:
     # xdotool and friends.
 
     def _run(self, args, timeout=20):
+        started = time.monotonic()
         try:
             return subprocess.run(args, env=self.env(), stdin=subprocess.DEVNULL,
                                   capture_output=True, timeout=timeout)
         except subprocess.TimeoutExpired:
             raise Failure(f"{args[0]} did not answer within {timeout} s") from None
+        finally:
+            if TRACE:
+                print(f"  {time.monotonic() - started:6.2f} s  {' '.join(map(str, args))}",
+                      flush=True)
 
     def xdotool(self, *args):
         result = self._run(["xdotool", *map(str, args)])
@@ -228,8 +237,9 @@ class XSession:
 
     def click(self, window, x, y):
         """A real left click at (x, y) pixels from the top left of the window's client area."""
-        self.xdotool("mousemove", "--window", window, "--sync", int(x), int(y))
-        self.xdotool("click", "1")
+        # One request stream, so the server moves the pointer before it presses the button.
+        # (Not --sync: it waits for a movement that never comes when the pointer is there.)
+        self.xdotool("mousemove", "--window", window, int(x), int(y), "click", "1")
 
     def key(self, *keys):
         """Real key presses to the window that has the focus."""
