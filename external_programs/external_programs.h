@@ -1,2 +1,31 @@
 // Choosing and starting the image editor, and opening the default viewer.
 #pragma once
+
+#include <QString>
+#include <optional>
+
+namespace platform {
+class CommonDialog;
+class Shell;
+}  // namespace platform
+
+namespace external_programs {
+
+// What could not be done, naming the file or program, and why: for the window's message.
+struct Failure {
+    QString what;
+    QString reason;
+};
+
+// Sets up the window's file-open dialog for choosing the image editor: it starts with no file
+// name and offers programs only.
+void PrepareEditorDialog(platform::CommonDialog& dialog);
+
+// Opens the image with the program the desktop associates with its type.
+std::optional<Failure> OpenInViewer(platform::Shell& shell, const QString& imagePath);
+
+// Starts the editor with the image's path as its one argument, and does not wait for it.
+std::optional<Failure> StartEditor(platform::Shell& shell, const QString& editor,
+                                   const QString& imagePath);
+
+}  // namespace external_programs

@@ -71,6 +71,17 @@ private:
     bool committed_ = false;
 };
 
+// A destination that is a symbolic link is written through, as writing to its path always did,
+// rather than having the link replaced by a file of its own.
+fs::path ThroughLinks(const fs::path& path) {
+    std::error_code error;
+    if (!fs::is_symlink(path, error)) {
+        return path;
+    }
+    fs::path target = fs::weakly_canonical(path, error);
+    return error ? path : target;
+}
+
 void CheckDestination(const fs::path& destination, bool overwrite) {
     std::error_code error;
     const auto status = fs::status(destination, error);
@@ -134,7 +145,7 @@ bool SameFile(std::string_view first, std::string_view second) noexcept {
 
 void CopyFile(std::string_view source, std::string_view destination, bool overwrite) {
     const fs::path from = ToPath(source);
-    const fs::path to = ToPath(destination);
+    const fs::path to = ThroughLinks(ToPath(destination));
     if (SameFile(source, destination)) {
         Fail("cannot copy", from, to, make_error_code(FileError::SameFile));
     }
@@ -197,7 +208,7 @@ std::string ReadWholeFile(std::string_view path) {
 }
 
 void WriteFileAtomically(std::string_view path, std::string_view bytes) {
-    const fs::path file = ToPath(path);
+    const fs::path file = ThroughLinks(ToPath(path));
     CheckDestination(file, true);
     Replacement output(file);
     output.write(bytes.data(), bytes.size());

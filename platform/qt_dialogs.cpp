@@ -1,11 +1,34 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QMessageBox>
+#include <QSortFilterProxyModel>
 
 #include "dialogs.h"
 
 namespace platform {
+namespace {
+
+// Lists folders (to move through) and the files that may be run. The dialog's own QDir::Executable
+// filter cannot do this: its file model hides the files that have a permission the filter lacks,
+// so "executable" alone hides everything readable, folders included.
+class ExecutablesProxy : public QSortFilterProxyModel {
+public:
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+
+protected:
+    bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override {
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (files == nullptr) {
+            return true;
+        }
+        const QFileInfo info = files->fileInfo(files->index(sourceRow, 0, sourceParent));
+        return info.isDir() || info.isExecutable();
+    }
+};
+
+}  // namespace
 
 QString QtDialogs::pickFolder(QWidget* owner, const QString& prompt) {
     QFileDialog dialog(owner, prompt, QDir::homePath());
@@ -26,7 +49,7 @@ std::optional<QString> QtDialogs::openFile(QWidget* owner, const FileOpenRequest
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     if (request.executablesOnly) {
-        dialog.setFilter(QDir::AllDirs | QDir::Files | QDir::Executable | QDir::NoDotAndDotDot);
+        dialog.setProxyModel(new ExecutablesProxy(&dialog));
     }
     // The file-name part of the start ("*.jpg" or a photo's name) fills the name box.
     if (!request.fileName.isEmpty() && !start.isDir()) {

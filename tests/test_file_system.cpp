@@ -1,29 +1,292 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <string>
+#include <system_error>
+
 #include "platform/file_system.h"
+#include "platform/paths.h"
+#include "tests/support/failing_files.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
 
-using testing_support::TempFolder;
+namespace fs = std::filesystem;
 
-TEST(FileSystem, ExistenceTellsFilesFromFolders) {
+using platform::FileError;
+using testing_support::TempFolder;
+using testing_support::UnchangeableFile;
+
+class FileSystem : public ::testing::Test {
+protected:
+    // Every file in the folder and its bytes: a failed operation must leave this as it was.
+    std::map<std::string, std::string> snapshot() const {
+        std::map<std::string, std::string> files;
+        for (const std::string& name : temp.list()) {
+            if (fs::is_regular_file(platform::ToPath(temp.file(name)))) {
+                files[name] = temp.read(name);
+            } else {
+                files[name] = "<not a file>";
+            }
+        }
+        return files;
+    }
+
     TempFolder temp;
+};
+
+TEST_F(FileSystem, ExistenceTellsFilesFromFolders) {
     temp.write("a.jpg", "x");
     EXPECT_TRUE(platform::FileExists(temp.file("a.jpg")));
     EXPECT_FALSE(platform::FolderExists(temp.file("a.jpg")));
     EXPECT_TRUE(platform::FolderExists(temp.path()));
     EXPECT_FALSE(platform::FileExists(temp.path()));
+    EXPECT_FALSE(platform::FileExists(temp.file("missing.jpg")));
+    EXPECT_FALSE(platform::FolderExists(temp.file("missing")));
     EXPECT_FALSE(platform::FileExists(""));
     EXPECT_FALSE(platform::FolderExists(""));
 }
 
-TEST(FileSystem, CopyReplacesWithoutAQuestion) {
-    TempFolder temp;
-    temp.write("new.jpg", "new bytes");
-    temp.write("old.jpg", "old");
+TEST_F(FileSystem, CopyCreatesOrReplacesWithoutAQuestion) {
+    const std::string photo(300 * 1024, '\xD8');  // more than one read of the copy loop
+    temp.write("new.jpg", photo);
+    platform::CopyFile(temp.file("new.jpg"), temp.file("copy.jpg"));
+    EXPECT_EQ(temp.read("copy.jpg"), photo);
+
+    temp.write("old.jpg", "an older and longer photo");
     platform::CopyFile(temp.file("new.jpg"), temp.file("old.jpg"));
-    EXPECT_EQ(temp.read("old.jpg"), "new bytes");
+    EXPECT_EQ(temp.read("old.jpg"), photo);
+    EXPECT_EQ(temp.read("new.jpg"), photo);
+    EXPECT_EQ(temp.list(), (std::vector<std::string>{"copy.jpg", "new.jpg", "old.jpg"}));
+}
+
+TEST_F(FileSystem, CopyOfAnEmptyFile) {
+    temp.write("empty.jpg", "");
+    temp.write("old.jpg", "old");
+    platform::CopyFile(temp.file("empty.jpg"), temp.file("old.jpg"));
+    EXPECT_EQ(temp.read("old.jpg"), "");
+}
+
+// File names beyond ASCII reach the system whole: on Windows through UTF-16, never the ANSI
+// code page, which could not hold all of these.
+TEST_F(FileSystem, NonAsciiNamesAreCopiedComparedAndDeleted) {
+    const std::string name = "M\xC3\xBCller \xC5\x81ukasz \xE6\x9D\xB1.jpg";
+    const std::string newFile = platform::JoinPath(temp.folder("new"), name);
+    const std::string oldFile = platform::JoinPath(temp.folder("heads"), name);
+    testing_support::WriteBytes(newFile, "the new photo");
+    testing_support::WriteBytes(oldFile, "old");
+    ASSERT_TRUE(platform::FileExists(oldFile));
+
+    platform::CopyFile(newFile, oldFile);
+    EXPECT_EQ(testing_support::ReadBytes(oldFile), "the new photo");
+    EXPECT_EQ(platform::FileSize(oldFile), platform::FileSize(newFile));
+    EXPECT_EQ(temp.list("heads"), std::vector<std::string>{name});
+
+    platform::DeleteFile(newFile);
+    EXPECT_FALSE(platform::FileExists(newFile));
+    EXPECT_TRUE(temp.list("new").empty());
+}
+
+TEST_F(FileSystem, SizeAndWholeFile) {
+    temp.write("a.jpg", std::string("\0\r\n\xFF", 4));
+    EXPECT_EQ(platform::FileSize(temp.file("a.jpg")), 4u);
+    EXPECT_EQ(platform::ReadWholeFile(temp.file("a.jpg")), std::string("\0\r\n\xFF", 4));
+}
+
+TEST_F(FileSystem, DeleteRemovesTheFileForGood) {
+    temp.write("a.jpg", "x");
+    platform::DeleteFile(temp.file("a.jpg"));
+    EXPECT_TRUE(temp.list().empty());
+}
+
+#ifndef _WIN32
+TEST_F(FileSystem, AReplacedFileKeepsItsPermissions) {
+    temp.write("new.jpg", "new");
+    temp.write("old.jpg", "old");
+    const fs::perms kept = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+    fs::permissions(platform::ToPath(temp.file("new.jpg")), fs::perms::owner_all);
+    fs::permissions(platform::ToPath(temp.file("old.jpg")), kept);
+    platform::CopyFile(temp.file("new.jpg"), temp.file("old.jpg"));
+    EXPECT_EQ(temp.read("old.jpg"), "new");
+    EXPECT_EQ(fs::status(platform::ToPath(temp.file("old.jpg"))).permissions(), kept);
+}
+#endif
+
+// The failures: each leaves every file as it was, adds no temporary file, and names the file and
+// the reason.
+enum class Reason { Missing, Refused, SameFile, NotAFile };
+
+struct Failure {
+    const char* name;
+    // Sets up the folder; returns why the case cannot be set up here, or empty text.
+    std::function<std::string(const TempFolder&, std::unique_ptr<UnchangeableFile>&)> prepare;
+    std::function<void(const TempFolder&)> act;
+    Reason reason;
+    const char* namedFile;  // the file that the failure names
+};
+
+void PrintTo(const Failure& c, std::ostream* out) {
+    *out << c.name;
+}
+
+bool Matches(const std::error_code& code, Reason reason) {
+    switch (reason) {
+        case Reason::Missing:
+            return code == std::errc::no_such_file_or_directory;
+        case Reason::Refused:
+            return code == std::errc::operation_not_permitted ||
+                   code == std::errc::permission_denied;
+        case Reason::SameFile:
+            return code == FileError::SameFile;
+        case Reason::NotAFile:
+            return code == FileError::NotAFile;
+    }
+    return false;
+}
+
+std::string Photos(const TempFolder& temp, std::unique_ptr<UnchangeableFile>&) {
+    temp.write("new.jpg", "the new photo");
+    temp.write("old.jpg", "the old photo");
+    return {};
+}
+
+std::string LockOld(const TempFolder& temp, std::unique_ptr<UnchangeableFile>& lock) {
+    Photos(temp, lock);
+    std::string whyNot;
+    lock = UnchangeableFile::Make(temp.file("old.jpg"), whyNot);
+    return whyNot;
+}
+
+std::string LinkOld(const TempFolder& temp, bool hard) {
+    temp.write("old.jpg", "the old photo");
+    std::error_code error;
+    const fs::path target = platform::ToPath(temp.file("old.jpg"));
+    const fs::path link = platform::ToPath(temp.file("link.jpg"));
+    if (hard) {
+        fs::create_hard_link(target, link, error);
+    } else {
+        fs::create_symlink(target, link, error);
+    }
+    return error ? "cannot make a link: " + error.message() : std::string();
+}
+
+void CopyOntoOld(const TempFolder& temp, const char* source) {
+    platform::CopyFile(temp.file(source), temp.file("old.jpg"));
+}
+
+class FileSystemFailures : public FileSystem, public ::testing::WithParamInterface<Failure> {};
+
+TEST_P(FileSystemFailures, LeaveEverythingAsItWas) {
+    const Failure& c = GetParam();
+    std::unique_ptr<UnchangeableFile> lock;
+    if (const std::string whyNot = c.prepare(temp, lock); !whyNot.empty()) {
+        GTEST_SKIP() << whyNot;
+    }
+    const auto before = snapshot();
+    try {
+        c.act(temp);
+        ADD_FAILURE() << "no failure reported";
+    } catch (const fs::filesystem_error& failure) {
+        EXPECT_TRUE(Matches(failure.code(), c.reason)) << failure.code().message();
+        EXPECT_FALSE(failure.code().message().empty());
+        const fs::path named = platform::ToPath(temp.file(c.namedFile));
+        EXPECT_TRUE(failure.path1() == named || failure.path2() == named) << failure.what();
+    }
+    EXPECT_EQ(snapshot(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FileSystemFailures,
+    ::testing::Values(
+        Failure{"CopyOfAMissingSource", Photos,
+                [](const TempFolder& t) { CopyOntoOld(t, "missing.jpg"); }, Reason::Missing,
+                "missing.jpg"},
+        Failure{"CopyIntoAMissingFolder", Photos,
+                [](const TempFolder& t) {
+                    platform::CopyFile(t.file("new.jpg"),
+                                       platform::JoinPath(t.file("missing"), "new.jpg"));
+                },
+                Reason::Missing, "missing/new.jpg"},
+        Failure{"CopyOntoAnUnchangeableFile", LockOld,
+                [](const TempFolder& t) { CopyOntoOld(t, "new.jpg"); }, Reason::Refused, "old.jpg"},
+        Failure{"CopyOntoAFolder",
+                [](const TempFolder& t, std::unique_ptr<UnchangeableFile>& lock) {
+                    Photos(t, lock);
+                    t.folder("folder.jpg");
+                    return std::string();
+                },
+                [](const TempFolder& t) {
+                    platform::CopyFile(t.file("new.jpg"), t.file("folder.jpg"));
+                },
+                Reason::NotAFile, "folder.jpg"},
+        Failure{"CopyOntoItself", Photos, [](const TempFolder& t) { CopyOntoOld(t, "old.jpg"); },
+                Reason::SameFile, "old.jpg"},
+        Failure{"CopyOntoItsHardLink",
+                [](const TempFolder& t, std::unique_ptr<UnchangeableFile>&) {
+                    return LinkOld(t, true);
+                },
+                [](const TempFolder& t) { CopyOntoOld(t, "link.jpg"); }, Reason::SameFile,
+                "old.jpg"},
+        Failure{"CopyOntoItsSymbolicLink",
+                [](const TempFolder& t, std::unique_ptr<UnchangeableFile>&) {
+                    return LinkOld(t, false);
+                },
+                [](const TempFolder& t) { CopyOntoOld(t, "link.jpg"); }, Reason::SameFile,
+                "old.jpg"},
+        Failure{"DeleteOfAnUnchangeableFile", LockOld,
+                [](const TempFolder& t) { platform::DeleteFile(t.file("old.jpg")); },
+                Reason::Refused, "old.jpg"},
+        Failure{"DeleteOfAMissingFile", Photos,
+                [](const TempFolder& t) { platform::DeleteFile(t.file("missing.jpg")); },
+                Reason::Missing, "missing.jpg"},
+        Failure{"DeleteOfAFolder",
+                [](const TempFolder& t, std::unique_ptr<UnchangeableFile>&) {
+                    t.folder("folder.jpg");
+                    return std::string();
+                },
+                [](const TempFolder& t) { platform::DeleteFile(t.file("folder.jpg")); },
+                Reason::NotAFile, "folder.jpg"},
+        Failure{"SizeOfAMissingFile", Photos,
+                [](const TempFolder& t) { platform::FileSize(t.file("missing.jpg")); },
+                Reason::Missing, "missing.jpg"},
+        Failure{"ReadOfAMissingFile", Photos,
+                [](const TempFolder& t) { platform::ReadWholeFile(t.file("missing.jpg")); },
+                Reason::Missing, "missing.jpg"},
+        Failure{"WriteOntoAnUnchangeableFile", LockOld,
+                [](const TempFolder& t) {
+                    platform::WriteFileAtomically(t.file("old.jpg"), "new text");
+                },
+                Reason::Refused, "old.jpg"}),
+    [](const ::testing::TestParamInfo<Failure>& info) { return std::string(info.param.name); });
+
+TEST_F(FileSystem, CopyOntoAFullDiskLeavesTheOldFileWhole) {
+    const std::string photo(512 * 1024, 'n');
+    temp.write("new.jpg", photo);
+    const std::string disk = temp.folder("disk");
+    std::string whyNot;
+    const auto full = testing_support::FullDisk::Make(disk, 64 * 1024, whyNot);
+    if (!full) {
+        GTEST_SKIP() << whyNot;
+    }
+    std::cout << "Full disk: " << full->how() << '\n';
+    const std::string old = platform::JoinPath(disk, "new.jpg");
+    testing_support::WriteBytes(old, "the old photo");
+
+    try {
+        platform::CopyFile(temp.file("new.jpg"), old);
+        ADD_FAILURE() << "a copy onto a full disk reported success";
+    } catch (const fs::filesystem_error& failure) {
+        EXPECT_TRUE(failure.code() == std::errc::no_space_on_device ||
+                    failure.code() == std::errc::file_too_large)
+            << failure.what();
+        EXPECT_EQ(failure.path1(), platform::ToPath(old)) << failure.what();
+    }
+    EXPECT_EQ(testing_support::ReadBytes(old), "the old photo");
+    EXPECT_EQ(temp.list("disk"), std::vector<std::string>{"new.jpg"});
 }
 
 }  // namespace

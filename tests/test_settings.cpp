@@ -1,19 +1,338 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <tuple>
+
+#include "platform/paths.h"
 #include "settings/ini_file.h"
+#include "settings/ini_text.h"
+#include "tests/support/failing_files.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
 
+namespace fs = std::filesystem;
+
+using settings::ExtractBetween;
+using settings::IniValue;
 using settings::ReadIniValue;
 using settings::WriteIniValue;
+using testing_support::TempFolder;
 
-TEST(Settings, WriteThenReadInANewFile) {
-    testing_support::TempFolder temp;
-    const std::string file = temp.file("Settings.ini");
-    WriteIniValue("Main", "A", "1", file);
-    EXPECT_EQ(temp.read("Settings.ini"), "[Main]\r\nA=1");
-    EXPECT_EQ(std::get<std::string>(ReadIniValue("Main", "A", 0LL, file)), "1");
+// The cases are written with ¶ for CR LF, as the file's rules are usually told.
+std::string Lines(std::string_view text) {
+    std::string out;
+    const std::string_view pilcrow = "\xC2\xB6";
+    for (std::size_t at = 0; at < text.size();) {
+        if (text.substr(at, pilcrow.size()) == pilcrow) {
+            out += "\r\n";
+            at += pilcrow.size();
+        } else {
+            out += text[at++];
+        }
+    }
+    return out;
 }
+
+IniValue Text(const char* text) {
+    return std::string(text);
+}
+
+// A literal with the NULs in it.
+template <std::size_t N>
+std::string Bytes(const char (&literal)[N]) {
+    return std::string(literal, N - 1);
+}
+
+class SettingsFile : public ::testing::Test {
+protected:
+    std::string file() const { return temp.file("Settings.ini"); }
+    void store(std::string_view bytes) const { temp.write("Settings.ini", bytes); }
+    std::string stored() const { return temp.read("Settings.ini"); }
+
+    TempFolder temp;
+};
+
+// One row of the file's rules: the file before, one read or write of section "Main", and the
+// value read or the file after.
+struct Row {
+    const char* name;
+    std::optional<const char*> before;  // nothing: no file
+    bool write;
+    const char* key;
+    IniValue argument;  // the value written, or the default of a read
+    IniValue expected;  // the file text after a write, or the value read
+};
+
+void PrintTo(const Row& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class SettingsRules : public SettingsFile, public ::testing::WithParamInterface<Row> {};
+
+TEST_P(SettingsRules, FollowTheTable) {
+    const Row& row = GetParam();
+    if (row.before) {
+        store(Lines(*row.before));
+    }
+    if (!row.write) {
+        EXPECT_EQ(ReadIniValue("Main", row.key, row.argument, file()), row.expected);
+        return;
+    }
+    const std::string& value = std::get<std::string>(row.argument);
+    WriteIniValue("Main", row.key, value, file());
+    EXPECT_EQ(stored(), Lines(std::get<std::string>(row.expected)));
+    // Whatever the file held before, the value written is the value read.
+    EXPECT_EQ(ReadIniValue("Main", row.key, 0LL, file()), IniValue(value));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SettingsRules,
+    ::testing::Values(
+        Row{"NewFile", std::nullopt, true, "A", Text("1"), Text("[Main]¶A=1")},
+        Row{"NoFileGivesTheNumberDefault", std::nullopt, false, "A", 0LL, 0LL},
+        Row{"AddAKey", "[Main]¶A=1", true, "B", Text("2"), Text("[Main]¶A=1¶B=2")},
+        Row{"ReplaceAKey", "[Main]¶A=1¶B=2", true, "A", Text("5"), Text("[Main]¶A=5¶B=2")},
+        Row{"AddAfterTheFinalLineBreak", "[Main]¶A=1¶", true, "B", Text("2"),
+            Text("[Main]¶A=1¶¶B=2")},
+        Row{"ReplaceKeepsTheFinalLineBreak", "[Main]¶A=1¶", true, "A", Text("5"),
+            Text("[Main]¶A=5¶")},
+        Row{"AddBeforeTheNextSection", "[Main]¶A=1¶[Other]¶X=9", true, "B", Text("2"),
+            Text("[Main]¶A=1¶B=2¶[Other]¶X=9")},
+        Row{"AddAfterAnEmptyLineBeforeTheNextSection", "[Main]¶A=1¶¶[Other]¶X=9", true, "B",
+            Text("2"), Text("[Main]¶A=1¶¶B=2¶[Other]¶X=9")},
+        Row{"AddToAnEmptySection", "[Main]¶[Other]¶X=9", true, "A", Text("1"),
+            Text("[Main]¶A=1¶[Other]¶X=9")},
+        Row{"OtherSectionIsNotSeen", "[Other]¶A=7¶[Main]¶B=1", false, "A", Text(""), Text("")},
+        Row{"OtherSectionIsNotWritten", "[Other]¶A=7¶[Main]¶B=1", true, "A", Text("3"),
+            Text("[Other]¶A=7¶[Main]¶B=1¶A=3")},
+        Row{"NewSectionAfterALineBreak", "[Other]¶X=9", true, "A", Text("1"),
+            Text("[Other]¶X=9¶[Main]¶A=1")},
+        Row{"NewSectionWithoutASecondLineBreak", "[Other]¶X=9¶", true, "A", Text("1"),
+            Text("[Other]¶X=9¶[Main]¶A=1")},
+        Row{"KeyMatchesOnlyInFull", "[Main]¶LastFolder=C:\\a", false, "Last", Text(""), Text("")},
+        Row{"KeyIsAddedBesideALongerOne", "[Main]¶LastFolder=C:\\a", true, "Last", Text("x"),
+            Text("[Main]¶LastFolder=C:\\a¶Last=x")},
+        Row{"ReadIgnoresCase", "[MAIN]¶lastfolder=C:\\a", false, "LastFolder", Text(""),
+            Text("C:\\a")},
+        Row{"WriteIgnoresCaseAndUsesTheCallersLetters", "[MAIN]¶lastfolder=C:\\a", true,
+            "LastFolder", Text("D:\\b"), Text("[MAIN]¶LastFolder=D:\\b")},
+        Row{"ValueMayHoldEquals", "[Main]¶K=1", true, "K", Text("a=b"), Text("[Main]¶K=a=b")},
+        Row{"FirstLineWins", "[Main]¶A=1¶A=2", false, "A", Text(""), Text("1")},
+        Row{"EveryMatchingLineIsReplaced", "[Main]¶A=1¶A=2", true, "A", Text("3"),
+            Text("[Main]¶A=3¶A=3")},
+        Row{"EmptyValueIsNotTheDefault", "[Main]¶A=", false, "A", 0LL, Text("")},
+        Row{"BlankBeforeEqualsBelongsToTheKey", "[Main]¶A = 1", false, "A", 0LL, 0LL},
+        Row{"HeaderInsideALine", "X=[Main]¶A=1", false, "A", Text(""), Text("1")},
+        // A file that is there but empty is no file.
+        Row{"EmptyFileGivesTheDefault", "", false, "A", true, true},
+        Row{"EmptyFileGetsANewSection", "", true, "A", Text("1"), Text("[Main]¶A=1")}),
+    [](const ::testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
+
+struct Extract {
+    const char* name;
+    const char* text;
+    const char* start;
+    const char* end;
+    const char* expected;
+};
+
+void PrintTo(const Extract& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class ExtractBetweenCases : public ::testing::TestWithParam<Extract> {};
+
+TEST_P(ExtractBetweenCases, GiveTheTextBetween) {
+    const Extract& c = GetParam();
+    EXPECT_EQ(ExtractBetween(Lines(c.text), Lines(c.start), Lines(c.end)), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ExtractBetweenCases,
+    ::testing::Values(Extract{"LineBreakEndsAMissingEndMarker", "a=1¶b=2", "a=", "]", "1"},
+                      Extract{"EndOfTextEndsAndCaseIsIgnored", "xA=1", "a=", "¶", "1"},
+                      Extract{"MissingStartMarkerGivesEmptyText", "a=1", "z=", "¶", ""},
+                      Extract{"StartMarkerEndingTheText", "xa=", "a=", "¶", ""},
+                      Extract{"EndMarkerIgnoresCase", "a=1XyZ2", "a=", "xYz", "1"},
+                      Extract{"EndMarkerRightAfterTheStart", "a=;b", "a=", ";", ""}),
+    [](const ::testing::TestParamInfo<Extract>& info) { return std::string(info.param.name); });
+
+// A missing file, section or key gives back the default itself, of the type it was given in.
+struct Missing {
+    const char* name;
+    const char* before;  // nullptr: no file
+};
+
+void PrintTo(const Missing& c, std::ostream* out) {
+    *out << c.name;
+}
+
+std::string TypedDefaultName(const ::testing::TestParamInfo<std::tuple<IniValue, Missing>>& info) {
+    const char* types[] = {"Text", "Number", "Truth"};
+    return std::string("Missing") + std::get<1>(info.param).name + "Gives" +
+           types[std::get<0>(info.param).index()] + std::to_string(info.index);
+}
+
+class TypedDefaults : public SettingsFile,
+                      public ::testing::WithParamInterface<std::tuple<IniValue, Missing>> {};
+
+TEST_P(TypedDefaults, ComeBackWithTheirType) {
+    const auto& [defaultValue, missing] = GetParam();
+    if (missing.before != nullptr) {
+        store(Lines(missing.before));
+    }
+    const IniValue value = ReadIniValue("Main", "Key", defaultValue, file());
+    EXPECT_EQ(value.index(), defaultValue.index());
+    EXPECT_EQ(value, defaultValue);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TypedDefaults,
+                         ::testing::Combine(::testing::Values(IniValue(0LL), IniValue(true),
+                                                              IniValue(std::string()),
+                                                              IniValue(-1LL)),
+                                            ::testing::Values(Missing{"File", nullptr},
+                                                              Missing{"Section", "[Other]¶Key=1"},
+                                                              Missing{"Key", "[Main]¶Other=1"})),
+                         TypedDefaultName);
+
+TEST_F(SettingsFile, NumbersAreStoredAsDecimalTextAndReadAsText) {
+    WriteIniValue("Main", "AskOnDelete", -1LL, file());
+    EXPECT_EQ(stored(), Lines("[Main]¶AskOnDelete=-1"));
+    EXPECT_EQ(ReadIniValue("Main", "AskOnDelete", true, file()), Text("-1"));
+}
+
+// Files that no one wrote by hand on purpose: the rules still give their answer, in one pass.
+struct BadFile {
+    const char* name;
+    std::string bytes;
+    const char* key;
+    IniValue expected;  // read with the default 0
+};
+
+void PrintTo(const BadFile& c, std::ostream* out) {
+    *out << c.name;
+}
+
+std::string ManyLines(int count) {
+    std::string text = "[Main]";
+    for (int i = 0; i < count; ++i) {
+        text += "\r\nK" + std::to_string(i) + "=" + std::to_string(i);
+    }
+    return text;
+}
+
+const std::string kLongValue(1 << 20, 'x');
+
+class BadFiles : public SettingsFile, public ::testing::WithParamInterface<BadFile> {};
+
+TEST_P(BadFiles, AreReadByTheRulesAndWrittenWithoutLoss) {
+    const BadFile& c = GetParam();
+    store(c.bytes);
+    EXPECT_EQ(ReadIniValue("Main", c.key, 0LL, file()), c.expected);
+
+    // Writing keeps every byte in front of the section, and what is written reads back.
+    const std::size_t header = c.bytes.find("[Main]");
+    WriteIniValue("Main", c.key, "new", file());
+    const std::string after = stored();
+    if (header != std::string::npos) {
+        EXPECT_EQ(after.substr(0, header), c.bytes.substr(0, header));
+    } else {
+        EXPECT_EQ(after.substr(0, c.bytes.size()), c.bytes);
+    }
+    EXPECT_EQ(ReadIniValue("Main", c.key, 0LL, file()), Text("new"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BadFiles,
+    ::testing::Values(
+        BadFile{"NulsAreOrdinaryBytes", Bytes("\0[x]\0\r\n[Main]\r\nA=1\0x\r\nB"), "A",
+                Bytes("1\0x")},
+        BadFile{"HighBytesBeforeTheSectionSurvive", "\x81\xFE\xFF\x8D\r\n[Main]\r\nA=1", "A",
+                Text("1")},
+        BadFile{"BinaryWithoutASection", Bytes("\x01\xFF\0\r"), "A", 0LL},
+        BadFile{"LoneLineFeedIsNoLineBreak", "[Main]\nA=1\r\nB=2", "A", 0LL},
+        BadFile{"LoneLineFeedInsideAValue", "[Main]\r\nA=1\nB=2", "A", Text("1\nB=2")},
+        BadFile{"LoneCarriageReturnInsideAValue", "[Main]\r\nA=1\rB=2\r\nC=3", "A", Text("1\rB=2")},
+        BadFile{"NoFinalLineBreak", "[Other]\r\nX=1\r\n[Main]\r\nA=2", "A", Text("2")},
+        BadFile{"HeaderInsideALineOfAnotherSection", "[Other]\r\nK=[Main]\r\nA=1\r\n[Next]\r\nA=2",
+                "A", Text("1")},
+        BadFile{"ThousandsOfLines", ManyLines(20000), "K19999", Text("19999")},
+        BadFile{"MegabyteLine", "[Main]\r\nB=" + kLongValue + "\r\nA=" + kLongValue + "\r\nC=1",
+                "A", IniValue(kLongValue)}),
+    [](const ::testing::TestParamInfo<BadFile>& info) { return std::string(info.param.name); });
+
+TEST_F(SettingsFile, AnUnchangeableFileStaysWholeAndTheWriteIsSilent) {
+    const std::string before = Lines("[Main]¶A=1¶B=2¶");
+    store(before);
+    std::string whyNot;
+    const auto lock = testing_support::UnchangeableFile::Make(file(), whyNot);
+    if (!lock) {
+        GTEST_SKIP() << whyNot;
+    }
+    EXPECT_NO_THROW(WriteIniValue("Main", "A", "5", file()));
+    EXPECT_EQ(stored(), before);
+    EXPECT_EQ(temp.list(), std::vector<std::string>{"Settings.ini"});
+    EXPECT_EQ(ReadIniValue("Main", "A", 0LL, file()), Text("1"));
+}
+
+TEST_F(SettingsFile, AFullDiskLeavesTheOldFileWholeAndNoTemporaryFile) {
+    const std::string disk = temp.folder("disk");
+    std::string whyNot;
+    const auto full = testing_support::FullDisk::Make(disk, 64 * 1024, whyNot);
+    if (!full) {
+        GTEST_SKIP() << whyNot;
+    }
+    std::cout << "Full disk: " << full->how() << '\n';
+    const std::string settingsFile = platform::JoinPath(disk, "Settings.ini");
+    const std::string before = Lines("[Main]¶HeadshotFolder=/photos/heads¶AskOnDelete=-1");
+    testing_support::WriteBytes(settingsFile, before);
+
+    EXPECT_NO_THROW(
+        WriteIniValue("Main", "LastFolder", std::string(256 * 1024, 'f'), settingsFile));
+    EXPECT_EQ(testing_support::ReadBytes(settingsFile), before);
+    EXPECT_EQ(temp.list("disk"), std::vector<std::string>{"Settings.ini"});
+    EXPECT_EQ(ReadIniValue("Main", "AskOnDelete", 0LL, settingsFile), Text("-1"));
+}
+
+TEST_F(SettingsFile, AWriteThroughALinkKeepsTheLink) {
+    const std::string real = platform::JoinPath(temp.folder("real"), "Settings.ini");
+    testing_support::WriteBytes(real, Lines("[Main]¶A=1"));
+    std::error_code error;
+    fs::create_symlink(platform::ToPath(real), platform::ToPath(file()), error);
+    if (error) {
+        GTEST_SKIP() << "cannot make a symbolic link: " << error.message();
+    }
+    WriteIniValue("Main", "A", "2", file());
+    EXPECT_TRUE(fs::is_symlink(platform::ToPath(file())));
+    EXPECT_EQ(testing_support::ReadBytes(real), Lines("[Main]¶A=2"));
+    EXPECT_EQ(temp.list("real"), std::vector<std::string>{"Settings.ini"});
+}
+
+#ifndef _WIN32
+TEST_F(SettingsFile, AWriteKeepsTheFilesPermissions) {
+    store(Lines("[Main]¶A=1"));
+    // Not what a new file gets from the usual file-creation mask.
+    const fs::perms chosen = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+    fs::permissions(platform::ToPath(file()), chosen);
+    WriteIniValue("Main", "A", "2", file());
+    EXPECT_EQ(stored(), Lines("[Main]¶A=2"));
+    EXPECT_EQ(fs::status(platform::ToPath(file())).permissions(), chosen);
+}
+#endif
+
+#ifdef _WIN32
+// The file is ANSI text: a folder name with letters beyond ASCII is stored in one byte each
+// (Western code page, as on the machines the file comes from) and comes back as it was given.
+TEST_F(SettingsFile, NonAsciiLettersAreStoredInTheAnsiCodePage) {
+    const std::string folder = "C:\\Fotos\\M\xC3\xBCller";
+    WriteIniValue("Main", "LastFolder", folder, file());
+    EXPECT_EQ(stored(), Lines("[Main]¶LastFolder=C:\\Fotos\\M\xFCller"));
+    EXPECT_EQ(ReadIniValue("Main", "LastFolder", std::string(), file()), IniValue(folder));
+}
+#endif
 
 }  // namespace

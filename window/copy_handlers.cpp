@@ -1,11 +1,57 @@
 // Copying the new image into the headshot folder and the additional copy folder.
+#include "file_actions/file_actions.h"
+#include "folder_picker/browse_folder.h"
 #include "main_window.h"
+#include "platform/file_system.h"
+#include "platform/text.h"
+#include "settings/ini_file.h"
 
-void frmMain::cbCopyImage_Click() {}
+using platform::FromUtf8;
+using platform::ToUtf8;
 
-void frmMain::checkAlsoCopyTo_Click() {}
+void frmMain::cbCopyImage_Click() {
+    if (newImageName.isEmpty()) {
+        return;
+    }
+    // Only a checked box (not a grayed one) asks for the second copy.
+    const QString additional = checkAlsoCopyTo->Value() == 1 ? additionalCopyFolder : QString();
+    const file_actions::CopyOutcome outcome = file_actions::CopyNewImage(
+        ToUtf8(newImageFolder), ToUtf8(newImageName), ToUtf8(headshotFolder), ToUtf8(additional));
+    if (outcome.failure) {
+        ReportFailure(FromUtf8(outcome.failure->what), outcome.failure->error);
+        return;
+    }
+    const QString copy = FromUtf8(outcome.headshotCopy);
+    try {
+        ShowPictureIn(*picExisting, copy, *checkNoResizeLeft);
+    } catch (const std::exception& failure) {
+        ReportFailure(QStringLiteral("Could not show \"%1\"").arg(copy), failure);
+        return;
+    }
+    FileListImages->setFocus();
+}
 
-void frmMain::setAdditionalCopyFolder() {}
+void frmMain::checkAlsoCopyTo_Click() {
+    if (checkAlsoCopyTo->Value() != 1) {
+        return;
+    }
+    if (!platform::FolderExists(ToUtf8(additionalCopyFolder))) {
+        setAdditionalCopyFolder();
+    }
+    if (additionalCopyFolder.isEmpty()) {
+        // Runs this handling once more, which stops at once for an unchecked box.
+        checkAlsoCopyTo->setValue(0);
+        return;
+    }
+    settings::WriteIniValue("Main", "AdditionalCopyFolder", ToUtf8(additionalCopyFolder),
+                            ToUtf8(settingsFile()));
+}
+
+void frmMain::setAdditionalCopyFolder() {
+    additionalCopyFolder = PickFolder(services_.dialogs, nullptr,
+                                      QStringLiteral("Also copy images to following folder"));
+    textCopyFolder->setText(additionalCopyFolder);
+}
 
 void frmMain::textCopyFolder_Click() {
     setAdditionalCopyFolder();

@@ -1,20 +1,97 @@
 // Deleting selected new images, removing identical ones, and selecting those without a counterpart.
+// Both deletions act on the folder the list shows, so that only files the user sees are deleted.
+#include "file_actions/file_actions.h"
 #include "main_window.h"
+#include "platform/file_system.h"
+#include "platform/paths.h"
+#include "platform/text.h"
+
+using platform::FromUtf8;
+using platform::ToUtf8;
+
+namespace {
+
+std::vector<std::string> ListedNames(const FileListBox& list) {
+    std::vector<std::string> names;
+    names.reserve(static_cast<std::size_t>(list.ListCount()));
+    for (int i = 0; i < list.ListCount(); ++i) {
+        names.push_back(ToUtf8(list.List(i)));
+    }
+    return names;
+}
+
+}  // namespace
 
 void frmMain::FileListImages_KeyDown(int keyCode, int shift) {
-    (void)keyCode;
-    (void)shift;
+    (void)shift;  // Shift, Ctrl or Alt with Delete deletes just the same
+    if (keyCode != Qt::Key_Delete || newImageName.isEmpty() ||
+        !platform::FileExists(platform::JoinPath(ToUtf8(newImageFolder), ToUtf8(newImageName)))) {
+        return;
+    }
+    if (askOnDelete && !services_.dialogs.askYesNo(this, QStringLiteral("Delete Images"),
+                                                   QStringLiteral("Delete all selected images?"),
+                                                   platform::MessageIcon::Question)) {
+        return;
+    }
+
+    std::vector<file_actions::ListEntry> entries;
+    for (int i = 0; i < FileListImages->ListCount(); ++i) {
+        entries.push_back({ToUtf8(FileListImages->List(i)), FileListImages->Selected(i)});
+    }
+    const QString folder = FileListImages->Path();
+    const file_actions::DeleteOutcome outcome =
+        file_actions::DeleteSelected(ToUtf8(folder), entries);
+    if (outcome.failure) {
+        ReportFailure(FromUtf8(outcome.failure->what), outcome.failure->error);
+        return;
+    }
+
+    FileListImages->Refresh();
+    if (outcome.lowestDeletedIndex < FileListImages->ListCount()) {
+        // The entry that took the first deleted one's place becomes current and is shown, so
+        // that the next Delete acts on what the user now sees.
+        FileListImages->setCurrentRow(outcome.lowestDeletedIndex,
+                                      QItemSelectionModel::ClearAndSelect);
+        FileListImages_Click();
+    }
+    ShowImageCount();
 }
 
-void frmMain::cbRemoveIdenticals_Click() {}
+void frmMain::cbRemoveIdenticals_Click() {
+    const std::string folder = ToUtf8(FileListImages->Path());
+    // Refused before the warning: a question whose Yes cannot go ahead would only mislead.
+    if (const auto refusal = file_actions::CheckRemoval(ToUtf8(headshotFolder), folder)) {
+        ReportFailure(FromUtf8(refusal->what), refusal->error);
+        return;
+    }
+    if (!services_.dialogs.askYesNo(
+            this, QStringLiteral("Removal of images"),
+            QStringLiteral("This will delete all files which have an identical file in Headshot "
+                           "folder!\r\nProceed?"),
+            platform::MessageIcon::Warning)) {
+        return;
+    }
+    const file_actions::RemovalOutcome outcome = file_actions::RemoveIdenticals(
+        ToUtf8(headshotFolder), folder, ListedNames(*FileListImages));
+    if (outcome.failure) {
+        ReportFailure(FromUtf8(outcome.failure->what), outcome.failure->error);
+        return;
+    }
+    FileListImages->Refresh();
+    ShowImageCount();
+}
 
 bool frmMain::CompareFileSize(const QString& File1, const QString& File2) {
-    (void)File1;
-    (void)File2;
-    return false;
+    return file_actions::CompareFileSize(ToUtf8(File1), ToUtf8(File2));
 }
 
-void frmMain::ImageNotAvailable() {}
+void frmMain::ImageNotAvailable() {
+    const std::vector<bool> have =
+        file_actions::HaveCounterparts(ToUtf8(headshotFolder), ListedNames(*FileListImages));
+    for (int i = 0; i < static_cast<int>(have.size()); ++i) {
+        FileListImages->setSelected(i, !have[static_cast<std::size_t>(i)]);
+    }
+}
 
 void frmMain::cbNoAvailableImage_Click() {
     ImageNotAvailable();

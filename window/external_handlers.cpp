@@ -1,8 +1,67 @@
 // Handing the new image to the default viewer or the chosen image editor.
+#include "external_programs/external_programs.h"
 #include "main_window.h"
+#include "platform/file_system.h"
+#include "platform/paths.h"
+#include "platform/text.h"
+#include "settings/ini_file.h"
 
-void frmMain::cbOpenImage_Click() {}
+using platform::FromUtf8;
+using platform::ToUtf8;
 
-void frmMain::cbEditImage_Click() {}
+namespace {
 
-void frmMain::SetImageEditor() {}
+constexpr auto kSection = "Main";
+constexpr auto kEditorKey = "ImageEditor";
+
+QString CurrentImage(const frmMain& window) {
+    return FromUtf8(platform::JoinPath(ToUtf8(window.newImageFolder), ToUtf8(window.newImageName)));
+}
+
+}  // namespace
+
+void frmMain::cbOpenImage_Click() {
+    if (newImageName.isEmpty()) {
+        return;
+    }
+    if (const auto failure =
+            external_programs::OpenInViewer(services_.shell, CurrentImage(*this))) {
+        ReportFailure(failure->what, failure->reason);
+    }
+}
+
+void frmMain::cbEditImage_Click() {
+    if (newImageName.isEmpty()) {
+        return;
+    }
+    // Read once: after that the field is what counts for the rest of the run.
+    if (imageEditor.isEmpty()) {
+        imageEditor = FromUtf8(std::get<std::string>(
+            settings::ReadIniValue(kSection, kEditorKey, std::string(), ToUtf8(settingsFile()))));
+    }
+    if (!platform::FileExists(ToUtf8(imageEditor))) {
+        SetImageEditor();
+        // Cancelled with no editor to fall back on: there is nothing to start.
+        if (!platform::FileExists(ToUtf8(imageEditor))) {
+            return;
+        }
+    }
+    if (const auto failure =
+            external_programs::StartEditor(services_.shell, imageEditor, CurrentImage(*this))) {
+        ReportFailure(failure->what, failure->reason);
+    }
+}
+
+void frmMain::SetImageEditor() {
+    external_programs::PrepareEditorDialog(CMD);
+    if (CMD.ShowOpen()) {
+        imageEditor = CMD.FileName;
+        settings::WriteIniValue(kSection, kEditorKey, ToUtf8(imageEditor), ToUtf8(settingsFile()));
+    }
+    // "Browse Image" sets its own filter and title but no file name and no file kind: it starts
+    // at the current image and lists every file again.
+    CMD.ExecutablesOnly = false;
+    if (!newImageName.isEmpty()) {
+        CMD.FileName = CurrentImage(*this);
+    }
+}

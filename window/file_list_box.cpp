@@ -24,7 +24,11 @@ FileListBox::FileListBox(QWidget* parent) : QListWidget(parent) {
 }
 
 void FileListBox::setPath(const QString& folder) {
-    path_ = WithoutClosingSeparator(folder);
+    const QString path = WithoutClosingSeparator(folder);
+    if (path != path_) {
+        clear();  // entries of another folder are no current entry here
+    }
+    path_ = path;
     Refresh();
 }
 
@@ -32,8 +36,21 @@ void FileListBox::Refresh() {
     const QDir folder(path_);
     const QStringList names =
         folder.entryList({QStringLiteral("*.jpg")}, QDir::Files, QDir::Name | QDir::IgnoreCase);
+    // Re-reading keeps the current entry and the selection where their files are still there,
+    // so that the keyboard goes on from where it was.
+    const QString current = FileName();
+    QStringList selected;
+    for (const QListWidgetItem* entry : selectedItems()) {
+        selected << entry->text();
+    }
     clear();
     addItems(names);
+    if (const qsizetype row = names.indexOf(current); row >= 0 && !current.isEmpty()) {
+        setCurrentRow(static_cast<int>(row), QItemSelectionModel::NoUpdate);
+    }
+    for (int row = 0; row < count(); ++row) {
+        item(row)->setSelected(selected.contains(item(row)->text()));
+    }
 }
 
 QString FileListBox::List(int index) const {

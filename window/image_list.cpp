@@ -1,13 +1,100 @@
 // The list of new images: a click shows the pair, F5 re-reads, Browse Image and Reload Image.
+#include <filesystem>
+
 #include "main_window.h"
+#include "platform/paths.h"
+#include "platform/text.h"
 
-void frmMain::FileListImages_Click() {}
+using platform::FromUtf8;
+using platform::ToUtf8;
 
-void frmMain::Form_KeyDown(int keyCode, int shift) {
-    (void)keyCode;
-    (void)shift;
+namespace {
+
+QString Join(const QString& folder, const QString& name) {
+    return FromUtf8(platform::JoinPath(ToUtf8(folder), ToUtf8(name)));
 }
 
-void frmMain::cbBrowseImage_Click() {}
+// "Could not show "/photos/new/smith.jpg"", for the message that tells why.
+QString WhatFailed(const std::exception& failure) {
+    if (const auto* error = dynamic_cast<const std::filesystem::filesystem_error*>(&failure)) {
+        return QStringLiteral("Could not show \"%1\"")
+            .arg(FromUtf8(platform::FromPath(error->path1())));
+    }
+    return QStringLiteral("Could not show the picture");
+}
 
-void frmMain::cbReload_Click() {}
+}  // namespace
+
+void frmMain::FileListImages_Click() {
+    const QString name = FileListImages->FileName();
+    if (name.isEmpty()) {
+        return;
+    }
+    CMD.FileName = Join(FileListImages->Path(), name);
+    // A picture that cannot be shown is told and the list stays usable: the next click or
+    // arrow key shows the next one.
+    try {
+        LoadImage(CMD.FileName);
+    } catch (const std::exception& failure) {
+        ReportFailure(WhatFailed(failure), failure);
+    }
+    FileListImages->setToolTip(name);
+
+    // The entries either side are where the user goes next: have them decoded by then.
+    const int row = FileListImages->currentRow();
+    for (const int neighbour : {row + 1, row - 1}) {
+        if (neighbour >= 0 && neighbour < FileListImages->ListCount()) {
+            PreparePair(Join(FileListImages->Path(), FileListImages->List(neighbour)));
+        }
+    }
+}
+
+void frmMain::Form_KeyDown(int keyCode, int shift) {
+    (void)shift;  // F5 re-reads with or without Shift, Ctrl and Alt
+    if (keyCode == Qt::Key_F5) {
+        FileListImages->Refresh();
+        ShowImageCount();
+    }
+}
+
+void frmMain::cbBrowseImage_Click() {
+    CMD.Filter = QStringLiteral("Images (*.jpg)|*.jpg|All Files (*.*)|*.*");
+    CMD.DialogTitle = QStringLiteral("Select New Image");
+    CMD.CancelError = true;
+    if (!CMD.ShowOpen()) {
+        return;
+    }
+    const std::string chosen = ToUtf8(CMD.FileName);
+    std::string folder = platform::SplitAtLastSeparator(chosen).folder;
+    // A file in the root: the text before the separator is empty, but the list shows the root.
+    if (folder.empty() && !chosen.empty() && chosen.front() == platform::kSeparator) {
+        folder = std::string(1, platform::kSeparator);
+    }
+    FileListImages->setPath(FromUtf8(folder));
+    ShowImageCount();
+    try {
+        LoadImage(CMD.FileName);
+    } catch (const std::exception& failure) {
+        ReportFailure(WhatFailed(failure), failure);
+    }
+}
+
+void frmMain::cbReload_Click() {
+    if (newImageName.isEmpty()) {
+        return;
+    }
+    const QString path = Join(newImageFolder, newImageName);
+    // Reloading is for files changed on the disk: read both again whatever the cache holds.
+    pictures().forget(path);
+    if (const QString counterpart = CounterpartOf(newImageName); !counterpart.isEmpty()) {
+        pictures().forget(counterpart);
+    }
+    try {
+        LoadImage(path);
+        if (checkNoResizeRight->Value() == 0) {
+            picStretch(*picNew);
+        }
+    } catch (const std::exception& failure) {
+        ReportFailure(WhatFailed(failure), failure);
+    }
+}

@@ -1,17 +1,111 @@
 // Showing a new image beside its counterpart, and fitting a picture to its box.
+#include <algorithm>
+
 #include "main_window.h"
+#include "platform/file_system.h"
+#include "platform/paths.h"
+#include "platform/text.h"
+#include "window/layout.h"
+
+using platform::FromUtf8;
+using platform::ToUtf8;
+
+namespace {
+
+QString SizeText(QSize size) {
+    return QStringLiteral("%1 x %2").arg(size.width()).arg(size.height());
+}
+
+}  // namespace
+
+platform::PictureCache& frmMain::pictures() {
+    if (!pictures_) {
+        pictures_ = std::make_unique<platform::PictureCache>();
+    }
+    return *pictures_;
+}
+
+QString frmMain::CounterpartOf(const QString& name) const {
+    // Without a headshot folder there is nothing to compare with; joining would look in the
+    // root of the file system instead.
+    if (headshotFolder.isEmpty()) {
+        return {};
+    }
+    return FromUtf8(platform::JoinPath(ToUtf8(headshotFolder), ToUtf8(name)));
+}
+
+void frmMain::PreparePicture(const PictureBox& box, const QString& path, const CheckBox& noResize) {
+    pictures().request(path, noResize.Value() == 0 ? box.requestFitted() : box.requestUnscaled());
+}
+
+void frmMain::PreparePair(const QString& newImagePath) {
+    PreparePicture(*picNew, newImagePath, *checkNoResizeRight);
+    const QString counterpart =
+        CounterpartOf(FromUtf8(platform::SplitAtLastSeparator(ToUtf8(newImagePath)).name));
+    if (!counterpart.isEmpty() && platform::FileExists(ToUtf8(counterpart))) {
+        PreparePicture(*picExisting, counterpart, *checkNoResizeLeft);
+    }
+}
 
 void frmMain::LoadImage(const QString& FilePath) {
-    (void)FilePath;
+    const platform::SplitPath split = platform::SplitAtLastSeparator(ToUtf8(FilePath));
+    newImageName = FromUtf8(split.name);
+    newImageFolder = FromUtf8(split.folder);
+
+    // Both pictures decode at the same time on worker threads; they are shown one after the
+    // other below, so that a new picture that fails still leaves the counterpart unshown.
+    PreparePair(FilePath);
+
+    const QSize newSize = ShowPictureIn(*picNew, FilePath, *checkNoResizeRight);
+    labelImageSizeNew->setText(SizeText(newSize));
+
+    const QString counterpart = CounterpartOf(newImageName);
+    if (!counterpart.isEmpty() && platform::FileExists(ToUtf8(counterpart))) {
+        const QSize existingSize = ShowPictureIn(*picExisting, counterpart, *checkNoResizeLeft);
+        labelImageSizeExisting->setText(SizeText(existingSize));
+        cbCopyImage->setText(QStringLiteral("<< Replace Image"));
+    } else {
+        picExisting->clearPicture();
+        labelImageSizeExisting->clear();
+        cbCopyImage->setText(QStringLiteral("<< Copy Image"));
+    }
 }
 
 void frmMain::picStretch(PictureBox& PictureBox) {
-    (void)PictureBox;
+    if (!PictureBox.hasPicture()) {
+        return;
+    }
+    const QSize size = PictureBox.pictureSize();
+    // The height follows from the box's width in layout units, which rounding to pixels would
+    // make drift by a few twips.
+    const double widthTwips = &PictureBox == picNew        ? kPicNew.width
+                              : &PictureBox == picExisting ? kPicExisting.width
+                                                           : PictureBox.width() * kTwipsPerPixel;
+    const double heightTwips = widthTwips * size.height() / size.width() - 50;
+    // A picture more than 80 times as wide as high would give no height at all: the box keeps
+    // its frame and one row of picture.
+    const int height = std::max(TwipsToPixels(heightTwips), 2 * PictureBox.frameWidth() + 1);
+    PictureBox.resize(PictureBox.width(), height);
+
+    const platform::PictureRequest request = PictureBox.requestFitted();
+    if (PictureBox.holds(request)) {
+        PictureBox.showFitted(PictureBox.picture());
+        return;
+    }
+    const QString path = PictureBox.picturePath();
+    const platform::Picture rendition = pictures().request(path, request).result();
+    platform::ThrowIfFailed(rendition, path);
+    PictureBox.showFitted(rendition);
 }
 
 QSize frmMain::ShowPictureIn(PictureBox& box, const QString& path, const CheckBox& noResize) {
-    (void)box;
-    (void)path;
-    (void)noResize;
-    return {};
+    const bool fit = noResize.Value() == 0;
+    const platform::Picture picture =
+        pictures().request(path, fit ? box.requestFitted() : box.requestUnscaled()).result();
+    platform::ThrowIfFailed(picture, path);
+    box.setPicture(path, picture);
+    if (fit) {
+        picStretch(box);
+    }
+    return picture.size;
 }

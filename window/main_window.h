@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QWidget>
 #include <exception>
+#include <memory>
 
 #include "platform/dialogs.h"
 #include "window/check_box.h"
@@ -102,6 +103,16 @@ private:
     void ReportFailure(const QString& what, const std::exception& failure);
     void ReportFailure(const QString& what, const QString& reason);
 
+    // Decoded pictures, shared by the pair shown and the neighbours made ready beforehand.
+    platform::PictureCache& pictures();
+    // Starts decoding what ShowPictureIn will ask for, so that it is ready when it does.
+    void PreparePicture(const PictureBox& box, const QString& path, const CheckBox& noResize);
+    // The same for a new image and its counterpart.
+    void PreparePair(const QString& newImagePath);
+    // The counterpart of a new image in the headshot folder; empty when none is looked for.
+    QString CounterpartOf(const QString& name) const;
+
     Services& services_;
     bool unloaded_ = false;
+    std::unique_ptr<platform::PictureCache> pictures_;
 };

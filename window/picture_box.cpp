@@ -1,13 +1,91 @@
 #include "picture_box.h"
 
+#include <QPainter>
+#include <cmath>
+
 PictureBox::PictureBox(QWidget* parent) : QFrame(parent) {
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
 }
 
 bool PictureBox::hasPicture() const {
-    return false;
+    return !picture_.image.isNull();
 }
 
 QSize PictureBox::pictureSize() const {
-    return {};
+    return hasPicture() ? picture_.size : QSize();
+}
+
+void PictureBox::setPicture(const QString& path, const platform::Picture& picture) {
+    path_ = path;
+    picture_ = picture;
+    held_ = picture.request;
+    fitted_ = false;
+    update();
+}
+
+void PictureBox::clearPicture() {
+    path_.clear();
+    picture_ = {};
+    held_ = {};
+    fitted_ = false;
+    update();
+}
+
+void PictureBox::showFitted(const platform::Picture& rendition) {
+    picture_ = rendition;
+    held_ = rendition.request;
+    fitted_ = true;
+    update();
+}
+
+platform::PictureRequest PictureBox::requestFitted() const {
+    const double width = contentsRect().width() * devicePixelRatioF();
+    return platform::PictureRequest::Fitted(std::max(1, static_cast<int>(std::ceil(width))));
+}
+
+platform::PictureRequest PictureBox::requestUnscaled() const {
+    return platform::PictureRequest::Region(QRect(QPoint(0, 0), contentsRect().size()));
+}
+
+bool PictureBox::holds(const platform::PictureRequest& request) const {
+    if (!hasPicture()) {
+        return false;
+    }
+    if (request.width > 0) {
+        return held_.width == request.width;
+    }
+    // A region is answered by any rendition at full resolution that covers it.
+    if (held_.width > 0) {
+        return false;
+    }
+    const QRect wanted = request.region.isEmpty()
+                             ? QRect(QPoint(0, 0), picture_.size)
+                             : request.region & QRect(QPoint(0, 0), picture_.size);
+    return picture_.region.contains(wanted);
+}
+
+QRect PictureBox::drawnRect() const {
+    if (!hasPicture()) {
+        return {};
+    }
+    const QRect inside = contentsRect();
+    if (fitted_) {
+        const int width = inside.width();
+        const int height = std::max(
+            1, static_cast<int>(std::lround(static_cast<double>(width) * picture_.size.height() /
+                                            picture_.size.width())));
+        return {inside.topLeft(), QSize(width, height)};
+    }
+    return {inside.topLeft() + picture_.region.topLeft(), picture_.image.size()};
+}
+
+void PictureBox::paintEvent(QPaintEvent* event) {
+    QFrame::paintEvent(event);
+    if (!hasPicture()) {
+        return;
+    }
+    QPainter painter(this);
+    painter.setClipRect(contentsRect());
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, fitted_);
+    painter.drawImage(QRectF(drawnRect()), picture_.image);
 }

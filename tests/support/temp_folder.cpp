@@ -1,5 +1,6 @@
 #include "temp_folder.h"
 
+#include <algorithm>
 #include <fstream>
 #include <random>
 #include <stdexcept>
@@ -50,6 +51,16 @@ std::string TempFolder::read(std::string_view name) const {
 bool TempFolder::exists(std::string_view name) const {
     std::error_code ignored;
     return fs::exists(platform::ToPath(file(name)), ignored);
+}
+
+std::vector<std::string> TempFolder::list(std::string_view subFolder) const {
+    const fs::path folder = platform::ToPath(subFolder.empty() ? path_ : file(subFolder));
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+        names.push_back(platform::FromPath(entry.path().filename()));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 void WriteBytes(const std::string& path, std::string_view bytes) {

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace testing_support {
 
@@ -23,6 +24,9 @@ public:
     void write(std::string_view name, std::string_view bytes) const;
     std::string read(std::string_view name) const;
     bool exists(std::string_view name) const;
+    // The names in the folder (or in a sub-folder of it), sorted: what a failed write must not
+    // have added to.
+    std::vector<std::string> list(std::string_view subFolder = {}) const;
 
 private:
     std::string path_;

@@ -1,0 +1,392 @@
+// "Remove Identical Files" over pairs of camera-sized files, against the read floor: one
+// sequential read of exactly the bytes that have to be compared (both files of every identical
+// pair, and of every same-sized pair up to its first difference). Files whose sizes differ must
+// not be read at all; the bytes the process read (rchar) show whether they were.
+//
+// Both runs are timed twice: warm (every file read once before) and cold (the files' pages
+// dropped from the page cache before each run). LUNETRA_BENCH_PAIRS sets the number of pairs
+// (2000), LUNETRA_BENCH_DIR the folder to work in (the temporary folder).
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "file_actions/file_actions.h"
+#include "platform/file_system.h"
+#include "platform/paths.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+enum class Kind { Identical, SameSizeOtherBytes, OtherSize, NoCounterpart };
+const char* const kKindNames[] = {"identical", "same size, other bytes", "other sizes",
+                                  "no counterpart"};
+
+struct Pair {
+    std::string name;
+    Kind kind;
+    std::uintmax_t size;       // of the new image
+    std::uintmax_t firstDiff;  // same size, other bytes: index of the differing byte
+};
+
+constexpr std::uintmax_t kMiB = 1 << 20;
+
+std::uintmax_t ReadChar() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    std::uintmax_t value = 0;
+    while (io >> key >> value) {
+        if (key == "rchar:") {
+            return value;
+        }
+    }
+    return 0;
+}
+
+void Fill(std::vector<char>& bytes, std::uint64_t seed) {
+    std::uint64_t state = seed * 0x9E3779B97F4A7C15ULL + 1;
+    for (std::size_t i = 0; i + 8 <= bytes.size(); i += 8) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        std::memcpy(bytes.data() + i, &state, 8);
+    }
+}
+
+void WriteFile(const std::string& path, const char* data, std::size_t size) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr || std::fwrite(data, 1, size, file) != size || std::fclose(file) != 0) {
+        std::perror(path.c_str());
+        std::exit(1);
+    }
+}
+
+// A file of that size that takes no room: reading it would still count in rchar.
+void WriteSparse(const std::string& path, std::uintmax_t size) {
+    std::ofstream(path, std::ios::binary).close();
+    fs::resize_file(path, size);
+}
+
+void SyncToDisk(const std::string& path) {
+    const int d = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (d >= 0) {
+        ::fdatasync(d);
+        ::close(d);
+    }
+}
+
+// Writes the file's dirty pages out and drops all its pages from the page cache.
+void DropFromCache(const std::string& path) {
+    const int d = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (d < 0) {
+        return;
+    }
+    ::fdatasync(d);
+    ::posix_fadvise(d, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(d);
+}
+
+// Reads the first `bytes` bytes of the file sequentially.
+void ReadPrefix(const std::string& path, std::uintmax_t bytes, std::vector<char>& buffer) {
+    const int d = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (d < 0) {
+        std::perror(path.c_str());
+        std::exit(1);
+    }
+    while (bytes > 0) {
+        const auto want = static_cast<std::size_t>(std::min<std::uintmax_t>(bytes, buffer.size()));
+        const ssize_t n = ::read(d, buffer.data(), want);
+        if (n <= 0) {
+            break;
+        }
+        bytes -= static_cast<std::uintmax_t>(n);
+    }
+    ::close(d);
+}
+
+struct Run {
+    double seconds;
+    std::uintmax_t bytesRead;
+};
+
+template <class Work>
+Run Timed(Work work) {
+    const std::uintmax_t before = ReadChar();
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    const auto stop = std::chrono::steady_clock::now();
+    return {std::chrono::duration<double>(stop - start).count(), ReadChar() - before};
+}
+
+class Bench {
+public:
+    Bench(std::string root, int pairs) : root_(std::move(root)) {
+        heads_ = platform::JoinPath(root_, "heads");
+        fresh_ = platform::JoinPath(root_, "new");
+        fs::create_directories(heads_);
+        fs::create_directories(fresh_);
+        std::mt19937_64 random(20240601);
+        std::uniform_int_distribution<std::uintmax_t> size(2 * kMiB, 6 * kMiB);
+        for (int i = 0; i < pairs; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "p%05d.jpg", i);
+            Pair pair{name, static_cast<Kind>(i % 4), size(random), 0};
+            if (pair.kind == Kind::SameSizeOtherBytes) {
+                pair.firstDiff =
+                    std::uniform_int_distribution<std::uintmax_t>(0, pair.size - 1)(random);
+            }
+            pairs_.push_back(pair);
+            names_.push_back(pair.name);
+        }
+    }
+
+    void create() {
+        std::vector<char> bytes;
+        for (std::size_t i = 0; i < pairs_.size(); ++i) {
+            const Pair& pair = pairs_[i];
+            const std::string image = platform::JoinPath(fresh_, pair.name);
+            const std::string headshot = platform::JoinPath(heads_, pair.name);
+            switch (pair.kind) {
+                case Kind::Identical:
+                case Kind::SameSizeOtherBytes:
+                    bytes.resize(pair.size);
+                    Fill(bytes, i);
+                    WriteFile(headshot, bytes.data(), bytes.size());
+                    if (pair.kind == Kind::SameSizeOtherBytes) {
+                        bytes[pair.firstDiff] = static_cast<char>(~bytes[pair.firstDiff]);
+                    }
+                    WriteFile(image, bytes.data(), bytes.size());
+                    break;
+                case Kind::OtherSize:
+                    WriteSparse(headshot, pair.size + 1 + i % 1000);
+                    WriteSparse(image, pair.size);
+                    break;
+                case Kind::NoCounterpart:
+                    WriteSparse(image, pair.size);
+                    break;
+            }
+        }
+    }
+
+    // The identical new images that a run removed, written again from their counterparts.
+    void restore() const {
+        for (const Pair& pair : pairs_) {
+            if (pair.kind == Kind::Identical) {
+                platform::CopyFile(platform::JoinPath(heads_, pair.name),
+                                   platform::JoinPath(fresh_, pair.name));
+            }
+        }
+    }
+
+    void forEachFile(void (*action)(const std::string&)) const {
+        for (const Pair& pair : pairs_) {
+            action(platform::JoinPath(fresh_, pair.name));
+            if (pair.kind != Kind::NoCounterpart) {
+                action(platform::JoinPath(heads_, pair.name));
+            }
+        }
+    }
+
+    // Brings every file into the same state before a run: written out to the disk, and then
+    // either read once (warm) or dropped from the page cache (cold).
+    void prepare(bool cold) const {
+        forEachFile(cold ? DropFromCache : SyncToDisk);
+        if (cold) {
+            return;
+        }
+        std::vector<char> buffer(kMiB);
+        for (const Pair& pair : pairs_) {
+            if (pair.kind == Kind::Identical || pair.kind == Kind::SameSizeOtherBytes) {
+                ReadPrefix(platform::JoinPath(heads_, pair.name), pair.size, buffer);
+                ReadPrefix(platform::JoinPath(fresh_, pair.name), pair.size, buffer);
+            }
+        }
+    }
+
+    // The deletion floor: deleting just the identical new images, with nothing compared.
+    Run deletions() const {
+        return Timed([this] {
+            for (const Pair& pair : pairs_) {
+                if (pair.kind == Kind::Identical) {
+                    ::unlink(platform::JoinPath(fresh_, pair.name).c_str());
+                }
+            }
+        });
+    }
+
+    std::uintmax_t floorBytes() const {
+        std::uintmax_t total = 0;
+        for (const Pair& pair : pairs_) {
+            total += 2 * mustCompare(pair);
+        }
+        return total;
+    }
+
+    Run floor() const {
+        return Timed([this] {
+            std::vector<char> buffer(kMiB);
+            for (const Pair& pair : pairs_) {
+                if (const std::uintmax_t bytes = mustCompare(pair)) {
+                    ReadPrefix(platform::JoinPath(heads_, pair.name), bytes, buffer);
+                    ReadPrefix(platform::JoinPath(fresh_, pair.name), bytes, buffer);
+                }
+            }
+        });
+    }
+
+    Run removal(bool& right) const {
+        file_actions::RemovalOutcome outcome;
+        const Run run =
+            Timed([&] { outcome = file_actions::RemoveIdenticals(heads_, fresh_, names_); });
+        std::vector<std::string> expected;
+        for (const Pair& pair : pairs_) {
+            if (pair.kind == Kind::Identical) {
+                expected.push_back(pair.name);
+            }
+        }
+        right = !outcome.failure && outcome.removed == expected;
+        if (outcome.failure) {
+            std::printf("removal failed: %s: %s\n", outcome.failure->what.c_str(),
+                        outcome.failure->error.code().message().c_str());
+        }
+        return run;
+    }
+
+    // What a comparison in whole chunks of `chunk` bytes reads beyond the floor; reads of
+    // files whose sizes differ would come on top of it.
+    std::uintmax_t chunkOvershoot(std::uintmax_t chunk) const {
+        std::uintmax_t total = 0;
+        for (const Pair& pair : pairs_) {
+            if (pair.kind == Kind::SameSizeOtherBytes) {
+                const std::uintmax_t chunks = pair.firstDiff / chunk + 1;
+                total += 2 * (std::min(pair.size, chunks * chunk) - (pair.firstDiff + 1));
+            }
+        }
+        return total;
+    }
+
+    std::uintmax_t realBytes() const {
+        std::uintmax_t total = 0;
+        for (const Pair& pair : pairs_) {
+            if (pair.kind == Kind::Identical || pair.kind == Kind::SameSizeOtherBytes) {
+                total += 2 * pair.size;
+            }
+        }
+        return total;
+    }
+
+    void describe() const {
+        std::uintmax_t count[4] = {};
+        for (const Pair& pair : pairs_) {
+            ++count[static_cast<int>(pair.kind)];
+        }
+        std::printf("%zu pairs of 2 to 6 MiB:", pairs_.size());
+        for (int k = 0; k < 4; ++k) {
+            std::printf(" %ju %s%s", count[k], kKindNames[k], k < 3 ? "," : "\n");
+        }
+        std::printf("bytes on disk %.2f GiB; floor %.2f GiB\n", realBytes() / 1073741824.0,
+                    floorBytes() / 1073741824.0);
+    }
+
+private:
+    static std::uintmax_t mustCompare(const Pair& pair) {
+        switch (pair.kind) {
+            case Kind::Identical:
+                return pair.size;
+            case Kind::SameSizeOtherBytes:
+                return pair.firstDiff + 1;
+            default:
+                return 0;
+        }
+    }
+
+    std::string root_, heads_, fresh_;
+    std::vector<Pair> pairs_;
+    std::vector<std::string> names_;
+};
+
+// Removal = comparing + deleting; its floor is the read floor plus the deletion floor.
+void Report(const char* label, const Run& floor, const Run& deletions, const Run& removal,
+            std::uintmax_t overshoot, bool right) {
+    const double ratio = removal.seconds / (floor.seconds + deletions.seconds);
+    const std::intmax_t surplus = static_cast<std::intmax_t>(removal.bytesRead) -
+                                  static_cast<std::intmax_t>(floor.bytesRead + overshoot);
+    const bool ok = ratio <= 1.5 && surplus < static_cast<std::intmax_t>(kMiB);
+    std::printf(
+        "%s: read floor %.3f s (%.0f MiB/s) + deletion floor %.3f s; removal %.3f s; "
+        "ratio %.2f (goal <= 1.50) %s\n"
+        "      read %.1f MiB = floor %.1f MiB + chunk overshoot %.1f MiB + %jd bytes more "
+        "(reading any file of another size would add at least 2 MiB)\n",
+        label, floor.seconds, floor.bytesRead / (floor.seconds * kMiB), deletions.seconds,
+        removal.seconds, ratio,
+        !right ? "WRONG RESULT"
+        : ok   ? "ok"
+               : "goal missed",
+        removal.bytesRead / double(kMiB), floor.bytesRead / double(kMiB), overshoot / double(kMiB),
+        surplus);
+}
+
+}  // namespace
+
+int main() {
+    int pairs = 2000;
+    if (const char* text = std::getenv("LUNETRA_BENCH_PAIRS")) {
+        pairs = std::max(4, std::atoi(text));
+    }
+    const fs::path base = std::getenv("LUNETRA_BENCH_DIR") != nullptr
+                              ? fs::path(std::getenv("LUNETRA_BENCH_DIR"))
+                              : fs::temp_directory_path();
+    // Half the pairs hold real bytes, two files of 4 MiB on average each.
+    const std::uintmax_t needed = static_cast<std::uintmax_t>(pairs) / 2 * 8 * kMiB + 2048 * kMiB;
+    const std::uintmax_t available = fs::space(base).available;
+    if (available < needed) {
+        const int fit =
+            static_cast<int>((available > 2048 * kMiB ? available - 2048 * kMiB : 0) / (4 * kMiB));
+        std::printf("only %.1f GiB free in %s: %d pairs instead of %d\n", available / 1073741824.0,
+                    base.c_str(), fit, pairs);
+        pairs = fit;
+        if (pairs < 4) {
+            return 1;
+        }
+    }
+    const fs::path root = base / ("lunetra-bench-identicals-" + std::to_string(::getpid()));
+    struct Cleanup {
+        fs::path root;
+        ~Cleanup() {
+            std::error_code ignored;
+            fs::remove_all(root, ignored);
+        }
+    } cleanup{root};
+
+    Bench bench(root.string(), pairs);
+    bench.create();
+    bench.describe();
+    const std::uintmax_t overshoot = bench.chunkOvershoot(file_actions::kCompareChunk);
+
+    bool allRight = true;  // every removal removed exactly the identical images
+    for (const bool cold : {false, true}) {
+        bench.prepare(cold);
+        const Run floor = bench.floor();
+        bench.prepare(cold);
+        bool right = false;
+        const Run removal = bench.removal(right);
+        bench.restore();
+        bench.prepare(cold);
+        const Run deletions = bench.deletions();
+        bench.restore();
+        Report(cold ? "cold" : "warm", floor, deletions, removal, overshoot, right);
+        allRight &= right;
+    }
+    return allRight ? 0 : 1;
+}

@@ -1,0 +1,99 @@
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+#include "failing_files.h"
+
+namespace testing_support {
+namespace {
+
+std::string Reason(const char* what) {
+    return std::string(what) + ": " + std::strerror(errno);
+}
+
+bool SetImmutable(const std::string& path, bool immutable, std::string& whyNot) {
+    const int d = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (d < 0) {
+        whyNot = Reason("cannot open the file");
+        return false;
+    }
+    int flags = 0;
+    bool done = ::ioctl(d, FS_IOC_GETFLAGS, &flags) == 0;
+    if (done) {
+        flags = immutable ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        done = ::ioctl(d, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    if (!done) {
+        whyNot =
+            Reason("cannot make the file immutable (needs CAP_LINUX_IMMUTABLE and ext4 or xfs)");
+    }
+    ::close(d);
+    return done;
+}
+
+}  // namespace
+
+std::unique_ptr<UnchangeableFile> UnchangeableFile::Make(const std::string& path,
+                                                         std::string& whyNot) {
+    if (!SetImmutable(path, true, whyNot)) {
+        return nullptr;
+    }
+    return std::unique_ptr<UnchangeableFile>(new UnchangeableFile(path));
+}
+
+UnchangeableFile::~UnchangeableFile() {
+    std::string ignored;
+    SetImmutable(path_, false, ignored);
+}
+
+std::unique_ptr<FullDisk> FullDisk::Make(const std::string& folder, std::size_t room,
+                                         std::string& whyNot) {
+    const std::string options = "size=" + std::to_string(room) + ",mode=0755";
+    if (::mount("lunetra-test", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) ==
+        0) {
+        std::unique_ptr<FullDisk> disk(new FullDisk(folder, "a tmpfs of " + options));
+        disk->mounted_ = true;
+        return disk;
+    }
+    const std::string noMount = Reason("cannot mount a small tmpfs");
+    // Without a mount, a file size limit makes writes fail in the same place; the signal it
+    // raises is ignored so that the write reports EFBIG instead of ending the process.
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) != 0) {
+        whyNot = noMount + "; " + Reason("cannot read the file size limit");
+        return nullptr;
+    }
+    const rlim_t old = limit.rlim_cur;
+    limit.rlim_cur = room;
+    std::signal(SIGXFSZ, SIG_IGN);
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+        whyNot = noMount + "; " + Reason("cannot set a file size limit");
+        return nullptr;
+    }
+    std::unique_ptr<FullDisk> disk(
+        new FullDisk(folder, noMount + "; using a file size limit of " + std::to_string(room)));
+    disk->oldLimit_ = old;
+    return disk;
+}
+
+FullDisk::~FullDisk() {
+    if (mounted_) {
+        ::umount2(folder_.c_str(), MNT_DETACH);
+        return;
+    }
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0) {
+        limit.rlim_cur = static_cast<rlim_t>(oldLimit_);
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    std::signal(SIGXFSZ, SIG_DFL);
+}
+
+}  // namespace testing_support

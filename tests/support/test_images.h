@@ -1,0 +1,41 @@
+// Pictures made by the tests: real JPEG files from a QImage, with an optional EXIF orientation,
+// and files that cannot be shown (empty, truncated, not a picture, an absurd size in the header).
+#pragma once
+
+#include <QByteArray>
+#include <QColor>
+#include <QImage>
+#include <string>
+
+namespace testing_support {
+
+// A picture whose corners tell its orientation: red top left, green top right, blue bottom
+// left, white bottom right, on gray.
+QImage CornerImage(int width, int height);
+
+// The colour at the centre of the corner area of `image` that CornerImage painted top left,
+// top right, bottom left or bottom right (0 to 3), for checking what a picture box shows.
+QColor CornerColour(const QImage& image, int corner);
+
+// JPEG bytes of the image. An orientation from 1 to 8 adds an EXIF block (APP1) carrying it;
+// 0 writes none. The pixels are stored as given: for orientation 6 (turned 90 degrees clockwise
+// to show upright) pass the picture as the camera stored it, lying on its side.
+QByteArray JpegBytes(const QImage& image, int orientation = 0, int quality = 90);
+
+// Writes JpegBytes of the image to the path.
+void WriteJpeg(const std::string& path, const QImage& image, int orientation = 0, int quality = 90);
+// Writes a CornerImage of that size.
+void WriteJpeg(const std::string& path, int width, int height, int orientation = 0);
+
+// Files that cannot be shown.
+enum class BadPicture {
+    Empty,        // zero bytes
+    Truncated,    // a JPEG cut off in the middle of its picture data
+    NotAPicture,  // text
+    HugeJpeg,     // a JPEG whose header claims 65500 x 65500 pixels (libjpeg's largest)
+    HugePng,      // a PNG whose header claims 100000 x 100000 pixels
+};
+QByteArray BadPictureBytes(BadPicture kind);
+const char* Name(BadPicture kind);
+
+}  // namespace testing_support

@@ -1,0 +1,330 @@
+// Opening the new image in the default viewer and in the chosen image editor.
+#include <gtest/gtest.h>
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QImage>
+#include <QTest>
+#include <QTimer>
+#include <algorithm>
+#include <filesystem>
+
+#include "external_programs/external_programs.h"
+#include "platform/paths.h"
+#include "platform/shell.h"
+#include "tests/support/window_fixture.h"
+
+namespace {
+
+using platform::FromUtf8;
+using testing_support::TempFolder;
+using testing_support::WindowTest;
+
+std::string Text(const QString& text) {
+    return text.toStdString();
+}
+
+std::vector<std::string> Texts(const QStringList& texts) {
+    std::vector<std::string> result;
+    for (const QString& text : texts) {
+        result.push_back(text.toStdString());
+    }
+    return result;
+}
+
+const QString kEditorTitle = QStringLiteral("Select your image editing application:");
+
+void MakeExecutable(const std::string& path) {
+    std::filesystem::permissions(platform::ToPath(path), std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add);
+}
+
+class ExternalProgramsTest : public WindowTest {
+protected:
+    void SetUp() override { headshots = data.folder("heads"); }
+
+    // Settings that need no folder picker at start-up, plus the given lines.
+    void writeSettingsWith(std::vector<std::string> lines) {
+        lines.insert(lines.begin(), "HeadshotFolder=" + headshots);
+        writeSettings(lines);
+    }
+
+    // An executable file standing for an editor; its content matters only to real starts.
+    std::string editorFile(const std::string& name, const std::string& script = "#!/bin/sh\n") {
+        const std::string path = platform::JoinPath(data.folder("programs"), name);
+        testing_support::WriteBytes(path, script);
+        MakeExecutable(path);
+        return path;
+    }
+
+    // What showing a new image leaves behind: the image on disk and the current image fields.
+    QString show(frmMain& w, const QString& name = QStringLiteral("new photo.jpg")) {
+        const QString folder = FromUtf8(data.folder("new images"));
+        const QString path =
+            FromUtf8(platform::JoinPath(platform::ToUtf8(folder), platform::ToUtf8(name)));
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(Qt::gray);
+        EXPECT_TRUE(image.save(path, "JPEG"));
+        w.newImageFolder = folder;
+        w.newImageName = name;
+        return path;
+    }
+
+    // The window over the desktop's real shell instead of the recording one.
+    frmMain& startOnDesktop() {
+        window = std::make_unique<frmMain>(desktopServices);
+        window->Form_Load();
+        return *window;
+    }
+
+    std::string headshots;
+    platform::DesktopShell desktop;
+    Services desktopServices{dialogs, desktop, FromUtf8(program.path())};
+};
+
+TEST_F(ExternalProgramsTest, NothingHappensBeforeAnImageIsShown) {
+    writeSettingsWith({"ImageEditor=" + editorFile("editor")});
+    frmMain& w = start();
+    QTest::mouseClick(w.cbOpenImage, Qt::LeftButton);
+    QTest::mouseClick(w.cbEditImage, Qt::LeftButton);
+    EXPECT_TRUE(shell.opened.empty());
+    EXPECT_TRUE(shell.started.empty());
+    EXPECT_TRUE(w.imageEditor.isEmpty()) << "the stored editor was read";
+}
+
+TEST_F(ExternalProgramsTest, ViewerIsAskedForThePlainPath) {
+    writeSettingsWith({});
+    frmMain& w = start();
+    const QString image = show(w, QStringLiteral("my \"best\" photo.jpg"));
+    QTest::mouseClick(w.cbOpenImage, Qt::LeftButton);
+    ASSERT_EQ(shell.opened.size(), 1u);
+    EXPECT_EQ(Text(shell.opened[0]), Text(image));
+    EXPECT_TRUE(shell.started.empty());
+}
+
+TEST_F(ExternalProgramsTest, ImageGoneBeforeOpeningIsReported) {
+    writeSettingsWith({});
+    frmMain& w = startOnDesktop();
+    const QString image = show(w, QStringLiteral("gone.jpg"));
+    QFile::remove(image);
+    dialogs.expectError({"\"" + image + "\"", "No such file or directory"});
+    w.cbOpenImage_Click();
+}
+
+TEST_F(ExternalProgramsTest, StoredEditorStartsAtOnceAndIsReadOnlyOnce) {
+    const QString editor = FromUtf8(editorFile("editor"));
+    writeSettingsWith({"ImageEditor=" + editor.toStdString()});
+    frmMain& w = start();
+    const QString image = show(w);
+    QTest::mouseClick(w.cbEditImage, Qt::LeftButton);
+    ASSERT_EQ(shell.started.size(), 1u);
+    EXPECT_EQ(Text(shell.started[0].program), Text(editor));
+    EXPECT_EQ(Texts(shell.started[0].arguments), Texts({image}));
+
+    // Another editor stored meanwhile is not taken up while the program runs.
+    writeSettingsWith({"ImageEditor=" + editorFile("other editor")});
+    w.cbEditImage_Click();
+    ASSERT_EQ(shell.started.size(), 2u);
+    EXPECT_EQ(Text(shell.started[1].program), Text(editor));
+    EXPECT_TRUE(dialogs.openRequests.empty());
+}
+
+TEST_F(ExternalProgramsTest, RemovedEditorIsChosenStoredAndStartedInTheSameClick) {
+    writeSettingsWith({"ImageEditor=" + data.file("removed editor")});
+    frmMain& w = start();
+    w.CMD.FileName = QStringLiteral("left over from before");
+    const QString image = show(w);
+    const QString chosen = FromUtf8(editorFile("new editor"));
+    dialogs.expectOpenFile(kEditorTitle, chosen);
+    w.cbEditImage_Click();
+
+    ASSERT_EQ(dialogs.openRequests.size(), 1u);
+    const platform::FileOpenRequest& asked = dialogs.openRequests[0];
+    EXPECT_EQ(Text(asked.fileName), "");
+#ifdef _WIN32
+    EXPECT_EQ(Text(asked.filter), "Applications|*.exe");
+#else
+    EXPECT_EQ(Text(asked.filter), "Applications|*");
+    EXPECT_TRUE(asked.executablesOnly);
+#endif
+    EXPECT_TRUE(w.CMD.CancelError);
+    EXPECT_EQ(Text(w.imageEditor), Text(chosen));
+    EXPECT_NE(settingsText().find("\r\nImageEditor=" + chosen.toStdString()), std::string::npos)
+        << settingsText();
+    ASSERT_EQ(shell.started.size(), 1u);
+    EXPECT_EQ(Text(shell.started[0].program), Text(chosen));
+    EXPECT_EQ(Texts(shell.started[0].arguments), Texts({image}));
+
+    // The next "Browse Image" starts at the current image, listing every file again.
+    EXPECT_EQ(Text(w.CMD.FileName), Text(image));
+    EXPECT_FALSE(w.CMD.ExecutablesOnly);
+
+    // The chosen editor exists now, so no other is offered.
+    w.cbEditImage_Click();
+    EXPECT_EQ(dialogs.openRequests.size(), 1u);
+    EXPECT_EQ(shell.started.size(), 2u);
+}
+
+// A cancel stores nothing, keeps the field as it was and starts nothing.
+class EditorDialogCancelled : public ExternalProgramsTest,
+                              public ::testing::WithParamInterface<bool> {};
+
+TEST_P(EditorDialogCancelled, ChangesNothingAndStartsNothing) {
+    const bool stored = GetParam();
+    const std::string removed = data.file("removed editor");
+    writeSettingsWith(stored ? std::vector<std::string>{"ImageEditor=" + removed}
+                             : std::vector<std::string>{});
+    frmMain& w = start();
+    const std::string before = settingsText();
+    const QString image = show(w);
+    dialogs.expectOpenFile(kEditorTitle, std::nullopt);
+    w.cbEditImage_Click();
+
+    EXPECT_EQ(settingsText(), before);
+    EXPECT_EQ(Text(w.imageEditor), stored ? removed : "");
+    EXPECT_TRUE(shell.started.empty());
+    EXPECT_TRUE(dialogs.errors.isEmpty());
+    EXPECT_EQ(Text(w.CMD.FileName), Text(image));
+}
+
+INSTANTIATE_TEST_SUITE_P(StoredOrNot, EditorDialogCancelled, ::testing::Bool(),
+                         [](const auto& info) {
+                             return info.param ? "StoredEditorRemoved" : "NoEditorStored";
+                         });
+
+// An editor file that the system refuses to run: the message names it and the reason.
+struct UnstartableEditor {
+    const char* label;
+    const char* content;
+    bool executable;
+    const char* reason;
+};
+
+class EditorThatCannotStart : public ExternalProgramsTest,
+                              public ::testing::WithParamInterface<UnstartableEditor> {};
+
+TEST_P(EditorThatCannotStart, IsReportedWithItsReason) {
+    const UnstartableEditor& editor = GetParam();
+    const std::string path = data.file("editor");
+    testing_support::WriteBytes(path, editor.content);
+    if (editor.executable) {
+        MakeExecutable(path);
+    }
+    writeSettingsWith({"ImageEditor=" + path});
+    frmMain& w = startOnDesktop();
+    show(w);
+    dialogs.expectError({"\"" + FromUtf8(path) + "\"", editor.reason});
+    w.cbEditImage_Click();
+    ASSERT_EQ(dialogs.errors.size(), 1);
+    EXPECT_FALSE(dialogs.errors[0].contains("exec")) << dialogs.errors[0].toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, EditorThatCannotStart,
+                         ::testing::Values(UnstartableEditor{"NotExecutable", "#!/bin/sh\n", false,
+                                                             "Permission denied"},
+                                           UnstartableEditor{"NotAProgram", "\x01\x02 photo notes",
+                                                             true, "Exec format error"}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// The real editor started through the desktop shell: a script that waits to be released, then
+// writes each argument it was given, NUL-terminated, into a file.
+class RealEditorTest : public ExternalProgramsTest,
+                       public ::testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override {
+        ExternalProgramsTest::SetUp();
+        // Anything a shell ran would land in the working folder.
+        workingFolder = data.folder("working");
+        previousFolder = QDir::currentPath();
+        QDir::setCurrent(FromUtf8(workingFolder));
+    }
+    void TearDown() override {
+        QDir::setCurrent(previousFolder);
+        ExternalProgramsTest::TearDown();
+    }
+
+    std::string workingFolder;
+    QString previousFolder;
+};
+
+TEST_P(RealEditorTest, ImagePathArrivesAsExactlyOneArgument) {
+    std::string script = R"(#!/bin/sh
+out='@OUT@'
+i=0
+while [ ! -e "$out/release" ] && [ $i -lt 300 ]; do
+    sleep 0.1; i=$((i + 1))
+done
+for a in "$@"; do printf '%s\0' "$a"; done > "$out/args.part"
+mv "$out/args.part" "$out/args"
+)";
+    ASSERT_EQ(data.path().find('\''), std::string::npos);
+    script.replace(script.find("@OUT@"), 5, data.path());
+    const std::string editor = editorFile("image editor", script);
+    writeSettingsWith({"ImageEditor=" + editor});
+    frmMain& w = startOnDesktop();
+    const QString image = show(w, QString::fromUtf8(GetParam()));
+
+    w.cbEditImage_Click();
+    EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join(u'\n').toStdString();
+    // The click came back while the editor still runs.
+    EXPECT_FALSE(data.exists("args"));
+    data.write("release", "");
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return data.exists("args"); }, 15000))
+        << "the editor never wrote its arguments";
+    const std::string received = data.read("args");
+    ASSERT_FALSE(received.empty());
+    ASSERT_EQ(received.back(), '\0');
+    EXPECT_EQ(std::count(received.begin(), received.end(), '\0'), 1) << received;
+    EXPECT_EQ(received.substr(0, received.size() - 1), Text(image));
+
+    for (const std::string& folder : {workingFolder, data.path(), data.file("new images"),
+                                      data.file("programs"), program.path()}) {
+        EXPECT_FALSE(std::filesystem::exists(platform::ToPath(platform::JoinPath(folder, "pwned"))))
+            << "something else ran in " << folder;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, RealEditorTest,
+                         ::testing::Values("photo with blanks.jpg", "say \"cheese\".jpg",
+                                           "it's me.jpg", "$(touch pwned).jpg", "`touch pwned`.jpg",
+                                           "a\";touch pwned;\".jpg", "a\" & touch pwned & \".jpg",
+                                           "-rf.jpg", "\xc3\xa9t\xc3\xa9 | touch pwned.jpg"),
+                         [](const auto& info) { return "Name" + std::to_string(info.index); });
+
+// The editor dialog, the real one: it lets the person move through folders and offers only files
+// that can be run.
+TEST(EditorDialog, OffersFoldersAndProgramsOnly) {
+    TempFolder folder;
+    folder.folder("sub folder");
+    folder.write("photo.jpg", "not a program");
+    folder.write("gimp", "#!/bin/sh\n");
+    MakeExecutable(folder.file("gimp"));
+
+    QStringList listed;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        auto* view = dialog->findChild<QAbstractItemView*>(QStringLiteral("listView"));
+        ASSERT_NE(view, nullptr);
+        // The file model fills in from a thread of its own.
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return view->model()->rowCount(view->rootIndex()) >= 2; }, 5000));
+        QTest::qWait(100);
+        for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row) {
+            listed << view->model()->index(row, 0, view->rootIndex()).data().toString();
+        }
+        dialog->reject();
+    });
+    platform::QtDialogs qt;
+    const auto chosen = qt.openFile(nullptr, {kEditorTitle, FromUtf8(folder.file("gimp")),
+                                              QStringLiteral("Applications|*"), true});
+    EXPECT_FALSE(chosen.has_value());
+    listed.sort();
+    EXPECT_EQ(Texts(listed), Texts({"gimp", "sub folder"}));
+}
+
+}  // namespace

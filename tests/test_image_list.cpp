@@ -1,0 +1,225 @@
+// The list of new images: what it lists, the click and arrow keys, F5, Browse Image, Reload Image.
+#include <QTest>
+#include <filesystem>
+
+#include "tests/support/test_images.h"
+#include "tests/support/window_fixture.h"
+#include "window/layout.h"
+
+namespace {
+
+using namespace testing_support;
+using platform::FromUtf8;
+
+class ImageListTest : public WindowTest {
+protected:
+    void SetUp() override {
+        heads = data.folder("heads");
+        fresh = data.folder("new");
+    }
+    frmMain& startShown() {
+        writeSettings({"HeadshotFolder=" + heads, "LastFolder=" + fresh});
+        frmMain& w = start();
+        w.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
+        return w;
+    }
+    QString newImage(const std::string& name) const { return FromUtf8(fresh + "/" + name); }
+    QStringList entries() const {
+        QStringList names;
+        for (int i = 0; i < window->FileListImages->ListCount(); ++i) {
+            names << window->FileListImages->List(i);
+        }
+        return names;
+    }
+
+    std::string heads;
+    std::string fresh;
+};
+
+TEST_F(ImageListTest, ListsJpegFilesOfAnyCaseSortedWithoutHiddenOnes) {
+    for (const char* name : {"b.jpg", "A.JPG", "c.Jpg", ".hidden.jpg", "d.png", "e.jpeg"}) {
+        WriteJpeg(fresh + "/" + name, 8, 8);
+    }
+    std::filesystem::create_directory(fresh + "/folder.jpg");
+    startShown();
+    EXPECT_EQ(entries(), QStringList({"A.JPG", "b.jpg", "c.Jpg"}));
+    EXPECT_EQ(window->labelImageCount->text(), "3 Images");
+}
+
+TEST_F(ImageListTest, MouseClickAndArrowKeysShowTheEntry) {
+    WriteJpeg(fresh + "/a.jpg", 640, 480);
+    WriteJpeg(fresh + "/b.jpg", 300, 500);
+    WriteJpeg(heads + "/b.jpg", 200, 200);
+    frmMain& w = startShown();
+    FileListBox& list = *w.FileListImages;
+
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {},
+                      list.visualItemRect(list.item(0)).center());
+    EXPECT_EQ(w.labelImageSizeNew->text(), "640 x 480");
+    EXPECT_EQ(list.toolTip(), "a.jpg");
+    EXPECT_EQ(w.CMD.FileName, newImage("a.jpg"));
+    EXPECT_EQ(w.cbCopyImage->text(), "<< Copy Image");
+
+    QTest::keyClick(&list, Qt::Key_Down);
+    EXPECT_EQ(w.labelImageSizeNew->text(), "300 x 500");
+    EXPECT_EQ(w.labelImageSizeExisting->text(), "200 x 200");
+    EXPECT_EQ(list.toolTip(), "b.jpg");
+    EXPECT_EQ(w.cbCopyImage->text(), "<< Replace Image");
+
+    // The next Browse Image starts at the image clicked last.
+    dialogs.expectOpenFile("Select New Image", std::nullopt);
+    w.cbBrowseImage_Click();
+    ASSERT_EQ(dialogs.openRequests.size(), 1u);
+    EXPECT_EQ(dialogs.openRequests[0].fileName, newImage("b.jpg"));
+}
+
+struct F5Case {
+    const char* name;
+    int files;
+    Qt::KeyboardModifiers modifiers;
+    const char* count;
+};
+
+class F5 : public ImageListTest, public ::testing::WithParamInterface<F5Case> {};
+
+TEST_P(F5, ReReadsTheFolderFromAnyControl) {
+    frmMain& w = startShown();
+    w.FileListImages->setCurrentRow(-1);
+    for (int i = 0; i < GetParam().files; ++i) {
+        WriteJpeg(fresh + "/" + std::to_string(i) + ".jpg", 8, 8);
+    }
+    w.cbReload->setFocus();
+    QTest::keyClick(w.cbReload, Qt::Key_F5, GetParam().modifiers);
+    EXPECT_EQ(w.labelImageCount->text(), GetParam().count);
+    EXPECT_EQ(w.FileListImages->ListCount(), GetParam().files);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, F5,
+                         ::testing::Values(F5Case{"Plain", 1, Qt::NoModifier, "1 Images"},
+                                           F5Case{"Empty", 0, Qt::NoModifier, "0 Images"},
+                                           F5Case{"Shift", 2, Qt::ShiftModifier, "2 Images"},
+                                           F5Case{"Ctrl", 1, Qt::ControlModifier, "1 Images"},
+                                           F5Case{"Alt", 1, Qt::AltModifier, "1 Images"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ImageListTest, F5KeepsTheCurrentEntryAndTheShownPair) {
+    WriteJpeg(fresh + "/a.jpg", 64, 48);
+    WriteJpeg(fresh + "/c.jpg", 64, 64);
+    frmMain& w = startShown();
+    w.FileListImages->setCurrentRow(1);
+    w.FileListImages_Click();
+    WriteJpeg(fresh + "/b.jpg", 8, 8);
+    std::filesystem::remove(fresh + "/c.jpg");  // the shown image goes: the picture stays
+
+    QTest::keyClick(w.FileListImages, Qt::Key_F5);
+    EXPECT_EQ(entries(), QStringList({"a.jpg", "b.jpg"}));
+    EXPECT_EQ(w.labelImageCount->text(), "2 Images");
+    EXPECT_EQ(w.labelImageSizeNew->text(), "64 x 64");
+    EXPECT_EQ(w.newImageName, "c.jpg");
+
+    WriteJpeg(fresh + "/c.jpg", 64, 64);
+    w.FileListImages->setCurrentRow(0);
+    QTest::keyClick(w.FileListImages, Qt::Key_F5);
+    EXPECT_EQ(w.FileListImages->FileName(), "a.jpg");
+}
+
+TEST_F(ImageListTest, BrowseCancelledChangesNothing) {
+    WriteJpeg(fresh + "/a.jpg", 64, 48);
+    frmMain& w = startShown();
+    w.FileListImages->setCurrentRow(0);
+    w.FileListImages_Click();
+
+    dialogs.expectOpenFile("Select New Image", std::nullopt);
+    w.cbBrowseImage_Click();
+
+    ASSERT_EQ(dialogs.openRequests.size(), 1u);
+    EXPECT_EQ(dialogs.openRequests[0].filter, "Images (*.jpg)|*.jpg|All Files (*.*)|*.*");
+    EXPECT_EQ(w.FileListImages->Path(), FromUtf8(fresh));
+    EXPECT_EQ(w.labelImageCount->text(), "1 Images");
+    EXPECT_EQ(w.newImageName, "a.jpg");
+    EXPECT_EQ(w.labelImageSizeNew->text(), "64 x 48");
+    EXPECT_EQ(w.CMD.FileName, newImage("a.jpg"));
+}
+
+TEST_F(ImageListTest, BrowseIntoAnotherFolderMovesTheListAndShowsTheFile) {
+    WriteJpeg(fresh + "/a.jpg", 64, 48);
+    const std::string other = data.folder("other");
+    WriteJpeg(other + "/x.jpg", 120, 90);
+    WriteJpeg(other + "/y.jpg", 8, 8);
+    frmMain& w = startShown();
+
+    dialogs.expectOpenFile("Select New Image", FromUtf8(other + "/x.jpg"));
+    w.cbBrowseImage_Click();
+
+    EXPECT_EQ(w.FileListImages->Path(), FromUtf8(other));
+    EXPECT_EQ(w.labelImageCount->text(), "2 Images");
+    EXPECT_EQ(w.labelImageSizeNew->text(), "120 x 90");
+    EXPECT_EQ(w.newImageFolder, FromUtf8(other));
+    // Browsing selects no entry and leaves the tooltip.
+    EXPECT_EQ(w.FileListImages->FileName(), "");
+    EXPECT_EQ(w.FileListImages->toolTip(), "");
+    w.close();
+    EXPECT_NE(settingsText().find("LastFolder=" + other), std::string::npos);
+}
+
+TEST_F(ImageListTest, BrowseToAFileThatCannotBeShownStillMovesTheList) {
+    const std::string other = data.folder("other");
+    WriteBytes(other + "/broken.jpg", "not a picture");
+    frmMain& w = startShown();
+
+    dialogs.expectOpenFile("Select New Image", FromUtf8(other + "/broken.jpg"));
+    dialogs.expectError({FromUtf8(other + "/broken.jpg"), "no picture"});
+    w.cbBrowseImage_Click();
+
+    EXPECT_EQ(w.FileListImages->Path(), FromUtf8(other));
+    EXPECT_EQ(w.labelImageCount->text(), "1 Images");
+    EXPECT_EQ(w.newImageName, "broken.jpg");
+    EXPECT_FALSE(w.picNew->hasPicture());
+}
+
+TEST_F(ImageListTest, ReloadBeforeAnyImageDoesNothing) {
+    frmMain& w = startShown();
+    w.cbReload_Click();
+    EXPECT_FALSE(w.picNew->hasPicture());
+    EXPECT_EQ(w.labelImageSizeNew->text(), "");
+}
+
+// A file changed on the disk shows as it is now: after Reload Image, and at the next click even
+// when the change kept the file's size and modification time.
+TEST_F(ImageListTest, ChangedFileShowsAsItIsNow) {
+    WriteJpeg(fresh + "/a.jpg", 640, 480);
+    WriteJpeg(heads + "/a.jpg", 100, 100);
+    frmMain& w = startShown();
+    w.FileListImages->setCurrentRow(0);
+    w.FileListImages_Click();
+    const auto stamp = std::filesystem::last_write_time(fresh + "/a.jpg");
+
+    WriteJpeg(fresh + "/a.jpg", 300, 500);
+    WriteJpeg(heads + "/a.jpg", 120, 100);
+    w.cbReload_Click();
+    EXPECT_EQ(w.labelImageSizeNew->text(), "300 x 500");
+    EXPECT_EQ(w.labelImageSizeExisting->text(), "120 x 100");
+    EXPECT_EQ(w.picNew->height(), TwipsToPixels(4000.0 * 500 / 300 - 50));
+
+    // Same pixel count and the old time put back, as a careless editor might.
+    WriteJpeg(fresh + "/a.jpg", 500, 300);
+    std::filesystem::last_write_time(fresh + "/a.jpg", stamp);
+    w.FileListImages_Click();
+    EXPECT_EQ(w.labelImageSizeNew->text(), "500 x 300");
+}
+
+TEST_F(ImageListTest, ReloadOfAVanishedFileTellsAndKeepsThePicture) {
+    WriteJpeg(fresh + "/a.jpg", 640, 480);
+    frmMain& w = startShown();
+    w.FileListImages->setCurrentRow(0);
+    w.FileListImages_Click();
+    std::filesystem::remove(fresh + "/a.jpg");
+
+    dialogs.expectError({newImage("a.jpg"), "No such file or directory"});
+    w.cbReload_Click();
+    EXPECT_EQ(w.labelImageSizeNew->text(), "640 x 480");
+    EXPECT_TRUE(w.picNew->hasPicture());
+}
+
+}  // namespace

@@ -1,0 +1,329 @@
+// Showing an image pair: sizes, counterparts, fitting, upright photos and files that cannot be
+// shown.
+#include <QBuffer>
+#include <QImageReader>
+#include <filesystem>
+
+#include "platform/picture.h"
+#include "tests/support/test_images.h"
+#include "tests/support/window_fixture.h"
+#include "window/layout.h"
+
+namespace {
+
+using namespace testing_support;
+using platform::FromUtf8;
+
+bool Near(const QColor& actual, const QColor& expected) {
+    return std::abs(actual.red() - expected.red()) < 60 &&
+           std::abs(actual.green() - expected.green()) < 60 &&
+           std::abs(actual.blue() - expected.blue()) < 60;
+}
+
+// The test pictures are what the rest of the tests stand on: an EXIF orientation written by hand
+// must be one that Qt's reader understands.
+TEST(TestImages, ExifOrientationIsReadBack) {
+    QByteArray jpeg = JpegBytes(CornerImage(60, 40), 6);
+    QBuffer buffer(&jpeg);
+    QImageReader reader(&buffer);
+    EXPECT_EQ(reader.size(), QSize(60, 40));
+    EXPECT_EQ(reader.transformation(), QImageIOHandler::TransformationRotate90);
+    reader.setAutoTransform(true);
+    const QImage upright = reader.read();
+    ASSERT_EQ(upright.size(), QSize(40, 60));
+    // Turned clockwise, the stored top left (red) is now top right.
+    EXPECT_TRUE(Near(CornerColour(upright, 1), Qt::red));
+}
+
+// A region decoded on its own must show what the same region of the whole upright picture
+// shows, for every orientation a camera can write.
+class RegionOfOrientedPicture : public ::testing::TestWithParam<int> {};
+
+TEST_P(RegionOfOrientedPicture, MatchesTheWholeUprightPicture) {
+    TempFolder folder;
+    const std::string file = folder.file("photo.jpg");
+    WriteJpeg(file, 240, 160, GetParam());
+    const QString path = FromUtf8(file);
+
+    const platform::Picture whole =
+        platform::LoadPicture(path, platform::PictureRequest::Region({}));
+    ASSERT_FALSE(whole.error) << whole.error.message();
+    const bool quarter = GetParam() >= 5;
+    EXPECT_EQ(whole.size, quarter ? QSize(160, 240) : QSize(240, 160));
+
+    const QRect region(0, 0, whole.size.width() * 3 / 4, whole.size.height() / 3);
+    const platform::Picture part =
+        platform::LoadPicture(path, platform::PictureRequest::Region(region));
+    ASSERT_FALSE(part.error) << part.error.message();
+    ASSERT_EQ(part.image.size(), region.size());
+    for (const QPoint at : {QPoint(5, 5), QPoint(region.width() - 6, 5),
+                            QPoint(region.width() / 2, region.height() - 6)}) {
+        EXPECT_TRUE(Near(part.image.pixelColor(at), whole.image.pixelColor(at)))
+            << "at " << at.x() << "," << at.y();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Orientations, RegionOfOrientedPicture, ::testing::Range(1, 9));
+
+// A window with a headshot folder and a folder of new images.
+class ImagePairTest : public WindowTest {
+protected:
+    void SetUp() override {
+        heads = data.folder("heads");
+        fresh = data.folder("new");
+        writeSettings({"HeadshotFolder=" + heads, "LastFolder=" + fresh});
+        start();
+    }
+    QString newImage(const std::string& name) const { return FromUtf8(fresh + "/" + name); }
+    std::string headshot(const std::string& name) const { return heads + "/" + name; }
+
+    // What the box shows on the screen, in its own coordinates.
+    static QImage Shown(PictureBox& box) { return box.grab().toImage(); }
+
+    std::string heads;
+    std::string fresh;
+};
+
+TEST_F(ImagePairTest, CounterpartShownThenCaptionGoesBackWithoutOne) {
+    WriteJpeg(fresh + "/smith.jpg", 640, 480);
+    WriteJpeg(headshot("smith.jpg"), 320, 400);
+    WriteJpeg(fresh + "/jones.jpg", 300, 300);
+    frmMain& w = *window;
+
+    w.LoadImage(newImage("smith.jpg"));
+    EXPECT_EQ(w.newImageName, "smith.jpg");
+    EXPECT_EQ(w.newImageFolder, FromUtf8(fresh));
+    // The true pixel sizes, not one less.
+    EXPECT_EQ(w.labelImageSizeNew->text(), "640 x 480");
+    EXPECT_EQ(w.labelImageSizeExisting->text(), "320 x 400");
+    EXPECT_EQ(w.cbCopyImage->text(), "<< Replace Image");
+    EXPECT_EQ(w.picExisting->pictureSize(), QSize(320, 400));
+
+    w.LoadImage(newImage("jones.jpg"));
+    EXPECT_EQ(w.labelImageSizeNew->text(), "300 x 300");
+    EXPECT_FALSE(w.picExisting->hasPicture());
+    EXPECT_EQ(w.labelImageSizeExisting->text(), "");
+    EXPECT_EQ(w.cbCopyImage->text(), "<< Copy Image");
+    // The left box keeps the height its last fit gave it.
+    EXPECT_EQ(w.picExisting->height(), TwipsToPixels(4000.0 * 400 / 320 - 50));
+}
+
+struct FitCase {
+    const char* name;
+    int width, height;
+    int boxHeight;  // pixels
+};
+
+class FittedHeight : public ImagePairTest, public ::testing::WithParamInterface<FitCase> {};
+
+TEST_P(FittedHeight, BoxFollowsThePictureAndShowsAllOfIt) {
+    const FitCase& c = GetParam();
+    // Gray with a black band along the right and bottom tenth: a drawing that leaves out the
+    // picture's far edges loses the band.
+    QImage image(c.width, c.height, QImage::Format_RGB32);
+    image.fill(QColor(128, 128, 128));
+    for (int y = 0; y < c.height; ++y) {
+        for (int x = 0; x < c.width; ++x) {
+            if (x >= c.width * 9 / 10 || y >= c.height * 9 / 10) {
+                image.setPixelColor(x, y, Qt::black);
+            }
+        }
+    }
+    WriteJpeg(fresh + "/a.jpg", image);
+    frmMain& w = *window;
+    const QRect before = w.picNew->geometry();
+
+    w.LoadImage(newImage("a.jpg"));
+    w.picStretch(*w.picNew);  // a second fit changes nothing
+
+    PictureBox& box = *w.picNew;
+    EXPECT_EQ(box.height(), c.boxHeight);
+    EXPECT_EQ(box.pos(), before.topLeft());
+    EXPECT_EQ(box.width(), before.width());
+    const QRect drawn = box.drawnRect();
+    EXPECT_EQ(drawn.topLeft(), box.contentsRect().topLeft());
+    EXPECT_EQ(drawn.width(), box.contentsRect().width());
+    EXPECT_NEAR(drawn.height(), drawn.width() * double(c.height) / c.width, 1.0);
+    if (drawn.height() >= 40) {
+        const QImage shown = Shown(box);
+        const auto at = [&](double fx, double fy) {
+            return shown.pixelColor(drawn.left() + int(fx * drawn.width()),
+                                    drawn.top() + int(fy * drawn.height()));
+        };
+        EXPECT_TRUE(Near(at(0.5, 0.5), QColor(128, 128, 128)));
+        EXPECT_TRUE(Near(at(0.97, 0.5), Qt::black));
+        EXPECT_TRUE(Near(at(0.5, 0.97), Qt::black));
+        EXPECT_TRUE(Near(at(0.85, 0.5), QColor(128, 128, 128)));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pictures, FittedHeight,
+    ::testing::Values(FitCase{"Portrait2to3", 400, 600, TwipsToPixels(4000 * 1.5 - 50)},
+                      FitCase{"Square", 300, 300, TwipsToPixels(3950)},
+                      FitCase{"SmallerThanTheBox", 60, 45, TwipsToPixels(4000 * 0.75 - 50)},
+                      // 4000 x 1/100 - 50 twips is below zero: frame and one row remain.
+                      FitCase{"HundredTimesAsWide", 2000, 20, 3}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class NotFitted : public ImagePairTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(NotFitted, PictureShownAtItsOwnSizeFromTheTopLeft) {
+    WriteJpeg(fresh + "/a.jpg", 400, 600);
+    frmMain& w = *window;
+    w.checkNoResizeRight->setValue(GetParam());
+    const int heightBefore = w.picNew->height();
+
+    w.LoadImage(newImage("a.jpg"));
+
+    EXPECT_EQ(w.picNew->height(), heightBefore);
+    EXPECT_EQ(w.labelImageSizeNew->text(), "400 x 600");
+    const QImage shown = Shown(*w.picNew);
+    const QPoint origin = w.picNew->contentsRect().topLeft();
+    // At its own size the red top-left quarter reaches 200 pixels across; scaled it would stop
+    // at half the box's width.
+    EXPECT_TRUE(Near(shown.pixelColor(origin + QPoint(150, 100)), Qt::red));
+    EXPECT_TRUE(Near(shown.pixelColor(origin + QPoint(250, 100)), Qt::green));
+    // Only what the box can show was decoded.
+    EXPECT_LE(w.picNew->picture().image.height(), w.picNew->contentsRect().height());
+}
+
+INSTANTIATE_TEST_SUITE_P(CheckedAndGrayed, NotFitted, ::testing::Values(1, 2));
+
+TEST_F(ImagePairTest, ExifRotatedPhotoShownUprightWithItsUprightSize) {
+    // Stored lying on its side, 600 x 400; upright it is a 400 x 600 portrait whose top right
+    // is the stored top left.
+    WriteJpeg(fresh + "/turned.jpg", 600, 400, 6);
+    frmMain& w = *window;
+
+    w.LoadImage(newImage("turned.jpg"));
+    EXPECT_EQ(w.labelImageSizeNew->text(), "400 x 600");
+    EXPECT_EQ(w.picNew->height(), TwipsToPixels(4000 * 1.5 - 50));
+    const QImage shown = Shown(*w.picNew);
+    const QRect drawn = w.picNew->drawnRect();
+    const QPoint quarter(drawn.width() / 4, drawn.height() / 4);
+    EXPECT_TRUE(Near(shown.pixelColor(drawn.topLeft() + quarter), Qt::blue));
+    EXPECT_TRUE(
+        Near(shown.pixelColor(drawn.topRight() + QPoint(-quarter.x(), quarter.y())), Qt::red));
+
+    // Unscaled, the top-left corner of the upright picture is what the box shows.
+    w.checkNoResizeRight->setValue(1);
+    w.LoadImage(newImage("turned.jpg"));
+    EXPECT_TRUE(
+        Near(Shown(*w.picNew).pixelColor(w.picNew->contentsRect().topLeft() + QPoint(20, 20)),
+             Qt::blue));
+}
+
+// A file path is split at its last separator, also next to the root of the file system; a
+// picture that cannot be loaded leaves the fields naming it and the previous pair on screen.
+struct RootCase {
+    const char* path;
+    const char* folder;
+    const char* name;
+};
+
+class RootPath : public ImagePairTest, public ::testing::WithParamInterface<RootCase> {};
+
+TEST_P(RootPath, FieldsNameTheFileAndThePreviousPairStays) {
+    WriteJpeg(fresh + "/smith.jpg", 640, 480);
+    WriteJpeg(headshot("smith.jpg"), 320, 400);
+    frmMain& w = *window;
+    w.LoadImage(newImage("smith.jpg"));
+
+    EXPECT_THROW(w.LoadImage(GetParam().path), std::filesystem::filesystem_error);
+    EXPECT_EQ(w.newImageFolder, GetParam().folder);
+    EXPECT_EQ(w.newImageName, GetParam().name);
+    EXPECT_EQ(w.picNew->pictureSize(), QSize(640, 480));
+    EXPECT_EQ(w.labelImageSizeNew->text(), "640 x 480");
+    EXPECT_EQ(w.labelImageSizeExisting->text(), "320 x 400");
+    EXPECT_EQ(w.cbCopyImage->text(), "<< Replace Image");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, RootPath,
+    ::testing::Values(RootCase{"/lunetra-missing.jpg", "", "lunetra-missing.jpg"},
+                      RootCase{"//lunetra-missing.jpg", "/", "lunetra-missing.jpg"}));
+
+// Files that cannot be shown, clicked in the list: a message names the file and the reason,
+// nothing crashes, and what was shown before stays.
+struct BadCase {
+    std::optional<BadPicture> kind;  // nothing: the file is missing
+    const char* reason;
+};
+
+class BadFile : public ImagePairTest, public ::testing::WithParamInterface<BadCase> {
+protected:
+    void writeBad(const std::string& path) const {
+        if (GetParam().kind) {
+            const QByteArray bytes = BadPictureBytes(*GetParam().kind);
+            WriteBytes(path, std::string_view(bytes.constData(), size_t(bytes.size())));
+        }
+    }
+    void click(const QString& name) {
+        window->FileListImages->Refresh();
+        const auto found = window->FileListImages->findItems(name, Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1);
+        window->FileListImages->setCurrentItem(found.front());
+        window->FileListImages_Click();
+    }
+};
+
+TEST_P(BadFile, NewPictureToldAndPreviousPairKept) {
+    WriteJpeg(fresh + "/good.jpg", 640, 480);
+    WriteJpeg(headshot("good.jpg"), 320, 400);
+    WriteJpeg(fresh + "/bad.jpg", 100, 100);
+    WriteJpeg(headshot("bad.jpg"), 200, 200);
+    frmMain& w = *window;
+    click("good.jpg");
+    click("bad.jpg");  // listed while it was whole
+    click("good.jpg");
+    std::filesystem::remove(fresh + "/bad.jpg");
+    writeBad(fresh + "/bad.jpg");
+    window->FileListImages->setCurrentRow(0);  // the list keeps the entry even when it is gone
+
+    dialogs.expectError({newImage("bad.jpg"), GetParam().reason});
+    ASSERT_EQ(w.FileListImages->List(0), "bad.jpg");
+    w.FileListImages_Click();
+
+    EXPECT_EQ(w.newImageName, "bad.jpg");
+    EXPECT_EQ(w.picNew->pictureSize(), QSize(640, 480));
+    EXPECT_EQ(w.labelImageSizeNew->text(), "640 x 480");
+    EXPECT_EQ(w.picExisting->pictureSize(), QSize(320, 400));
+    EXPECT_EQ(w.labelImageSizeExisting->text(), "320 x 400");
+    EXPECT_EQ(w.FileListImages->toolTip(), "bad.jpg");
+}
+
+TEST_P(BadFile, CounterpartToldAfterTheNewPictureIsShown) {
+    WriteJpeg(fresh + "/good.jpg", 640, 480);
+    WriteJpeg(headshot("good.jpg"), 320, 400);
+    WriteJpeg(fresh + "/other.jpg", 300, 450);
+    frmMain& w = *window;
+    w.LoadImage(newImage("good.jpg"));
+    if (!GetParam().kind) {
+        GTEST_SKIP() << "a missing counterpart is no failure: there is none";
+    }
+    writeBad(headshot("other.jpg"));
+
+    dialogs.expectError({FromUtf8(headshot("other.jpg")), GetParam().reason});
+    click("other.jpg");
+
+    EXPECT_EQ(w.labelImageSizeNew->text(), "300 x 450");
+    EXPECT_EQ(w.picNew->height(), TwipsToPixels(4000 * 1.5 - 50));
+    EXPECT_EQ(w.picExisting->pictureSize(), QSize(320, 400));
+    EXPECT_EQ(w.labelImageSizeExisting->text(), "320 x 400");
+    EXPECT_EQ(w.cbCopyImage->text(), "<< Replace Image");
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, BadFile,
+                         ::testing::Values(BadCase{std::nullopt, "No such file or directory"},
+                                           BadCase{BadPicture::Empty, "The file is empty"},
+                                           BadCase{BadPicture::Truncated, "incomplete"},
+                                           BadCase{BadPicture::NotAPicture, "no picture"},
+                                           BadCase{BadPicture::HugeJpeg, "too large"},
+                                           BadCase{BadPicture::HugePng, "too large"}),
+                         [](const auto& info) {
+                             return std::string(info.param.kind ? Name(*info.param.kind)
+                                                                : "Missing");
+                         });
+
+}  // namespace

@@ -1,0 +1,438 @@
+// The window's copy, delete and remove-identicals handling, on the real widgets and real files.
+#include <QApplication>
+#include <QTest>
+#include <filesystem>
+
+#include "platform/file_system.h"
+#include "platform/paths.h"
+#include "tests/support/failing_files.h"
+#include "tests/support/test_images.h"
+#include "tests/support/window_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::FromUtf8;
+using testing_support::ReadBytes;
+using testing_support::WriteBytes;
+
+// Locks the file against every change, even by root, for the rest of the test.
+#define LOCK_OR_SKIP(lock, path)                                                     \
+    std::string lock##WhyNot;                                                        \
+    const auto lock = testing_support::UnchangeableFile::Make((path), lock##WhyNot); \
+    if (!(lock))                                                                     \
+    GTEST_SKIP() << (lock##WhyNot)
+
+// A window started on a headshot folder and a listed folder of new images.
+class ActionsWindowTest : public testing_support::WindowTest {
+protected:
+    std::string heads = data.folder("heads");
+    std::string fresh = data.folder("new");
+    std::string extra = data.folder("extra");
+
+    frmMain& startOn(const std::vector<std::string>& more = {}) {
+        std::vector<std::string> lines = {"HeadshotFolder=" + heads, "LastFolder=" + fresh};
+        lines.insert(lines.end(), more.begin(), more.end());
+        writeSettings(lines);
+        return start();
+    }
+    // What showing the image from the list leaves behind, for the handlers that act on it.
+    void shown(const std::string& name, const std::string& folder) const {
+        window->newImageName = FromUtf8(name);
+        window->newImageFolder = FromUtf8(folder);
+    }
+    void showAndActivate() const {
+        window->show();
+        QApplication::setActiveWindow(window.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    }
+    static std::string In(const std::string& folder, const std::string& name) {
+        return platform::JoinPath(folder, name);
+    }
+    QStringList listed() const {
+        QStringList names;
+        for (int i = 0; i < window->FileListImages->ListCount(); ++i) {
+            names << window->FileListImages->List(i);
+        }
+        return names;
+    }
+    std::vector<int> selectedRows() const {
+        std::vector<int> rows;
+        for (int i = 0; i < window->FileListImages->ListCount(); ++i) {
+            if (window->FileListImages->Selected(i)) {
+                rows.push_back(i);
+            }
+        }
+        return rows;
+    }
+};
+
+// Copying ------------------------------------------------------------------------------------
+
+TEST_F(ActionsWindowTest, CopyWithNoImageShownDoesNothingAndKeepsTheFocus) {
+    frmMain& w = startOn();
+    WriteBytes(In(fresh, "a.jpg"), "photo");
+    showAndActivate();
+    w.cbCopyImage->setFocus();
+    QTest::mouseClick(w.cbCopyImage, Qt::LeftButton);
+    EXPECT_TRUE(fs::is_empty(platform::ToPath(heads)));
+    EXPECT_EQ(QApplication::focusWidget(), w.cbCopyImage);
+}
+
+TEST_F(ActionsWindowTest, CopyReplacesTheCounterpartShowsItAndFocusesTheList) {
+    testing_support::WriteJpeg(In(fresh, "smith.jpg"), 120, 80);
+    testing_support::WriteJpeg(In(heads, "smith.jpg"), 60, 40);
+    frmMain& w = startOn();
+    shown("smith.jpg", fresh);
+    w.labelImageSizeExisting->setText("60 x 40");
+    showAndActivate();
+    QTest::mouseClick(w.cbCopyImage, Qt::LeftButton);
+    EXPECT_EQ(ReadBytes(In(heads, "smith.jpg")), ReadBytes(In(fresh, "smith.jpg")));
+    EXPECT_TRUE(w.picExisting->hasPicture());
+    EXPECT_EQ(w.picExisting->pictureSize(), QSize(120, 80));
+    EXPECT_EQ(w.labelImageSizeExisting->text(), "60 x 40");
+    EXPECT_EQ(QApplication::focusWidget(), w.FileListImages);
+}
+
+// The state of "also copy to..." and of its folder when the copy runs.
+struct SecondCopyCase {
+    const char* label;
+    int boxValue;
+    bool folderRemovedMeanwhile;
+    bool secondCopy;
+};
+
+class SecondCopy : public ActionsWindowTest,
+                   public ::testing::WithParamInterface<SecondCopyCase> {};
+
+TEST_P(SecondCopy, IsMadeOnlyWhileTheBoxIsCheckedAndTheFolderExists) {
+    testing_support::WriteJpeg(In(fresh, "a.jpg"), 16, 12);
+    frmMain& w = startOn({"AdditionalCopyFolder=" + extra});
+    w.checkAlsoCopyTo->setValue(GetParam().boxValue);
+    if (GetParam().folderRemovedMeanwhile) {
+        fs::remove(platform::ToPath(extra));
+    }
+    shown("a.jpg", fresh);
+    w.cbCopyImage_Click();
+    EXPECT_EQ(ReadBytes(In(heads, "a.jpg")), ReadBytes(In(fresh, "a.jpg")));
+    EXPECT_EQ(platform::FileExists(In(extra, "a.jpg")), GetParam().secondCopy);
+    EXPECT_TRUE(dialogs.errors.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Box, SecondCopy,
+                         ::testing::Values(SecondCopyCase{"Checked", 1, false, true},
+                                           SecondCopyCase{"CheckedFolderRemoved", 1, true, false},
+                                           SecondCopyCase{"Grayed", 2, false, false},
+                                           SecondCopyCase{"Unchecked", 0, false, false}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(ActionsWindowTest, CopyWithoutAHeadshotFolderAsksTheUserToSetIt) {
+    dialogs.expectPickFolder("Set folder for existing headshots:", "");
+    writeSettings({"LastFolder=" + fresh});
+    frmMain& w = start();
+    ASSERT_TRUE(w.headshotFolder.isEmpty());
+    WriteBytes(In(fresh, "lunetra-no-headshot-folder.jpg"), "photo");
+    shown("lunetra-no-headshot-folder.jpg", fresh);
+    dialogs.expectError({"lunetra-no-headshot-folder.jpg", "Set Headshot Folder"});
+    w.cbCopyImage_Click();
+    EXPECT_FALSE(platform::FileExists(platform::JoinPath("", "lunetra-no-headshot-folder.jpg")));
+}
+
+TEST_F(ActionsWindowTest, AFailingCopyIsToldAndLeavesTheOldHeadshotAndTheFocus) {
+    WriteBytes(In(fresh, "a.jpg"), "new photo");
+    WriteBytes(In(heads, "a.jpg"), "old photo");
+    LOCK_OR_SKIP(locked, In(heads, "a.jpg"));
+    frmMain& w = startOn();
+    shown("a.jpg", fresh);
+    showAndActivate();
+    w.cbCopyImage->setFocus();
+    dialogs.expectError(
+        {QStringLiteral("Could not copy \"a.jpg\" to \"%1\": ").arg(FromUtf8(heads)),
+         "Operation not permitted"});
+    QTest::mouseClick(w.cbCopyImage, Qt::LeftButton);
+    EXPECT_EQ(ReadBytes(In(heads, "a.jpg")), "old photo");
+    EXPECT_FALSE(w.picExisting->hasPicture());
+    EXPECT_EQ(QApplication::focusWidget(), w.cbCopyImage);
+}
+
+// Choosing the additional copy folder: what each way leaves behind.
+enum class Way { CheckBox, TextBox };
+enum class Start { FolderExists, FolderMissing, NoFolder };
+
+struct ChoosingCase {
+    const char* label;
+    Way way;
+    Start start;
+    const char* picked;  // nullptr: no picker expected; "": cancelled; "chosen": another folder
+    const char* folderAfter;  // "old", "chosen" or ""
+    bool keyWritten;
+    int boxAfter;
+};
+
+class ChoosingTheFolder : public ActionsWindowTest,
+                          public ::testing::WithParamInterface<ChoosingCase> {};
+
+TEST_P(ChoosingTheFolder, LeavesTheFolderKeyAndBoxAsTheTableSays) {
+    const ChoosingCase& c = GetParam();
+    const std::string old = c.start == Start::NoFolder ? "" : data.file("old");
+    if (c.start == Start::FolderExists) {
+        data.folder("old");
+    }
+    const std::string chosen = data.folder("chosen");
+    frmMain& w = startOn();
+    // Set as start-up would have read it; not yet stored, so that a write shows.
+    w.additionalCopyFolder = FromUtf8(old);
+    w.textCopyFolder->setText(w.additionalCopyFolder);
+    if (c.picked != nullptr) {
+        dialogs.expectPickFolder("Also copy images to following folder",
+                                 *c.picked != '\0' ? FromUtf8(chosen) : QString());
+    }
+    if (c.way == Way::CheckBox) {
+        QTest::mouseClick(w.checkAlsoCopyTo, Qt::LeftButton);
+    } else {
+        QTest::mouseClick(w.textCopyFolder, Qt::LeftButton);
+    }
+    const std::string after = std::string(c.folderAfter) == "old"      ? old
+                              : std::string(c.folderAfter) == "chosen" ? chosen
+                                                                       : "";
+    EXPECT_EQ(w.additionalCopyFolder, FromUtf8(after));
+    EXPECT_EQ(w.textCopyFolder->text(), FromUtf8(after));
+    EXPECT_EQ(settingsText().find("AdditionalCopyFolder=" + after + "\r\n") != std::string::npos ||
+                  settingsText().ends_with("AdditionalCopyFolder=" + after),
+              c.keyWritten)
+        << settingsText();
+    EXPECT_EQ(w.checkAlsoCopyTo->Value(), c.boxAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, ChoosingTheFolder,
+    ::testing::Values(ChoosingCase{"BoxCheckedFolderExists", Way::CheckBox, Start::FolderExists,
+                                   nullptr, "old", true, 1},
+                      ChoosingCase{"BoxCheckedFolderMissingChosen", Way::CheckBox,
+                                   Start::FolderMissing, "chosen", "chosen", true, 1},
+                      ChoosingCase{"BoxCheckedNoFolderCancelled", Way::CheckBox, Start::NoFolder,
+                                   "", "", false, 0},
+                      ChoosingCase{"TextBoxChosen", Way::TextBox, Start::FolderExists, "chosen",
+                                   "chosen", false, 0},
+                      ChoosingCase{"TextBoxCancelled", Way::TextBox, Start::FolderExists, "", "",
+                                   false, 0}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(ActionsWindowTest, UncheckingTheBoxStoresNothing) {
+    frmMain& w = startOn({"AdditionalCopyFolder=" + extra, "CheckAlsoCopy=1"});
+    const std::string before = settingsText();
+    QTest::mouseClick(w.checkAlsoCopyTo, Qt::LeftButton);
+    EXPECT_EQ(w.checkAlsoCopyTo->Value(), 0);
+    EXPECT_EQ(w.additionalCopyFolder, FromUtf8(extra));
+    EXPECT_EQ(settingsText(), before);
+}
+
+TEST_F(ActionsWindowTest, ARestoredBoxWithAGoneFolderAsksDuringStartUpAndACancelUnchecksIt) {
+    dialogs.expectPickFolder("Also copy images to following folder", "");
+    frmMain& w = startOn({"AdditionalCopyFolder=" + data.file("gone"), "CheckAlsoCopy=1"});
+    EXPECT_EQ(w.checkAlsoCopyTo->Value(), 0);
+    EXPECT_TRUE(w.textCopyFolder->text().isEmpty());
+    EXPECT_NE(settingsText().find("AdditionalCopyFolder=" + data.file("gone")), std::string::npos);
+}
+
+// Deleting -----------------------------------------------------------------------------------
+
+class DeleteWindowTest : public ActionsWindowTest {
+protected:
+    // Eight listed images p0.jpg to p7.jpg, of which `shownName` is shown.
+    frmMain& startOnEight(const std::vector<std::string>& more = {}) {
+        for (int i = 0; i < 8; ++i) {
+            testing_support::WriteJpeg(In(fresh, "p" + std::to_string(i) + ".jpg"), 16, 12);
+        }
+        frmMain& w = startOn(more);
+        shown("p0.jpg", fresh);
+        return w;
+    }
+    void select(const std::vector<int>& rows) const {
+        for (const int row : rows) {
+            window->FileListImages->setSelected(row, true);
+        }
+    }
+    void expectTheQuestion(bool yes) {
+        dialogs.expectQuestion("Delete Images", "Delete all selected images?", yes);
+    }
+};
+
+TEST_F(DeleteWindowTest, EntriesTwoAndFiveOfEightGoAndEntryTwoIsSelected) {
+    frmMain& w = startOnEight();
+    select({2, 5});
+    expectTheQuestion(true);
+    QTest::keyClick(w.FileListImages, Qt::Key_Delete, Qt::ShiftModifier);
+    EXPECT_EQ(listed(), QStringList({"p0.jpg", "p1.jpg", "p3.jpg", "p4.jpg", "p6.jpg", "p7.jpg"}));
+    EXPECT_EQ(selectedRows(), std::vector<int>{2});
+    EXPECT_EQ(w.FileListImages->currentRow(), 2);
+    EXPECT_EQ(w.labelImageCount->text(), "6 Images");
+    // It is shown too, so that the next Delete acts on it.
+    EXPECT_EQ(w.newImageName, "p3.jpg");
+    EXPECT_TRUE(w.picNew->hasPicture());
+}
+
+TEST_F(DeleteWindowTest, AllEntriesFromKToTheEndLeaveNothingSelected) {
+    frmMain& w = startOnEight();
+    select({5, 6, 7});
+    expectTheQuestion(true);
+    QTest::keyClick(w.FileListImages, Qt::Key_Delete);
+    EXPECT_EQ(w.FileListImages->ListCount(), 5);
+    EXPECT_TRUE(selectedRows().empty());
+    EXPECT_EQ(w.labelImageCount->text(), "5 Images");
+}
+
+TEST_F(DeleteWindowTest, NoDeletesNothingAndDoesNotReRead) {
+    frmMain& w = startOnEight();
+    select({1});
+    WriteBytes(In(fresh, "p8.jpg"), "arrived meanwhile");
+    expectTheQuestion(false);
+    QTest::keyClick(w.FileListImages, Qt::Key_Delete);
+    EXPECT_TRUE(platform::FileExists(In(fresh, "p1.jpg")));
+    EXPECT_EQ(w.FileListImages->ListCount(), 8);
+}
+
+TEST_F(DeleteWindowTest, OtherKeysAndDeleteWithNoImageShownDoNothing) {
+    frmMain& w = startOnEight();
+    select({1});
+    QTest::keyClick(w.FileListImages, Qt::Key_Backspace);
+    shown("", "");
+    QTest::keyClick(w.FileListImages, Qt::Key_Delete);
+    EXPECT_TRUE(platform::FileExists(In(fresh, "p1.jpg")));
+}
+
+TEST_F(DeleteWindowTest, AShownImageDeletedOutsideStopsFurtherDeletes) {
+    frmMain& w = startOnEight();
+    select({1});
+    fs::remove(platform::ToPath(In(fresh, "p0.jpg")));
+    QTest::keyClick(w.FileListImages, Qt::Key_Delete);
+    EXPECT_TRUE(platform::FileExists(In(fresh, "p1.jpg")));
+}
+
+TEST_F(DeleteWindowTest, WithoutAskOnDeleteThereIsNoQuestion) {
+    frmMain& w = startOnEight({"AskOnDelete=0"});
+    select({3});
+    QTest::keyClick(w.FileListImages, Qt::Key_Delete);
+    EXPECT_FALSE(platform::FileExists(In(fresh, "p3.jpg")));
+    EXPECT_EQ(w.FileListImages->ListCount(), 7);
+}
+
+TEST_F(DeleteWindowTest, DeletesFromTheListedFolderNotFromTheShownImagesFolder) {
+    frmMain& w = startOnEight();
+    // Browse Image showed an image of another folder that holds files of the same names.
+    const std::string other = data.folder("other");
+    WriteBytes(In(other, "p0.jpg"), "other");
+    WriteBytes(In(other, "p4.jpg"), "other");
+    shown("p0.jpg", other);
+    select({4});
+    expectTheQuestion(true);
+    QTest::keyClick(w.FileListImages, Qt::Key_Delete);
+    EXPECT_FALSE(platform::FileExists(In(fresh, "p4.jpg")));
+    EXPECT_EQ(ReadBytes(In(other, "p4.jpg")), "other");
+}
+
+TEST_F(DeleteWindowTest, AFailingDeletionIsToldAndKeepsTheRest) {
+    frmMain& w = startOnEight();
+    LOCK_OR_SKIP(locked, In(fresh, "p3.jpg"));
+    select({1, 3, 5});
+    expectTheQuestion(true);
+    dialogs.expectError({"Could not delete \"p3.jpg\"", "Operation not permitted"});
+    QTest::keyClick(w.FileListImages, Qt::Key_Delete);
+    EXPECT_FALSE(platform::FileExists(In(fresh, "p5.jpg")));
+    EXPECT_TRUE(platform::FileExists(In(fresh, "p3.jpg")));
+    EXPECT_TRUE(platform::FileExists(In(fresh, "p1.jpg")));
+}
+
+// Removing identical files and highlighting new images ---------------------------------------
+
+const QString kRemovalText = QStringLiteral(
+    "This will delete all files which have an identical file in Headshot folder!\r\nProceed?");
+
+TEST_F(ActionsWindowTest, RemovalKeepsSameSizedOtherBytesAndCountsWhatIsLeft) {
+    WriteBytes(In(fresh, "a.jpg"), "same a");
+    WriteBytes(In(heads, "a.jpg"), "same a");
+    WriteBytes(In(fresh, "b.jpg"), "new bb");
+    WriteBytes(In(heads, "b.jpg"), "old bb");
+    WriteBytes(In(fresh, "c.jpg"), "same c");
+    WriteBytes(In(heads, "c.jpg"), "same c");
+    frmMain& w = startOn();
+    dialogs.expectQuestion("Removal of images", kRemovalText, true);
+    QTest::mouseClick(w.cbRemoveIdenticals, Qt::LeftButton);
+    EXPECT_EQ(listed(), QStringList{"b.jpg"});
+    EXPECT_EQ(w.labelImageCount->text(), "1 Images");
+    EXPECT_EQ(ReadBytes(In(fresh, "b.jpg")), "new bb");
+}
+
+TEST_F(ActionsWindowTest, RemovalAnsweredNoDoesNothing) {
+    WriteBytes(In(fresh, "a.jpg"), "same");
+    WriteBytes(In(heads, "a.jpg"), "same");
+    frmMain& w = startOn();
+    dialogs.expectQuestion("Removal of images", kRemovalText, false);
+    w.cbRemoveIdenticals_Click();
+    EXPECT_TRUE(platform::FileExists(In(fresh, "a.jpg")));
+}
+
+TEST_F(ActionsWindowTest, RemovalInTheHeadshotFolderItselfIsRefusedWithoutAQuestion) {
+    WriteBytes(In(heads, "a.jpg"), "the only copy");
+    writeSettings({"HeadshotFolder=" + heads, "LastFolder=" + heads});
+    frmMain& w = start();
+    dialogs.expectError({"Could not remove identical files", "headshot folder itself"});
+    w.cbRemoveIdenticals_Click();
+    EXPECT_EQ(ReadBytes(In(heads, "a.jpg")), "the only copy");
+}
+
+TEST_F(ActionsWindowTest, RemovalActsOnTheListedFolderBeforeAnyImageWasShown) {
+    WriteBytes(In(fresh, "a.jpg"), "same");
+    WriteBytes(In(heads, "a.jpg"), "same");
+    writeSettings({"HeadshotFolder=" + heads});
+    frmMain& w = start();
+    w.FileListImages->setPath(FromUtf8(fresh));
+    ASSERT_TRUE(w.newImageFolder.isEmpty());
+    dialogs.expectQuestion("Removal of images", kRemovalText, true);
+    w.cbRemoveIdenticals_Click();
+    EXPECT_FALSE(platform::FileExists(In(fresh, "a.jpg")));
+    EXPECT_EQ(w.labelImageCount->text(), "0 Images");
+}
+
+TEST_F(ActionsWindowTest, AFailingRemovalIsToldWithTheFileAndTheReason) {
+    WriteBytes(In(fresh, "a.jpg"), "same");
+    WriteBytes(In(heads, "a.jpg"), "same");
+    LOCK_OR_SKIP(locked, In(fresh, "a.jpg"));
+    frmMain& w = startOn();
+    dialogs.expectQuestion("Removal of images", kRemovalText, true);
+    dialogs.expectError({"Could not delete \"a.jpg\"", "Operation not permitted"});
+    w.cbRemoveIdenticals_Click();
+    EXPECT_TRUE(platform::FileExists(In(fresh, "a.jpg")));
+}
+
+struct HighlightCase {
+    const char* label;
+    std::vector<bool> counterpart;  // per listed image a.jpg, b.jpg, c.jpg
+    std::vector<int> selected;
+};
+
+class Highlight : public ActionsWindowTest, public ::testing::WithParamInterface<HighlightCase> {};
+
+TEST_P(Highlight, SelectsExactlyTheImagesWithoutACounterpart) {
+    const std::vector<std::string> names = {"a.jpg", "b.jpg", "c.jpg"};
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        WriteBytes(In(fresh, names[i]), "x");
+        if (GetParam().counterpart[i]) {
+            WriteBytes(In(heads, names[i]), "x");
+        }
+    }
+    frmMain& w = startOn();
+    // A stale selection is replaced, not added to.
+    w.FileListImages->setSelected(1, true);
+    w.cbNoAvailableImage_Click();
+    EXPECT_EQ(selectedRows(), GetParam().selected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, Highlight,
+                         ::testing::Values(HighlightCase{"AllHaveOne", {true, true, true}, {}},
+                                           HighlightCase{
+                                               "NoneHasOne", {false, false, false}, {0, 1, 2}},
+                                           HighlightCase{"Mixed", {false, true, false}, {0, 2}}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+}  // namespace
