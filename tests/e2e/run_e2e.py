@@ -24,7 +24,7 @@ from xsession import Failure, XSession, wait_for  # noqa: E402
 # Features whose steps are not live yet: "images" (list click, F5, pair shown), "actions" (copy,
 # delete, remove identical), "external" (image editor). A step runs only when none of its
 # features is pending.
-PENDING = {"images", "actions", "external"}
+PENDING = {"external"}
 
 TITLE = "Lunetra v0.0.1"
 PICKER_TITLE = "Set folder for existing headshots:"
