@@ -33,8 +33,9 @@ bench: deps $(BUILD_RELEASE)/build.ninja
 	cmake --build $(BUILD_RELEASE) -j $(JOBS)
 	bash bench/run.sh $(BUILD_RELEASE)
 
-demo: build
-	bash tools/demo.sh $(BUILD_RELEASE)/bin/lunetra
+demo: deps $(BUILD_RELEASE)/build.ninja
+	cmake --build $(BUILD_RELEASE) -j $(JOBS) --target lunetra lunetra_demo_photos
+	bash tools/demo.sh $(BUILD_RELEASE)/bin/lunetra $(BUILD_RELEASE)/tools/lunetra_demo_photos
 
 fuzz:
 	@bash tools/install-deps.sh fuzz

@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include "app/ready_report.h"
 #include "platform/dialogs.h"
 #include "platform/shell.h"
 #include "window/main_window.h"
@@ -23,6 +24,8 @@ int main(int argc, char* argv[]) {
         frame.moveCenter(screen->availableGeometry().center());
         window.move(frame.topLeft());
     }
+    // Tells the benchmark and the end-to-end test when the window is up (LUNETRA_REPORT_READY).
+    ReadyReport readyReport(window);
     window.show();
     return QApplication::exec();
 }

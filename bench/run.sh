@@ -9,7 +9,7 @@ if [ ${#benches[@]} -eq 0 ]; then
     exit 1
 fi
 for bench in "${benches[@]}"; do
-    [ -f "$bench" ] && [ -x "$bench" ] || continue
+    [ -f "$bench" ] && [ -x "$bench" ] || continue  # not the build's *_autogen folders
     echo "== $(basename "$bench")"
     "$bench"
     echo

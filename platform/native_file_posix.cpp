@@ -44,8 +44,12 @@ File OpenForReading(const fs::path& path) {
 }
 
 File CreateTemporaryBeside(const fs::path& beside, fs::path& created) {
-    std::string name = (beside.parent_path() / ("." + beside.filename().string())).string();
-    name += ".lunetra-XXXXXX";
+    // A hidden name beside the destination: ".smith.jpg.lunetra-XXXXXX".
+    fs::path hidden = beside.parent_path();
+    hidden /= ".";
+    hidden += beside.filename();
+    hidden += ".lunetra-XXXXXX";
+    std::string name = hidden.string();
     const int d = ::mkostemp(name.data(), O_CLOEXEC);
     if (d < 0) {
         Fail("cannot create a temporary file beside", beside);

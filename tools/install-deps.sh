@@ -8,7 +8,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
     libgtest-dev libgmock-dev
     libjpeg62-turbo-dev
-    xvfb xauth xdotool openbox x11-utils imagemagick e2fsprogs
+    xvfb xauth xdotool openbox x11-utils imagemagick e2fsprogs python3
 )
 # Extra groups: "windows" for the cross-build, "fuzz" for the fuzz targets.
 for group in "$@"; do

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
@@ -45,6 +46,19 @@ bool StoredTruth(const settings::IniValue& value, bool fallback) {
 QString StoredText(const settings::IniValue& value) {
     const auto* text = std::get_if<std::string>(&value);
     return text != nullptr ? FromUtf8(*text) : QString();
+}
+
+// The buttons keep the layout's fixed sizes. Where the longest caption a button carries is wider
+// than the button in the window's face, that button alone gets a smaller face, so that no caption
+// is cut off whichever face the desktop gives.
+void FitCaption(QPushButton* button, const QString& longest) {
+    constexpr int kFrameAndAir = 8;
+    QFont face = button->font();
+    while (face.pixelSize() > 8 &&
+           QFontMetrics(face).horizontalAdvance(longest) > button->width() - kFrameAndAir) {
+        face.setPixelSize(face.pixelSize() - 1);
+    }
+    button->setFont(face);
 }
 
 template <class Widget>
@@ -124,6 +138,11 @@ void frmMain::createControls() {
     // "Do not resize" stands between its own box and the right picture's box; a tight gap
     // keeps the caption clear of the second box.
     checkNoResizeLeft->setStyleSheet(QStringLiteral("QCheckBox { spacing: 2px; }"));
+    for (QPushButton* button : {cbBrowseImage, cbEditImage, cbReload, cbSetHeadshotFolder,
+                                cbOpenImage, cbRemoveIdenticals}) {
+        FitCaption(button, button->text());
+    }
+    FitCaption(cbCopyImage, QStringLiteral("<< Replace Image"));
 
     // Tab order as the controls were laid out: pictures, buttons, list, check boxes.
     const QList<QWidget*> order = {picExisting,       picNew,

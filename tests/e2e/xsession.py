@@ -1,0 +1,260 @@
+"""A private X desktop for driving the real program: Xvfb on a free display, optionally the
+openbox window manager, and the program itself, all cleaned up when the session ends, also on
+failure. Input goes in as real X events through xdotool; every wait is bounded polling."""
+
+import ctypes
+import os
+import queue
+import select
+import signal
+import subprocess
+import threading
+import time
+
+# Children get SIGTERM when this script dies, even by SIGKILL (a CTest timeout), so that no
+# X server or program is left behind.
+_libc = ctypes.CDLL(None, use_errno=True)
+_PR_SET_PDEATHSIG = 1
+
+
+def _die_with_parent():
+    _libc.prctl(_PR_SET_PDEATHSIG, signal.SIGTERM)
+
+
+# LUNETRA_E2E_TRACE=1 prints every X command with the time it took.
+TRACE = bool(os.environ.get("LUNETRA_E2E_TRACE"))
+
+
+class Failure(Exception):
+    """A step that did not give what a user would see."""
+
+
+def wait_for(condition, timeout, what, interval=0.05):
+    """Polls condition() until it returns something true; fails after timeout seconds."""
+    deadline = time.monotonic() + timeout
+    while True:
+        result = condition()
+        if result:
+            return result
+        if time.monotonic() > deadline:
+            raise Failure(f"timed out after {timeout:g} s waiting for {what}")
+        time.sleep(interval)
+
+
+# Openbox with only what the test needs: new windows get the focus, a click focuses, and Alt+F4
+# is the window manager's close (it sends WM_DELETE_WINDOW, as a person's close does).
+OPENBOX_RC = """<?xml version="1.0" encoding="UTF-8"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <focus><focusNew>yes</focusNew><followMouse>no</followMouse></focus>
+  <placement><policy>Smart</policy></placement>
+  <desktops><number>1</number></desktops>
+  <keyboard>
+    <keybind key="A-F4"><action name="Close"/></keybind>
+  </keyboard>
+  <mouse>
+    <context name="Client">
+      <mousebind button="Left" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
+    </context>
+    <context name="Close">
+      <mousebind button="Left" action="Click"><action name="Close"/></mousebind>
+    </context>
+  </mouse>
+</openbox_config>
+"""
+
+
+class Program:
+    """A started program: its standard output line by line, its standard error in a file."""
+
+    def __init__(self, args, cwd, env, log_path):
+        self.log_path = log_path
+        self._log = open(log_path, "wb")
+        self.process = subprocess.Popen(
+            args, cwd=cwd, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+            stderr=self._log, preexec_fn=_die_with_parent)
+        self.pid = self.process.pid
+        self._lines = queue.Queue()
+        threading.Thread(target=self._read, daemon=True).start()
+
+    def _read(self):
+        for line in self.process.stdout:
+            self._lines.put(line.decode("utf-8", "replace").rstrip("\n"))
+
+    def wait_for_line(self, text, timeout):
+        deadline = time.monotonic() + timeout
+        while True:
+            remaining = deadline - time.monotonic()
+            if remaining <= 0:
+                raise Failure(f"timed out after {timeout:g} s waiting for the line {text!r}")
+            if self.process.poll() is not None and self._lines.empty():
+                raise Failure(f"the program ended (exit code {self.process.returncode}) "
+                              f"before printing {text!r}")
+            try:
+                if self._lines.get(timeout=min(remaining, 0.2)) == text:
+                    return
+            except queue.Empty:
+                pass
+
+    def wait_for_exit(self, timeout):
+        try:
+            return self.process.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise Failure(f"the program did not end within {timeout:g} s") from None
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+        self._log.close()
+
+    def errors(self):
+        with open(self.log_path, "rb") as log:
+            return log.read().decode("utf-8", "replace")
+
+
+class XSession:
+    def __init__(self, workdir, screen="1280x1024x24", window_manager=True):
+        self.workdir = workdir
+        self.screen = screen
+        self.window_manager = window_manager
+        self.display = None
+        self._children = []
+
+    def __enter__(self):
+        try:
+            self._start()
+        except BaseException:
+            self.close()
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+    def env(self, **extra):
+        env = dict(os.environ)
+        env.pop("QT_QPA_PLATFORM", None)  # the real X server, not offscreen
+        env["DISPLAY"] = self.display
+        env.update(extra)
+        return env
+
+    def _start(self):
+        # -displayfd: the server picks a free display itself and tells us its number once it
+        # accepts connections, so parallel runs never collide.
+        read_end, write_end = os.pipe()
+        server = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", self.screen, "-nolisten",
+             "tcp", "-noreset"], pass_fds=(write_end,), stdin=subprocess.DEVNULL,
+            stdout=subprocess.DEVNULL, stderr=open(os.path.join(self.workdir, "xvfb.log"), "wb"),
+            preexec_fn=_die_with_parent)
+        os.close(write_end)
+        self._children.append(server)
+        number = b""
+        deadline = time.monotonic() + 20
+        while not number.endswith(b"\n"):
+            remaining = deadline - time.monotonic()
+            if remaining <= 0 or server.poll() is not None:
+                raise Failure("Xvfb did not start")
+            ready, _, _ = select.select([read_end], [], [], remaining)
+            if ready:
+                chunk = os.read(read_end, 16)
+                if not chunk:
+                    raise Failure("Xvfb did not start")
+                number += chunk
+        os.close(read_end)
+        self.display = ":" + number.decode().strip()
+
+        if self.window_manager:
+            rc = os.path.join(self.workdir, "openbox-rc.xml")
+            with open(rc, "w") as f:
+                f.write(OPENBOX_RC)
+            wm = subprocess.Popen(
+                ["openbox", "--config-file", rc], env=self.env(), stdin=subprocess.DEVNULL,
+                stdout=subprocess.DEVNULL,
+                stderr=open(os.path.join(self.workdir, "openbox.log"), "wb"),
+                preexec_fn=_die_with_parent)
+            self._children.append(wm)
+            # The manager is up once it has announced itself on the root window.
+            wait_for(lambda: b"window id" in self._run(
+                ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"]).stdout, 20, "openbox to start")
+
+    def close(self):
+        for child in reversed(self._children):
+            if child.poll() is None:
+                child.terminate()
+                try:
+                    child.wait(timeout=5)
+                except subprocess.TimeoutExpired:
+                    child.kill()
+                    child.wait()
+        self._children.clear()
+
+    def start_program(self, args, cwd, log_path, **env):
+        return Program(args, cwd, self.env(**env), log_path)
+
+    # xdotool and friends.
+
+    def _run(self, args, timeout=20):
+        started = time.monotonic()
+        try:
+            return subprocess.run(args, env=self.env(), stdin=subprocess.DEVNULL,
+                                  capture_output=True, timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise Failure(f"{args[0]} did not answer within {timeout} s") from None
+        finally:
+            if TRACE:
+                print(f"  {time.monotonic() - started:6.2f} s  {' '.join(map(str, args))}",
+                      flush=True)
+
+    def xdotool(self, *args):
+        result = self._run(["xdotool", *map(str, args)])
+        if result.returncode != 0:
+            raise Failure(f"xdotool {' '.join(map(str, args))}: {result.stderr.decode().strip()}")
+        return result.stdout.decode()
+
+    def find_windows(self, pid, title):
+        """The visible windows of the process whose title is exactly `title`."""
+        pattern = "^" + "".join("\\" + c if not c.isalnum() and c != " " else c
+                                for c in title) + "$"
+        result = self._run(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(pid),
+                            "--name", pattern])
+        return result.stdout.decode().split()
+
+    def wait_for_window(self, pid, title, timeout=30):
+        return wait_for(lambda: (self.find_windows(pid, title) or [None])[0], timeout,
+                        f"the window {title!r}")
+
+    def wait_until_gone(self, pid, title, timeout=20):
+        wait_for(lambda: not self.find_windows(pid, title), timeout,
+                 f"the window {title!r} to close")
+
+    def activate(self, window):
+        self.xdotool("windowactivate", "--sync", window)
+
+    def click(self, window, x, y):
+        """A real left click at (x, y) pixels from the top left of the window's client area."""
+        # One request stream, so the server moves the pointer before it presses the button.
+        # (Not --sync: it waits for a movement that never comes when the pointer is there.)
+        self.xdotool("mousemove", "--window", window, int(x), int(y), "click", "1")
+
+    def key(self, *keys):
+        """Real key presses to the window that has the focus."""
+        self.xdotool("key", "--clearmodifiers", *keys)
+
+    def type_text(self, text):
+        self.xdotool("type", "--clearmodifiers", "--delay", "8", text)
+
+    def screenshot(self, window, path, frame=True):
+        """The window as a person sees it, with the window manager's frame when asked."""
+        args = ["import", "-window", str(window)]
+        if frame:
+            args.append("-frame")
+        result = self._run([*args, path])
+        if result.returncode != 0:
+            raise Failure(f"screenshot failed: {result.stderr.decode().strip()}")
+        with open(path, "rb") as f:
+            return f.read()
