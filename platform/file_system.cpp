@@ -1,5 +1,6 @@
 #include "file_system.h"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -80,6 +81,33 @@ fs::path ThroughLinks(const fs::path& path) {
     }
     fs::path target = fs::weakly_canonical(path, error);
     return error ? path : target;
+}
+
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool EndsWithNoCase(std::string_view name, std::string_view ending) {
+    if (name.size() < ending.size()) {
+        return false;
+    }
+    const std::string_view tail = name.substr(name.size() - ending.size());
+    return std::equal(tail.begin(), tail.end(), ending.begin(),
+                      [](char a, char b) { return LowerAscii(a) == LowerAscii(b); });
+}
+
+// Letter case aside first, then byte for byte, so that the order is the same every time.
+int CompareNames(std::string_view a, std::string_view b) {
+    const std::size_t common = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < common; ++i) {
+        const unsigned char x = static_cast<unsigned char>(LowerAscii(a[i]));
+        const unsigned char y = static_cast<unsigned char>(LowerAscii(b[i]));
+        if (x != y) {
+            return x < y ? -1 : 1;
+        }
+    }
+    if (a.size() != b.size()) {
+        return a.size() < b.size() ? -1 : 1;
+    }
+    return a.compare(b);
 }
 
 void CheckDestination(const fs::path& destination, bool overwrite) {
@@ -191,6 +219,18 @@ std::uintmax_t FileSize(std::string_view path) {
         Fail("cannot get the size of", file, make_error_code(FileError::NotAFile));
     }
     return fs::file_size(file);
+}
+
+std::vector<std::string> ListFiles(std::string_view folder, std::string_view extension) {
+    std::vector<std::string> names;
+    for (native::FolderEntry& entry : native::ReadFolder(ToPath(folder))) {
+        if (entry.isFile && !entry.hidden && EndsWithNoCase(entry.name, extension)) {
+            names.push_back(std::move(entry.name));
+        }
+    }
+    std::sort(names.begin(), names.end(),
+              [](const std::string& a, const std::string& b) { return CompareNames(a, b) < 0; });
+    return names;
 }
 
 std::string ReadWholeFile(std::string_view path) {

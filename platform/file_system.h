@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 namespace platform {
 
@@ -46,6 +47,11 @@ void DeleteFile(std::string_view path);
 
 // The file's size in bytes. Fails for a missing file.
 std::uintmax_t FileSize(std::string_view path);
+
+// The names of the files in the folder whose names end in `extension` (".jpg"), letter case
+// aside, leaving out folders and hidden (on Windows also system) files; sorted by name, letter
+// case aside. Fails when the folder cannot be read.
+std::vector<std::string> ListFiles(std::string_view folder, std::string_view extension);
 
 // The whole content of the file, byte for byte. Fails when it is missing or cannot be read.
 std::string ReadWholeFile(std::string_view path);

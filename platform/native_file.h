@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <string>
+#include <vector>
 #include <string_view>
 
 namespace platform::native {
@@ -67,6 +69,15 @@ void SyncAndClose(File& file, const std::filesystem::path& path);
 
 // Throws when the existing file must not be changed: read-only, or immutable.
 void CheckWritable(const std::filesystem::path& path);
+
+struct FolderEntry {
+    std::string name;
+    bool isFile = false;  // a file, or a link to one; not a folder
+    bool hidden = false;  // a dot file, or on Windows the hidden or system attribute
+};
+
+// The entries of a folder, in no particular order. Throws when it cannot be read.
+std::vector<FolderEntry> ReadFolder(const std::filesystem::path& folder);
 
 // Renames `from` over `to` in one step, replacing it, and makes the rename durable.
 void ReplaceWith(const std::filesystem::path& from, const std::filesystem::path& to);

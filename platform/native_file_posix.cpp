@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -115,6 +116,32 @@ void CheckWritable(const fs::path& path) {
     if (::access(path.c_str(), W_OK) != 0 && errno != ENOENT) {
         Fail("cannot change", path);
     }
+}
+
+std::vector<FolderEntry> ReadFolder(const fs::path& folder) {
+    DIR* directory = ::opendir(folder.c_str());
+    if (directory == nullptr) {
+        Fail("cannot read the folder", folder);
+    }
+    std::vector<FolderEntry> entries;
+    errno = 0;
+    while (const dirent* entry = ::readdir(directory)) {
+        FolderEntry found{entry->d_name, entry->d_type == DT_REG, entry->d_name[0] == '.'};
+        // Links and file systems that do not give the type need a look at the file itself.
+        if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+            struct stat info {};
+            found.isFile = ::fstatat(::dirfd(directory), entry->d_name, &info, 0) == 0 &&
+                           S_ISREG(info.st_mode);
+        }
+        entries.push_back(std::move(found));
+        errno = 0;
+    }
+    const int error = errno;
+    ::closedir(directory);
+    if (error != 0) {
+        Fail("cannot read the folder", folder, error);
+    }
+    return entries;
 }
 
 void ReplaceWith(const fs::path& from, const fs::path& to) {

@@ -155,6 +155,30 @@ void CheckWritable(const fs::path& path) {
     }
 }
 
+std::vector<FolderEntry> ReadFolder(const fs::path& folder) {
+    WIN32_FIND_DATAW data{};
+    const fs::path pattern = folder / L"*";
+    HANDLE search = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data,
+                                     FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    if (search == INVALID_HANDLE_VALUE) {
+        FailLastError("cannot read the folder", folder);
+    }
+    std::vector<FolderEntry> entries;
+    do {
+        const std::u8string name = fs::path(data.cFileName).u8string();
+        entries.push_back({std::string(name.begin(), name.end()),
+                           (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0,
+                           (data.dwFileAttributes &
+                            (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0});
+    } while (FindNextFileW(search, &data));
+    const DWORD error = GetLastError();
+    FindClose(search);
+    if (error != ERROR_NO_MORE_FILES) {
+        Fail("cannot read the folder", folder, FromWindowsError(error));
+    }
+    return entries;
+}
+
 void ReplaceWith(const fs::path& from, const fs::path& to) {
     // One rename that replaces the old file and returns only once it is on the disk.
     if (!MoveFileExW(from.c_str(), to.c_str(),

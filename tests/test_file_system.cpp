@@ -303,4 +303,18 @@ TEST_F(FileSystem, CopyOntoAFullDiskLeavesTheOldFileWhole) {
     EXPECT_EQ(temp.list("disk"), std::vector<std::string>{"new.jpg"});
 }
 
+TEST_F(FileSystem, ListFilesGivesTheFilesOfOneKindSortedLetterCaseAside) {
+    for (const char* name : {"b.jpg", "A2.JPG", "c.Jpg", "a1.jpg", "d.jpeg", "e.png", "jpg"}) {
+        temp.write(name, "x");
+    }
+    temp.folder("folder.jpg");
+    const std::vector<std::string> expected = {"a1.jpg", "A2.JPG", "b.jpg", "c.Jpg"};
+#ifndef _WIN32
+    temp.write(".hidden.jpg", "x");  // on Windows the hidden attribute hides, not the name
+#endif
+    EXPECT_EQ(platform::ListFiles(temp.path(), ".jpg"), expected);
+    EXPECT_TRUE(platform::ListFiles(temp.folder("empty"), ".jpg").empty());
+    EXPECT_THROW(platform::ListFiles(temp.file("gone"), ".jpg"), fs::filesystem_error);
+}
+
 }  // namespace

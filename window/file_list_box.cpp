@@ -1,7 +1,12 @@
 #include "file_list_box.h"
 
 #include <QDir>
+#include <QItemSelection>
 #include <QKeyEvent>
+#include <QSet>
+
+#include "platform/file_system.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -20,7 +25,9 @@ FileListBox::FileListBox(QWidget* parent) : QListWidget(parent) {
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setUniformItemSizes(true);
     connect(this, &QAbstractItemView::clicked, this, [this] { emit Click(); });
-    setPath(QDir::currentPath());
+    // The folder it starts on is read only when asked (Refresh), so that a start that moves the
+    // list elsewhere at once does not read the current folder first.
+    path_ = WithoutClosingSeparator(QDir::currentPath());
 }
 
 void FileListBox::setPath(const QString& folder) {
@@ -33,23 +40,35 @@ void FileListBox::setPath(const QString& folder) {
 }
 
 void FileListBox::Refresh() {
-    const QDir folder(path_);
-    const QStringList names =
-        folder.entryList({QStringLiteral("*.jpg")}, QDir::Files, QDir::Name | QDir::IgnoreCase);
+    QStringList names;
+    try {
+        for (const std::string& name : platform::ListFiles(platform::ToUtf8(path_), ".jpg")) {
+            names << platform::FromUtf8(name);
+        }
+    } catch (const std::exception&) {
+        // A folder that cannot be read shows no entries, as an empty one does.
+    }
     // Re-reading keeps the current entry and the selection where their files are still there,
     // so that the keyboard goes on from where it was.
     const QString current = FileName();
-    QStringList selected;
+    QSet<QString> selected;
     for (const QListWidgetItem* entry : selectedItems()) {
-        selected << entry->text();
+        selected.insert(entry->text());
     }
     clear();
     addItems(names);
     if (const qsizetype row = names.indexOf(current); row >= 0 && !current.isEmpty()) {
         setCurrentRow(static_cast<int>(row), QItemSelectionModel::NoUpdate);
     }
-    for (int row = 0; row < count(); ++row) {
-        item(row)->setSelected(selected.contains(item(row)->text()));
+    if (!selected.isEmpty()) {
+        QItemSelection kept;
+        for (int row = 0; row < count(); ++row) {
+            if (selected.contains(names[row])) {
+                const QModelIndex index = model()->index(row, 0);
+                kept.select(index, index);
+            }
+        }
+        selectionModel()->select(kept, QItemSelectionModel::Select);
     }
 }
 

@@ -8,7 +8,7 @@
 class FileListBox : public QListWidget {
     Q_OBJECT
 public:
-    // Starts on the current folder of the process.
+    // Starts on the current folder of the process, which it reads at the first Refresh.
     explicit FileListBox(QWidget* parent = nullptr);
 
     // The folder shown, without a closing separator unless it is a root.

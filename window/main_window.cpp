@@ -214,6 +214,7 @@ void frmMain::Form_Load() {
         ShowImageCount();
     } else {
         newImageFolder.clear();
+        FileListImages->Refresh();  // the folder the list started on: the current one
     }
 
     // 10, 11. Whether to ask before deleting, stored back at once.
