@@ -1,7 +1,9 @@
 // Lunetra: keeps a folder of headshots up to date from a folder of new photos.
 #include <QApplication>
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QThreadPool>
 
 #include "app/ready_report.h"
 #include "platform/dialogs.h"
@@ -11,6 +13,9 @@
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Lunetra"));
+    // Loading the system's font list takes a good part of start-up; the font database may be
+    // filled from any thread, so a worker does it while the window is built.
+    QThreadPool::globalInstance()->start([] { QFontDatabase::families(); });
 
     platform::QtDialogs dialogs;
     platform::DesktopShell shell;

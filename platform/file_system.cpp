@@ -83,7 +83,9 @@ fs::path ThroughLinks(const fs::path& path) {
     return error ? path : target;
 }
 
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char LowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool EndsWithNoCase(std::string_view name, std::string_view ending) {
     if (name.size() < ending.size()) {

@@ -158,18 +158,18 @@ void CheckWritable(const fs::path& path) {
 std::vector<FolderEntry> ReadFolder(const fs::path& folder) {
     WIN32_FIND_DATAW data{};
     const fs::path pattern = folder / L"*";
-    HANDLE search = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data,
-                                     FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    HANDLE search = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch,
+                                     nullptr, FIND_FIRST_EX_LARGE_FETCH);
     if (search == INVALID_HANDLE_VALUE) {
         FailLastError("cannot read the folder", folder);
     }
     std::vector<FolderEntry> entries;
     do {
         const std::u8string name = fs::path(data.cFileName).u8string();
-        entries.push_back({std::string(name.begin(), name.end()),
-                           (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0,
-                           (data.dwFileAttributes &
-                            (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0});
+        entries.push_back(
+            {std::string(name.begin(), name.end()),
+             (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0,
+             (data.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0});
     } while (FindNextFileW(search, &data));
     const DWORD error = GetLastError();
     FindClose(search);

@@ -1,6 +1,9 @@
 // The list of new images: what it lists, the click and arrow keys, F5, Browse Image, Reload Image.
 #include <QTest>
+#include <QThreadPool>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "tests/support/test_images.h"
 #include "tests/support/window_fixture.h"
@@ -50,6 +53,25 @@ TEST_F(ImageListTest, ListsJpegFilesOfAnyCaseSortedWithoutHiddenOnes) {
     startShown();
     EXPECT_EQ(entries(), QStringList({"A.JPG", "b.jpg", "c.Jpg"}));
     EXPECT_EQ(window->labelImageCount->text(), "3 Images");
+}
+
+TEST_F(ImageListTest, AFolderReadAheadIsReadAgainWhenItChangedMeanwhile) {
+    WriteJpeg(fresh + "/a.jpg", 8, 8);
+    FileListBox list;
+    list.prefetch(FromUtf8(fresh));
+    QThreadPool::globalInstance()->waitForDone();
+    // A change the folder's own time stamp can tell from the reading (it counts in ticks of a
+    // few milliseconds): as when a folder picker held start-up up for a while.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    WriteJpeg(fresh + "/b.jpg", 8, 8);
+    list.setPath(FromUtf8(fresh));
+    ASSERT_EQ(list.ListCount(), 2);
+    EXPECT_EQ(list.List(1), "b.jpg");
+
+    // Unchanged, the entries read ahead are the ones shown.
+    list.prefetch(FromUtf8(fresh));
+    list.Refresh();
+    EXPECT_EQ(list.ListCount(), 2);
 }
 
 TEST_F(ImageListTest, MouseClickAndArrowKeysShowTheEntry) {

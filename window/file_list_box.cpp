@@ -1,9 +1,11 @@
 #include "file_list_box.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QItemSelection>
 #include <QKeyEvent>
 #include <QSet>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include "platform/file_system.h"
 #include "platform/text.h"
@@ -39,15 +41,43 @@ void FileListBox::setPath(const QString& folder) {
     Refresh();
 }
 
-void FileListBox::Refresh() {
+namespace {
+
+QStringList ReadNames(const QString& folder) {
     QStringList names;
     try {
-        for (const std::string& name : platform::ListFiles(platform::ToUtf8(path_), ".jpg")) {
+        for (const std::string& name : platform::ListFiles(platform::ToUtf8(folder), ".jpg")) {
             names << platform::FromUtf8(name);
         }
     } catch (const std::exception&) {
         // A folder that cannot be read shows no entries, as an empty one does.
     }
+    return names;
+}
+
+QDateTime LastChange(const QString& folder) {
+    return QFileInfo(folder).lastModified();
+}
+
+}  // namespace
+
+void FileListBox::prefetch(const QString& folder) {
+    prefetchedFolder_ = WithoutClosingSeparator(folder);
+    prefetchedChange_ = LastChange(prefetchedFolder_);
+    prefetched_ = QtConcurrent::run(ReadNames, prefetchedFolder_);
+}
+
+QStringList FileListBox::readEntries() {
+    const bool usable = prefetched_.isValid() && prefetchedFolder_ == path_ &&
+                        LastChange(path_) == prefetchedChange_;
+    QStringList names = usable ? prefetched_.result() : ReadNames(path_);
+    prefetched_ = {};
+    prefetchedFolder_.clear();
+    return names;
+}
+
+void FileListBox::Refresh() {
+    const QStringList names = readEntries();
     // Re-reading keeps the current entry and the selection where their files are still there,
     // so that the keyboard goes on from where it was.
     const QString current = FileName();

@@ -3,7 +3,10 @@
 // is set and when told to re-read, and does not follow the disk by itself.
 #pragma once
 
+#include <QDateTime>
+#include <QFuture>
 #include <QListWidget>
+#include <QStringList>
 
 class FileListBox : public QListWidget {
     Q_OBJECT
@@ -15,6 +18,10 @@ public:
     QString Path() const { return path_; }
     void setPath(const QString& folder);
     void Refresh();
+    // Starts reading the folder on a worker thread, so that showing it soon after (start-up
+    // shows the last folder once it has built the window) finds its entries read. A folder that
+    // has changed on the disk meanwhile is read again.
+    void prefetch(const QString& folder);
 
     int ListCount() const { return count(); }
     QString List(int index) const;
@@ -33,5 +40,10 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    QStringList readEntries();
+
     QString path_;
+    QString prefetchedFolder_;
+    QFuture<QStringList> prefetched_;
+    QDateTime prefetchedChange_;
 };

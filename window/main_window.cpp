@@ -104,11 +104,17 @@ frmMain::~frmMain() {
 }
 
 void frmMain::createControls() {
+    // The list first: it starts reading the last folder while the rest of the window is built.
+    FileListImages = Place<FileListBox>(this, "FileListImages", kFileList);
+    const QString lastFolder = StoredText(
+        settings::ReadIniValue(kSection, "LastFolder", std::string(), ToUtf8(settingsFile())));
+    if (platform::FolderExists(ToUtf8(lastFolder))) {
+        FileListImages->prefetch(lastFolder);
+    }
     picExisting = Place<PictureBox>(this, "picExisting", kPicExisting);
     picNew = Place<PictureBox>(this, "picNew", kPicNew);
     cbBrowseImage = Place<QPushButton>(this, "cbBrowseImage", "Browse Image", kBrowseImage);
     cbCopyImage = Place<QPushButton>(this, "cbCopyImage", "<< Copy Image", kCopyImage);
-    FileListImages = Place<FileListBox>(this, "FileListImages", kFileList);
     cbEditImage = Place<QPushButton>(this, "cbEditImage", "Edit Right Image", kEditImage);
     cbReload = Place<QPushButton>(this, "cbReload", "Reload Image", kReload);
     cbSetHeadshotFolder =
