@@ -1,5 +1,6 @@
 #include "file_actions.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -120,13 +121,20 @@ CopyOutcome CopyNewImage(std::string_view newImageFolder, std::string_view newIm
     return outcome;
 }
 
-DeleteOutcome DeleteSelected(std::string_view folder, const std::vector<ListEntry>& entries) {
+DeleteOutcome DeleteSelected(std::string_view folder, const std::vector<ListEntry>& entries,
+                             const Progress& progress) {
     DeleteOutcome outcome;
+    const auto total = static_cast<std::size_t>(std::count_if(
+        entries.begin(), entries.end(), [](const ListEntry& e) { return e.selected; }));
     // Downward, so that the lowest index is the last one set.
     for (auto i = static_cast<int>(entries.size()) - 1; i >= 0; --i) {
         const ListEntry& entry = entries[static_cast<std::size_t>(i)];
         if (!entry.selected) {
             continue;
+        }
+        if (progress && !progress(outcome.deleted.size(), total)) {
+            outcome.cancelled = true;
+            return outcome;
         }
         try {
             platform::DeleteFile(platform::JoinPath(folder, entry.name));
@@ -177,13 +185,18 @@ std::optional<Failure> CheckRemoval(std::string_view headshotFolder,
 }
 
 RemovalOutcome RemoveIdenticals(std::string_view headshotFolder, std::string_view newImageFolder,
-                                const std::vector<std::string>& names) {
+                                const std::vector<std::string>& names, const Progress& progress) {
     RemovalOutcome outcome;
     if (auto refusal = CheckRemoval(headshotFolder, newImageFolder)) {
         outcome.failure = std::move(refusal);
         return outcome;
     }
-    for (const std::string& name : names) {
+    for (std::size_t index = 0; index < names.size(); ++index) {
+        if (progress && !progress(index, names.size())) {
+            outcome.cancelled = true;
+            return outcome;
+        }
+        const std::string& name = names[index];
         const std::string counterpart = platform::JoinPath(headshotFolder, name);
         const std::string file = platform::JoinPath(newImageFolder, name);
         // A link between the two names is one file: deleting it could take the only copy.

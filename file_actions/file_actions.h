@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,6 +31,10 @@ struct Failure {
     std::filesystem::filesystem_error error;
 };
 
+// Told before each step of a long action how many of how many steps are done; answers false
+// to stop the action there (the person cancelled), with what was done before kept.
+using Progress = std::function<bool(std::size_t done, std::size_t total)>;
+
 struct CopyOutcome {
     std::string headshotCopy;  // the copy in the headshot folder, once it is made
     bool additionalCopyMade = false;
@@ -53,12 +58,14 @@ struct DeleteOutcome {
     std::vector<std::string> deleted;  // in the order they were deleted
     // The smallest index deleted; 0 when nothing was.
     int lowestDeletedIndex = 0;
+    bool cancelled = false;
     std::optional<Failure> failure;
 };
 
 // Deletes the file of every selected entry from the folder, from the last entry to the first,
 // and stops at the first deletion that fails.
-DeleteOutcome DeleteSelected(std::string_view folder, const std::vector<ListEntry>& entries);
+DeleteOutcome DeleteSelected(std::string_view folder, const std::vector<ListEntry>& entries,
+                             const Progress& progress = {});
 
 // True when both files have the same size in bytes. Throws when either is missing.
 bool CompareFileSize(std::string_view file1, std::string_view file2);
@@ -77,6 +84,7 @@ std::optional<Failure> CheckRemoval(std::string_view headshotFolder,
 
 struct RemovalOutcome {
     std::vector<std::string> removed;  // in list order
+    bool cancelled = false;
     std::optional<Failure> failure;
 };
 
@@ -86,7 +94,8 @@ struct RemovalOutcome {
 // the very file of its counterpart (a hard or symbolic link) is never deleted. Refused as
 // CheckRemoval says; otherwise stops at the first step that fails.
 RemovalOutcome RemoveIdenticals(std::string_view headshotFolder, std::string_view newImageFolder,
-                                const std::vector<std::string>& names);
+                                const std::vector<std::string>& names,
+                                const Progress& progress = {});
 
 // For each name, whether the headshot folder holds a file of that name. With no headshot folder
 // set, nothing has a counterpart.

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <QString>
+#include <cstddef>
+#include <functional>
 #include <optional>
 
 class QWidget;
@@ -19,6 +21,9 @@ struct FileOpenRequest {
     bool executablesOnly = false;  // list only files that can be run, whatever their name
 };
 
+// Told how far a piece of work has come; answers false once the person has cancelled it.
+using ProgressReport = std::function<bool(std::size_t done, std::size_t total)>;
+
 class Dialogs {
 public:
     virtual ~Dialogs() = default;
@@ -31,6 +36,12 @@ public:
     virtual bool askYesNo(QWidget* owner, const QString& title, const QString& text,
                           MessageIcon icon) = 0;
     virtual void showError(QWidget* owner, const QString& title, const QString& text) = 0;
+    // Runs the work on a worker thread and returns once it is done, rethrowing what it threw.
+    // Meanwhile the owner's controls take no input and, when the work takes more than a
+    // moment, a dialog titled `title` shows how far it has come, with a Cancel button. The work
+    // must not touch any widget.
+    virtual void runWithProgress(QWidget* owner, const QString& title,
+                                 const std::function<void(const ProgressReport&)>& work) = 0;
 };
 
 // Qt's own dialogs (not the desktop's native ones, so they look and behave alike everywhere).
@@ -41,6 +52,8 @@ public:
     bool askYesNo(QWidget* owner, const QString& title, const QString& text,
                   MessageIcon icon) override;
     void showError(QWidget* owner, const QString& title, const QString& text) override;
+    void runWithProgress(QWidget* owner, const QString& title,
+                         const std::function<void(const ProgressReport&)>& work) override;
 };
 
 // The window's file-open dialog: its settings and its file name carry over from one use to the

@@ -1,9 +1,20 @@
+#include <QApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QFutureWatcher>
 #include <QMessageBox>
+#include <QPointer>
+#include <QProgressDialog>
 #include <QSortFilterProxyModel>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
+#include <atomic>
+#include <climits>
+#include <vector>
 
 #include "dialogs.h"
 
@@ -73,6 +84,69 @@ bool QtDialogs::askYesNo(QWidget* owner, const QString& title, const QString& te
 void QtDialogs::showError(QWidget* owner, const QString& title, const QString& text) {
     QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok, owner);
     box.exec();
+}
+
+void QtDialogs::runWithProgress(QWidget* owner, const QString& title,
+                                const std::function<void(const ProgressReport&)>& work) {
+    std::atomic<std::size_t> done{0};
+    std::atomic<std::size_t> total{0};
+    std::atomic<bool> cancelled{false};
+    const ProgressReport report = [&](std::size_t doneSoFar, std::size_t all) {
+        done = doneSoFar;
+        total = all;
+        return !cancelled.load();
+    };
+
+    // The window's controls wait for the work; its paint and the dialog go on. Disabling takes
+    // the keyboard focus away, so it is given back afterwards.
+    // (The window's own focus child: while the window is not yet active again after a question,
+    // the application has no focus widget.)
+    const QPointer<QWidget> focus =
+        owner != nullptr ? owner->focusWidget() : QApplication::focusWidget();
+    std::vector<QPointer<QWidget>> paused;
+    if (owner != nullptr) {
+        for (QWidget* child : owner->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (!child->isWindow() && child->isEnabled()) {
+                child->setEnabled(false);
+                paused.emplace_back(child);
+            }
+        }
+    }
+
+    QProgressDialog dialog(title + QStringLiteral("..."), QStringLiteral("Cancel"), 0, 0, owner);
+    dialog.setObjectName(QStringLiteral("progressDialog"));
+    dialog.setWindowTitle(title);
+    dialog.setWindowModality(Qt::WindowModal);
+    dialog.setMinimumDuration(500);
+    dialog.setAutoReset(false);
+    dialog.setAutoClose(false);
+    QObject::connect(&dialog, &QProgressDialog::canceled, [&cancelled] { cancelled = true; });
+
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, &dialog, [&] {
+        const auto all = static_cast<int>(std::min<std::size_t>(total, INT_MAX));
+        dialog.setMaximum(all);
+        dialog.setValue(static_cast<int>(std::min<std::size_t>(done, INT_MAX)));
+    });
+    timer.start(100);
+
+    QEventLoop loop;
+    QFutureWatcher<void> watcher;
+    QObject::connect(&watcher, &QFutureWatcher<void>::finished, &loop, &QEventLoop::quit);
+    watcher.setFuture(QtConcurrent::run([&work, &report] { work(report); }));
+    if (!watcher.isFinished()) {
+        loop.exec();
+    }
+    timer.stop();
+    for (const QPointer<QWidget>& child : paused) {
+        if (child) {
+            child->setEnabled(true);
+        }
+    }
+    if (focus) {
+        focus->setFocus();
+    }
+    watcher.future().waitForFinished();  // rethrows what the work threw
 }
 
 }  // namespace platform

@@ -220,6 +220,24 @@ TEST_F(FileActionsTest, AFailingDeletionStopsThereAndKeepsTheEntriesBelow) {
     EXPECT_TRUE(Exists(fresh, "p1.jpg"));
 }
 
+TEST_F(FileActionsTest, ProgressIsToldBeforeEachDeletionAndCanStopIt) {
+    const auto entries = EightEntries({1, 3, 5});
+    for (const auto& entry : entries) {
+        Write(fresh, entry.name, "x");
+    }
+    std::vector<std::pair<std::size_t, std::size_t>> told;
+    const auto outcome =
+        file_actions::DeleteSelected(fresh, entries, [&](std::size_t done, std::size_t total) {
+            told.emplace_back(done, total);
+            return done < 2;  // the person cancels once two files have gone
+        });
+    EXPECT_TRUE(outcome.cancelled);
+    EXPECT_FALSE(outcome.failure);
+    EXPECT_EQ(told, (std::vector<std::pair<std::size_t, std::size_t>>{{0, 3}, {1, 3}, {2, 3}}));
+    EXPECT_EQ(outcome.deleted, (std::vector<std::string>{"p5.jpg", "p3.jpg"}));
+    EXPECT_TRUE(Exists(fresh, "p1.jpg"));
+}
+
 // Removing identical files -------------------------------------------------------------------
 
 struct PairCase {

@@ -74,6 +74,23 @@ TEST_F(ImageListTest, AFolderReadAheadIsReadAgainWhenItChangedMeanwhile) {
     EXPECT_EQ(list.ListCount(), 2);
 }
 
+TEST_F(ImageListTest, ReReadingAfterTheCurrentFileWentKeepsTheKeyboardInPlace) {
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) {
+        WriteJpeg(fresh + "/" + name, 8, 8);
+    }
+    frmMain& w = startShown();
+    FileListBox& list = *w.FileListImages;
+    list.setFocus();
+    list.setCurrentRow(2);
+    std::filesystem::remove(fresh + "/c.jpg");
+    WriteJpeg(fresh + "/d.jpg", 8, 8);
+    QTest::keyClick(&list, Qt::Key_F5);
+    // c.jpg went; d.jpg took its place, and the keyboard goes on from there, not from the top.
+    EXPECT_EQ(list.currentRow(), 2);
+    QTest::keyClick(&list, Qt::Key_Up);
+    EXPECT_EQ(w.newImageName, "b.jpg");
+}
+
 TEST_F(ImageListTest, MouseClickAndArrowKeysShowTheEntry) {
     WriteJpeg(fresh + "/a.jpg", 640, 480);
     WriteJpeg(fresh + "/b.jpg", 300, 500);

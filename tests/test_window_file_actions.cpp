@@ -341,6 +341,37 @@ TEST_F(DeleteWindowTest, AFailingDeletionIsToldAndKeepsTheRest) {
     EXPECT_FALSE(platform::FileExists(In(fresh, "p5.jpg")));
     EXPECT_TRUE(platform::FileExists(In(fresh, "p3.jpg")));
     EXPECT_TRUE(platform::FileExists(In(fresh, "p1.jpg")));
+    // The list shows what is left, so that a second Delete does not stumble on p5.jpg; the
+    // entries not deleted stay selected for it.
+    EXPECT_EQ(listed(),
+              QStringList({"p0.jpg", "p1.jpg", "p2.jpg", "p3.jpg", "p4.jpg", "p6.jpg", "p7.jpg"}));
+    EXPECT_EQ(selectedRows(), (std::vector<int>{1, 3}));
+    EXPECT_EQ(w.labelImageCount->text(), "7 Images");
+}
+
+TEST_F(DeleteWindowTest, ACancelStopsTheDeletionAndKeepsWhatIsLeftListed) {
+    frmMain& w = startOnEight();
+    select({1, 3, 5});
+    expectTheQuestion(true);
+    dialogs.cancelAfterReports = 1;  // Cancel pressed once the first file has gone
+    QTest::keyClick(w.FileListImages, Qt::Key_Delete);
+    EXPECT_EQ(dialogs.progressTitles, QStringList({"Deleting images"}));
+    EXPECT_EQ(listed(),
+              QStringList({"p0.jpg", "p1.jpg", "p2.jpg", "p3.jpg", "p4.jpg", "p6.jpg", "p7.jpg"}));
+    EXPECT_EQ(w.labelImageCount->text(), "7 Images");
+}
+
+TEST_F(DeleteWindowTest, TheWindowCannotBeClosedWhileFilesAreDeleted) {
+    frmMain& w = startOnEight();
+    w.show();
+    select({1});
+    expectTheQuestion(true);
+    bool closed = true;
+    dialogs.duringProgress = [&] { closed = w.close(); };
+    QTest::keyClick(w.FileListImages, Qt::Key_Delete);
+    EXPECT_FALSE(closed);
+    EXPECT_FALSE(platform::FileExists(In(fresh, "p1.jpg")));
+    EXPECT_TRUE(w.close());
 }
 
 // Removing identical files and highlighting new images ---------------------------------------
@@ -370,6 +401,20 @@ TEST_F(ActionsWindowTest, RemovalAnsweredNoDoesNothing) {
     dialogs.expectQuestion("Removal of images", kRemovalText, false);
     w.cbRemoveIdenticals_Click();
     EXPECT_TRUE(platform::FileExists(In(fresh, "a.jpg")));
+}
+
+TEST_F(ActionsWindowTest, RemovalCancelledKeepsWhatIsLeftAndShowsTheListAsItIs) {
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) {
+        WriteBytes(In(fresh, name), "same");
+        WriteBytes(In(heads, name), "same");
+    }
+    frmMain& w = startOn();
+    dialogs.expectQuestion("Removal of images", kRemovalText, true);
+    dialogs.cancelAfterReports = 2;  // Cancel pressed once two entries are done
+    w.cbRemoveIdenticals_Click();
+    EXPECT_EQ(dialogs.progressTitles, QStringList({"Removing identical files"}));
+    EXPECT_EQ(listed(), QStringList({"c.jpg"}));
+    EXPECT_EQ(w.labelImageCount->text(), "1 Images");
 }
 
 TEST_F(ActionsWindowTest, RemovalInTheHeadshotFolderItselfIsRefusedWithoutAQuestion) {

@@ -38,15 +38,22 @@ void frmMain::FileListImages_KeyDown(int keyCode, int shift) {
     for (int i = 0; i < FileListImages->ListCount(); ++i) {
         entries.push_back({ToUtf8(FileListImages->List(i)), FileListImages->Selected(i)});
     }
-    const QString folder = FileListImages->Path();
-    const file_actions::DeleteOutcome outcome =
-        file_actions::DeleteSelected(ToUtf8(folder), entries);
-    if (outcome.failure) {
-        ReportFailure(FromUtf8(outcome.failure->what), outcome.failure->error);
+    const std::string folder = ToUtf8(FileListImages->Path());
+    file_actions::DeleteOutcome outcome;
+    RunWithProgress(QStringLiteral("Deleting images"),
+                    [&](const platform::ProgressReport& progress) {
+                        outcome = file_actions::DeleteSelected(folder, entries, progress);
+                    });
+    // The list shows what is on the disk afterwards, also when a deletion failed or the person
+    // cancelled: the files deleted before stay deleted and must not stay listed.
+    FileListImages->Refresh();
+    if (outcome.failure || outcome.cancelled) {
+        ShowImageCount();
+        if (outcome.failure) {
+            ReportFailure(FromUtf8(outcome.failure->what), outcome.failure->error);
+        }
         return;
     }
-
-    FileListImages->Refresh();
     if (outcome.lowestDeletedIndex < FileListImages->ListCount()) {
         // The entry that took the first deleted one's place becomes current and is shown, so
         // that the next Delete acts on what the user now sees.
@@ -71,14 +78,19 @@ void frmMain::cbRemoveIdenticals_Click() {
             platform::MessageIcon::Warning)) {
         return;
     }
-    const file_actions::RemovalOutcome outcome = file_actions::RemoveIdenticals(
-        ToUtf8(headshotFolder), folder, ListedNames(*FileListImages));
-    if (outcome.failure) {
-        ReportFailure(FromUtf8(outcome.failure->what), outcome.failure->error);
-        return;
-    }
+    const std::string headshots = ToUtf8(headshotFolder);
+    const std::vector<std::string> names = ListedNames(*FileListImages);
+    file_actions::RemovalOutcome outcome;
+    RunWithProgress(
+        QStringLiteral("Removing identical files"), [&](const platform::ProgressReport& progress) {
+            outcome = file_actions::RemoveIdenticals(headshots, folder, names, progress);
+        });
+    // Re-read also after a failure or a cancel: what was removed must not stay listed.
     FileListImages->Refresh();
     ShowImageCount();
+    if (outcome.failure) {
+        ReportFailure(FromUtf8(outcome.failure->what), outcome.failure->error);
+    }
 }
 
 bool frmMain::CompareFileSize(const QString& File1, const QString& File2) {

@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QSet>
 #include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
 
 #include "platform/file_system.h"
 #include "platform/text.h"
@@ -81,13 +82,21 @@ void FileListBox::Refresh() {
     // Re-reading keeps the current entry and the selection where their files are still there,
     // so that the keyboard goes on from where it was.
     const QString current = FileName();
+    const int currentRowBefore = currentRow();
     QSet<QString> selected;
     for (const QListWidgetItem* entry : selectedItems()) {
         selected.insert(entry->text());
     }
     clear();
     addItems(names);
-    if (const qsizetype row = names.indexOf(current); row >= 0 && !current.isEmpty()) {
+    // A current entry whose file has gone leaves the keyboard where it was, on the entry that
+    // took its place (the last one, when it was at the end), so that Up, Down and End go on
+    // from there rather than from the top.
+    qsizetype row = current.isEmpty() ? -1 : names.indexOf(current);
+    if (row < 0 && currentRowBefore >= 0 && !names.isEmpty()) {
+        row = std::min<qsizetype>(currentRowBefore, names.size() - 1);
+    }
+    if (row >= 0) {
         setCurrentRow(static_cast<int>(row), QItemSelectionModel::NoUpdate);
     }
     if (!selected.isEmpty()) {

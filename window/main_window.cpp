@@ -263,13 +263,30 @@ void frmMain::ReportFailure(const QString& what, const QString& reason) {
     services_.dialogs.showError(this, kTitle, QStringLiteral("%1: %2").arg(what, reason));
 }
 
+void frmMain::RunWithProgress(const QString& title,
+                              const std::function<void(const platform::ProgressReport&)>& work) {
+    busy_ = true;
+    try {
+        services_.dialogs.runWithProgress(this, title, work);
+    } catch (...) {
+        busy_ = false;
+        throw;
+    }
+    busy_ = false;
+}
+
 void frmMain::closeEvent(QCloseEvent* event) {
+    // Files are being deleted: closing now would leave the work without its window.
+    if (busy_) {
+        event->ignore();
+        return;
+    }
     Form_Unload();
     event->accept();
 }
 
 bool frmMain::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress) {
+    if (event->type() == QEvent::KeyPress && !busy_) {
         auto* widget = qobject_cast<QWidget*>(watched);
         if (widget != nullptr && (widget == this || isAncestorOf(widget))) {
             const auto* key = static_cast<QKeyEvent*>(event);

@@ -102,6 +102,10 @@ private:
     // device".
     void ReportFailure(const QString& what, const std::exception& failure);
     void ReportFailure(const QString& what, const QString& reason);
+    // Runs file work that may take a while on a worker thread; meanwhile the window shows its
+    // progress with a Cancel button and takes no input, and it cannot be closed.
+    void RunWithProgress(const QString& title,
+                         const std::function<void(const platform::ProgressReport&)>& work);
 
     // Decoded pictures, shared by the pair shown and the neighbours made ready beforehand.
     platform::PictureCache& pictures();
@@ -114,5 +118,6 @@ private:
 
     Services& services_;
     bool unloaded_ = false;
+    bool busy_ = false;
     std::unique_ptr<platform::PictureCache> pictures_;
 };

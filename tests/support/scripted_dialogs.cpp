@@ -98,4 +98,18 @@ void ScriptedDialogs::showError(QWidget*, const QString&, const QString& text) {
     }
 }
 
+void ScriptedDialogs::runWithProgress(
+    QWidget*, const QString& title,
+    const std::function<void(const platform::ProgressReport&)>& work) {
+    progressTitles << title;
+    if (duringProgress) {
+        duringProgress();
+    }
+    std::size_t reports = 0;
+    work([this, &reports](std::size_t, std::size_t) {
+        ++reports;
+        return !cancelAfterReports || reports <= *cancelAfterReports;
+    });
+}
+
 }  // namespace testing_support

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QWidget>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -31,6 +32,12 @@ public:
     std::vector<QWidget*> pickerOwners;
     // Every error text shown.
     QStringList errors;
+    // The titles of the work run with a progress dialog, and when set, the number of progress
+    // reports after which the person presses Cancel.
+    QStringList progressTitles;
+    std::optional<std::size_t> cancelAfterReports;
+    // Runs while the work is under way, as a person's hand would (the close box, say).
+    std::function<void()> duringProgress;
 
     QString pickFolder(QWidget* owner, const QString& prompt) override;
     std::optional<QString> openFile(QWidget* owner,
@@ -38,6 +45,9 @@ public:
     bool askYesNo(QWidget* owner, const QString& title, const QString& text,
                   platform::MessageIcon icon) override;
     void showError(QWidget* owner, const QString& title, const QString& text) override;
+    // Runs the work at once, on this thread.
+    void runWithProgress(QWidget* owner, const QString& title,
+                         const std::function<void(const platform::ProgressReport&)>& work) override;
 
 private:
     enum class Kind { PickFolder, OpenFile, Question, Error };
