@@ -44,6 +44,11 @@ public:
         ++errors;
         std::fprintf(stderr, "error: %s\n", qPrintable(text));
     }
+    void runWithProgress(
+        QWidget*, const QString&,
+        const std::function<void(const platform::ProgressReport&)>& work) override {
+        work([](std::size_t, std::size_t) { return true; });
+    }
 };
 
 class NoShell : public platform::Shell {

@@ -42,9 +42,15 @@ IniValue ReadIniValue(std::string_view section, std::string_view key, const IniV
 
 void WriteIniValue(std::string_view section, std::string_view key, std::string_view value,
                    std::string_view filePath) {
-    WriteFileBytes(filePath,
-                   SetIniValue(ReadFileBytes(filePath), platform::Utf8ToNarrow(section),
-                               platform::Utf8ToNarrow(key), platform::Utf8ToNarrow(value)));
+    const std::string old = ReadFileBytes(filePath);
+    const std::string updated =
+        SetIniValue(old, platform::Utf8ToNarrow(section), platform::Utf8ToNarrow(key),
+                    platform::Utf8ToNarrow(value));
+    // A file that already says exactly this is left as it is: every start stores a key or two
+    // that seldom change, and a rewrite waits for the disk.
+    if (updated != old) {
+        WriteFileBytes(filePath, updated);
+    }
 }
 
 void WriteIniValue(std::string_view section, std::string_view key, long long value,

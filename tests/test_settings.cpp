@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -202,6 +203,18 @@ TEST_F(SettingsFile, NumbersAreStoredAsDecimalTextAndReadAsText) {
     WriteIniValue("Main", "AskOnDelete", -1LL, file());
     EXPECT_EQ(stored(), Lines("[Main]¶AskOnDelete=-1"));
     EXPECT_EQ(ReadIniValue("Main", "AskOnDelete", true, file()), Text("-1"));
+}
+
+TEST_F(SettingsFile, AWriteThatChangesNothingLeavesTheFileAlone) {
+    store(Lines("[Main]¶AskOnDelete=-1¶LastFolder=x"));
+    const auto path = platform::ToPath(file());
+    const auto long_ago = fs::last_write_time(path) - std::chrono::hours(24);
+    fs::last_write_time(path, long_ago);
+    WriteIniValue("Main", "AskOnDelete", -1LL, file());
+    EXPECT_EQ(fs::last_write_time(path), long_ago);
+    WriteIniValue("Main", "AskOnDelete", 0LL, file());
+    EXPECT_EQ(stored(), Lines("[Main]¶AskOnDelete=0¶LastFolder=x"));
+    EXPECT_NE(fs::last_write_time(path), long_ago);
 }
 
 // Files that no one wrote by hand on purpose: the rules still give their answer, in one pass.
