@@ -16,8 +16,10 @@ deps:
 $(BUILD_RELEASE)/build.ninja: | deps
 	cmake -S . -B $(BUILD_RELEASE) $(CMAKE_GENERATOR) -DCMAKE_BUILD_TYPE=Release -DLUNETRA_TESTS=OFF -DLUNETRA_BENCH=ON
 
+# The test build compiles the benchmarks too (with warnings as errors), so that they cannot rot;
+# only `make bench` runs them, optimised.
 $(BUILD_TEST)/build.ninja: | deps
-	cmake -S . -B $(BUILD_TEST) $(CMAKE_GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DLUNETRA_WERROR=ON -DLUNETRA_SANITIZE=ON
+	cmake -S . -B $(BUILD_TEST) $(CMAKE_GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DLUNETRA_WERROR=ON -DLUNETRA_SANITIZE=ON -DLUNETRA_BENCH=ON
 
 build: deps $(BUILD_RELEASE)/build.ninja
 	cmake --build $(BUILD_RELEASE) -j $(JOBS) --target lunetra
