@@ -1,6 +1,9 @@
 #include "ini_file.h"
 
 #include <exception>
+#include <filesystem>
+#include <optional>
+#include <system_error>
 
 #include "ini_text.h"
 #include "platform/file_system.h"
@@ -16,6 +19,21 @@ std::string ReadFileBytes(std::string_view filePath) {
     } catch (const std::exception&) {
         return {};
     }
+}
+
+// The bytes a write starts from: the file's, or none for a file that is not there. Nothing at
+// all for a file that is there but cannot be read: rewriting it from nothing would lose every
+// other setting in it.
+std::optional<std::string> BytesToUpdate(std::string_view filePath) {
+    try {
+        return platform::ReadWholeFile(filePath);
+    } catch (const std::filesystem::filesystem_error& failure) {
+        if (failure.code() == std::errc::no_such_file_or_directory) {
+            return std::string();
+        }
+    } catch (const std::exception&) {
+    }
+    return std::nullopt;
 }
 
 void WriteFileBytes(std::string_view filePath, std::string_view bytes) {
@@ -42,13 +60,16 @@ IniValue ReadIniValue(std::string_view section, std::string_view key, const IniV
 
 void WriteIniValue(std::string_view section, std::string_view key, std::string_view value,
                    std::string_view filePath) {
-    const std::string old = ReadFileBytes(filePath);
+    const std::optional<std::string> old = BytesToUpdate(filePath);
+    if (!old) {
+        return;  // silent, as every failed write: the stored settings stay as they were
+    }
     const std::string updated =
-        SetIniValue(old, platform::Utf8ToNarrow(section), platform::Utf8ToNarrow(key),
+        SetIniValue(*old, platform::Utf8ToNarrow(section), platform::Utf8ToNarrow(key),
                     platform::Utf8ToNarrow(value));
     // A file that already says exactly this is left as it is: every start stores a key or two
     // that seldom change, and a rewrite waits for the disk.
-    if (updated != old) {
+    if (updated != *old) {
         WriteFileBytes(filePath, updated);
     }
 }

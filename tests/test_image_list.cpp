@@ -123,6 +123,7 @@ struct F5Case {
     int files;
     Qt::KeyboardModifiers modifiers;
     const char* count;
+    const char* control = "cbReload";  // where the keyboard focus is
 };
 
 class F5 : public ImageListTest, public ::testing::WithParamInterface<F5Case> {};
@@ -133,19 +134,37 @@ TEST_P(F5, ReReadsTheFolderFromAnyControl) {
     for (int i = 0; i < GetParam().files; ++i) {
         WriteJpeg(fresh + "/" + std::to_string(i) + ".jpg", 8, 8);
     }
-    w.cbReload->setFocus();
-    QTest::keyClick(w.cbReload, Qt::Key_F5, GetParam().modifiers);
+    auto* control = w.findChild<QWidget*>(QString::fromLatin1(GetParam().control));
+    ASSERT_NE(control, nullptr);
+    control->setFocus();
+    QTest::keyClick(control, Qt::Key_F5, GetParam().modifiers);
     EXPECT_EQ(w.labelImageCount->text(), GetParam().count);
     EXPECT_EQ(w.FileListImages->ListCount(), GetParam().files);
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, F5,
-                         ::testing::Values(F5Case{"Plain", 1, Qt::NoModifier, "1 Images"},
-                                           F5Case{"Empty", 0, Qt::NoModifier, "0 Images"},
-                                           F5Case{"Shift", 2, Qt::ShiftModifier, "2 Images"},
-                                           F5Case{"Ctrl", 1, Qt::ControlModifier, "1 Images"},
-                                           F5Case{"Alt", 1, Qt::AltModifier, "1 Images"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Keys, F5,
+    ::testing::Values(F5Case{"Plain", 1, Qt::NoModifier, "1 Images"},
+                      F5Case{"Empty", 0, Qt::NoModifier, "0 Images"},
+                      F5Case{"Shift", 2, Qt::ShiftModifier, "2 Images"},
+                      F5Case{"Ctrl", 1, Qt::ControlModifier, "1 Images"},
+                      F5Case{"Alt", 1, Qt::AltModifier, "1 Images"},
+                      F5Case{"InTheList", 2, Qt::NoModifier, "2 Images", "FileListImages"},
+                      F5Case{"InTheFolderBox", 1, Qt::ControlModifier, "1 Images",
+                             "textCopyFolder"},
+                      F5Case{"OnACheckBox", 1, Qt::ShiftModifier, "1 Images", "checkNoResizeLeft"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ImageListTest, AFolderThatCannotBeReadIsToldAndListsNothing) {
+    WriteJpeg(fresh + "/a.jpg", 8, 8);
+    frmMain& w = startShown();
+    std::filesystem::remove_all(fresh);
+    dialogs.expectError(
+        {"Could not read the folder \"" + FromUtf8(fresh) + "\"", "No such file or directory"});
+    QTest::keyClick(w.FileListImages, Qt::Key_F5);
+    EXPECT_EQ(w.FileListImages->ListCount(), 0);
+    EXPECT_EQ(w.labelImageCount->text(), "0 Images");
+}
 
 TEST_F(ImageListTest, F5KeepsTheCurrentEntryAndTheShownPair) {
     WriteJpeg(fresh + "/a.jpg", 64, 48);

@@ -6,6 +6,12 @@
 #include <string>
 #include <tuple>
 
+#ifndef _WIN32
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+#endif
+
 #include "platform/paths.h"
 #include "settings/ini_file.h"
 #include "settings/ini_text.h"
@@ -332,6 +338,23 @@ TEST_F(SettingsFile, AWriteKeepsTheFilesPermissions) {
     WriteIniValue("Main", "A", "2", file());
     EXPECT_EQ(stored(), Lines("[Main]¶A=2"));
     EXPECT_EQ(fs::status(platform::ToPath(file())).permissions(), chosen);
+}
+
+// A Settings.ini that is there but cannot be read (here a socket, which no one can open, not
+// even root) is not rewritten from nothing: that would lose every other setting in it.
+TEST_F(SettingsFile, AFileThatCannotBeReadIsNotReplaced) {
+    const int socketFd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(socketFd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string path = file();
+    ASSERT_LT(path.size(), sizeof(address.sun_path));
+    std::copy(path.begin(), path.end(), address.sun_path);
+    ASSERT_EQ(::bind(socketFd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+    WriteIniValue("Main", "A", "5", file());
+    EXPECT_TRUE(fs::is_socket(platform::ToPath(file())));
+    EXPECT_EQ(temp.list(), std::vector<std::string>{"Settings.ini"});
+    ::close(socketFd);
 }
 #endif
 

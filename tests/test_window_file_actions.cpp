@@ -155,6 +155,27 @@ TEST_F(ActionsWindowTest, AFailingCopyIsToldAndLeavesTheOldHeadshotAndTheFocus) 
     EXPECT_EQ(QApplication::focusWidget(), w.cbCopyImage);
 }
 
+TEST_F(ActionsWindowTest, ACopyWhoseNewPhotoWentNamesThatFile) {
+    WriteBytes(In(heads, "a.jpg"), "old photo");
+    frmMain& w = startOn();
+    shown("a.jpg", fresh);  // shown, then removed by another program
+    dialogs.expectError(
+        {"Could not copy \"a.jpg\"", "No such file or directory", FromUtf8(In(fresh, "a.jpg"))});
+    w.cbCopyImage_Click();
+    EXPECT_EQ(ReadBytes(In(heads, "a.jpg")), "old photo");
+}
+
+TEST_F(ActionsWindowTest, OnlyALeftClickOnTheFolderBoxChoosesTheFolder) {
+    frmMain& w = startOn();
+    showAndActivate();
+    // A right click is for the box's menu; the picker must not come (the script fails if it does).
+    QTest::mouseClick(w.textCopyFolder, Qt::RightButton);
+    QTest::mouseClick(w.textCopyFolder, Qt::MiddleButton);
+    dialogs.expectPickFolder("Also copy images to following folder", FromUtf8(extra));
+    QTest::mouseClick(w.textCopyFolder, Qt::LeftButton);
+    EXPECT_EQ(w.textCopyFolder->text(), FromUtf8(extra));
+}
+
 // Choosing the additional copy folder: what each way leaves behind.
 enum class Way { CheckBox, TextBox };
 enum class Start { FolderExists, FolderMissing, NoFolder };
@@ -267,6 +288,8 @@ TEST_F(DeleteWindowTest, EntriesTwoAndFiveOfEightGoAndEntryTwoIsSelected) {
     EXPECT_EQ(selectedRows(), std::vector<int>{2});
     EXPECT_EQ(w.FileListImages->currentRow(), 2);
     EXPECT_EQ(w.labelImageCount->text(), "6 Images");
+    EXPECT_EQ(dialogs.questionIcons,
+              std::vector<platform::MessageIcon>{platform::MessageIcon::Question});
     // It is shown too, so that the next Delete acts on it.
     EXPECT_EQ(w.newImageName, "p3.jpg");
     EXPECT_TRUE(w.picNew->hasPicture());
@@ -392,6 +415,8 @@ TEST_F(ActionsWindowTest, RemovalKeepsSameSizedOtherBytesAndCountsWhatIsLeft) {
     EXPECT_EQ(listed(), QStringList{"b.jpg"});
     EXPECT_EQ(w.labelImageCount->text(), "1 Images");
     EXPECT_EQ(ReadBytes(In(fresh, "b.jpg")), "new bb");
+    EXPECT_EQ(dialogs.questionIcons,
+              std::vector<platform::MessageIcon>{platform::MessageIcon::Warning});
 }
 
 TEST_F(ActionsWindowTest, RemovalAnsweredNoDoesNothing) {

@@ -44,16 +44,17 @@ void FileListBox::setPath(const QString& folder) {
 
 namespace {
 
-QStringList ReadNames(const QString& folder) {
-    QStringList names;
+FolderReading ReadNames(const QString& folder) {
+    FolderReading reading;
     try {
         for (const std::string& name : platform::ListFiles(platform::ToUtf8(folder), ".jpg")) {
-            names << platform::FromUtf8(name);
+            reading.names << platform::FromUtf8(name);
         }
-    } catch (const std::exception&) {
-        // A folder that cannot be read shows no entries, as an empty one does.
+    } catch (const std::exception& failure) {
+        // No entries, as for an empty folder; the window tells the user why.
+        reading.failure = platform::ReasonOf(failure);
     }
-    return names;
+    return reading;
 }
 
 QDateTime LastChange(const QString& folder) {
@@ -71,10 +72,13 @@ void FileListBox::prefetch(const QString& folder) {
 QStringList FileListBox::readEntries() {
     const bool usable = prefetched_.isValid() && prefetchedFolder_ == path_ &&
                         LastChange(path_) == prefetchedChange_;
-    QStringList names = usable ? prefetched_.result() : ReadNames(path_);
+    FolderReading reading = usable ? prefetched_.result() : ReadNames(path_);
     prefetched_ = {};
     prefetchedFolder_.clear();
-    return names;
+    if (reading.failure) {
+        emit ReadFailed(path_, *reading.failure);
+    }
+    return reading.names;
 }
 
 void FileListBox::Refresh() {

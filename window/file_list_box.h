@@ -7,6 +7,13 @@
 #include <QFuture>
 #include <QListWidget>
 #include <QStringList>
+#include <optional>
+
+// What reading a folder gave: its entries, or why it could not be read.
+struct FolderReading {
+    QStringList names;
+    std::optional<QString> failure;
+};
 
 class FileListBox : public QListWidget {
     Q_OBJECT
@@ -35,6 +42,8 @@ signals:
     void Click();
     // Every key pressed while the list has the focus, before the list's own handling.
     void KeyDown(int key, int modifiers);
+    // The folder could not be read (it has gone, or may not be read); the list shows no entries.
+    void ReadFailed(const QString& folder, const QString& reason);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -44,6 +53,6 @@ private:
 
     QString path_;
     QString prefetchedFolder_;
-    QFuture<QStringList> prefetched_;
+    QFuture<FolderReading> prefetched_;
     QDateTime prefetchedChange_;
 };

@@ -5,7 +5,9 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QScreen>
+#include <filesystem>
 
 #include "folder_picker/browse_folder.h"
 #include "platform/file_system.h"
@@ -177,6 +179,11 @@ void frmMain::connectHandlers() {
     connect(checkAlsoCopyTo, &QCheckBox::stateChanged, this, &frmMain::checkAlsoCopyTo_Click);
     connect(FileListImages, &FileListBox::Click, this, &frmMain::FileListImages_Click);
     connect(FileListImages, &FileListBox::KeyDown, this, &frmMain::FileListImages_KeyDown);
+    connect(FileListImages, &FileListBox::ReadFailed, this,
+            [this](const QString& folder, const QString& reason) {
+                ReportFailure(QStringLiteral("Could not read the folder \"%1\"").arg(folder),
+                              reason);
+            });
 }
 
 QString frmMain::settingsFile() const {
@@ -256,7 +263,16 @@ void frmMain::ShowImageCount() {
 }
 
 void frmMain::ReportFailure(const QString& what, const std::exception& failure) {
-    ReportFailure(what, platform::ReasonOf(failure));
+    QString reason = platform::ReasonOf(failure);
+    // The file the failure is about, where the sentence does not name it already: a copy that
+    // fails on its source must not read as if the destination were at fault.
+    if (const auto* error = dynamic_cast<const std::filesystem::filesystem_error*>(&failure)) {
+        const QString path = FromUtf8(platform::FromPath(error->path1()));
+        if (!path.isEmpty() && !what.contains(path)) {
+            reason += QStringLiteral(" (\"%1\")").arg(path);
+        }
+    }
+    ReportFailure(what, reason);
 }
 
 void frmMain::ReportFailure(const QString& what, const QString& reason) {
@@ -300,7 +316,8 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     if (watched == textCopyFolder) {
-        if (event->type() == QEvent::MouseButtonRelease) {
+        if (event->type() == QEvent::MouseButtonRelease &&
+            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
             textCopyFolder_Click();
             return true;
         }

@@ -76,7 +76,8 @@ std::optional<QString> ScriptedDialogs::openFile(QWidget*,
 }
 
 bool ScriptedDialogs::askYesNo(QWidget*, const QString& title, const QString& text,
-                               platform::MessageIcon) {
+                               platform::MessageIcon icon) {
+    questionIcons.push_back(icon);
     const auto expected = next(Kind::Question, title + QStringLiteral(": ") + text);
     if (!expected) {
         return false;

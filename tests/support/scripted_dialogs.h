@@ -30,8 +30,9 @@ public:
     std::vector<platform::FileOpenRequest> openRequests;
     // The owners the folder pickers were given.
     std::vector<QWidget*> pickerOwners;
-    // Every error text shown.
+    // Every error text shown, and the icon of every question asked.
     QStringList errors;
+    std::vector<platform::MessageIcon> questionIcons;
     // The titles of the work run with a progress dialog, and when set, the number of progress
     // reports after which the person presses Cancel.
     QStringList progressTitles;
