@@ -245,6 +245,19 @@ public:
         });
     }
 
+    // The comparing alone: every pair of equal size compared as the removal compares them,
+    // with nothing deleted, so that it sets against the read floor on its own.
+    Run comparing() const {
+        return Timed([this] {
+            for (const Pair& pair : pairs_) {
+                if (pair.kind == Kind::Identical || pair.kind == Kind::SameSizeOtherBytes) {
+                    file_actions::CompareFileContents(platform::JoinPath(heads_, pair.name),
+                                                      platform::JoinPath(fresh_, pair.name));
+                }
+            }
+        });
+    }
+
     Run removal(bool& right) const {
         file_actions::RemovalOutcome outcome;
         const Run run =
@@ -378,6 +391,11 @@ int main() {
     for (const bool cold : {false, true}) {
         bench.prepare(cold);
         const Run floor = bench.floor();
+        bench.prepare(cold);
+        const Run comparing = bench.comparing();
+        std::printf("%s: comparing alone %.3f s, %.2f x the read floor of %.3f s\n",
+                    cold ? "cold" : "warm", comparing.seconds, comparing.seconds / floor.seconds,
+                    floor.seconds);
         bench.prepare(cold);
         bool right = false;
         const Run removal = bench.removal(right);

@@ -157,12 +157,15 @@ bool CompareFileContents(std::string_view file1, std::string_view file2) {
     const fs::path path2 = platform::ToPath(file2);
     platform::native::File first = platform::native::OpenForReading(path1);
     platform::native::File second = platform::native::OpenForReading(path2);
-    const auto buffer1 = std::make_unique<char[]>(kCompareChunk);
-    const auto buffer2 = std::make_unique<char[]>(kCompareChunk);
+    // One pair of buffers for every comparison of the thread: thousands of pairs in a row would
+    // otherwise each map, fault in and zero half a megabyte first.
+    thread_local const std::unique_ptr<char[]> buffers(new char[2 * kCompareChunk]);
+    char* const buffer1 = buffers.get();
+    char* const buffer2 = buffers.get() + kCompareChunk;
     for (;;) {
-        const std::size_t n1 = ReadFully(first, buffer1.get(), kCompareChunk, path1);
-        const std::size_t n2 = ReadFully(second, buffer2.get(), kCompareChunk, path2);
-        if (n1 != n2 || std::memcmp(buffer1.get(), buffer2.get(), n1) != 0) {
+        const std::size_t n1 = ReadFully(first, buffer1, kCompareChunk, path1);
+        const std::size_t n2 = ReadFully(second, buffer2, kCompareChunk, path2);
+        if (n1 != n2 || std::memcmp(buffer1, buffer2, n1) != 0) {
             return false;
         }
         if (n1 < kCompareChunk) {
