@@ -18,7 +18,6 @@ QSize PictureBox::pictureSize() const {
 void PictureBox::setPicture(const QString& path, const platform::Picture& picture) {
     path_ = path;
     picture_ = picture;
-    held_ = picture.request;
     fitted_ = false;
     update();
 }
@@ -26,14 +25,12 @@ void PictureBox::setPicture(const QString& path, const platform::Picture& pictur
 void PictureBox::clearPicture() {
     path_.clear();
     picture_ = {};
-    held_ = {};
     fitted_ = false;
     update();
 }
 
 void PictureBox::showFitted(const platform::Picture& rendition) {
     picture_ = rendition;
-    held_ = rendition.request;
     fitted_ = true;
     update();
 }
@@ -52,10 +49,10 @@ bool PictureBox::holds(const platform::PictureRequest& request) const {
         return false;
     }
     if (request.width > 0) {
-        return held_.width == request.width;
+        return picture_.request.width == request.width;
     }
     // A region is answered by any rendition at full resolution that covers it.
-    if (held_.width > 0) {
+    if (picture_.request.width > 0) {
         return false;
     }
     const QRect wanted = request.region.isEmpty()

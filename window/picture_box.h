@@ -46,6 +46,5 @@ protected:
 private:
     QString path_;
     platform::Picture picture_;
-    platform::PictureRequest held_;
     bool fitted_ = false;
 };
