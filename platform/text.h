@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/paths.h"
+
 namespace platform {
 
 inline std::string ToUtf8(const QString& text) {
@@ -14,6 +16,11 @@ inline std::string ToUtf8(const QString& text) {
 
 inline QString FromUtf8(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// JoinPath for the window's text: folder + separator + name, no normalisation.
+inline QString JoinPath(const QString& folder, const QString& name) {
+    return FromUtf8(JoinPath(ToUtf8(folder), ToUtf8(name)));
 }
 
 // The reason a failure gives, as a user should read it: "No space left on device", not the

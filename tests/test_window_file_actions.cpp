@@ -135,7 +135,8 @@ TEST_F(ActionsWindowTest, CopyWithoutAHeadshotFolderAsksTheUserToSetIt) {
     shown("lunetra-no-headshot-folder.jpg", fresh);
     dialogs.expectError({"lunetra-no-headshot-folder.jpg", "Set Headshot Folder"});
     w.cbCopyImage_Click();
-    EXPECT_FALSE(platform::FileExists(platform::JoinPath("", "lunetra-no-headshot-folder.jpg")));
+    EXPECT_FALSE(
+        platform::FileExists(platform::JoinPath(std::string(), "lunetra-no-headshot-folder.jpg")));
 }
 
 TEST_F(ActionsWindowTest, AFailingCopyIsToldAndLeavesTheOldHeadshotAndTheFocus) {

@@ -25,7 +25,7 @@ std::vector<std::string> ListedNames(const FileListBox& list) {
 void frmMain::FileListImages_KeyDown(int keyCode, int shift) {
     (void)shift;  // Shift, Ctrl or Alt with Delete deletes just the same
     if (keyCode != Qt::Key_Delete || newImageName.isEmpty() ||
-        !platform::FileExists(platform::JoinPath(ToUtf8(newImageFolder), ToUtf8(newImageName)))) {
+        !platform::FileExists(ToUtf8(CurrentImagePath()))) {
         return;
     }
     if (askOnDelete && !services_.dialogs.askYesNo(this, QStringLiteral("Delete Images"),

@@ -14,18 +14,13 @@ namespace {
 constexpr auto kSection = "Main";
 constexpr auto kEditorKey = "ImageEditor";
 
-QString CurrentImage(const frmMain& window) {
-    return FromUtf8(platform::JoinPath(ToUtf8(window.newImageFolder), ToUtf8(window.newImageName)));
-}
-
 }  // namespace
 
 void frmMain::cbOpenImage_Click() {
     if (newImageName.isEmpty()) {
         return;
     }
-    if (const auto failure =
-            external_programs::OpenInViewer(services_.shell, CurrentImage(*this))) {
+    if (const auto failure = external_programs::OpenInViewer(services_.shell, CurrentImagePath())) {
         ReportFailure(failure->what, failure->reason);
     }
 }
@@ -47,7 +42,7 @@ void frmMain::cbEditImage_Click() {
         }
     }
     if (const auto failure =
-            external_programs::StartEditor(services_.shell, imageEditor, CurrentImage(*this))) {
+            external_programs::StartEditor(services_.shell, imageEditor, CurrentImagePath())) {
         ReportFailure(failure->what, failure->reason);
     }
 }
@@ -62,6 +57,6 @@ void frmMain::SetImageEditor() {
     // at the current image and lists every file again.
     CMD.ExecutablesOnly = false;
     if (!newImageName.isEmpty()) {
-        CMD.FileName = CurrentImage(*this);
+        CMD.FileName = CurrentImagePath();
     }
 }

@@ -10,10 +10,6 @@ using platform::ToUtf8;
 
 namespace {
 
-QString Join(const QString& folder, const QString& name) {
-    return FromUtf8(platform::JoinPath(ToUtf8(folder), ToUtf8(name)));
-}
-
 // "Could not show "/photos/new/smith.jpg"", for the message that tells why.
 QString WhatFailed(const std::exception& failure) {
     if (const auto* error = dynamic_cast<const std::filesystem::filesystem_error*>(&failure)) {
@@ -30,7 +26,7 @@ void frmMain::FileListImages_Click() {
     if (name.isEmpty()) {
         return;
     }
-    CMD.FileName = Join(FileListImages->Path(), name);
+    CMD.FileName = platform::JoinPath(FileListImages->Path(), name);
     // A picture that cannot be shown is told and the list stays usable: the next click or
     // arrow key shows the next one.
     try {
@@ -44,7 +40,8 @@ void frmMain::FileListImages_Click() {
     const int row = FileListImages->currentRow();
     for (const int neighbour : {row + 1, row - 1}) {
         if (neighbour >= 0 && neighbour < FileListImages->ListCount()) {
-            PreparePair(Join(FileListImages->Path(), FileListImages->List(neighbour)));
+            PreparePair(
+                platform::JoinPath(FileListImages->Path(), FileListImages->List(neighbour)));
         }
     }
 }
@@ -83,7 +80,7 @@ void frmMain::cbReload_Click() {
     if (newImageName.isEmpty()) {
         return;
     }
-    const QString path = Join(newImageFolder, newImageName);
+    const QString path = CurrentImagePath();
     // Reloading is for files changed on the disk: read both again whatever the cache holds.
     pictures().forget(path);
     if (const QString counterpart = CounterpartOf(newImageName); !counterpart.isEmpty()) {

@@ -31,7 +31,7 @@ QString frmMain::CounterpartOf(const QString& name) const {
     if (headshotFolder.isEmpty()) {
         return {};
     }
-    return FromUtf8(platform::JoinPath(ToUtf8(headshotFolder), ToUtf8(name)));
+    return platform::JoinPath(headshotFolder, name);
 }
 
 void frmMain::PreparePicture(const PictureBox& box, const QString& path, const CheckBox& noResize) {

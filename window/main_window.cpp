@@ -187,7 +187,11 @@ void frmMain::connectHandlers() {
 }
 
 QString frmMain::settingsFile() const {
-    return FromUtf8(platform::JoinPath(ToUtf8(services_.programFolder), "Settings.ini"));
+    return platform::JoinPath(services_.programFolder, QStringLiteral("Settings.ini"));
+}
+
+QString frmMain::CurrentImagePath() const {
+    return platform::JoinPath(newImageFolder, newImageName);
 }
 
 void frmMain::Form_Load() {
@@ -222,7 +226,7 @@ void frmMain::Form_Load() {
     newImageFolder =
         StoredText(settings::ReadIniValue(kSection, "LastFolder", std::string(), file));
     if (platform::FolderExists(ToUtf8(newImageFolder))) {
-        CMD.FileName = FromUtf8(platform::JoinPath(ToUtf8(newImageFolder), "*.jpg"));
+        CMD.FileName = platform::JoinPath(newImageFolder, QStringLiteral("*.jpg"));
         FileListImages->setPath(newImageFolder);
         ShowImageCount();
     } else {

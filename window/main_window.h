@@ -88,6 +88,8 @@ public:
 
     // The settings file: the program folder + "Settings.ini".
     QString settingsFile() const;
+    // The file of the image shown on the right: newImageFolder + separator + newImageName.
+    QString CurrentImagePath() const;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
