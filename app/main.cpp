@@ -6,8 +6,8 @@
 #include <QThreadPool>
 
 #include "app/ready_report.h"
-#include "platform/dialogs.h"
-#include "platform/shell.h"
+#include "desktop/dialogs.h"
+#include "desktop/shell.h"
 #include "window/main_window.h"
 
 int main(int argc, char* argv[]) {
@@ -17,8 +17,8 @@ int main(int argc, char* argv[]) {
     // filled from any thread, so a worker does it while the window is built.
     QThreadPool::globalInstance()->start([] { QFontDatabase::families(); });
 
-    platform::QtDialogs dialogs;
-    platform::DesktopShell shell;
+    desktop::QtDialogs dialogs;
+    desktop::DesktopShell shell;
     Services services{dialogs, shell, QCoreApplication::applicationDirPath()};
 
     frmMain window(services);

@@ -22,8 +22,9 @@
 #include <vector>
 
 #include "file_actions/file_actions.h"
-#include "platform/file_system.h"
-#include "platform/paths.h"
+#include "files/file_system.h"
+#include "files/paths.h"
+#include "files/same_contents.h"
 
 namespace fs = std::filesystem;
 
@@ -132,8 +133,8 @@ Run Timed(Work work) {
 class Bench {
 public:
     Bench(std::string root, int pairs) : root_(std::move(root)) {
-        heads_ = platform::JoinPath(root_, "heads");
-        fresh_ = platform::JoinPath(root_, "new");
+        heads_ = files::JoinPath(root_, "heads");
+        fresh_ = files::JoinPath(root_, "new");
         fs::create_directories(heads_);
         fs::create_directories(fresh_);
         std::mt19937_64 random(20240601);
@@ -155,8 +156,8 @@ public:
         std::vector<char> bytes;
         for (std::size_t i = 0; i < pairs_.size(); ++i) {
             const Pair& pair = pairs_[i];
-            const std::string image = platform::JoinPath(fresh_, pair.name);
-            const std::string headshot = platform::JoinPath(heads_, pair.name);
+            const std::string image = files::JoinPath(fresh_, pair.name);
+            const std::string headshot = files::JoinPath(heads_, pair.name);
             switch (pair.kind) {
                 case Kind::Identical:
                 case Kind::SameSizeOtherBytes:
@@ -183,17 +184,17 @@ public:
     void restore() const {
         for (const Pair& pair : pairs_) {
             if (pair.kind == Kind::Identical) {
-                platform::CopyFile(platform::JoinPath(heads_, pair.name),
-                                   platform::JoinPath(fresh_, pair.name));
+                files::CopyFile(files::JoinPath(heads_, pair.name),
+                                   files::JoinPath(fresh_, pair.name));
             }
         }
     }
 
     void forEachFile(void (*action)(const std::string&)) const {
         for (const Pair& pair : pairs_) {
-            action(platform::JoinPath(fresh_, pair.name));
+            action(files::JoinPath(fresh_, pair.name));
             if (pair.kind != Kind::NoCounterpart) {
-                action(platform::JoinPath(heads_, pair.name));
+                action(files::JoinPath(heads_, pair.name));
             }
         }
     }
@@ -208,8 +209,8 @@ public:
         std::vector<char> buffer(kMiB);
         for (const Pair& pair : pairs_) {
             if (pair.kind == Kind::Identical || pair.kind == Kind::SameSizeOtherBytes) {
-                ReadPrefix(platform::JoinPath(heads_, pair.name), pair.size, buffer);
-                ReadPrefix(platform::JoinPath(fresh_, pair.name), pair.size, buffer);
+                ReadPrefix(files::JoinPath(heads_, pair.name), pair.size, buffer);
+                ReadPrefix(files::JoinPath(fresh_, pair.name), pair.size, buffer);
             }
         }
     }
@@ -219,7 +220,7 @@ public:
         return Timed([this] {
             for (const Pair& pair : pairs_) {
                 if (pair.kind == Kind::Identical) {
-                    ::unlink(platform::JoinPath(fresh_, pair.name).c_str());
+                    ::unlink(files::JoinPath(fresh_, pair.name).c_str());
                 }
             }
         });
@@ -238,8 +239,8 @@ public:
             std::vector<char> buffer(kMiB);
             for (const Pair& pair : pairs_) {
                 if (const std::uintmax_t bytes = mustCompare(pair)) {
-                    ReadPrefix(platform::JoinPath(heads_, pair.name), bytes, buffer);
-                    ReadPrefix(platform::JoinPath(fresh_, pair.name), bytes, buffer);
+                    ReadPrefix(files::JoinPath(heads_, pair.name), bytes, buffer);
+                    ReadPrefix(files::JoinPath(fresh_, pair.name), bytes, buffer);
                 }
             }
         });
@@ -251,8 +252,8 @@ public:
         return Timed([this] {
             for (const Pair& pair : pairs_) {
                 if (pair.kind == Kind::Identical || pair.kind == Kind::SameSizeOtherBytes) {
-                    file_actions::CompareFileContents(platform::JoinPath(heads_, pair.name),
-                                                      platform::JoinPath(fresh_, pair.name));
+                    files::SameContents(files::JoinPath(heads_, pair.name),
+                                                      files::JoinPath(fresh_, pair.name));
                 }
             }
         });
@@ -385,7 +386,7 @@ int main() {
     Bench bench(root.string(), pairs);
     bench.create();
     bench.describe();
-    const std::uintmax_t overshoot = bench.chunkOvershoot(file_actions::kCompareChunk);
+    const std::uintmax_t overshoot = bench.chunkOvershoot(files::kCompareChunk);
 
     bool allRight = true;  // every removal removed exactly the identical images
     for (const bool cold : {false, true}) {

@@ -22,22 +22,22 @@
 #include <thread>
 #include <vector>
 
-#include "platform/dialogs.h"
-#include "platform/shell.h"
+#include "desktop/dialogs.h"
+#include "desktop/shell.h"
 #include "tests/support/test_images.h"
 #include "window/main_window.h"
 
 namespace {
 
 // Nobody answers: the benchmark must never open a dialog; an error is printed and counted.
-class NoDialogs : public platform::Dialogs {
+class NoDialogs : public desktop::Dialogs {
 public:
     int errors = 0;
     QString pickFolder(QWidget*, const QString&) override { return {}; }
-    std::optional<QString> openFile(QWidget*, const platform::FileOpenRequest&) override {
+    std::optional<QString> openFile(QWidget*, const desktop::FileOpenRequest&) override {
         return std::nullopt;
     }
-    bool askYesNo(QWidget*, const QString&, const QString&, platform::MessageIcon) override {
+    bool askYesNo(QWidget*, const QString&, const QString&, desktop::MessageIcon) override {
         return false;
     }
     void showError(QWidget*, const QString&, const QString& text) override {
@@ -46,12 +46,12 @@ public:
     }
     void runWithProgress(
         QWidget*, const QString&,
-        const std::function<void(const platform::ProgressReport&)>& work) override {
+        const std::function<void(const desktop::ProgressReport&)>& work) override {
         work([](std::size_t, std::size_t) { return true; });
     }
 };
 
-class NoShell : public platform::Shell {
+class NoShell : public desktop::Shell {
 public:
     std::optional<QString> openDocument(const QString&) override { return std::nullopt; }
     std::optional<QString> startProgram(const QString&, const QStringList&) override {

@@ -4,8 +4,8 @@
 #include <QFileInfo>
 #include <QStringList>
 
-#include "platform/dialogs.h"
-#include "platform/shell.h"
+#include "desktop/dialogs.h"
+#include "desktop/shell.h"
 
 namespace external_programs {
 namespace {
@@ -19,7 +19,7 @@ QString FullPath(const QString& path) {
 
 }  // namespace
 
-void PrepareEditorDialog(platform::CommonDialog& dialog) {
+void PrepareEditorDialog(desktop::CommonDialog& dialog) {
     dialog.FileName.clear();
 #ifdef _WIN32
     dialog.Filter = QStringLiteral("Applications|*.exe");
@@ -33,14 +33,14 @@ void PrepareEditorDialog(platform::CommonDialog& dialog) {
     dialog.CancelError = true;
 }
 
-std::optional<Failure> OpenInViewer(platform::Shell& shell, const QString& imagePath) {
+std::optional<Failure> OpenInViewer(desktop::Shell& shell, const QString& imagePath) {
     if (const std::optional<QString> reason = shell.openDocument(imagePath)) {
         return Failure{QStringLiteral("Could not open \"%1\"").arg(imagePath), *reason};
     }
     return std::nullopt;
 }
 
-std::optional<Failure> StartEditor(platform::Shell& shell, const QString& editor,
+std::optional<Failure> StartEditor(desktop::Shell& shell, const QString& editor,
                                    const QString& imagePath) {
     const QString program = FullPath(editor);
     if (const std::optional<QString> reason =

@@ -4,10 +4,10 @@
 #include <QString>
 #include <optional>
 
-namespace platform {
+namespace desktop {
 class CommonDialog;
 class Shell;
-}  // namespace platform
+}  // namespace desktop
 
 namespace external_programs {
 
@@ -19,13 +19,13 @@ struct Failure {
 
 // Sets up the window's file-open dialog for choosing the image editor: it starts with no file
 // name and offers programs only.
-void PrepareEditorDialog(platform::CommonDialog& dialog);
+void PrepareEditorDialog(desktop::CommonDialog& dialog);
 
 // Opens the image with the program the desktop associates with its type.
-std::optional<Failure> OpenInViewer(platform::Shell& shell, const QString& imagePath);
+std::optional<Failure> OpenInViewer(desktop::Shell& shell, const QString& imagePath);
 
 // Starts the editor with the image's path as its one argument, and does not wait for it.
-std::optional<Failure> StartEditor(platform::Shell& shell, const QString& editor,
+std::optional<Failure> StartEditor(desktop::Shell& shell, const QString& editor,
                                    const QString& imagePath);
 
 }  // namespace external_programs

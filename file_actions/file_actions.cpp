@@ -1,12 +1,10 @@
 #include "file_actions.h"
 
 #include <algorithm>
-#include <cstring>
-#include <memory>
 
-#include "platform/file_system.h"
-#include "platform/native_file.h"
-#include "platform/paths.h"
+#include "files/file_system.h"
+#include "files/paths.h"
+#include "files/same_contents.h"
 
 namespace fs = std::filesystem;
 
@@ -40,7 +38,7 @@ std::string Quoted(std::string_view text) {
 
 Failure Refused(std::string what, std::string_view folder, Refusal refusal) {
     return {std::move(what),
-            fs::filesystem_error("refused", platform::ToPath(folder), make_error_code(refusal))};
+            fs::filesystem_error("refused", files::ToPath(folder), make_error_code(refusal))};
 }
 
 // Why the headshot folder cannot take part in an action, if it cannot. An empty folder would
@@ -49,7 +47,7 @@ std::optional<Refusal> HeadshotFolderProblem(std::string_view headshotFolder) {
     if (headshotFolder.empty()) {
         return Refusal::NoHeadshotFolder;
     }
-    if (!platform::FolderExists(headshotFolder)) {
+    if (!files::FolderExists(headshotFolder)) {
         return Refusal::HeadshotFolderMissing;
     }
     return std::nullopt;
@@ -65,20 +63,6 @@ std::string CopyWhat(std::string_view name, std::string_view folder) {
 
 std::string DeleteWhat(std::string_view name, std::string_view folder) {
     return "Could not delete " + Quoted(name) + " from " + Quoted(folder);
-}
-
-// Fills the buffer from the file as far as the file goes; returns how much it holds.
-std::size_t ReadFully(platform::native::File& file, char* buffer, std::size_t size,
-                      const fs::path& path) {
-    std::size_t filled = 0;
-    while (filled < size) {
-        const std::size_t n = platform::native::Read(file, buffer + filled, size - filled, path);
-        if (n == 0) {
-            break;
-        }
-        filled += n;
-    }
-    return filled;
 }
 
 }  // namespace
@@ -99,21 +83,21 @@ CopyOutcome CopyNewImage(std::string_view newImageFolder, std::string_view newIm
         outcome.failure = Refused(CopyWhat(newImageName, headshotFolder), headshotFolder, *problem);
         return outcome;
     }
-    const std::string source = platform::JoinPath(newImageFolder, newImageName);
-    const std::string headshotCopy = platform::JoinPath(headshotFolder, newImageName);
+    const std::string source = files::JoinPath(newImageFolder, newImageName);
+    const std::string headshotCopy = files::JoinPath(headshotFolder, newImageName);
     try {
-        platform::CopyFile(source, headshotCopy, true);
+        files::CopyFile(source, headshotCopy, true);
     } catch (const fs::filesystem_error& error) {
         outcome.failure = Failure{CopyWhat(newImageName, headshotFolder), error};
         return outcome;
     }
     outcome.headshotCopy = headshotCopy;
 
-    if (!platform::FolderExists(additionalFolder)) {
+    if (!files::FolderExists(additionalFolder)) {
         return outcome;
     }
     try {
-        platform::CopyFile(source, platform::JoinPath(additionalFolder, newImageName), true);
+        files::CopyFile(source, files::JoinPath(additionalFolder, newImageName), true);
         outcome.additionalCopyMade = true;
     } catch (const fs::filesystem_error& error) {
         outcome.failure = Failure{CopyWhat(newImageName, additionalFolder), error};
@@ -137,7 +121,7 @@ DeleteOutcome DeleteSelected(std::string_view folder, const std::vector<ListEntr
             return outcome;
         }
         try {
-            platform::DeleteFile(platform::JoinPath(folder, entry.name));
+            files::DeleteFile(files::JoinPath(folder, entry.name));
         } catch (const fs::filesystem_error& error) {
             outcome.failure = Failure{DeleteWhat(entry.name, folder), error};
             return outcome;
@@ -149,29 +133,7 @@ DeleteOutcome DeleteSelected(std::string_view folder, const std::vector<ListEntr
 }
 
 bool CompareFileSize(std::string_view file1, std::string_view file2) {
-    return platform::FileSize(file1) == platform::FileSize(file2);
-}
-
-bool CompareFileContents(std::string_view file1, std::string_view file2) {
-    const fs::path path1 = platform::ToPath(file1);
-    const fs::path path2 = platform::ToPath(file2);
-    platform::native::File first = platform::native::OpenForReading(path1);
-    platform::native::File second = platform::native::OpenForReading(path2);
-    // One pair of buffers for every comparison of the thread: thousands of pairs in a row would
-    // otherwise each map, fault in and zero half a megabyte first.
-    thread_local const std::unique_ptr<char[]> buffers(new char[2 * kCompareChunk]);
-    char* const buffer1 = buffers.get();
-    char* const buffer2 = buffers.get() + kCompareChunk;
-    for (;;) {
-        const std::size_t n1 = ReadFully(first, buffer1, kCompareChunk, path1);
-        const std::size_t n2 = ReadFully(second, buffer2, kCompareChunk, path2);
-        if (n1 != n2 || std::memcmp(buffer1, buffer2, n1) != 0) {
-            return false;
-        }
-        if (n1 < kCompareChunk) {
-            return true;
-        }
-    }
+    return files::FileSize(file1) == files::FileSize(file2);
 }
 
 std::optional<Failure> CheckRemoval(std::string_view headshotFolder,
@@ -180,7 +142,7 @@ std::optional<Failure> CheckRemoval(std::string_view headshotFolder,
     if (const auto problem = HeadshotFolderProblem(headshotFolder)) {
         return Refused(what, headshotFolder, *problem);
     }
-    if (headshotFolder == newImageFolder || platform::SameFile(headshotFolder, newImageFolder)) {
+    if (headshotFolder == newImageFolder || files::SameFile(headshotFolder, newImageFolder)) {
         return Refused(what + " from " + Quoted(newImageFolder), newImageFolder,
                        Refusal::SameFolder);
     }
@@ -200,19 +162,19 @@ RemovalOutcome RemoveIdenticals(std::string_view headshotFolder, std::string_vie
             return outcome;
         }
         const std::string& name = names[index];
-        const std::string counterpart = platform::JoinPath(headshotFolder, name);
-        const std::string file = platform::JoinPath(newImageFolder, name);
+        const std::string counterpart = files::JoinPath(headshotFolder, name);
+        const std::string file = files::JoinPath(newImageFolder, name);
         // A link between the two names is one file: deleting it could take the only copy.
-        if (!platform::FileExists(counterpart) || platform::SameFile(counterpart, file)) {
+        if (!files::FileExists(counterpart) || files::SameFile(counterpart, file)) {
             continue;
         }
         try {
-            const std::uintmax_t size = platform::FileSize(counterpart);
-            if (platform::FileSize(file) != size || !CompareFileContents(counterpart, file)) {
+            const std::uintmax_t size = files::FileSize(counterpart);
+            if (files::FileSize(file) != size || !files::SameContents(counterpart, file)) {
                 continue;
             }
             // Either file may have been rewritten while the bytes were read.
-            if (platform::FileSize(counterpart) != size || platform::FileSize(file) != size) {
+            if (files::FileSize(counterpart) != size || files::FileSize(file) != size) {
                 continue;
             }
         } catch (const fs::filesystem_error& error) {
@@ -222,7 +184,7 @@ RemovalOutcome RemoveIdenticals(std::string_view headshotFolder, std::string_vie
             return outcome;
         }
         try {
-            platform::DeleteFile(file);
+            files::DeleteFile(file);
         } catch (const fs::filesystem_error& error) {
             outcome.failure = Failure{DeleteWhat(name, newImageFolder), error};
             return outcome;
@@ -239,7 +201,7 @@ std::vector<bool> HaveCounterparts(std::string_view headshotFolder,
         return have;
     }
     for (std::size_t i = 0; i < names.size(); ++i) {
-        have[i] = platform::FileExists(platform::JoinPath(headshotFolder, names[i]));
+        have[i] = files::FileExists(files::JoinPath(headshotFolder, names[i]));
     }
     return have;
 }

@@ -45,7 +45,7 @@ struct CopyOutcome {
 // additionalFolder when that is not empty and names a folder that exists (a folder removed
 // meanwhile is skipped without a word). Refuses to copy while the headshot folder is not set or
 // does not exist, rather than copying to the root of the file system. Every copy is atomic
-// (platform::CopyFile), so a failure leaves the destination as it was.
+// (files::CopyFile), so a failure leaves the destination as it was.
 CopyOutcome CopyNewImage(std::string_view newImageFolder, std::string_view newImageName,
                          std::string_view headshotFolder, std::string_view additionalFolder);
 
@@ -69,14 +69,6 @@ DeleteOutcome DeleteSelected(std::string_view folder, const std::vector<ListEntr
 
 // True when both files have the same size in bytes. Throws when either is missing.
 bool CompareFileSize(std::string_view file1, std::string_view file2);
-
-// How much of each file the comparison reads at a time: large enough for the disk to read ahead
-// well, small enough to stop soon after a difference and to keep both pieces in the CPU's cache.
-inline constexpr std::size_t kCompareChunk = std::size_t{1} << 18;
-
-// True when two files of the same size hold the same bytes. Reads both side by side and stops
-// at the first difference. Throws when either cannot be read.
-bool CompareFileContents(std::string_view file1, std::string_view file2);
 
 // The reason the removal of identical files must not run for these folders, if there is one.
 std::optional<Failure> CheckRemoval(std::string_view headshotFolder,

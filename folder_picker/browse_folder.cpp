@@ -1,8 +1,8 @@
 #include "browse_folder.h"
 
-#include "platform/dialogs.h"
+#include "desktop/dialogs.h"
 
-QString PickFolder(platform::Dialogs& dialogs, QWidget* owner, const QString& prompt) {
+QString PickFolder(desktop::Dialogs& dialogs, QWidget* owner, const QString& prompt) {
     QString folder = dialogs.pickFolder(owner, prompt);
     // A path ends at its first NUL, as the desktop's own folder dialogs hand it back.
     const qsizetype nul = folder.indexOf(QChar(u'\0'));

@@ -6,8 +6,8 @@
 #include <system_error>
 
 #include "ini_text.h"
-#include "platform/file_system.h"
-#include "platform/narrow_text.h"
+#include "files/file_system.h"
+#include "files/narrow_text.h"
 
 namespace settings {
 namespace {
@@ -15,7 +15,7 @@ namespace {
 // The file's own bytes (narrow text); empty when it cannot be read.
 std::string ReadFileBytes(std::string_view filePath) {
     try {
-        return platform::ReadWholeFile(filePath);
+        return files::ReadWholeFile(filePath);
     } catch (const std::exception&) {
         return {};
     }
@@ -26,7 +26,7 @@ std::string ReadFileBytes(std::string_view filePath) {
 // other setting in it.
 std::optional<std::string> BytesToUpdate(std::string_view filePath) {
     try {
-        return platform::ReadWholeFile(filePath);
+        return files::ReadWholeFile(filePath);
     } catch (const std::filesystem::filesystem_error& failure) {
         if (failure.code() == std::errc::no_such_file_or_directory) {
             return std::string();
@@ -38,7 +38,7 @@ std::optional<std::string> BytesToUpdate(std::string_view filePath) {
 
 void WriteFileBytes(std::string_view filePath, std::string_view bytes) {
     try {
-        platform::WriteFileAtomically(filePath, bytes);
+        files::WriteFileAtomically(filePath, bytes);
     } catch (const std::exception&) {
         // Silent by design: the settings stay as they were stored before, in a whole file.
     }
@@ -51,11 +51,11 @@ void WriteFileBytes(std::string_view filePath, std::string_view bytes) {
 IniValue ReadIniValue(std::string_view section, std::string_view key, const IniValue& defaultValue,
                       std::string_view filePath) {
     const std::optional<std::string> value = FindIniValue(
-        ReadFileBytes(filePath), platform::Utf8ToNarrow(section), platform::Utf8ToNarrow(key));
+        ReadFileBytes(filePath), files::Utf8ToNarrow(section), files::Utf8ToNarrow(key));
     if (!value) {
         return defaultValue;
     }
-    return platform::NarrowToUtf8(*value);
+    return files::NarrowToUtf8(*value);
 }
 
 void WriteIniValue(std::string_view section, std::string_view key, std::string_view value,
@@ -65,8 +65,8 @@ void WriteIniValue(std::string_view section, std::string_view key, std::string_v
         return;  // silent, as every failed write: the stored settings stay as they were
     }
     const std::string updated =
-        SetIniValue(*old, platform::Utf8ToNarrow(section), platform::Utf8ToNarrow(key),
-                    platform::Utf8ToNarrow(value));
+        SetIniValue(*old, files::Utf8ToNarrow(section), files::Utf8ToNarrow(key),
+                    files::Utf8ToNarrow(value));
     // A file that already says exactly this is left as it is: every start stores a key or two
     // that seldom change, and a rewrite waits for the disk.
     if (updated != *old) {
@@ -80,11 +80,11 @@ void WriteIniValue(std::string_view section, std::string_view key, long long val
 }
 
 std::string ReadTextFile(std::string_view filePath) {
-    return platform::NarrowToUtf8(ReadFileBytes(filePath));
+    return files::NarrowToUtf8(ReadFileBytes(filePath));
 }
 
 void WriteTextFile(std::string_view filePath, std::string_view text) {
-    WriteFileBytes(filePath, platform::Utf8ToNarrow(text));
+    WriteFileBytes(filePath, files::Utf8ToNarrow(text));
 }
 
 }  // namespace settings

@@ -13,13 +13,13 @@
 #include <filesystem>
 
 #include "external_programs/external_programs.h"
-#include "platform/paths.h"
-#include "platform/shell.h"
+#include "files/paths.h"
+#include "desktop/shell.h"
 #include "tests/support/window_fixture.h"
 
 namespace {
 
-using platform::FromUtf8;
+using files::FromUtf8;
 using testing_support::TempFolder;
 using testing_support::WindowTest;
 
@@ -38,7 +38,7 @@ std::vector<std::string> Texts(const QStringList& texts) {
 const QString kEditorTitle = QStringLiteral("Select your image editing application:");
 
 void MakeExecutable(const std::string& path) {
-    std::filesystem::permissions(platform::ToPath(path), std::filesystem::perms::owner_all,
+    std::filesystem::permissions(files::ToPath(path), std::filesystem::perms::owner_all,
                                  std::filesystem::perm_options::add);
 }
 
@@ -54,7 +54,7 @@ protected:
 
     // An executable file standing for an editor; its content matters only to real starts.
     std::string editorFile(const std::string& name, const std::string& script = "#!/bin/sh\n") {
-        const std::string path = platform::JoinPath(data.folder("programs"), name);
+        const std::string path = files::JoinPath(data.folder("programs"), name);
         testing_support::WriteBytes(path, script);
         MakeExecutable(path);
         return path;
@@ -64,7 +64,7 @@ protected:
     QString show(frmMain& w, const QString& name = QStringLiteral("new photo.jpg")) {
         const QString folder = FromUtf8(data.folder("new images"));
         const QString path =
-            FromUtf8(platform::JoinPath(platform::ToUtf8(folder), platform::ToUtf8(name)));
+            FromUtf8(files::JoinPath(files::ToUtf8(folder), files::ToUtf8(name)));
         QImage image(8, 8, QImage::Format_RGB32);
         image.fill(Qt::gray);
         EXPECT_TRUE(image.save(path, "JPEG"));
@@ -81,7 +81,7 @@ protected:
     }
 
     std::string headshots;
-    platform::DesktopShell desktop;
+    desktop::DesktopShell desktop;
     Services desktopServices{dialogs, desktop, FromUtf8(program.path())};
 };
 
@@ -142,7 +142,7 @@ TEST_F(ExternalProgramsTest, RemovedEditorIsChosenStoredAndStartedInTheSameClick
     w.cbEditImage_Click();
 
     ASSERT_EQ(dialogs.openRequests.size(), 1u);
-    const platform::FileOpenRequest& asked = dialogs.openRequests[0];
+    const desktop::FileOpenRequest& asked = dialogs.openRequests[0];
     EXPECT_EQ(Text(asked.fileName), "");
 #ifdef _WIN32
     EXPECT_EQ(Text(asked.filter), "Applications|*.exe");
@@ -283,7 +283,7 @@ mv "$out/args.part" "$out/args"
 
     for (const std::string& folder : {workingFolder, data.path(), data.file("new images"),
                                       data.file("programs"), program.path()}) {
-        EXPECT_FALSE(std::filesystem::exists(platform::ToPath(platform::JoinPath(folder, "pwned"))))
+        EXPECT_FALSE(std::filesystem::exists(files::ToPath(files::JoinPath(folder, "pwned"))))
             << "something else ran in " << folder;
     }
 }
@@ -319,7 +319,7 @@ TEST(EditorDialog, OffersFoldersAndProgramsOnly) {
         }
         dialog->reject();
     });
-    platform::QtDialogs qt;
+    desktop::QtDialogs qt;
     const auto chosen = qt.openFile(nullptr, {kEditorTitle, FromUtf8(folder.file("gimp")),
                                               QStringLiteral("Applications|*"), true});
     EXPECT_FALSE(chosen.has_value());

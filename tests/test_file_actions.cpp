@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "file_actions/file_actions.h"
-#include "platform/file_system.h"
-#include "platform/paths.h"
+#include "files/file_system.h"
+#include "files/paths.h"
 #include "tests/support/failing_files.h"
 #include "tests/support/temp_folder.h"
 
@@ -46,13 +46,13 @@ protected:
 
     static void Write(const std::string& folder, const std::string& name,
                       const std::string& bytes) {
-        testing_support::WriteBytes(platform::JoinPath(folder, name), bytes);
+        testing_support::WriteBytes(files::JoinPath(folder, name), bytes);
     }
     static std::string Read(const std::string& folder, const std::string& name) {
-        return testing_support::ReadBytes(platform::JoinPath(folder, name));
+        return testing_support::ReadBytes(files::JoinPath(folder, name));
     }
     static bool Exists(const std::string& folder, const std::string& name) {
-        return platform::FileExists(platform::JoinPath(folder, name));
+        return files::FileExists(files::JoinPath(folder, name));
     }
 };
 
@@ -64,7 +64,7 @@ TEST_F(FileActionsTest, CopyReplacesTheCounterpartAndFillsTheAdditionalFolder) {
     Write(extra, "smith.jpg", "old extra");
     const auto outcome = file_actions::CopyNewImage(fresh, "smith.jpg", heads, extra);
     ASSERT_FALSE(outcome.failure) << outcome.failure->what;
-    EXPECT_EQ(outcome.headshotCopy, platform::JoinPath(heads, "smith.jpg"));
+    EXPECT_EQ(outcome.headshotCopy, files::JoinPath(heads, "smith.jpg"));
     EXPECT_TRUE(outcome.additionalCopyMade);
     EXPECT_EQ(Read(heads, "smith.jpg"), "new photo");
     EXPECT_EQ(Read(extra, "smith.jpg"), "new photo");
@@ -102,7 +102,7 @@ TEST_P(CopyRefusal, CopiesNothingAndAsksForTheHeadshotFolder) {
     EXPECT_NE(outcome.failure->error.code().message().find("Set Headshot Folder"),
               std::string::npos);
     EXPECT_NE(outcome.failure->what.find(name), std::string::npos);
-    EXPECT_FALSE(platform::FileExists(platform::JoinPath("", name)));
+    EXPECT_FALSE(files::FileExists(files::JoinPath("", name)));
     EXPECT_TRUE(temp.list("extra").empty());
     EXPECT_FALSE(temp.exists("gone"));
 }
@@ -117,7 +117,7 @@ TEST_F(FileActionsTest, CopyOntoItselfIsRefusedAndTheFileStaysWhole) {
     Write(heads, "smith.jpg", "the only copy");
     const auto outcome = file_actions::CopyNewImage(heads, "smith.jpg", heads, "");
     ASSERT_TRUE(outcome.failure);
-    EXPECT_EQ(outcome.failure->error.code(), make_error_code(platform::FileError::SameFile));
+    EXPECT_EQ(outcome.failure->error.code(), make_error_code(files::FileError::SameFile));
     EXPECT_EQ(Read(heads, "smith.jpg"), "the only copy");
     EXPECT_EQ(temp.list("heads"), std::vector<std::string>{"smith.jpg"});
 }
@@ -149,11 +149,11 @@ TEST_F(FileActionsTest, CopyOntoAFullDiskLeavesTheOldHeadshotWholeAndNoTemporary
 TEST_F(FileActionsTest, AFailingSecondCopyKeepsTheFirstAndNamesTheAdditionalFolder) {
     Write(fresh, "smith.jpg", "new photo");
     Write(extra, "smith.jpg", "locked extra");
-    LOCK_OR_SKIP(locked, platform::JoinPath(extra, "smith.jpg"));
+    LOCK_OR_SKIP(locked, files::JoinPath(extra, "smith.jpg"));
     const auto outcome = file_actions::CopyNewImage(fresh, "smith.jpg", heads, extra);
     ASSERT_TRUE(outcome.failure);
     EXPECT_EQ(outcome.failure->what, "Could not copy \"smith.jpg\" to \"" + extra + "\"");
-    EXPECT_EQ(outcome.headshotCopy, platform::JoinPath(heads, "smith.jpg"));
+    EXPECT_EQ(outcome.headshotCopy, files::JoinPath(heads, "smith.jpg"));
     EXPECT_EQ(Read(heads, "smith.jpg"), "new photo");
     EXPECT_EQ(Read(extra, "smith.jpg"), "locked extra");
     EXPECT_EQ(temp.list("extra"), std::vector<std::string>{"smith.jpg"});
@@ -207,7 +207,7 @@ TEST_F(FileActionsTest, AFailingDeletionStopsThereAndKeepsTheEntriesBelow) {
     for (const auto& entry : entries) {
         Write(fresh, entry.name, "x");
     }
-    LOCK_OR_SKIP(locked, platform::JoinPath(fresh, "p3.jpg"));
+    LOCK_OR_SKIP(locked, files::JoinPath(fresh, "p3.jpg"));
     const auto outcome = file_actions::DeleteSelected(fresh, entries);
     ASSERT_TRUE(outcome.failure);
     EXPECT_EQ(outcome.failure->what, "Could not delete \"p3.jpg\" from \"" + fresh + "\"");
@@ -326,13 +326,13 @@ INSTANTIATE_TEST_SUITE_P(
                                      [](const TempFolder&, const std::string& h) { return h; }},
                       SameFolderCase{"OtherSpelling",
                                      [](const TempFolder&, const std::string& h) {
-                                         return platform::JoinPath(h, ".");
+                                         return files::JoinPath(h, ".");
                                      }},
                       SameFolderCase{"SymbolicLink",
                                      [](const TempFolder& t, const std::string& h) {
                                          std::error_code error;
                                          fs::create_directory_symlink(
-                                             platform::ToPath(h), platform::ToPath(t.file("link")),
+                                             files::ToPath(h), files::ToPath(t.file("link")),
                                              error);
                                          return error ? std::string() : t.file("link");
                                      }}),
@@ -344,21 +344,21 @@ enum class Link { Hard, NewIsSymbolic, HeadshotIsSymbolic };
 class LinkedPair : public FileActionsTest, public ::testing::WithParamInterface<Link> {};
 
 TEST_P(LinkedPair, IsNeverDeleted) {
-    const std::string image = platform::JoinPath(fresh, "a.jpg");
-    const std::string headshot = platform::JoinPath(heads, "a.jpg");
+    const std::string image = files::JoinPath(fresh, "a.jpg");
+    const std::string headshot = files::JoinPath(heads, "a.jpg");
     std::error_code error;
     switch (GetParam()) {
         case Link::Hard:
             Write(heads, "a.jpg", "one photo");
-            fs::create_hard_link(platform::ToPath(headshot), platform::ToPath(image), error);
+            fs::create_hard_link(files::ToPath(headshot), files::ToPath(image), error);
             break;
         case Link::NewIsSymbolic:
             Write(heads, "a.jpg", "one photo");
-            fs::create_symlink(platform::ToPath(headshot), platform::ToPath(image), error);
+            fs::create_symlink(files::ToPath(headshot), files::ToPath(image), error);
             break;
         case Link::HeadshotIsSymbolic:
             Write(fresh, "a.jpg", "one photo");
-            fs::create_symlink(platform::ToPath(image), platform::ToPath(headshot), error);
+            fs::create_symlink(files::ToPath(image), files::ToPath(headshot), error);
             break;
     }
     if (error) {
@@ -391,7 +391,7 @@ TEST_F(FileActionsTest, AFailingStepEndsTheRemovalThereAndKeepsWhatWasDone) {
         Write(fresh, name, "same");
         Write(heads, name, "same");
     }
-    LOCK_OR_SKIP(locked, platform::JoinPath(fresh, "b.jpg"));
+    LOCK_OR_SKIP(locked, files::JoinPath(fresh, "b.jpg"));
     const auto outcome = file_actions::RemoveIdenticals(heads, fresh, {"a.jpg", "b.jpg", "c.jpg"});
     ASSERT_TRUE(outcome.failure);
     EXPECT_EQ(outcome.failure->what, "Could not delete \"b.jpg\" from \"" + fresh + "\"");
@@ -415,12 +415,12 @@ TEST_F(FileActionsTest, CompareFileSizeNeedsBothFiles) {
     Write(fresh, "a.jpg", "12345");
     Write(heads, "a.jpg", "abcde");
     Write(heads, "b.jpg", "abc");
-    EXPECT_TRUE(file_actions::CompareFileSize(platform::JoinPath(heads, "a.jpg"),
-                                              platform::JoinPath(fresh, "a.jpg")));
-    EXPECT_FALSE(file_actions::CompareFileSize(platform::JoinPath(heads, "b.jpg"),
-                                               platform::JoinPath(fresh, "a.jpg")));
-    EXPECT_THROW(file_actions::CompareFileSize(platform::JoinPath(heads, "c.jpg"),
-                                               platform::JoinPath(fresh, "a.jpg")),
+    EXPECT_TRUE(file_actions::CompareFileSize(files::JoinPath(heads, "a.jpg"),
+                                              files::JoinPath(fresh, "a.jpg")));
+    EXPECT_FALSE(file_actions::CompareFileSize(files::JoinPath(heads, "b.jpg"),
+                                               files::JoinPath(fresh, "a.jpg")));
+    EXPECT_THROW(file_actions::CompareFileSize(files::JoinPath(heads, "c.jpg"),
+                                               files::JoinPath(fresh, "a.jpg")),
                  fs::filesystem_error);
 }
 

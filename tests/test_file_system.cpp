@@ -7,8 +7,8 @@
 #include <string>
 #include <system_error>
 
-#include "platform/file_system.h"
-#include "platform/paths.h"
+#include "files/file_system.h"
+#include "files/paths.h"
 #include "tests/support/failing_files.h"
 #include "tests/support/temp_folder.h"
 
@@ -16,7 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using platform::FileError;
+using files::FileError;
 using testing_support::TempFolder;
 using testing_support::UnchangeableFile;
 
@@ -26,7 +26,7 @@ protected:
     std::map<std::string, std::string> snapshot() const {
         std::map<std::string, std::string> files;
         for (const std::string& name : temp.list()) {
-            if (fs::is_regular_file(platform::ToPath(temp.file(name)))) {
+            if (fs::is_regular_file(files::ToPath(temp.file(name)))) {
                 files[name] = temp.read(name);
             } else {
                 files[name] = "<not a file>";
@@ -40,24 +40,24 @@ protected:
 
 TEST_F(FileSystem, ExistenceTellsFilesFromFolders) {
     temp.write("a.jpg", "x");
-    EXPECT_TRUE(platform::FileExists(temp.file("a.jpg")));
-    EXPECT_FALSE(platform::FolderExists(temp.file("a.jpg")));
-    EXPECT_TRUE(platform::FolderExists(temp.path()));
-    EXPECT_FALSE(platform::FileExists(temp.path()));
-    EXPECT_FALSE(platform::FileExists(temp.file("missing.jpg")));
-    EXPECT_FALSE(platform::FolderExists(temp.file("missing")));
-    EXPECT_FALSE(platform::FileExists(""));
-    EXPECT_FALSE(platform::FolderExists(""));
+    EXPECT_TRUE(files::FileExists(temp.file("a.jpg")));
+    EXPECT_FALSE(files::FolderExists(temp.file("a.jpg")));
+    EXPECT_TRUE(files::FolderExists(temp.path()));
+    EXPECT_FALSE(files::FileExists(temp.path()));
+    EXPECT_FALSE(files::FileExists(temp.file("missing.jpg")));
+    EXPECT_FALSE(files::FolderExists(temp.file("missing")));
+    EXPECT_FALSE(files::FileExists(""));
+    EXPECT_FALSE(files::FolderExists(""));
 }
 
 TEST_F(FileSystem, CopyCreatesOrReplacesWithoutAQuestion) {
     const std::string photo(300 * 1024, '\xD8');  // more than one read of the copy loop
     temp.write("new.jpg", photo);
-    platform::CopyFile(temp.file("new.jpg"), temp.file("copy.jpg"));
+    files::CopyFile(temp.file("new.jpg"), temp.file("copy.jpg"));
     EXPECT_EQ(temp.read("copy.jpg"), photo);
 
     temp.write("old.jpg", "an older and longer photo");
-    platform::CopyFile(temp.file("new.jpg"), temp.file("old.jpg"));
+    files::CopyFile(temp.file("new.jpg"), temp.file("old.jpg"));
     EXPECT_EQ(temp.read("old.jpg"), photo);
     EXPECT_EQ(temp.read("new.jpg"), photo);
     EXPECT_EQ(temp.list(), (std::vector<std::string>{"copy.jpg", "new.jpg", "old.jpg"}));
@@ -66,7 +66,7 @@ TEST_F(FileSystem, CopyCreatesOrReplacesWithoutAQuestion) {
 TEST_F(FileSystem, CopyOfAnEmptyFile) {
     temp.write("empty.jpg", "");
     temp.write("old.jpg", "old");
-    platform::CopyFile(temp.file("empty.jpg"), temp.file("old.jpg"));
+    files::CopyFile(temp.file("empty.jpg"), temp.file("old.jpg"));
     EXPECT_EQ(temp.read("old.jpg"), "");
 }
 
@@ -74,31 +74,31 @@ TEST_F(FileSystem, CopyOfAnEmptyFile) {
 // code page, which could not hold all of these.
 TEST_F(FileSystem, NonAsciiNamesAreCopiedComparedAndDeleted) {
     const std::string name = "M\xC3\xBCller \xC5\x81ukasz \xE6\x9D\xB1.jpg";
-    const std::string newFile = platform::JoinPath(temp.folder("new"), name);
-    const std::string oldFile = platform::JoinPath(temp.folder("heads"), name);
+    const std::string newFile = files::JoinPath(temp.folder("new"), name);
+    const std::string oldFile = files::JoinPath(temp.folder("heads"), name);
     testing_support::WriteBytes(newFile, "the new photo");
     testing_support::WriteBytes(oldFile, "old");
-    ASSERT_TRUE(platform::FileExists(oldFile));
+    ASSERT_TRUE(files::FileExists(oldFile));
 
-    platform::CopyFile(newFile, oldFile);
+    files::CopyFile(newFile, oldFile);
     EXPECT_EQ(testing_support::ReadBytes(oldFile), "the new photo");
-    EXPECT_EQ(platform::FileSize(oldFile), platform::FileSize(newFile));
+    EXPECT_EQ(files::FileSize(oldFile), files::FileSize(newFile));
     EXPECT_EQ(temp.list("heads"), std::vector<std::string>{name});
 
-    platform::DeleteFile(newFile);
-    EXPECT_FALSE(platform::FileExists(newFile));
+    files::DeleteFile(newFile);
+    EXPECT_FALSE(files::FileExists(newFile));
     EXPECT_TRUE(temp.list("new").empty());
 }
 
 TEST_F(FileSystem, SizeAndWholeFile) {
     temp.write("a.jpg", std::string("\0\r\n\xFF", 4));
-    EXPECT_EQ(platform::FileSize(temp.file("a.jpg")), 4u);
-    EXPECT_EQ(platform::ReadWholeFile(temp.file("a.jpg")), std::string("\0\r\n\xFF", 4));
+    EXPECT_EQ(files::FileSize(temp.file("a.jpg")), 4u);
+    EXPECT_EQ(files::ReadWholeFile(temp.file("a.jpg")), std::string("\0\r\n\xFF", 4));
 }
 
 TEST_F(FileSystem, DeleteRemovesTheFileForGood) {
     temp.write("a.jpg", "x");
-    platform::DeleteFile(temp.file("a.jpg"));
+    files::DeleteFile(temp.file("a.jpg"));
     EXPECT_TRUE(temp.list().empty());
 }
 
@@ -107,11 +107,11 @@ TEST_F(FileSystem, AReplacedFileKeepsItsPermissions) {
     temp.write("new.jpg", "new");
     temp.write("old.jpg", "old");
     const fs::perms kept = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
-    fs::permissions(platform::ToPath(temp.file("new.jpg")), fs::perms::owner_all);
-    fs::permissions(platform::ToPath(temp.file("old.jpg")), kept);
-    platform::CopyFile(temp.file("new.jpg"), temp.file("old.jpg"));
+    fs::permissions(files::ToPath(temp.file("new.jpg")), fs::perms::owner_all);
+    fs::permissions(files::ToPath(temp.file("old.jpg")), kept);
+    files::CopyFile(temp.file("new.jpg"), temp.file("old.jpg"));
     EXPECT_EQ(temp.read("old.jpg"), "new");
-    EXPECT_EQ(fs::status(platform::ToPath(temp.file("old.jpg"))).permissions(), kept);
+    EXPECT_EQ(fs::status(files::ToPath(temp.file("old.jpg"))).permissions(), kept);
 }
 #endif
 
@@ -179,8 +179,8 @@ std::string OpenOld(const TempFolder& temp, Holds& holds) {
 std::string LinkOld(const TempFolder& temp, bool hard) {
     temp.write("old.jpg", "the old photo");
     std::error_code error;
-    const fs::path target = platform::ToPath(temp.file("old.jpg"));
-    const fs::path link = platform::ToPath(temp.file("link.jpg"));
+    const fs::path target = files::ToPath(temp.file("old.jpg"));
+    const fs::path link = files::ToPath(temp.file("link.jpg"));
     if (hard) {
         fs::create_hard_link(target, link, error);
     } else {
@@ -190,7 +190,7 @@ std::string LinkOld(const TempFolder& temp, bool hard) {
 }
 
 void CopyOntoOld(const TempFolder& temp, const char* source) {
-    platform::CopyFile(temp.file(source), temp.file("old.jpg"));
+    files::CopyFile(temp.file(source), temp.file("old.jpg"));
 }
 
 class FileSystemFailures : public FileSystem, public ::testing::WithParamInterface<Failure> {};
@@ -208,7 +208,7 @@ TEST_P(FileSystemFailures, LeaveEverythingAsItWas) {
     } catch (const fs::filesystem_error& failure) {
         EXPECT_TRUE(Matches(failure.code(), c.reason)) << failure.code().message();
         EXPECT_FALSE(failure.code().message().empty());
-        const fs::path named = platform::ToPath(temp.file(c.namedFile));
+        const fs::path named = files::ToPath(temp.file(c.namedFile));
         EXPECT_TRUE(failure.path1() == named || failure.path2() == named) << failure.what();
     }
     EXPECT_EQ(snapshot(), before);
@@ -222,8 +222,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "missing.jpg"},
         Failure{"CopyIntoAMissingFolder", Photos,
                 [](const TempFolder& t) {
-                    platform::CopyFile(t.file("new.jpg"),
-                                       platform::JoinPath(t.file("missing"), "new.jpg"));
+                    files::CopyFile(t.file("new.jpg"),
+                                       files::JoinPath(t.file("missing"), "new.jpg"));
                 },
                 Reason::Missing, "missing/new.jpg"},
         Failure{"CopyOntoAnUnchangeableFile", LockOld,
@@ -235,7 +235,7 @@ INSTANTIATE_TEST_SUITE_P(
                     return std::string();
                 },
                 [](const TempFolder& t) {
-                    platform::CopyFile(t.file("new.jpg"), t.file("folder.jpg"));
+                    files::CopyFile(t.file("new.jpg"), t.file("folder.jpg"));
                 },
                 Reason::NotAFile, "folder.jpg"},
         Failure{"CopyOntoItself", Photos, [](const TempFolder& t) { CopyOntoOld(t, "old.jpg"); },
@@ -248,32 +248,32 @@ INSTANTIATE_TEST_SUITE_P(
                 [](const TempFolder& t) { CopyOntoOld(t, "link.jpg"); }, Reason::SameFile,
                 "old.jpg"},
         Failure{"DeleteOfAnUnchangeableFile", LockOld,
-                [](const TempFolder& t) { platform::DeleteFile(t.file("old.jpg")); },
+                [](const TempFolder& t) { files::DeleteFile(t.file("old.jpg")); },
                 Reason::Refused, "old.jpg"},
         Failure{"CopyOntoAFileInUse", OpenOld,
                 [](const TempFolder& t) { CopyOntoOld(t, "new.jpg"); }, Reason::InUse, "old.jpg"},
         Failure{"DeleteOfAFileInUse", OpenOld,
-                [](const TempFolder& t) { platform::DeleteFile(t.file("old.jpg")); }, Reason::InUse,
+                [](const TempFolder& t) { files::DeleteFile(t.file("old.jpg")); }, Reason::InUse,
                 "old.jpg"},
         Failure{"DeleteOfAMissingFile", Photos,
-                [](const TempFolder& t) { platform::DeleteFile(t.file("missing.jpg")); },
+                [](const TempFolder& t) { files::DeleteFile(t.file("missing.jpg")); },
                 Reason::Missing, "missing.jpg"},
         Failure{"DeleteOfAFolder",
                 [](const TempFolder& t, Holds&) {
                     t.folder("folder.jpg");
                     return std::string();
                 },
-                [](const TempFolder& t) { platform::DeleteFile(t.file("folder.jpg")); },
+                [](const TempFolder& t) { files::DeleteFile(t.file("folder.jpg")); },
                 Reason::NotAFile, "folder.jpg"},
         Failure{"SizeOfAMissingFile", Photos,
-                [](const TempFolder& t) { platform::FileSize(t.file("missing.jpg")); },
+                [](const TempFolder& t) { files::FileSize(t.file("missing.jpg")); },
                 Reason::Missing, "missing.jpg"},
         Failure{"ReadOfAMissingFile", Photos,
-                [](const TempFolder& t) { platform::ReadWholeFile(t.file("missing.jpg")); },
+                [](const TempFolder& t) { files::ReadWholeFile(t.file("missing.jpg")); },
                 Reason::Missing, "missing.jpg"},
         Failure{"WriteOntoAnUnchangeableFile", LockOld,
                 [](const TempFolder& t) {
-                    platform::WriteFileAtomically(t.file("old.jpg"), "new text");
+                    files::WriteFileAtomically(t.file("old.jpg"), "new text");
                 },
                 Reason::Refused, "old.jpg"}),
     [](const ::testing::TestParamInfo<Failure>& info) { return std::string(info.param.name); });
@@ -287,17 +287,17 @@ TEST_F(FileSystem, CopyOntoAFullDiskLeavesTheOldFileWhole) {
     if (!full) {
         GTEST_SKIP() << whyNot;
     }
-    const std::string old = platform::JoinPath(disk, "new.jpg");
+    const std::string old = files::JoinPath(disk, "new.jpg");
     testing_support::WriteBytes(old, "the old photo");
 
     try {
-        platform::CopyFile(temp.file("new.jpg"), old);
+        files::CopyFile(temp.file("new.jpg"), old);
         ADD_FAILURE() << "a copy onto a full disk reported success";
     } catch (const fs::filesystem_error& failure) {
         EXPECT_TRUE(failure.code() == std::errc::no_space_on_device ||
                     failure.code() == std::errc::file_too_large)
             << failure.what();
-        EXPECT_EQ(failure.path1(), platform::ToPath(old)) << failure.what();
+        EXPECT_EQ(failure.path1(), files::ToPath(old)) << failure.what();
     }
     EXPECT_EQ(testing_support::ReadBytes(old), "the old photo");
     EXPECT_EQ(temp.list("disk"), std::vector<std::string>{"new.jpg"});
@@ -312,9 +312,9 @@ TEST_F(FileSystem, ListFilesGivesTheFilesOfOneKindSortedLetterCaseAside) {
 #ifndef _WIN32
     temp.write(".hidden.jpg", "x");  // on Windows the hidden attribute hides, not the name
 #endif
-    EXPECT_EQ(platform::ListFiles(temp.path(), ".jpg"), expected);
-    EXPECT_TRUE(platform::ListFiles(temp.folder("empty"), ".jpg").empty());
-    EXPECT_THROW(platform::ListFiles(temp.file("gone"), ".jpg"), fs::filesystem_error);
+    EXPECT_EQ(files::ListFiles(temp.path(), ".jpg"), expected);
+    EXPECT_TRUE(files::ListFiles(temp.folder("empty"), ".jpg").empty());
+    EXPECT_THROW(files::ListFiles(temp.file("gone"), ".jpg"), fs::filesystem_error);
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 namespace {
 
 using namespace testing_support;
-using platform::FromUtf8;
+using files::FromUtf8;
 
 class ImageListTest : public WindowTest {
 protected:

@@ -4,7 +4,7 @@
 #include <QImageReader>
 #include <filesystem>
 
-#include "platform/picture.h"
+#include "pictures/picture.h"
 #include "tests/support/test_images.h"
 #include "tests/support/window_fixture.h"
 #include "window/layout.h"
@@ -12,7 +12,7 @@
 namespace {
 
 using namespace testing_support;
-using platform::FromUtf8;
+using files::FromUtf8;
 
 bool Near(const QColor& actual, const QColor& expected) {
     return std::abs(actual.red() - expected.red()) < 60 &&
@@ -45,15 +45,15 @@ TEST_P(RegionOfOrientedPicture, MatchesTheWholeUprightPicture) {
     WriteJpeg(file, 240, 160, GetParam());
     const QString path = FromUtf8(file);
 
-    const platform::Picture whole =
-        platform::LoadPicture(path, platform::PictureRequest::Region({}));
+    const pictures::Picture whole =
+        pictures::LoadPicture(path, pictures::PictureRequest::Region({}));
     ASSERT_FALSE(whole.error) << whole.error.message();
     const bool quarter = GetParam() >= 5;
     EXPECT_EQ(whole.size, quarter ? QSize(160, 240) : QSize(240, 160));
 
     const QRect region(0, 0, whole.size.width() * 3 / 4, whole.size.height() / 3);
-    const platform::Picture part =
-        platform::LoadPicture(path, platform::PictureRequest::Region(region));
+    const pictures::Picture part =
+        pictures::LoadPicture(path, pictures::PictureRequest::Region(region));
     ASSERT_FALSE(part.error) << part.error.message();
     ASSERT_EQ(part.image.size(), region.size());
     for (const QPoint at : {QPoint(5, 5), QPoint(region.width() - 6, 5),
@@ -69,8 +69,8 @@ INSTANTIATE_TEST_SUITE_P(Orientations, RegionOfOrientedPicture, ::testing::Range
 // written anew is decoded anew.
 TEST(PictureCache, StaysWithinItsBudgetAndFollowsTheFile) {
     TempFolder folder;
-    const auto request = platform::PictureRequest::Fitted(100);  // 100 x 100: 40000 bytes
-    platform::PictureCache cache(100'000, 2);
+    const auto request = pictures::PictureRequest::Fitted(100);  // 100 x 100: 40000 bytes
+    pictures::PictureCache cache(100'000, 2);
     for (int i = 0; i < 10; ++i) {
         const std::string file = folder.file(std::to_string(i) + ".jpg");
         WriteJpeg(file, 64, 64);

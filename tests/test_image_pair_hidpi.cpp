@@ -2,27 +2,27 @@
 // laid out in the same places as at 100 %. This program runs with QT_SCALE_FACTOR=2.
 #include <QTest>
 
-#include "platform/paths.h"
+#include "files/paths.h"
 #include "tests/support/test_images.h"
 #include "tests/support/window_fixture.h"
 
 namespace {
 
 using namespace testing_support;
-using platform::FromUtf8;
+using files::FromUtf8;
 
 class HighDpi : public WindowTest {};
 
 TEST_F(HighDpi, AFittedPictureIsDecodedAtTwiceTheBoxWidthAndDrawnAtTheBoxWidth) {
     const std::string fresh = data.folder("new");
-    WriteJpeg(platform::JoinPath(fresh, "a.jpg"), 2000, 3000);
+    WriteJpeg(files::JoinPath(fresh, "a.jpg"), 2000, 3000);
     writeSettings({"HeadshotFolder=" + data.folder("heads"), "LastFolder=" + fresh});
     frmMain& w = start();
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     ASSERT_DOUBLE_EQ(w.devicePixelRatioF(), 2.0);
 
-    w.LoadImage(FromUtf8(platform::JoinPath(fresh, "a.jpg")));
+    w.LoadImage(FromUtf8(files::JoinPath(fresh, "a.jpg")));
     PictureBox& box = *w.picNew;
     const int inner = box.contentsRect().width();
     EXPECT_EQ(w.labelImageSizeNew->text(), "2000 x 3000");

@@ -4,13 +4,13 @@
 #include <string>
 #include <tuple>
 
-#include "platform/paths.h"
+#include "files/paths.h"
 
 namespace {
 
-using platform::JoinPath;
-using platform::kSeparator;
-using platform::SplitAtLastSeparator;
+using files::JoinPath;
+using files::kSeparator;
+using files::SplitAtLastSeparator;
 
 // The cases are written with '/' for the separator they are run with.
 std::string With(std::string text, char separator) {
@@ -96,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(Table, SplitCases,
 
 TEST(Paths, Utf8SurvivesThePathRoundTrip) {
     const std::string name = "M\xC3\xBCller \xE6\x9D\xB1 \xF0\x9F\x93\xB7.jpg";
-    EXPECT_EQ(platform::FromPath(platform::ToPath(name)), name);
+    EXPECT_EQ(files::FromPath(files::ToPath(name)), name);
 }
 
 #ifdef _WIN32
@@ -114,7 +114,7 @@ TEST(WindowsPaths, DriveLetterAndRoot) {
 }
 
 TEST(WindowsPaths, Utf8BecomesUtf16WithoutTheAnsiCodePage) {
-    EXPECT_EQ(platform::ToPath("C:\\M\xC3\xBCller \xE6\x9D\xB1").wstring(),
+    EXPECT_EQ(files::ToPath("C:\\M\xC3\xBCller \xE6\x9D\xB1").wstring(),
               L"C:\\M\u00FCller \u6771");
 }
 #endif

@@ -12,7 +12,7 @@
 #include <unistd.h>
 #endif
 
-#include "platform/paths.h"
+#include "files/paths.h"
 #include "settings/ini_file.h"
 #include "settings/ini_text.h"
 #include "tests/support/failing_files.h"
@@ -213,7 +213,7 @@ TEST_F(SettingsFile, NumbersAreStoredAsDecimalTextAndReadAsText) {
 
 TEST_F(SettingsFile, AWriteThatChangesNothingLeavesTheFileAlone) {
     store(Lines("[Main]¶AskOnDelete=-1¶LastFolder=x"));
-    const auto path = platform::ToPath(file());
+    const auto path = files::ToPath(file());
     const auto long_ago = fs::last_write_time(path) - std::chrono::hours(24);
     fs::last_write_time(path, long_ago);
     WriteIniValue("Main", "AskOnDelete", -1LL, file());
@@ -304,7 +304,7 @@ TEST_F(SettingsFile, AFullDiskLeavesTheOldFileWholeAndNoTemporaryFile) {
     if (!full) {
         GTEST_SKIP() << whyNot;
     }
-    const std::string settingsFile = platform::JoinPath(disk, "Settings.ini");
+    const std::string settingsFile = files::JoinPath(disk, "Settings.ini");
     const std::string before = Lines("[Main]¶HeadshotFolder=/photos/heads¶AskOnDelete=-1");
     testing_support::WriteBytes(settingsFile, before);
 
@@ -316,15 +316,15 @@ TEST_F(SettingsFile, AFullDiskLeavesTheOldFileWholeAndNoTemporaryFile) {
 }
 
 TEST_F(SettingsFile, AWriteThroughALinkKeepsTheLink) {
-    const std::string real = platform::JoinPath(temp.folder("real"), "Settings.ini");
+    const std::string real = files::JoinPath(temp.folder("real"), "Settings.ini");
     testing_support::WriteBytes(real, Lines("[Main]¶A=1"));
     std::error_code error;
-    fs::create_symlink(platform::ToPath(real), platform::ToPath(file()), error);
+    fs::create_symlink(files::ToPath(real), files::ToPath(file()), error);
     if (error) {
         GTEST_SKIP() << "cannot make a symbolic link: " << error.message();
     }
     WriteIniValue("Main", "A", "2", file());
-    EXPECT_TRUE(fs::is_symlink(platform::ToPath(file())));
+    EXPECT_TRUE(fs::is_symlink(files::ToPath(file())));
     EXPECT_EQ(testing_support::ReadBytes(real), Lines("[Main]¶A=2"));
     EXPECT_EQ(temp.list("real"), std::vector<std::string>{"Settings.ini"});
 }
@@ -334,10 +334,10 @@ TEST_F(SettingsFile, AWriteKeepsTheFilesPermissions) {
     store(Lines("[Main]¶A=1"));
     // Not what a new file gets from the usual file-creation mask.
     const fs::perms chosen = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
-    fs::permissions(platform::ToPath(file()), chosen);
+    fs::permissions(files::ToPath(file()), chosen);
     WriteIniValue("Main", "A", "2", file());
     EXPECT_EQ(stored(), Lines("[Main]¶A=2"));
-    EXPECT_EQ(fs::status(platform::ToPath(file())).permissions(), chosen);
+    EXPECT_EQ(fs::status(files::ToPath(file())).permissions(), chosen);
 }
 
 // A Settings.ini that is there but cannot be read (here a socket, which no one can open, not
@@ -352,7 +352,7 @@ TEST_F(SettingsFile, AFileThatCannotBeReadIsNotReplaced) {
     std::copy(path.begin(), path.end(), address.sun_path);
     ASSERT_EQ(::bind(socketFd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
     WriteIniValue("Main", "A", "5", file());
-    EXPECT_TRUE(fs::is_socket(platform::ToPath(file())));
+    EXPECT_TRUE(fs::is_socket(files::ToPath(file())));
     EXPECT_EQ(temp.list(), std::vector<std::string>{"Settings.ini"});
     ::close(socketFd);
 }

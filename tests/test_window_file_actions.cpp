@@ -3,8 +3,8 @@
 #include <QTest>
 #include <filesystem>
 
-#include "platform/file_system.h"
-#include "platform/paths.h"
+#include "files/file_system.h"
+#include "files/paths.h"
 #include "tests/support/failing_files.h"
 #include "tests/support/test_images.h"
 #include "tests/support/window_fixture.h"
@@ -12,7 +12,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using platform::FromUtf8;
+using files::FromUtf8;
 using testing_support::ReadBytes;
 using testing_support::WriteBytes;
 
@@ -47,7 +47,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     }
     static std::string In(const std::string& folder, const std::string& name) {
-        return platform::JoinPath(folder, name);
+        return files::JoinPath(folder, name);
     }
     QStringList listed() const {
         QStringList names;
@@ -75,7 +75,7 @@ TEST_F(ActionsWindowTest, CopyWithNoImageShownDoesNothingAndKeepsTheFocus) {
     showAndActivate();
     w.cbCopyImage->setFocus();
     QTest::mouseClick(w.cbCopyImage, Qt::LeftButton);
-    EXPECT_TRUE(fs::is_empty(platform::ToPath(heads)));
+    EXPECT_TRUE(fs::is_empty(files::ToPath(heads)));
     EXPECT_EQ(QApplication::focusWidget(), w.cbCopyImage);
 }
 
@@ -110,12 +110,12 @@ TEST_P(SecondCopy, IsMadeOnlyWhileTheBoxIsCheckedAndTheFolderExists) {
     frmMain& w = startOn({"AdditionalCopyFolder=" + extra});
     w.checkAlsoCopyTo->setValue(GetParam().boxValue);
     if (GetParam().folderRemovedMeanwhile) {
-        fs::remove(platform::ToPath(extra));
+        fs::remove(files::ToPath(extra));
     }
     shown("a.jpg", fresh);
     w.cbCopyImage_Click();
     EXPECT_EQ(ReadBytes(In(heads, "a.jpg")), ReadBytes(In(fresh, "a.jpg")));
-    EXPECT_EQ(platform::FileExists(In(extra, "a.jpg")), GetParam().secondCopy);
+    EXPECT_EQ(files::FileExists(In(extra, "a.jpg")), GetParam().secondCopy);
     EXPECT_TRUE(dialogs.errors.isEmpty());
 }
 
@@ -136,7 +136,7 @@ TEST_F(ActionsWindowTest, CopyWithoutAHeadshotFolderAsksTheUserToSetIt) {
     dialogs.expectError({"lunetra-no-headshot-folder.jpg", "Set Headshot Folder"});
     w.cbCopyImage_Click();
     EXPECT_FALSE(
-        platform::FileExists(platform::JoinPath(std::string(), "lunetra-no-headshot-folder.jpg")));
+        files::FileExists(files::JoinPath(std::string(), "lunetra-no-headshot-folder.jpg")));
 }
 
 TEST_F(ActionsWindowTest, AFailingCopyIsToldAndLeavesTheOldHeadshotAndTheFocus) {
@@ -290,7 +290,7 @@ TEST_F(DeleteWindowTest, EntriesTwoAndFiveOfEightGoAndEntryTwoIsSelected) {
     EXPECT_EQ(w.FileListImages->currentRow(), 2);
     EXPECT_EQ(w.labelImageCount->text(), "6 Images");
     EXPECT_EQ(dialogs.questionIcons,
-              std::vector<platform::MessageIcon>{platform::MessageIcon::Question});
+              std::vector<desktop::MessageIcon>{desktop::MessageIcon::Question});
     // It is shown too, so that the next Delete acts on it.
     EXPECT_EQ(w.newImageName, "p3.jpg");
     EXPECT_TRUE(w.picNew->hasPicture());
@@ -312,7 +312,7 @@ TEST_F(DeleteWindowTest, NoDeletesNothingAndDoesNotReRead) {
     WriteBytes(In(fresh, "p8.jpg"), "arrived meanwhile");
     expectTheQuestion(false);
     QTest::keyClick(w.FileListImages, Qt::Key_Delete);
-    EXPECT_TRUE(platform::FileExists(In(fresh, "p1.jpg")));
+    EXPECT_TRUE(files::FileExists(In(fresh, "p1.jpg")));
     EXPECT_EQ(w.FileListImages->ListCount(), 8);
 }
 
@@ -322,22 +322,22 @@ TEST_F(DeleteWindowTest, OtherKeysAndDeleteWithNoImageShownDoNothing) {
     QTest::keyClick(w.FileListImages, Qt::Key_Backspace);
     shown("", "");
     QTest::keyClick(w.FileListImages, Qt::Key_Delete);
-    EXPECT_TRUE(platform::FileExists(In(fresh, "p1.jpg")));
+    EXPECT_TRUE(files::FileExists(In(fresh, "p1.jpg")));
 }
 
 TEST_F(DeleteWindowTest, AShownImageDeletedOutsideStopsFurtherDeletes) {
     frmMain& w = startOnEight();
     select({1});
-    fs::remove(platform::ToPath(In(fresh, "p0.jpg")));
+    fs::remove(files::ToPath(In(fresh, "p0.jpg")));
     QTest::keyClick(w.FileListImages, Qt::Key_Delete);
-    EXPECT_TRUE(platform::FileExists(In(fresh, "p1.jpg")));
+    EXPECT_TRUE(files::FileExists(In(fresh, "p1.jpg")));
 }
 
 TEST_F(DeleteWindowTest, WithoutAskOnDeleteThereIsNoQuestion) {
     frmMain& w = startOnEight({"AskOnDelete=0"});
     select({3});
     QTest::keyClick(w.FileListImages, Qt::Key_Delete);
-    EXPECT_FALSE(platform::FileExists(In(fresh, "p3.jpg")));
+    EXPECT_FALSE(files::FileExists(In(fresh, "p3.jpg")));
     EXPECT_EQ(w.FileListImages->ListCount(), 7);
 }
 
@@ -351,7 +351,7 @@ TEST_F(DeleteWindowTest, DeletesFromTheListedFolderNotFromTheShownImagesFolder) 
     select({4});
     expectTheQuestion(true);
     QTest::keyClick(w.FileListImages, Qt::Key_Delete);
-    EXPECT_FALSE(platform::FileExists(In(fresh, "p4.jpg")));
+    EXPECT_FALSE(files::FileExists(In(fresh, "p4.jpg")));
     EXPECT_EQ(ReadBytes(In(other, "p4.jpg")), "other");
 }
 
@@ -362,9 +362,9 @@ TEST_F(DeleteWindowTest, AFailingDeletionIsToldAndKeepsTheRest) {
     expectTheQuestion(true);
     dialogs.expectError({"Could not delete \"p3.jpg\"", "Operation not permitted"});
     QTest::keyClick(w.FileListImages, Qt::Key_Delete);
-    EXPECT_FALSE(platform::FileExists(In(fresh, "p5.jpg")));
-    EXPECT_TRUE(platform::FileExists(In(fresh, "p3.jpg")));
-    EXPECT_TRUE(platform::FileExists(In(fresh, "p1.jpg")));
+    EXPECT_FALSE(files::FileExists(In(fresh, "p5.jpg")));
+    EXPECT_TRUE(files::FileExists(In(fresh, "p3.jpg")));
+    EXPECT_TRUE(files::FileExists(In(fresh, "p1.jpg")));
     // The list shows what is left, so that a second Delete does not stumble on p5.jpg; the
     // entries not deleted stay selected for it.
     EXPECT_EQ(listed(),
@@ -394,7 +394,7 @@ TEST_F(DeleteWindowTest, TheWindowCannotBeClosedWhileFilesAreDeleted) {
     dialogs.duringProgress = [&] { closed = w.close(); };
     QTest::keyClick(w.FileListImages, Qt::Key_Delete);
     EXPECT_FALSE(closed);
-    EXPECT_FALSE(platform::FileExists(In(fresh, "p1.jpg")));
+    EXPECT_FALSE(files::FileExists(In(fresh, "p1.jpg")));
     EXPECT_TRUE(w.close());
 }
 
@@ -417,7 +417,7 @@ TEST_F(ActionsWindowTest, RemovalKeepsSameSizedOtherBytesAndCountsWhatIsLeft) {
     EXPECT_EQ(w.labelImageCount->text(), "1 Images");
     EXPECT_EQ(ReadBytes(In(fresh, "b.jpg")), "new bb");
     EXPECT_EQ(dialogs.questionIcons,
-              std::vector<platform::MessageIcon>{platform::MessageIcon::Warning});
+              std::vector<desktop::MessageIcon>{desktop::MessageIcon::Warning});
 }
 
 TEST_F(ActionsWindowTest, RemovalAnsweredNoDoesNothing) {
@@ -426,7 +426,7 @@ TEST_F(ActionsWindowTest, RemovalAnsweredNoDoesNothing) {
     frmMain& w = startOn();
     dialogs.expectQuestion("Removal of images", kRemovalText, false);
     w.cbRemoveIdenticals_Click();
-    EXPECT_TRUE(platform::FileExists(In(fresh, "a.jpg")));
+    EXPECT_TRUE(files::FileExists(In(fresh, "a.jpg")));
 }
 
 TEST_F(ActionsWindowTest, RemovalCancelledKeepsWhatIsLeftAndShowsTheListAsItIs) {
@@ -461,7 +461,7 @@ TEST_F(ActionsWindowTest, RemovalActsOnTheListedFolderBeforeAnyImageWasShown) {
     ASSERT_TRUE(w.newImageFolder.isEmpty());
     dialogs.expectQuestion("Removal of images", kRemovalText, true);
     w.cbRemoveIdenticals_Click();
-    EXPECT_FALSE(platform::FileExists(In(fresh, "a.jpg")));
+    EXPECT_FALSE(files::FileExists(In(fresh, "a.jpg")));
     EXPECT_EQ(w.labelImageCount->text(), "0 Images");
 }
 
@@ -473,7 +473,7 @@ TEST_F(ActionsWindowTest, AFailingRemovalIsToldWithTheFileAndTheReason) {
     dialogs.expectQuestion("Removal of images", kRemovalText, true);
     dialogs.expectError({"Could not delete \"a.jpg\"", "Operation not permitted"});
     w.cbRemoveIdenticals_Click();
-    EXPECT_TRUE(platform::FileExists(In(fresh, "a.jpg")));
+    EXPECT_TRUE(files::FileExists(In(fresh, "a.jpg")));
 }
 
 struct HighlightCase {

@@ -4,13 +4,13 @@
 #include <QDir>
 #include <QTest>
 
-#include "platform/paths.h"
+#include "files/paths.h"
 #include "tests/support/window_fixture.h"
 #include "window/layout.h"
 
 namespace {
 
-using platform::FromUtf8;
+using files::FromUtf8;
 using testing_support::WindowTest;
 
 const QString kHeadshotPrompt = QStringLiteral("Set folder for existing headshots:");
@@ -82,7 +82,7 @@ TEST_F(Startup, StoredValuesAreRestored) {
     EXPECT_EQ(w.labelImageCount->text(), "2 Images");
     EXPECT_EQ(w.FileListImages->List(0), "a.jpg");
     EXPECT_EQ(w.FileListImages->List(1), "b.JPG");
-    EXPECT_EQ(w.CMD.FileName, FromUtf8(platform::JoinPath(news, "*.jpg")));
+    EXPECT_EQ(w.CMD.FileName, FromUtf8(files::JoinPath(news, "*.jpg")));
     EXPECT_FALSE(w.askOnDelete);
     EXPECT_NE(settingsText().find("\r\nAskOnDelete=0"), std::string::npos);
 }

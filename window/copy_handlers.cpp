@@ -2,12 +2,12 @@
 #include "file_actions/file_actions.h"
 #include "folder_picker/browse_folder.h"
 #include "main_window.h"
-#include "platform/file_system.h"
-#include "platform/text.h"
+#include "files/file_system.h"
+#include "files/qt_text.h"
 #include "settings/ini_file.h"
 
-using platform::FromUtf8;
-using platform::ToUtf8;
+using files::FromUtf8;
+using files::ToUtf8;
 
 void frmMain::cbCopyImage_Click() {
     if (newImageName.isEmpty()) {
@@ -35,7 +35,7 @@ void frmMain::checkAlsoCopyTo_Click() {
     if (checkAlsoCopyTo->Value() != 1) {
         return;
     }
-    if (!platform::FolderExists(ToUtf8(additionalCopyFolder))) {
+    if (!files::FolderExists(ToUtf8(additionalCopyFolder))) {
         setAdditionalCopyFolder();
     }
     if (additionalCopyFolder.isEmpty()) {

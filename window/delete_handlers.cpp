@@ -2,12 +2,12 @@
 // Both deletions act on the folder the list shows, so that only files the user sees are deleted.
 #include "file_actions/file_actions.h"
 #include "main_window.h"
-#include "platform/file_system.h"
-#include "platform/paths.h"
-#include "platform/text.h"
+#include "files/file_system.h"
+#include "files/paths.h"
+#include "files/qt_text.h"
 
-using platform::FromUtf8;
-using platform::ToUtf8;
+using files::FromUtf8;
+using files::ToUtf8;
 
 namespace {
 
@@ -25,12 +25,12 @@ std::vector<std::string> ListedNames(const FileListBox& list) {
 void frmMain::FileListImages_KeyDown(int keyCode, int shift) {
     (void)shift;  // Shift, Ctrl or Alt with Delete deletes just the same
     if (keyCode != Qt::Key_Delete || newImageName.isEmpty() ||
-        !platform::FileExists(ToUtf8(CurrentImagePath()))) {
+        !files::FileExists(ToUtf8(CurrentImagePath()))) {
         return;
     }
     if (askOnDelete && !services_.dialogs.askYesNo(this, QStringLiteral("Delete Images"),
                                                    QStringLiteral("Delete all selected images?"),
-                                                   platform::MessageIcon::Question)) {
+                                                   desktop::MessageIcon::Question)) {
         return;
     }
 
@@ -41,7 +41,7 @@ void frmMain::FileListImages_KeyDown(int keyCode, int shift) {
     const std::string folder = ToUtf8(FileListImages->Path());
     file_actions::DeleteOutcome outcome;
     RunWithProgress(QStringLiteral("Deleting images"),
-                    [&](const platform::ProgressReport& progress) {
+                    [&](const desktop::ProgressReport& progress) {
                         outcome = file_actions::DeleteSelected(folder, entries, progress);
                     });
     // The list shows what is on the disk afterwards, also when a deletion failed or the person
@@ -75,14 +75,14 @@ void frmMain::cbRemoveIdenticals_Click() {
             this, QStringLiteral("Removal of images"),
             QStringLiteral("This will delete all files which have an identical file in Headshot "
                            "folder!\r\nProceed?"),
-            platform::MessageIcon::Warning)) {
+            desktop::MessageIcon::Warning)) {
         return;
     }
     const std::string headshots = ToUtf8(headshotFolder);
     const std::vector<std::string> names = ListedNames(*FileListImages);
     file_actions::RemovalOutcome outcome;
     RunWithProgress(
-        QStringLiteral("Removing identical files"), [&](const platform::ProgressReport& progress) {
+        QStringLiteral("Removing identical files"), [&](const desktop::ProgressReport& progress) {
             outcome = file_actions::RemoveIdenticals(headshots, folder, names, progress);
         });
     // Re-read also after a failure or a cancel: what was removed must not stay listed.

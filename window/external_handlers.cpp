@@ -1,13 +1,13 @@
 // Handing the new image to the default viewer or the chosen image editor.
 #include "external_programs/external_programs.h"
 #include "main_window.h"
-#include "platform/file_system.h"
-#include "platform/paths.h"
-#include "platform/text.h"
+#include "files/file_system.h"
+#include "files/paths.h"
+#include "files/qt_text.h"
 #include "settings/ini_file.h"
 
-using platform::FromUtf8;
-using platform::ToUtf8;
+using files::FromUtf8;
+using files::ToUtf8;
 
 namespace {
 
@@ -34,10 +34,10 @@ void frmMain::cbEditImage_Click() {
         imageEditor = FromUtf8(std::get<std::string>(
             settings::ReadIniValue(kSection, kEditorKey, std::string(), ToUtf8(settingsFile()))));
     }
-    if (!platform::FileExists(ToUtf8(imageEditor))) {
+    if (!files::FileExists(ToUtf8(imageEditor))) {
         SetImageEditor();
         // Cancelled with no editor to fall back on: there is nothing to start.
-        if (!platform::FileExists(ToUtf8(imageEditor))) {
+        if (!files::FileExists(ToUtf8(imageEditor))) {
             return;
         }
     }

@@ -8,8 +8,8 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 
-#include "platform/file_system.h"
-#include "platform/text.h"
+#include "files/file_system.h"
+#include "files/qt_text.h"
 
 namespace {
 
@@ -47,12 +47,12 @@ namespace {
 FolderReading ReadNames(const QString& folder) {
     FolderReading reading;
     try {
-        for (const std::string& name : platform::ListFiles(platform::ToUtf8(folder), ".jpg")) {
-            reading.names << platform::FromUtf8(name);
+        for (const std::string& name : files::ListFiles(files::ToUtf8(folder), ".jpg")) {
+            reading.names << files::FromUtf8(name);
         }
     } catch (const std::exception& failure) {
         // No entries, as for an empty folder; the window tells the user why.
-        reading.failure = platform::ReasonOf(failure);
+        reading.failure = files::ReasonOf(failure);
     }
     return reading;
 }

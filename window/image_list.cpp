@@ -2,11 +2,11 @@
 #include <filesystem>
 
 #include "main_window.h"
-#include "platform/paths.h"
-#include "platform/text.h"
+#include "files/paths.h"
+#include "files/qt_text.h"
 
-using platform::FromUtf8;
-using platform::ToUtf8;
+using files::FromUtf8;
+using files::ToUtf8;
 
 namespace {
 
@@ -14,7 +14,7 @@ namespace {
 QString WhatFailed(const std::exception& failure) {
     if (const auto* error = dynamic_cast<const std::filesystem::filesystem_error*>(&failure)) {
         return QStringLiteral("Could not show \"%1\"")
-            .arg(FromUtf8(platform::FromPath(error->path1())));
+            .arg(FromUtf8(files::FromPath(error->path1())));
     }
     return QStringLiteral("Could not show the picture");
 }
@@ -26,7 +26,7 @@ void frmMain::FileListImages_Click() {
     if (name.isEmpty()) {
         return;
     }
-    CMD.FileName = platform::JoinPath(FileListImages->Path(), name);
+    CMD.FileName = files::JoinPath(FileListImages->Path(), name);
     // A picture that cannot be shown is told and the list stays usable: the next click or
     // arrow key shows the next one.
     try {
@@ -41,7 +41,7 @@ void frmMain::FileListImages_Click() {
     for (const int neighbour : {row + 1, row - 1}) {
         if (neighbour >= 0 && neighbour < FileListImages->ListCount()) {
             PreparePair(
-                platform::JoinPath(FileListImages->Path(), FileListImages->List(neighbour)));
+                files::JoinPath(FileListImages->Path(), FileListImages->List(neighbour)));
         }
     }
 }
@@ -62,10 +62,10 @@ void frmMain::cbBrowseImage_Click() {
         return;
     }
     const std::string chosen = ToUtf8(CMD.FileName);
-    std::string folder = platform::SplitAtLastSeparator(chosen).folder;
+    std::string folder = files::SplitAtLastSeparator(chosen).folder;
     // A file in the root: the text before the separator is empty, but the list shows the root.
-    if (folder.empty() && !chosen.empty() && chosen.front() == platform::kSeparator) {
-        folder = std::string(1, platform::kSeparator);
+    if (folder.empty() && !chosen.empty() && chosen.front() == files::kSeparator) {
+        folder = std::string(1, files::kSeparator);
     }
     FileListImages->setPath(FromUtf8(folder));
     ShowImageCount();

@@ -2,13 +2,13 @@
 #include <algorithm>
 
 #include "main_window.h"
-#include "platform/file_system.h"
-#include "platform/paths.h"
-#include "platform/text.h"
+#include "files/file_system.h"
+#include "files/paths.h"
+#include "files/qt_text.h"
 #include "window/layout.h"
 
-using platform::FromUtf8;
-using platform::ToUtf8;
+using files::FromUtf8;
+using files::ToUtf8;
 
 namespace {
 
@@ -18,9 +18,9 @@ QString SizeText(QSize size) {
 
 }  // namespace
 
-platform::PictureCache& frmMain::pictures() {
+pictures::PictureCache& frmMain::pictures() {
     if (!pictures_) {
-        pictures_ = std::make_unique<platform::PictureCache>();
+        pictures_ = std::make_unique<pictures::PictureCache>();
     }
     return *pictures_;
 }
@@ -31,7 +31,7 @@ QString frmMain::CounterpartOf(const QString& name) const {
     if (headshotFolder.isEmpty()) {
         return {};
     }
-    return platform::JoinPath(headshotFolder, name);
+    return files::JoinPath(headshotFolder, name);
 }
 
 void frmMain::PreparePicture(const PictureBox& box, const QString& path, const CheckBox& noResize) {
@@ -41,14 +41,14 @@ void frmMain::PreparePicture(const PictureBox& box, const QString& path, const C
 void frmMain::PreparePair(const QString& newImagePath) {
     PreparePicture(*picNew, newImagePath, *checkNoResizeRight);
     const QString counterpart =
-        CounterpartOf(FromUtf8(platform::SplitAtLastSeparator(ToUtf8(newImagePath)).name));
-    if (!counterpart.isEmpty() && platform::FileExists(ToUtf8(counterpart))) {
+        CounterpartOf(FromUtf8(files::SplitAtLastSeparator(ToUtf8(newImagePath)).name));
+    if (!counterpart.isEmpty() && files::FileExists(ToUtf8(counterpart))) {
         PreparePicture(*picExisting, counterpart, *checkNoResizeLeft);
     }
 }
 
 void frmMain::LoadImage(const QString& FilePath) {
-    const platform::SplitPath split = platform::SplitAtLastSeparator(ToUtf8(FilePath));
+    const files::SplitPath split = files::SplitAtLastSeparator(ToUtf8(FilePath));
     newImageName = FromUtf8(split.name);
     newImageFolder = FromUtf8(split.folder);
 
@@ -60,7 +60,7 @@ void frmMain::LoadImage(const QString& FilePath) {
     labelImageSizeNew->setText(SizeText(newSize));
 
     const QString counterpart = CounterpartOf(newImageName);
-    if (!counterpart.isEmpty() && platform::FileExists(ToUtf8(counterpart))) {
+    if (!counterpart.isEmpty() && files::FileExists(ToUtf8(counterpart))) {
         const QSize existingSize = ShowPictureIn(*picExisting, counterpart, *checkNoResizeLeft);
         labelImageSizeExisting->setText(SizeText(existingSize));
         cbCopyImage->setText(QStringLiteral("<< Replace Image"));
@@ -87,22 +87,22 @@ void frmMain::picStretch(PictureBox& PictureBox) {
     const int height = std::max(TwipsToPixels(heightTwips), 2 * PictureBox.frameWidth() + 1);
     PictureBox.resize(PictureBox.width(), height);
 
-    const platform::PictureRequest request = PictureBox.requestFitted();
+    const pictures::PictureRequest request = PictureBox.requestFitted();
     if (PictureBox.holds(request)) {
         PictureBox.showFitted(PictureBox.picture());
         return;
     }
     const QString path = PictureBox.picturePath();
-    const platform::Picture rendition = pictures().request(path, request).result();
-    platform::ThrowIfFailed(rendition, path);
+    const pictures::Picture rendition = pictures().request(path, request).result();
+    pictures::ThrowIfFailed(rendition, path);
     PictureBox.showFitted(rendition);
 }
 
 QSize frmMain::ShowPictureIn(PictureBox& box, const QString& path, const CheckBox& noResize) {
     const bool fit = noResize.Value() == 0;
-    const platform::Picture picture =
+    const pictures::Picture picture =
         pictures().request(path, fit ? box.requestFitted() : box.requestUnscaled()).result();
-    platform::ThrowIfFailed(picture, path);
+    pictures::ThrowIfFailed(picture, path);
     box.setPicture(path, picture);
     if (fit) {
         picStretch(box);

@@ -10,15 +10,15 @@
 #include <filesystem>
 
 #include "folder_picker/browse_folder.h"
-#include "platform/file_system.h"
-#include "platform/paths.h"
-#include "platform/text.h"
+#include "files/file_system.h"
+#include "files/paths.h"
+#include "files/qt_text.h"
 #include "settings/ini_file.h"
 #include "window/layout.h"
 #include "window/window_icon.h"
 
-using platform::FromUtf8;
-using platform::ToUtf8;
+using files::FromUtf8;
+using files::ToUtf8;
 
 namespace {
 
@@ -110,7 +110,7 @@ void frmMain::createControls() {
     FileListImages = Place<FileListBox>(this, "FileListImages", kFileList);
     const QString lastFolder = StoredText(
         settings::ReadIniValue(kSection, "LastFolder", std::string(), ToUtf8(settingsFile())));
-    if (platform::FolderExists(ToUtf8(lastFolder))) {
+    if (files::FolderExists(ToUtf8(lastFolder))) {
         FileListImages->prefetch(lastFolder);
     }
     picExisting = Place<PictureBox>(this, "picExisting", kPicExisting);
@@ -187,11 +187,11 @@ void frmMain::connectHandlers() {
 }
 
 QString frmMain::settingsFile() const {
-    return platform::JoinPath(services_.programFolder, QStringLiteral("Settings.ini"));
+    return files::JoinPath(services_.programFolder, QStringLiteral("Settings.ini"));
 }
 
 QString frmMain::CurrentImagePath() const {
-    return platform::JoinPath(newImageFolder, newImageName);
+    return files::JoinPath(newImageFolder, newImageName);
 }
 
 void frmMain::Form_Load() {
@@ -203,7 +203,7 @@ void frmMain::Form_Load() {
     // 2, 3. The headshot folder, asked for when the stored one is gone.
     headshotFolder =
         StoredText(settings::ReadIniValue(kSection, "HeadshotFolder", std::string(), file));
-    if (!platform::FolderExists(ToUtf8(headshotFolder))) {
+    if (!files::FolderExists(ToUtf8(headshotFolder))) {
         SetHeadshotFolder();
     }
 
@@ -225,8 +225,8 @@ void frmMain::Form_Load() {
     // 9. The list shows the last folder, when it still exists.
     newImageFolder =
         StoredText(settings::ReadIniValue(kSection, "LastFolder", std::string(), file));
-    if (platform::FolderExists(ToUtf8(newImageFolder))) {
-        CMD.FileName = platform::JoinPath(newImageFolder, QStringLiteral("*.jpg"));
+    if (files::FolderExists(ToUtf8(newImageFolder))) {
+        CMD.FileName = files::JoinPath(newImageFolder, QStringLiteral("*.jpg"));
         FileListImages->setPath(newImageFolder);
         ShowImageCount();
     } else {
@@ -267,11 +267,11 @@ void frmMain::ShowImageCount() {
 }
 
 void frmMain::ReportFailure(const QString& what, const std::exception& failure) {
-    QString reason = platform::ReasonOf(failure);
+    QString reason = files::ReasonOf(failure);
     // The file the failure is about, where the sentence does not name it already: a copy that
     // fails on its source must not read as if the destination were at fault.
     if (const auto* error = dynamic_cast<const std::filesystem::filesystem_error*>(&failure)) {
-        const QString path = FromUtf8(platform::FromPath(error->path1()));
+        const QString path = FromUtf8(files::FromPath(error->path1()));
         if (!path.isEmpty() && !what.contains(path)) {
             reason += QStringLiteral(" (\"%1\")").arg(path);
         }
@@ -284,7 +284,7 @@ void frmMain::ReportFailure(const QString& what, const QString& reason) {
 }
 
 void frmMain::RunWithProgress(const QString& title,
-                              const std::function<void(const platform::ProgressReport&)>& work) {
+                              const std::function<void(const desktop::ProgressReport&)>& work) {
     busy_ = true;
     try {
         services_.dialogs.runWithProgress(this, title, work);

@@ -10,7 +10,7 @@
 #include <exception>
 #include <memory>
 
-#include "platform/dialogs.h"
+#include "desktop/dialogs.h"
 #include "window/check_box.h"
 #include "window/file_list_box.h"
 #include "window/picture_box.h"
@@ -76,7 +76,7 @@ public:
     QLabel* labelImageCount;
     QPushButton* cbRemoveIdenticals;
     QPushButton* cbNoAvailableImage;
-    platform::CommonDialog CMD;
+    desktop::CommonDialog CMD;
 
     // Fields.
     QString headshotFolder;
@@ -107,10 +107,10 @@ private:
     // Runs file work that may take a while on a worker thread; meanwhile the window shows its
     // progress with a Cancel button and takes no input, and it cannot be closed.
     void RunWithProgress(const QString& title,
-                         const std::function<void(const platform::ProgressReport&)>& work);
+                         const std::function<void(const desktop::ProgressReport&)>& work);
 
     // Decoded pictures, shared by the pair shown and the neighbours made ready beforehand.
-    platform::PictureCache& pictures();
+    pictures::PictureCache& pictures();
     // Starts decoding what ShowPictureIn will ask for, so that it is ready when it does.
     void PreparePicture(const PictureBox& box, const QString& path, const CheckBox& noResize);
     // The same for a new image and its counterpart.
@@ -121,5 +121,5 @@ private:
     Services& services_;
     bool unloaded_ = false;
     bool busy_ = false;
-    std::unique_ptr<platform::PictureCache> pictures_;
+    std::unique_ptr<pictures::PictureCache> pictures_;
 };

@@ -15,7 +15,7 @@ QSize PictureBox::pictureSize() const {
     return hasPicture() ? picture_.size : QSize();
 }
 
-void PictureBox::setPicture(const QString& path, const platform::Picture& picture) {
+void PictureBox::setPicture(const QString& path, const pictures::Picture& picture) {
     path_ = path;
     picture_ = picture;
     fitted_ = false;
@@ -29,22 +29,22 @@ void PictureBox::clearPicture() {
     update();
 }
 
-void PictureBox::showFitted(const platform::Picture& rendition) {
+void PictureBox::showFitted(const pictures::Picture& rendition) {
     picture_ = rendition;
     fitted_ = true;
     update();
 }
 
-platform::PictureRequest PictureBox::requestFitted() const {
+pictures::PictureRequest PictureBox::requestFitted() const {
     const double width = contentsRect().width() * devicePixelRatioF();
-    return platform::PictureRequest::Fitted(std::max(1, static_cast<int>(std::ceil(width))));
+    return pictures::PictureRequest::Fitted(std::max(1, static_cast<int>(std::ceil(width))));
 }
 
-platform::PictureRequest PictureBox::requestUnscaled() const {
-    return platform::PictureRequest::Region(QRect(QPoint(0, 0), contentsRect().size()));
+pictures::PictureRequest PictureBox::requestUnscaled() const {
+    return pictures::PictureRequest::Region(QRect(QPoint(0, 0), contentsRect().size()));
 }
 
-bool PictureBox::holds(const platform::PictureRequest& request) const {
+bool PictureBox::holds(const pictures::PictureRequest& request) const {
     if (!hasPicture()) {
         return false;
     }

@@ -4,13 +4,13 @@
 
 #include <QString>
 
-namespace platform {
+namespace desktop {
 class Dialogs;
 class Shell;
-}  // namespace platform
+}  // namespace desktop
 
 struct Services {
-    platform::Dialogs& dialogs;
-    platform::Shell& shell;
+    desktop::Dialogs& dialogs;
+    desktop::Shell& shell;
     QString programFolder;
 };

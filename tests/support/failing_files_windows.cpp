@@ -1,13 +1,13 @@
 #include <windows.h>
 
 #include "failing_files.h"
-#include "platform/paths.h"
+#include "files/paths.h"
 
 namespace testing_support {
 
 std::unique_ptr<UnchangeableFile> UnchangeableFile::Make(const std::string& path,
                                                          std::string& whyNot) {
-    const std::wstring wide = platform::ToPath(path).wstring();
+    const std::wstring wide = files::ToPath(path).wstring();
     const DWORD attributes = GetFileAttributesW(wide.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES ||
         !SetFileAttributesW(wide.c_str(), attributes | FILE_ATTRIBUTE_READONLY)) {
@@ -18,7 +18,7 @@ std::unique_ptr<UnchangeableFile> UnchangeableFile::Make(const std::string& path
 }
 
 UnchangeableFile::~UnchangeableFile() {
-    const std::wstring wide = platform::ToPath(path_).wstring();
+    const std::wstring wide = files::ToPath(path_).wstring();
     const DWORD attributes = GetFileAttributesW(wide.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES) {
         SetFileAttributesW(wide.c_str(), attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
@@ -27,7 +27,7 @@ UnchangeableFile::~UnchangeableFile() {
 
 std::unique_ptr<FileInUse> FileInUse::Make(const std::string& path, std::string& whyNot) {
     // Shared for reading only, as a viewer or editor that has the photo open may hold it.
-    const HANDLE handle = CreateFileW(platform::ToPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ,
+    const HANDLE handle = CreateFileW(files::ToPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ,
                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         whyNot = "cannot open the file, error " + std::to_string(GetLastError());

@@ -6,11 +6,11 @@
 #include <optional>
 #include <vector>
 
-#include "platform/shell.h"
+#include "desktop/shell.h"
 
 namespace testing_support {
 
-class RecordingShell : public platform::Shell {
+class RecordingShell : public desktop::Shell {
 public:
     struct Started {
         QString program;

@@ -65,7 +65,7 @@ QString ScriptedDialogs::pickFolder(QWidget* owner, const QString& prompt) {
 }
 
 std::optional<QString> ScriptedDialogs::openFile(QWidget*,
-                                                 const platform::FileOpenRequest& request) {
+                                                 const desktop::FileOpenRequest& request) {
     openRequests.push_back(request);
     const auto expected = next(Kind::OpenFile, request.title);
     if (!expected) {
@@ -76,7 +76,7 @@ std::optional<QString> ScriptedDialogs::openFile(QWidget*,
 }
 
 bool ScriptedDialogs::askYesNo(QWidget*, const QString& title, const QString& text,
-                               platform::MessageIcon icon) {
+                               desktop::MessageIcon icon) {
     questionIcons.push_back(icon);
     const auto expected = next(Kind::Question, title + QStringLiteral(": ") + text);
     if (!expected) {
@@ -101,7 +101,7 @@ void ScriptedDialogs::showError(QWidget*, const QString&, const QString& text) {
 
 void ScriptedDialogs::runWithProgress(
     QWidget*, const QString& title,
-    const std::function<void(const platform::ProgressReport&)>& work) {
+    const std::function<void(const desktop::ProgressReport&)>& work) {
     progressTitles << title;
     if (duringProgress) {
         duringProgress();

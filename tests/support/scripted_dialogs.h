@@ -10,11 +10,11 @@
 #include <optional>
 #include <vector>
 
-#include "platform/dialogs.h"
+#include "desktop/dialogs.h"
 
 namespace testing_support {
 
-class ScriptedDialogs : public platform::Dialogs {
+class ScriptedDialogs : public desktop::Dialogs {
 public:
     void expectPickFolder(const QString& prompt, const QString& answer);
     // The file-open dialog titled `title`; nothing as the answer is a cancel.
@@ -27,12 +27,12 @@ public:
     void verify();
 
     // What the file-open dialogs were asked, in order.
-    std::vector<platform::FileOpenRequest> openRequests;
+    std::vector<desktop::FileOpenRequest> openRequests;
     // The owners the folder pickers were given.
     std::vector<QWidget*> pickerOwners;
     // Every error text shown, and the icon of every question asked.
     QStringList errors;
-    std::vector<platform::MessageIcon> questionIcons;
+    std::vector<desktop::MessageIcon> questionIcons;
     // The titles of the work run with a progress dialog, and when set, the number of progress
     // reports after which the person presses Cancel.
     QStringList progressTitles;
@@ -42,13 +42,13 @@ public:
 
     QString pickFolder(QWidget* owner, const QString& prompt) override;
     std::optional<QString> openFile(QWidget* owner,
-                                    const platform::FileOpenRequest& request) override;
+                                    const desktop::FileOpenRequest& request) override;
     bool askYesNo(QWidget* owner, const QString& title, const QString& text,
-                  platform::MessageIcon icon) override;
+                  desktop::MessageIcon icon) override;
     void showError(QWidget* owner, const QString& title, const QString& text) override;
     // Runs the work at once, on this thread.
     void runWithProgress(QWidget* owner, const QString& title,
-                         const std::function<void(const platform::ProgressReport&)>& work) override;
+                         const std::function<void(const desktop::ProgressReport&)>& work) override;
 
 private:
     enum class Kind { PickFolder, OpenFile, Question, Error };

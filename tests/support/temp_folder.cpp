@@ -5,7 +5,7 @@
 #include <random>
 #include <stdexcept>
 
-#include "platform/paths.h"
+#include "files/paths.h"
 
 namespace fs = std::filesystem;
 
@@ -18,7 +18,7 @@ TempFolder::TempFolder() {
     for (int attempt = 0; attempt < 100; ++attempt) {
         const fs::path candidate = base / ("lunetra-test-" + std::to_string(random()));
         if (fs::create_directory(candidate)) {
-            path_ = platform::FromPath(candidate);
+            path_ = files::FromPath(candidate);
             return;
         }
     }
@@ -27,16 +27,16 @@ TempFolder::TempFolder() {
 
 TempFolder::~TempFolder() {
     std::error_code ignored;
-    fs::remove_all(platform::ToPath(path_), ignored);
+    fs::remove_all(files::ToPath(path_), ignored);
 }
 
 std::string TempFolder::file(std::string_view name) const {
-    return platform::JoinPath(path_, name);
+    return files::JoinPath(path_, name);
 }
 
 std::string TempFolder::folder(std::string_view name) const {
     const std::string path = file(name);
-    fs::create_directories(platform::ToPath(path));
+    fs::create_directories(files::ToPath(path));
     return path;
 }
 
@@ -50,21 +50,21 @@ std::string TempFolder::read(std::string_view name) const {
 
 bool TempFolder::exists(std::string_view name) const {
     std::error_code ignored;
-    return fs::exists(platform::ToPath(file(name)), ignored);
+    return fs::exists(files::ToPath(file(name)), ignored);
 }
 
 std::vector<std::string> TempFolder::list(std::string_view subFolder) const {
-    const fs::path folder = platform::ToPath(subFolder.empty() ? path_ : file(subFolder));
+    const fs::path folder = files::ToPath(subFolder.empty() ? path_ : file(subFolder));
     std::vector<std::string> names;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
-        names.push_back(platform::FromPath(entry.path().filename()));
+        names.push_back(files::FromPath(entry.path().filename()));
     }
     std::sort(names.begin(), names.end());
     return names;
 }
 
 void WriteBytes(const std::string& path, std::string_view bytes) {
-    std::ofstream out(platform::ToPath(path), std::ios::binary | std::ios::trunc);
+    std::ofstream out(files::ToPath(path), std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (!out) {
         throw std::runtime_error("cannot write " + path);
@@ -72,7 +72,7 @@ void WriteBytes(const std::string& path, std::string_view bytes) {
 }
 
 std::string ReadBytes(const std::string& path) {
-    std::ifstream in(platform::ToPath(path), std::ios::binary);
+    std::ifstream in(files::ToPath(path), std::ios::binary);
     if (!in) {
         throw std::runtime_error("cannot read " + path);
     }

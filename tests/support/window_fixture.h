@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "platform/text.h"
+#include "files/qt_text.h"
 #include "tests/support/recording_shell.h"
 #include "tests/support/scripted_dialogs.h"
 #include "tests/support/temp_folder.h"
@@ -42,7 +42,7 @@ protected:
     TempFolder data;
     ScriptedDialogs dialogs;
     RecordingShell shell;
-    Services services{dialogs, shell, platform::FromUtf8(program.path())};
+    Services services{dialogs, shell, files::FromUtf8(program.path())};
     std::unique_ptr<frmMain> window;
 };
 

@@ -9,7 +9,7 @@
 #include <vector>
 #include <string_view>
 
-namespace platform::native {
+namespace files::native {
 
 // Closes a descriptor, ignoring failures (SyncAndClose is where they matter).
 void CloseDescriptor(int descriptor) noexcept;
@@ -82,4 +82,4 @@ std::vector<FolderEntry> ReadFolder(const std::filesystem::path& folder);
 // Renames `from` over `to` in one step, replacing it, and makes the rename durable.
 void ReplaceWith(const std::filesystem::path& from, const std::filesystem::path& to);
 
-}  // namespace platform::native
+}  // namespace files::native

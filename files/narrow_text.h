@@ -5,10 +5,10 @@
 #include <string>
 #include <string_view>
 
-namespace platform {
+namespace files {
 
 std::string NarrowToUtf8(std::string_view narrow);
 // Characters that the narrow encoding cannot hold become the code page's default character.
 std::string Utf8ToNarrow(std::string_view utf8);
 
-}  // namespace platform
+}  // namespace files

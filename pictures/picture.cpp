@@ -10,13 +10,13 @@
 #include <cstring>
 #include <filesystem>
 
-#include "platform/file_system.h"
-#include "platform/paths.h"
-#include "platform/text.h"
+#include "files/file_system.h"
+#include "files/paths.h"
+#include "files/qt_text.h"
 
 namespace fs = std::filesystem;
 
-namespace platform {
+namespace pictures {
 namespace {
 
 class PictureErrorCategoryImpl : public std::error_category {
@@ -145,17 +145,17 @@ std::error_code make_error_code(PictureError error) {
 }
 
 Picture LoadPicture(const QString& path, const PictureRequest& request) {
-    const std::string file = ToUtf8(path);
+    const std::string file = files::ToUtf8(path);
     std::string bytes;
     try {
-        const std::uintmax_t size = FileSize(file);
+        const std::uintmax_t size = files::FileSize(file);
         if (size == 0) {
             return Failed(PictureError::EmptyFile);
         }
         if (size > kMaxFileBytes) {
             return Failed(PictureError::TooLarge);
         }
-        bytes = ReadWholeFile(file);
+        bytes = files::ReadWholeFile(file);
     } catch (const fs::filesystem_error& failure) {
         return Failed(failure.code());
     }
@@ -233,7 +233,7 @@ Picture LoadPicture(const QString& path, const PictureRequest& request) {
 
 void ThrowIfFailed(const Picture& picture, const QString& path) {
     if (picture.error) {
-        throw fs::filesystem_error("Could not show the picture", ToPath(ToUtf8(path)),
+        throw fs::filesystem_error("Could not show the picture", files::ToPath(files::ToUtf8(path)),
                                    picture.error);
     }
 }
@@ -248,7 +248,7 @@ PictureCache::~PictureCache() {
 
 PictureCache::Stamp PictureCache::StampOf(const QString& path) {
     Stamp stamp;
-    const fs::path file = ToPath(ToUtf8(path));
+    const fs::path file = files::ToPath(files::ToUtf8(path));
     std::error_code error;
     const std::uintmax_t size = fs::file_size(file, error);
     if (error) {
@@ -319,4 +319,4 @@ void PictureCache::trimLocked() {
     }
 }
 
-}  // namespace platform
+}  // namespace pictures

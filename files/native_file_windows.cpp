@@ -12,11 +12,11 @@
 #include <string>
 #include <system_error>
 
-#include "native_file.h"
+#include "files/internal/native_file.h"
 
 namespace fs = std::filesystem;
 
-namespace platform::native {
+namespace files::native {
 namespace {
 
 [[noreturn]] void Fail(const char* what, const fs::path& path, std::error_code code) {
@@ -187,4 +187,4 @@ void ReplaceWith(const fs::path& from, const fs::path& to) {
     }
 }
 
-}  // namespace platform::native
+}  // namespace files::native

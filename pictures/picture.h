@@ -15,7 +15,7 @@
 #include <memory>
 #include <system_error>
 
-namespace platform {
+namespace pictures {
 
 // Why a picture cannot be shown, beyond what the operating system reports for the file.
 enum class PictureError {
@@ -103,7 +103,7 @@ private:
     QThreadPool pool_;
 };
 
-}  // namespace platform
+}  // namespace pictures
 
 template <>
-struct std::is_error_code_enum<platform::PictureError> : std::true_type {};
+struct std::is_error_code_enum<pictures::PictureError> : std::true_type {};

@@ -7,7 +7,7 @@
 #include <QRegularExpression>
 #include <QUrl>
 
-namespace platform {
+namespace desktop {
 
 std::optional<QString> DesktopShell::openDocument(const QString& path) {
     // The desktop may report success for a file that is not there, so look first.
@@ -42,4 +42,4 @@ std::optional<QString> DesktopShell::startProgram(const QString& program,
     return std::nullopt;
 }
 
-}  // namespace platform
+}  // namespace desktop

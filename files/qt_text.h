@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/paths.h"
+#include "files/paths.h"
 
-namespace platform {
+namespace files {
 
 inline std::string ToUtf8(const QString& text) {
     return text.toUtf8().toStdString();
@@ -27,4 +27,4 @@ inline QString JoinPath(const QString& folder, const QString& name) {
 // library's decorated what() text.
 QString ReasonOf(const std::exception& failure);
 
-}  // namespace platform
+}  // namespace files

@@ -4,12 +4,12 @@
 #include <array>
 #include <vector>
 
-#include "native_file.h"
+#include "files/internal/native_file.h"
 #include "paths.h"
 
 namespace fs = std::filesystem;
 
-namespace platform {
+namespace files {
 namespace {
 
 class FileErrorCategoryImpl : public std::error_category {
@@ -257,4 +257,4 @@ void WriteFileAtomically(std::string_view path, std::string_view bytes) {
     output.commit(&file);
 }
 
-}  // namespace platform
+}  // namespace files

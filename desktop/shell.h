@@ -6,7 +6,7 @@
 #include <QStringList>
 #include <optional>
 
-namespace platform {
+namespace desktop {
 
 class Shell {
 public:
@@ -29,4 +29,4 @@ public:
                                         const QStringList& arguments) override;
 };
 
-}  // namespace platform
+}  // namespace desktop

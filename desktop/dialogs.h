@@ -9,7 +9,7 @@
 
 class QWidget;
 
-namespace platform {
+namespace desktop {
 
 enum class MessageIcon { Question, Warning };
 
@@ -81,4 +81,4 @@ private:
 // "Images (*.jpg);;All Files (*.*)".
 QString ToQtNameFilters(const QString& filter);
 
-}  // namespace platform
+}  // namespace desktop

@@ -7,11 +7,11 @@
 #include <string>
 #include <system_error>
 
-#include "native_file.h"
+#include "files/internal/native_file.h"
 
 namespace fs = std::filesystem;
 
-namespace platform::native {
+namespace files::native {
 namespace {
 
 [[noreturn]] void Fail(const char* what, const fs::path& path, int error = errno) {
@@ -160,4 +160,4 @@ void ReplaceWith(const fs::path& from, const fs::path& to) {
     }
 }
 
-}  // namespace platform::native
+}  // namespace files::native

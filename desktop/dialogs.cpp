@@ -2,7 +2,7 @@
 
 #include <QStringList>
 
-namespace platform {
+namespace desktop {
 
 bool CommonDialog::ShowOpen() {
     const std::optional<QString> chosen =
@@ -30,4 +30,4 @@ QString ToQtNameFilters(const QString& filter) {
     return filters.join(QStringLiteral(";;"));
 }
 
-}  // namespace platform
+}  // namespace desktop

@@ -1,6 +1,6 @@
 #include "paths.h"
 
-namespace platform {
+namespace files {
 
 std::string JoinPath(std::string_view folder, std::string_view name) {
     std::string path;
@@ -27,4 +27,4 @@ std::string FromPath(const std::filesystem::path& path) {
     return std::string(text.begin(), text.end());
 }
 
-}  // namespace platform
+}  // namespace files

@@ -4,7 +4,7 @@
 #include <windows.h>
 #endif
 
-namespace platform {
+namespace files {
 
 #ifdef _WIN32
 
@@ -56,4 +56,4 @@ std::string Utf8ToNarrow(std::string_view utf8) {
 
 #endif
 
-}  // namespace platform
+}  // namespace files

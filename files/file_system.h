@@ -13,7 +13,7 @@
 #include <system_error>
 #include <vector>
 
-namespace platform {
+namespace files {
 
 // Reasons of the program's own that the operating system has no code for.
 enum class FileError {
@@ -61,7 +61,7 @@ std::string ReadWholeFile(std::string_view path);
 // written through. On failure the old file stays whole and no temporary file is left behind.
 void WriteFileAtomically(std::string_view path, std::string_view bytes);
 
-}  // namespace platform
+}  // namespace files
 
 template <>
-struct std::is_error_code_enum<platform::FileError> : std::true_type {};
+struct std::is_error_code_enum<files::FileError> : std::true_type {};

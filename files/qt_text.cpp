@@ -1,8 +1,8 @@
-#include "text.h"
+#include "files/qt_text.h"
 
 #include <system_error>
 
-namespace platform {
+namespace files {
 
 QString ReasonOf(const std::exception& failure) {
     // A system error (std::filesystem's among them) carries its reason in its code.
@@ -15,4 +15,4 @@ QString ReasonOf(const std::exception& failure) {
     return text;
 }
 
-}  // namespace platform
+}  // namespace files

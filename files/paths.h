@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace platform {
+namespace files {
 
 // The separator that paths are joined with: '\' on Windows, '/' elsewhere.
 #ifdef _WIN32
@@ -32,4 +32,4 @@ SplitPath SplitAtLastSeparator(std::string_view path, char separator = kSeparato
 std::filesystem::path ToPath(std::string_view utf8);
 std::string FromPath(const std::filesystem::path& path);
 
-}  // namespace platform
+}  // namespace files

@@ -18,7 +18,7 @@
 
 #include "dialogs.h"
 
-namespace platform {
+namespace desktop {
 namespace {
 
 // Lists folders (to move through) and the files that may be run. The dialog's own QDir::Executable
@@ -149,4 +149,4 @@ void QtDialogs::runWithProgress(QWidget* owner, const QString& title,
     watcher.future().waitForFinished();  // rethrows what the work threw
 }
 
-}  // namespace platform
+}  // namespace desktop

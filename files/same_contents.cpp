@@ -1,0 +1,52 @@
+#include "files/same_contents.h"
+
+#include <cstring>
+#include <memory>
+
+#include "files/internal/native_file.h"
+#include "files/paths.h"
+
+namespace fs = std::filesystem;
+
+namespace files {
+namespace {
+
+// Fills the buffer from the file as far as the file goes; returns how much it holds.
+std::size_t ReadFully(native::File& file, char* buffer, std::size_t size,
+                      const fs::path& path) {
+    std::size_t filled = 0;
+    while (filled < size) {
+        const std::size_t n = native::Read(file, buffer + filled, size - filled, path);
+        if (n == 0) {
+            break;
+        }
+        filled += n;
+    }
+    return filled;
+}
+
+}  // namespace
+
+bool SameContents(std::string_view file1, std::string_view file2) {
+    const fs::path path1 = ToPath(file1);
+    const fs::path path2 = ToPath(file2);
+    native::File first = native::OpenForReading(path1);
+    native::File second = native::OpenForReading(path2);
+    // One pair of buffers for every comparison of the thread: thousands of pairs in a row would
+    // otherwise each map, fault in and zero half a megabyte first.
+    thread_local const std::unique_ptr<char[]> buffers(new char[2 * kCompareChunk]);
+    char* const buffer1 = buffers.get();
+    char* const buffer2 = buffers.get() + kCompareChunk;
+    for (;;) {
+        const std::size_t n1 = ReadFully(first, buffer1, kCompareChunk, path1);
+        const std::size_t n2 = ReadFully(second, buffer2, kCompareChunk, path2);
+        if (n1 != n2 || std::memcmp(buffer1, buffer2, n1) != 0) {
+            return false;
+        }
+        if (n1 < kCompareChunk) {
+            return true;
+        }
+    }
+}
+
+}  // namespace files

@@ -1,0 +1,18 @@
+// Whether two files hold the same bytes, read side by side.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace files {
+
+// How much of each file the comparison reads at a time: large enough for the disk to read ahead
+// well, small enough to stop soon after a difference and to keep both pieces in the CPU's cache.
+inline constexpr std::size_t kCompareChunk = std::size_t{1} << 18;
+
+// True when two files of the same size hold the same bytes. Reads both side by side and stops
+// at the first difference. Throws std::filesystem::filesystem_error naming the file when either
+// cannot be read.
+bool SameContents(std::string_view file1, std::string_view file2);
+
+}  // namespace files
