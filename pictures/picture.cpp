@@ -145,7 +145,7 @@ std::error_code make_error_code(PictureError error) {
 }
 
 Picture LoadPicture(const QString& path, const PictureRequest& request) {
-    const std::string file = files::ToUtf8(path);
+    const std::string file = files::ToCorePath(path);
     std::string bytes;
     try {
         const std::uintmax_t size = files::FileSize(file);
@@ -233,7 +233,7 @@ Picture LoadPicture(const QString& path, const PictureRequest& request) {
 
 void ThrowIfFailed(const Picture& picture, const QString& path) {
     if (picture.error) {
-        throw fs::filesystem_error("Could not show the picture", files::ToPath(files::ToUtf8(path)),
+        throw fs::filesystem_error("Could not show the picture", files::ToPath(files::ToCorePath(path)),
                                    picture.error);
     }
 }
@@ -248,7 +248,7 @@ PictureCache::~PictureCache() {
 
 PictureCache::Stamp PictureCache::StampOf(const QString& path) {
     Stamp stamp;
-    const fs::path file = files::ToPath(files::ToUtf8(path));
+    const fs::path file = files::ToPath(files::ToCorePath(path));
     std::error_code error;
     const std::uintmax_t size = fs::file_size(file, error);
     if (error) {

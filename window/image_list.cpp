@@ -1,25 +1,10 @@
 // The list of new images: a click shows the pair, F5 re-reads, Browse Image and Reload Image.
-#include <filesystem>
-
 #include "main_window.h"
 #include "files/paths.h"
 #include "files/qt_text.h"
 
-using files::FromUtf8;
-using files::ToUtf8;
-
-namespace {
-
-// "Could not show "/photos/new/smith.jpg"", for the message that tells why.
-QString WhatFailed(const std::exception& failure) {
-    if (const auto* error = dynamic_cast<const std::filesystem::filesystem_error*>(&failure)) {
-        return QStringLiteral("Could not show \"%1\"")
-            .arg(FromUtf8(files::FromPath(error->path1())));
-    }
-    return QStringLiteral("Could not show the picture");
-}
-
-}  // namespace
+using files::FromCorePath;
+using files::ToCorePath;
 
 void frmMain::FileListImages_Click() {
     const QString name = FileListImages->FileName();
@@ -32,7 +17,7 @@ void frmMain::FileListImages_Click() {
     try {
         LoadImage(CMD.FileName);
     } catch (const std::exception& failure) {
-        ReportFailure(WhatFailed(failure), failure);
+        ReportFailure(ShowingReportOf(failure));
     }
     FileListImages->setToolTip(name);
 
@@ -61,18 +46,18 @@ void frmMain::cbBrowseImage_Click() {
     if (!CMD.ShowOpen()) {
         return;
     }
-    const std::string chosen = ToUtf8(CMD.FileName);
+    const std::string chosen = ToCorePath(CMD.FileName);
     std::string folder = files::SplitAtLastSeparator(chosen).folder;
     // A file in the root: the text before the separator is empty, but the list shows the root.
     if (folder.empty() && !chosen.empty() && chosen.front() == files::kSeparator) {
         folder = std::string(1, files::kSeparator);
     }
-    FileListImages->setPath(FromUtf8(folder));
+    FileListImages->setPath(FromCorePath(folder));
     ShowImageCount();
     try {
         LoadImage(CMD.FileName);
     } catch (const std::exception& failure) {
-        ReportFailure(WhatFailed(failure), failure);
+        ReportFailure(ShowingReportOf(failure));
     }
 }
 
@@ -92,6 +77,6 @@ void frmMain::cbReload_Click() {
             picStretch(*picNew);
         }
     } catch (const std::exception& failure) {
-        ReportFailure(WhatFailed(failure), failure);
+        ReportFailure(ShowingReportOf(failure));
     }
 }

@@ -7,8 +7,7 @@
 #include "files/qt_text.h"
 #include "window/layout.h"
 
-using files::FromUtf8;
-using files::ToUtf8;
+using files::ToCorePath;
 
 namespace {
 
@@ -41,16 +40,16 @@ void frmMain::PreparePicture(const PictureBox& box, const QString& path, const C
 void frmMain::PreparePair(const QString& newImagePath) {
     PreparePicture(*picNew, newImagePath, *checkNoResizeRight);
     const QString counterpart =
-        CounterpartOf(FromUtf8(files::SplitAtLastSeparator(ToUtf8(newImagePath)).name));
-    if (!counterpart.isEmpty() && files::FileExists(ToUtf8(counterpart))) {
+        CounterpartOf(files::SplitAtLastSeparator(newImagePath).name);
+    if (!counterpart.isEmpty() && files::FileExists(ToCorePath(counterpart))) {
         PreparePicture(*picExisting, counterpart, *checkNoResizeLeft);
     }
 }
 
 void frmMain::LoadImage(const QString& FilePath) {
-    const files::SplitPath split = files::SplitAtLastSeparator(ToUtf8(FilePath));
-    newImageName = FromUtf8(split.name);
-    newImageFolder = FromUtf8(split.folder);
+    const files::QtSplitPath split = files::SplitAtLastSeparator(FilePath);
+    newImageName = split.name;
+    newImageFolder = split.folder;
 
     // Both pictures decode at the same time on worker threads; they are shown one after the
     // other below, so that a new picture that fails still leaves the counterpart unshown.
@@ -60,7 +59,7 @@ void frmMain::LoadImage(const QString& FilePath) {
     labelImageSizeNew->setText(SizeText(newSize));
 
     const QString counterpart = CounterpartOf(newImageName);
-    if (!counterpart.isEmpty() && files::FileExists(ToUtf8(counterpart))) {
+    if (!counterpart.isEmpty() && files::FileExists(ToCorePath(counterpart))) {
         const QSize existingSize = ShowPictureIn(*picExisting, counterpart, *checkNoResizeLeft);
         labelImageSizeExisting->setText(SizeText(existingSize));
         cbCopyImage->setText(QStringLiteral("<< Replace Image"));

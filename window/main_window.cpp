@@ -7,48 +7,19 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
-#include <filesystem>
 
 #include "folder_picker/browse_folder.h"
 #include "files/file_system.h"
 #include "files/paths.h"
 #include "files/qt_text.h"
-#include "settings/ini_file.h"
 #include "window/layout.h"
 #include "window/window_icon.h"
 
-using files::FromUtf8;
-using files::ToUtf8;
+using files::ToCorePath;
 
 namespace {
 
-constexpr auto kSection = "Main";
 const QString kTitle = QStringLiteral("Lunetra");
-
-// A stored check-box state: 0, 1 or 2; anything else falls back to the default.
-int StoredCheckState(const settings::IniValue& value, int fallback) {
-    if (const auto* text = std::get_if<std::string>(&value)) {
-        bool ok = false;
-        const int state = FromUtf8(*text).toInt(&ok);
-        return ok && state >= 0 && state <= 2 ? state : fallback;
-    }
-    return fallback;
-}
-
-// A stored truth value: a number counts as true unless it is 0; anything else falls back.
-bool StoredTruth(const settings::IniValue& value, bool fallback) {
-    if (const auto* text = std::get_if<std::string>(&value)) {
-        bool ok = false;
-        const long long number = FromUtf8(*text).toLongLong(&ok);
-        return ok ? number != 0 : fallback;
-    }
-    return fallback;
-}
-
-QString StoredText(const settings::IniValue& value) {
-    const auto* text = std::get_if<std::string>(&value);
-    return text != nullptr ? FromUtf8(*text) : QString();
-}
 
 // The buttons keep the layout's fixed sizes. Where the longest caption a button carries is wider
 // than the button in the window's face, that button alone gets a smaller face, so that no caption
@@ -108,9 +79,8 @@ frmMain::~frmMain() {
 void frmMain::createControls() {
     // The list first: it starts reading the last folder while the rest of the window is built.
     FileListImages = Place<FileListBox>(this, "FileListImages", kFileList);
-    const QString lastFolder = StoredText(
-        settings::ReadIniValue(kSection, "LastFolder", std::string(), ToUtf8(settingsFile())));
-    if (files::FolderExists(ToUtf8(lastFolder))) {
+    const QString lastFolder = settings().text("LastFolder");
+    if (files::FolderExists(ToCorePath(lastFolder))) {
         FileListImages->prefetch(lastFolder);
     }
     picExisting = Place<PictureBox>(this, "picExisting", kPicExisting);
@@ -181,8 +151,8 @@ void frmMain::connectHandlers() {
     connect(FileListImages, &FileListBox::KeyDown, this, &frmMain::FileListImages_KeyDown);
     connect(FileListImages, &FileListBox::ReadFailed, this,
             [this](const QString& folder, const QString& reason) {
-                ReportFailure(QStringLiteral("Could not read the folder \"%1\"").arg(folder),
-                              reason);
+                ReportFailure(
+                    {QStringLiteral("Could not read the folder \"%1\"").arg(folder), reason, {}});
             });
 }
 
@@ -195,37 +165,31 @@ QString frmMain::CurrentImagePath() const {
 }
 
 void frmMain::Form_Load() {
-    const std::string file = ToUtf8(settingsFile());
+    const StoredSettings stored = settings();
 
     // 1. The title carries the version.
     setWindowTitle(QStringLiteral("%1 v%2").arg(kTitle, QStringLiteral(LUNETRA_VERSION)));
 
     // 2, 3. The headshot folder, asked for when the stored one is gone.
-    headshotFolder =
-        StoredText(settings::ReadIniValue(kSection, "HeadshotFolder", std::string(), file));
-    if (!files::FolderExists(ToUtf8(headshotFolder))) {
+    headshotFolder = stored.text("HeadshotFolder");
+    if (!files::FolderExists(ToCorePath(headshotFolder))) {
         SetHeadshotFolder();
     }
 
     // 4. The shell is the one the window was given.
 
     // 5. The additional copy folder.
-    additionalCopyFolder =
-        StoredText(settings::ReadIniValue(kSection, "AdditionalCopyFolder", std::string(), file));
+    additionalCopyFolder = stored.text("AdditionalCopyFolder");
     textCopyFolder->setText(additionalCopyFolder);
 
     // 6 to 8. The check boxes; restoring "also copy to..." runs its handling right here.
-    checkNoResizeLeft->setValue(
-        StoredCheckState(settings::ReadIniValue(kSection, "NoResizeImageLeft", 0LL, file), 0));
-    checkNoResizeRight->setValue(
-        StoredCheckState(settings::ReadIniValue(kSection, "NoResizeImageRight", 0LL, file), 0));
-    checkAlsoCopyTo->setValue(
-        StoredCheckState(settings::ReadIniValue(kSection, "CheckAlsoCopy", 0LL, file), 0));
+    checkNoResizeLeft->setValue(stored.number("NoResizeImageLeft", 0));
+    checkNoResizeRight->setValue(stored.number("NoResizeImageRight", 0));
+    checkAlsoCopyTo->setValue(stored.number("CheckAlsoCopy", 0));
 
     // 9. The list shows the last folder, when it still exists.
-    newImageFolder =
-        StoredText(settings::ReadIniValue(kSection, "LastFolder", std::string(), file));
-    if (files::FolderExists(ToUtf8(newImageFolder))) {
+    newImageFolder = stored.text("LastFolder");
+    if (files::FolderExists(ToCorePath(newImageFolder))) {
         CMD.FileName = files::JoinPath(newImageFolder, QStringLiteral("*.jpg"));
         FileListImages->setPath(newImageFolder);
         ShowImageCount();
@@ -235,8 +199,9 @@ void frmMain::Form_Load() {
     }
 
     // 10, 11. Whether to ask before deleting, stored back at once.
-    askOnDelete = StoredTruth(settings::ReadIniValue(kSection, "AskOnDelete", true, file), true);
-    settings::WriteIniValue(kSection, "AskOnDelete", askOnDelete ? -1LL : 0LL, file);
+    // A number counts as true unless it is 0; anything else is the default, true.
+    askOnDelete = stored.number("AskOnDelete", -1) != 0;
+    stored.write("AskOnDelete", askOnDelete ? -1LL : 0LL);
 }
 
 void frmMain::Form_Unload() {
@@ -244,18 +209,17 @@ void frmMain::Form_Unload() {
         return;
     }
     unloaded_ = true;
-    const std::string file = ToUtf8(settingsFile());
-    settings::WriteIniValue(kSection, "NoResizeImageLeft", checkNoResizeLeft->Value(), file);
-    settings::WriteIniValue(kSection, "NoResizeImageRight", checkNoResizeRight->Value(), file);
-    settings::WriteIniValue(kSection, "LastFolder", ToUtf8(newImageFolder), file);
-    settings::WriteIniValue(kSection, "CheckAlsoCopy", checkAlsoCopyTo->Value(), file);
+    const StoredSettings stored = settings();
+    stored.write("NoResizeImageLeft", checkNoResizeLeft->Value());
+    stored.write("NoResizeImageRight", checkNoResizeRight->Value());
+    stored.write("LastFolder", newImageFolder);
+    stored.write("CheckAlsoCopy", checkAlsoCopyTo->Value());
 }
 
 void frmMain::SetHeadshotFolder() {
     headshotFolder = PickFolder(services_.dialogs, nullptr,
                                 QStringLiteral("Set folder for existing headshots:"));
-    settings::WriteIniValue(kSection, "HeadshotFolder", ToUtf8(headshotFolder),
-                            ToUtf8(settingsFile()));
+    settings().write("HeadshotFolder", headshotFolder);
 }
 
 void frmMain::cbSetHeadshotFolder_Click() {
@@ -266,21 +230,8 @@ void frmMain::ShowImageCount() {
     labelImageCount->setText(QStringLiteral("%1 Images").arg(FileListImages->ListCount()));
 }
 
-void frmMain::ReportFailure(const QString& what, const std::exception& failure) {
-    QString reason = files::ReasonOf(failure);
-    // The file the failure is about, where the sentence does not name it already: a copy that
-    // fails on its source must not read as if the destination were at fault.
-    if (const auto* error = dynamic_cast<const std::filesystem::filesystem_error*>(&failure)) {
-        const QString path = FromUtf8(files::FromPath(error->path1()));
-        if (!path.isEmpty() && !what.contains(path)) {
-            reason += QStringLiteral(" (\"%1\")").arg(path);
-        }
-    }
-    ReportFailure(what, reason);
-}
-
-void frmMain::ReportFailure(const QString& what, const QString& reason) {
-    services_.dialogs.showError(this, kTitle, QStringLiteral("%1: %2").arg(what, reason));
+void frmMain::ReportFailure(const FailureReport& report) {
+    services_.dialogs.showError(this, kTitle, MessageText(report));
 }
 
 void frmMain::RunWithProgress(const QString& title,

@@ -13,8 +13,10 @@
 #include "desktop/dialogs.h"
 #include "window/check_box.h"
 #include "window/file_list_box.h"
+#include "window/failure_report.h"
 #include "window/picture_box.h"
 #include "window/services.h"
+#include "window/stored_settings.h"
 
 class frmMain : public QWidget {
     Q_OBJECT
@@ -88,6 +90,8 @@ public:
 
     // The settings file: the program folder + "Settings.ini".
     QString settingsFile() const;
+    // The window's settings in that file.
+    StoredSettings settings() const { return StoredSettings(settingsFile()); }
     // The file of the image shown on the right: newImageFolder + separator + newImageName.
     QString CurrentImagePath() const;
 
@@ -100,10 +104,9 @@ private:
     void connectHandlers();
     // Shows the list's entry count, "N Images", in labelImageCount.
     void ShowImageCount();
-    // Tells the user that `what` failed, and why: "Could not copy "a.jpg": No space left on
-    // device".
-    void ReportFailure(const QString& what, const std::exception& failure);
-    void ReportFailure(const QString& what, const QString& reason);
+    // Tells the user what failed, naming the file, and why: "Could not copy "a.jpg": No space
+    // left on device".
+    void ReportFailure(const FailureReport& report);
     // Runs file work that may take a while on a worker thread; meanwhile the window shows its
     // progress with a Cancel button and takes no input, and it cannot be closed.
     void RunWithProgress(const QString& title,
