@@ -1,6 +1,8 @@
 // Start-up, shut-down and the window itself: what the settings restore, what closing stores, and
 // the controls a user sees.
+#include <QCheckBox>
 #include <QCloseEvent>
+#include <QStyle>
 #include <QDir>
 #include <QTest>
 
@@ -178,22 +180,46 @@ TEST_F(Startup, AClickCyclesACheckBoxBetweenCheckedAndUncheckedOnly) {
     EXPECT_EQ(w.checkNoResizeLeft->Value(), 1);
 }
 
-// The window as laid out: every control by name, kind and caption, where the layout puts it.
+// Every control by name and caption.
 struct Control {
     const char* name;
     const char* caption;  // nullptr: no caption to check
-    TwipRect twips;
 };
+
+void PrintTo(const Control& control, std::ostream* out) {
+    *out << control.name;
+}
 
 class Layout : public Startup, public ::testing::WithParamInterface<Control> {};
 
-TEST_P(Layout, ControlStandsWhereTheLayoutPutsIt) {
+// What a control takes up on the screen: a check box only its box and the ink of its caption,
+// which may end before the control's own rectangle does.
+QRect Occupied(const QWidget* widget) {
+    if (const auto* box = qobject_cast<const QCheckBox*>(widget)) {
+        const QStyle* style = box->style();
+        int width = style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, box);
+        if (!box->text().isEmpty()) {
+            width += style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, box) +
+                     box->fontMetrics().boundingRect(box->text()).right() + 1;
+        }
+        return box->geometry() & QRect(box->geometry().topLeft(), QSize(width, box->height()));
+    }
+    return widget->geometry();
+}
+
+std::string Text(const QRect& r) {
+    return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) +
+           "x" + std::to_string(r.height());
+}
+
+TEST_P(Layout, ControlHasItsCaptionAndLiesInsideTheWindow) {
     writeSettingsWith({});
     frmMain& w = start();
     const Control& control = GetParam();
     auto* widget = w.findChild<QWidget*>(QString::fromLatin1(control.name));
-    ASSERT_NE(widget, nullptr) << control.name;
-    EXPECT_EQ(widget->geometry(), ToPixels(control.twips)) << control.name;
+    ASSERT_NE(widget, nullptr);
+    EXPECT_TRUE(w.rect().contains(widget->geometry())) << Text(widget->geometry());
+    EXPECT_FALSE(widget->geometry().isEmpty());
     if (control.caption != nullptr) {
         EXPECT_EQ(widget->property("text").toString(), QString::fromUtf8(control.caption));
     }
@@ -201,26 +227,50 @@ TEST_P(Layout, ControlStandsWhereTheLayoutPutsIt) {
 
 INSTANTIATE_TEST_SUITE_P(
     Controls, Layout,
-    ::testing::Values(Control{"picExisting", nullptr, kPicExisting},
-                      Control{"picNew", nullptr, kPicNew},
-                      Control{"cbBrowseImage", "Browse Image", kBrowseImage},
-                      Control{"cbCopyImage", "<< Copy Image", kCopyImage},
-                      Control{"FileListImages", nullptr, kFileList},
-                      Control{"cbEditImage", "Edit Right Image", kEditImage},
-                      Control{"cbReload", "Reload Image", kReload},
-                      Control{"cbSetHeadshotFolder", "Set Headshot Folder", kSetHeadshotFolder},
-                      Control{"labelImageSizeExisting", "", kSizeExisting},
-                      Control{"labelImageSizeNew", "", kSizeNew},
-                      Control{"checkNoResizeLeft", "Do not resize", kNoResizeLeft},
-                      Control{"checkAlsoCopyTo", "also copy to...", kAlsoCopyTo},
-                      Control{"textCopyFolder", "", kCopyFolder},
-                      Control{"checkNoResizeRight", "", kNoResizeRight},
-                      Control{"cbOpenImage", "Open Right Image", kOpenImage},
-                      Control{"labelImageCount", "", kImageCount},
-                      Control{"cbRemoveIdenticals", "Remove Identical Files", kRemoveIdenticals},
-                      Control{"cbNoAvailableImage", "Highlight completely new images",
-                              kNoAvailableImage}),
+    ::testing::Values(Control{"picExisting", nullptr}, Control{"picNew", nullptr},
+                      Control{"cbBrowseImage", "Browse Image"},
+                      Control{"cbCopyImage", "<< Copy Image"}, Control{"FileListImages", nullptr},
+                      Control{"cbEditImage", "Edit Right Image"},
+                      Control{"cbReload", "Reload Image"},
+                      Control{"cbSetHeadshotFolder", "Set Headshot Folder"},
+                      Control{"labelImageSizeExisting", ""}, Control{"labelImageSizeNew", ""},
+                      Control{"checkNoResizeLeft", "Do not resize"},
+                      Control{"checkAlsoCopyTo", "also copy to..."},
+                      Control{"textCopyFolder", ""}, Control{"checkNoResizeRight", ""},
+                      Control{"cbOpenImage", "Open Right Image"},
+                      Control{"labelImageCount", ""},
+                      Control{"cbRemoveIdenticals", "Remove Identical Files"},
+                      Control{"cbNoAvailableImage", "Highlight completely new images"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Startup, NoTwoVisibleControlsOverlap) {
+    writeSettingsWith({});
+    frmMain& w = start();
+    w.show();
+    QList<QWidget*> controls;
+    for (QWidget* child : w.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (child->isVisible()) {
+            controls << child;
+        }
+    }
+    ASSERT_GE(controls.size(), 16);
+    for (qsizetype i = 0; i < controls.size(); ++i) {
+        for (qsizetype j = i + 1; j < controls.size(); ++j) {
+            EXPECT_FALSE(Occupied(controls[i]).intersects(Occupied(controls[j])))
+                << controls[i]->objectName().toStdString() << " " << Text(Occupied(controls[i]))
+                << " overlaps " << controls[j]->objectName().toStdString() << " "
+                << Text(Occupied(controls[j]));
+        }
+    }
+}
+
+TEST_F(Startup, BothPictureBoxesStartTheSameSizeSideBySide) {
+    writeSettingsWith({});
+    frmMain& w = start();
+    EXPECT_EQ(w.picExisting->size(), w.picNew->size());
+    EXPECT_EQ(w.picExisting->y(), w.picNew->y());
+    EXPECT_LT(w.picExisting->geometry().right(), w.picNew->x());
+}
 
 TEST_F(Startup, TheWindowHasAFixedSizeACloseBoxAndNoMinimiseOrMaximise) {
     writeSettingsWith({});

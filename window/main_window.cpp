@@ -115,7 +115,7 @@ void frmMain::createControls() {
     cbNoAvailableImage->setVisible(false);
     // "Do not resize" stands between its own box and the right picture's box; a tight gap
     // keeps the caption clear of the second box.
-    checkNoResizeLeft->setStyleSheet(QStringLiteral("QCheckBox { spacing: 2px; }"));
+    checkNoResizeLeft->setStyleSheet(QStringLiteral("QCheckBox { spacing: 1px; }"));
     for (QPushButton* button : {cbBrowseImage, cbEditImage, cbReload, cbSetHeadshotFolder,
                                 cbOpenImage, cbRemoveIdenticals}) {
         FitCaption(button, button->text());
