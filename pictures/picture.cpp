@@ -12,6 +12,7 @@
 
 #include "files/file_system.h"
 #include "files/paths.h"
+#include "files/reason_category.h"
 #include "files/qt_text.h"
 
 namespace fs = std::filesystem;
@@ -19,25 +20,21 @@ namespace fs = std::filesystem;
 namespace pictures {
 namespace {
 
-class PictureErrorCategoryImpl : public std::error_category {
-public:
-    const char* name() const noexcept override { return "lunetra-picture"; }
-    std::string message(int code) const override {
-        switch (static_cast<PictureError>(code)) {
-            case PictureError::EmptyFile:
-                return "The file is empty";
-            case PictureError::NotAPicture:
-                return "The file holds no picture that can be read";
-            case PictureError::Incomplete:
-                return "The picture data is incomplete or damaged";
-            case PictureError::TooLarge:
-                return "The picture is too large to show";
-            case PictureError::NoSize:
-                return "The picture has no pixels";
-        }
-        return "Unknown error";
+const char* Describe(PictureError reason) {
+    switch (reason) {
+        case PictureError::EmptyFile:
+            return "The file is empty";
+        case PictureError::NotAPicture:
+            return "The file holds no picture that can be read";
+        case PictureError::Incomplete:
+            return "The picture data is incomplete or damaged";
+        case PictureError::TooLarge:
+            return "The picture is too large to show";
+        case PictureError::NoSize:
+            return "The picture has no pixels";
     }
-};
+    return nullptr;
+}
 
 // Files larger than this are no photo; reading them whole would only fill the memory.
 constexpr std::uintmax_t kMaxFileBytes = 1ull << 30;
@@ -136,7 +133,7 @@ Picture Failed(std::error_code error, QSize size = {}) {
 }  // namespace
 
 const std::error_category& PictureErrorCategory() {
-    static const PictureErrorCategoryImpl category;
+    static const files::ReasonCategory<PictureError> category("lunetra-picture", Describe);
     return category;
 }
 
