@@ -1,5 +1,7 @@
 // The list of new images: a click shows the pair, F5 re-reads, Browse Image and Reload Image.
 #include "main_window.h"
+
+#include "files/file_system.h"
 #include "files/paths.h"
 #include "files/qt_text.h"
 
@@ -46,7 +48,11 @@ void frmMain::cbBrowseImage_Click() {
     if (!CMD.ShowOpen()) {
         return;
     }
-    const std::string chosen = ToCorePath(CMD.FileName);
+    ShowChosenImage(CMD.FileName);
+}
+
+void frmMain::ShowChosenImage(const QString& path) {
+    const std::string chosen = ToCorePath(path);
     std::string folder = files::SplitAtLastSeparator(chosen).folder;
     // A file in the root: the text before the separator is empty, but the list shows the root.
     if (folder.empty() && !chosen.empty() && chosen.front() == files::kSeparator) {
@@ -55,9 +61,36 @@ void frmMain::cbBrowseImage_Click() {
     FileListImages->setPath(FromCorePath(folder));
     ShowImageCount();
     try {
-        LoadImage(CMD.FileName);
+        LoadImage(path);
     } catch (const std::exception& failure) {
         ReportFailure(ShowingReportOf(failure));
+    }
+}
+
+void frmMain::OpenPath(const QString& path) {
+    if (files::FolderExists(ToCorePath(path))) {
+        CMD.FileName = files::JoinPath(path, QStringLiteral("*.jpg"));
+        FileListImages->setPath(path);
+        ShowImageCount();
+        return;
+    }
+    if (!files::FileExists(ToCorePath(path))) {
+        ReportFailure({QStringLiteral("Could not open \"%1\"").arg(path),
+                       QStringLiteral("No such file or folder"),
+                       {}});
+        return;
+    }
+    CMD.FileName = path;
+    ShowChosenImage(path);
+    // Opened from outside, the photo is also the list's current entry, so that the arrow keys
+    // go on from it.
+    const QString name = files::SplitAtLastSeparator(path).name;
+    for (int row = 0; row < FileListImages->ListCount(); ++row) {
+        if (FileListImages->List(row) == name) {
+            FileListImages->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
+            FileListImages->setToolTip(name);
+            break;
+        }
     }
 }
 

@@ -79,11 +79,12 @@ void frmMain::picStretch(PictureBox& PictureBox) {
     // make drift by a few twips.
     const double widthTwips = &PictureBox == picNew        ? kPicNew.width
                               : &PictureBox == picExisting ? kPicExisting.width
-                                                           : PictureBox.width() * kTwipsPerPixel;
+                                                           : PictureBox.width() * kTwipsPerPixel /
+                                                                 layoutScale_;
     const double heightTwips = widthTwips * size.height() / size.width() - 50;
     // A picture more than 80 times as wide as high would give no height at all: the box keeps
     // its frame and one row of picture.
-    const int height = std::max(TwipsToPixels(heightTwips), 2 * PictureBox.frameWidth() + 1);
+    const int height = std::max(TwipsToPixels(heightTwips, layoutScale_), 2 * PictureBox.frameWidth() + 1);
     PictureBox.resize(PictureBox.width(), height);
 
     const pictures::PictureRequest request = PictureBox.requestFitted();

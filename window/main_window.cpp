@@ -1,12 +1,17 @@
 #include "main_window.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QStyle>
+#include <algorithm>
+#include <cmath>
+#include <vector>
 
 #include "folder_picker/browse_folder.h"
 #include "files/file_system.h"
@@ -21,30 +26,44 @@ namespace {
 
 const QString kTitle = QStringLiteral("Lunetra");
 
-// The buttons keep the layout's fixed sizes. Where the longest caption a button carries is wider
-// than the button in the window's face, that button alone gets a smaller face, so that no caption
-// is cut off whichever face the desktop gives.
-void FitCaption(QPushButton* button, const QString& longest) {
+// Whether every caption fits its control in the face: buttons with room for their frame, check
+// boxes beside their box. Hidden controls do not count.
+struct Caption {
+    const QWidget* control;
+    QString text;
+    int width;  // the room it has: the control's width, or less where a neighbour comes first
+};
+
+bool CaptionsFit(const QFont& face, const QList<Caption>& captions) {
     constexpr int kFrameAndAir = 8;
-    QFont face = button->font();
-    while (face.pixelSize() > 8 &&
-           QFontMetrics(face).horizontalAdvance(longest) > button->width() - kFrameAndAir) {
-        face.setPixelSize(face.pixelSize() - 1);
+    const QFontMetrics metrics(face);
+    for (const auto& [control, caption, width] : captions) {
+        int room = width - kFrameAndAir;
+        if (const auto* box = qobject_cast<const QCheckBox*>(control)) {
+            room = width - box->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, box) -
+                   box->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, box);
+        }
+        if (!control->isHidden() && metrics.boundingRect(caption).right() + 1 > room) {
+            return false;
+        }
     }
-    button->setFont(face);
+    return true;
 }
 
 template <class Widget>
-Widget* Place(QWidget* parent, const char* name, const TwipRect& rect) {
+Widget* Place(QWidget* parent, std::vector<std::pair<QWidget*, TwipRect>>& layout,
+              const char* name, const TwipRect& rect) {
     auto* widget = new Widget(parent);
     widget->setObjectName(QString::fromLatin1(name));
     widget->setGeometry(ToPixels(rect));
+    layout.emplace_back(widget, rect);
     return widget;
 }
 
 template <class Widget>
-Widget* Place(QWidget* parent, const char* name, const QString& caption, const TwipRect& rect) {
-    auto* widget = Place<Widget>(parent, name, rect);
+Widget* Place(QWidget* parent, std::vector<std::pair<QWidget*, TwipRect>>& layout,
+              const char* name, const QString& caption, const TwipRect& rect) {
+    auto* widget = Place<Widget>(parent, layout, name, rect);
     widget->setText(caption);
     return widget;
 }
@@ -61,12 +80,8 @@ frmMain::frmMain(Services& services, QWidget* parent)
     setWindowTitle(kTitle);
     setWindowIcon(LunetraIcon());
     setFixedSize(ToPixels(kClientArea));
-    // The layout is fixed in place and size, made for a compact 8-point face: a desktop's larger
-    // default would cut captions off. Pixel sizes follow the display scale, so 200 % stays right.
-    QFont compact = font();
-    compact.setPixelSize(11);
-    setFont(compact);
     createControls();
+    ScaleLayout(1);
     connectHandlers();
     // Key preview: the window sees every key before the control that has the focus.
     qApp->installEventFilter(this);
@@ -78,30 +93,30 @@ frmMain::~frmMain() {
 
 void frmMain::createControls() {
     // The list first: it starts reading the last folder while the rest of the window is built.
-    FileListImages = Place<FileListBox>(this, "FileListImages", kFileList);
+    FileListImages = Place<FileListBox>(this, layout_, "FileListImages", kFileList);
     const QString lastFolder = settings().text("LastFolder");
     if (files::FolderExists(ToCorePath(lastFolder))) {
         FileListImages->prefetch(lastFolder);
     }
-    picExisting = Place<PictureBox>(this, "picExisting", kPicExisting);
-    picNew = Place<PictureBox>(this, "picNew", kPicNew);
-    cbBrowseImage = Place<QPushButton>(this, "cbBrowseImage", "Browse Image", kBrowseImage);
-    cbCopyImage = Place<QPushButton>(this, "cbCopyImage", "<< Copy Image", kCopyImage);
-    cbEditImage = Place<QPushButton>(this, "cbEditImage", "Edit Right Image", kEditImage);
-    cbReload = Place<QPushButton>(this, "cbReload", "Reload Image", kReload);
+    picExisting = Place<PictureBox>(this, layout_, "picExisting", kPicExisting);
+    picNew = Place<PictureBox>(this, layout_, "picNew", kPicNew);
+    cbBrowseImage = Place<QPushButton>(this, layout_, "cbBrowseImage", "Browse Image", kBrowseImage);
+    cbCopyImage = Place<QPushButton>(this, layout_, "cbCopyImage", "<< Copy Image", kCopyImage);
+    cbEditImage = Place<QPushButton>(this, layout_, "cbEditImage", "Edit Right Image", kEditImage);
+    cbReload = Place<QPushButton>(this, layout_, "cbReload", "Reload Image", kReload);
     cbSetHeadshotFolder =
-        Place<QPushButton>(this, "cbSetHeadshotFolder", "Set Headshot Folder", kSetHeadshotFolder);
-    labelImageSizeExisting = Place<QLabel>(this, "labelImageSizeExisting", kSizeExisting);
-    labelImageSizeNew = Place<QLabel>(this, "labelImageSizeNew", kSizeNew);
-    checkNoResizeLeft = Place<CheckBox>(this, "checkNoResizeLeft", "Do not resize", kNoResizeLeft);
-    checkAlsoCopyTo = Place<CheckBox>(this, "checkAlsoCopyTo", "also copy to...", kAlsoCopyTo);
-    textCopyFolder = Place<QLineEdit>(this, "textCopyFolder", kCopyFolder);
-    checkNoResizeRight = Place<CheckBox>(this, "checkNoResizeRight", kNoResizeRight);
-    cbOpenImage = Place<QPushButton>(this, "cbOpenImage", "Open Right Image", kOpenImage);
-    labelImageCount = Place<QLabel>(this, "labelImageCount", kImageCount);
+        Place<QPushButton>(this, layout_, "cbSetHeadshotFolder", "Set Headshot Folder", kSetHeadshotFolder);
+    labelImageSizeExisting = Place<QLabel>(this, layout_, "labelImageSizeExisting", kSizeExisting);
+    labelImageSizeNew = Place<QLabel>(this, layout_, "labelImageSizeNew", kSizeNew);
+    checkNoResizeLeft = Place<CheckBox>(this, layout_, "checkNoResizeLeft", "Do not resize", kNoResizeLeft);
+    checkAlsoCopyTo = Place<CheckBox>(this, layout_, "checkAlsoCopyTo", "also copy to...", kAlsoCopyTo);
+    textCopyFolder = Place<QLineEdit>(this, layout_, "textCopyFolder", kCopyFolder);
+    checkNoResizeRight = Place<CheckBox>(this, layout_, "checkNoResizeRight", kNoResizeRight);
+    cbOpenImage = Place<QPushButton>(this, layout_, "cbOpenImage", "Open Right Image", kOpenImage);
+    labelImageCount = Place<QLabel>(this, layout_, "labelImageCount", kImageCount);
     cbRemoveIdenticals =
-        Place<QPushButton>(this, "cbRemoveIdenticals", "Remove Identical Files", kRemoveIdenticals);
-    cbNoAvailableImage = Place<QPushButton>(this, "cbNoAvailableImage",
+        Place<QPushButton>(this, layout_, "cbRemoveIdenticals", "Remove Identical Files", kRemoveIdenticals);
+    cbNoAvailableImage = Place<QPushButton>(this, layout_, "cbNoAvailableImage",
                                             "Highlight completely new images", kNoAvailableImage);
 
     // The folder box only shows the folder; a click on it chooses one.
@@ -116,11 +131,6 @@ void frmMain::createControls() {
     // "Do not resize" stands between its own box and the right picture's box; a tight gap
     // keeps the caption clear of the second box.
     checkNoResizeLeft->setStyleSheet(QStringLiteral("QCheckBox { spacing: 1px; }"));
-    for (QPushButton* button : {cbBrowseImage, cbEditImage, cbReload, cbSetHeadshotFolder,
-                                cbOpenImage, cbRemoveIdenticals}) {
-        FitCaption(button, button->text());
-    }
-    FitCaption(cbCopyImage, QStringLiteral("<< Replace Image"));
 
     // Tab order as the controls were laid out: pictures, buttons, list, check boxes.
     const QList<QWidget*> order = {picExisting,       picNew,
@@ -134,6 +144,63 @@ void frmMain::createControls() {
     for (qsizetype i = 0; i + 1 < order.size(); ++i) {
         setTabOrder(order[i], order[i + 1]);
     }
+}
+
+void frmMain::ScaleLayout(double scale) {
+    layoutScale_ = scale;
+    setFixedSize(QSize(TwipsToPixels(kClientArea.width(), scale),
+                       TwipsToPixels(kClientArea.height(), scale)));
+    for (const auto& [control, rect] : layout_) {
+        control->setGeometry(ToPixels(rect, scale));
+    }
+    // One face for every control: the desktop's own, at the largest size up to the desktop's
+    // where every caption fits the fixed layout ("<< Replace Image" being the longest caption
+    // of its button).
+    const auto own = [](const QWidget* control) {
+        return Caption{control, control->property("text").toString(), control->width()};
+    };
+    const QList<Caption> captions = {
+        own(cbBrowseImage),
+        {cbCopyImage, QStringLiteral("<< Replace Image"), cbCopyImage->width()},
+        own(cbEditImage),
+        own(cbReload),
+        own(cbSetHeadshotFolder),
+        own(cbOpenImage),
+        own(cbRemoveIdenticals),
+        // Its rectangle reaches into the right picture's box, which stands just before its end.
+        {checkNoResizeLeft, checkNoResizeLeft->text(),
+         checkNoResizeRight->x() - checkNoResizeLeft->x()},
+        own(checkAlsoCopyTo)};
+    QFont face = QApplication::font();
+    face.setPixelSize(std::max(1, static_cast<int>(std::lround(QFontInfo(face).pixelSize() * scale))));
+    while (face.pixelSize() > 6 && !CaptionsFit(face, captions)) {
+        face.setPixelSize(face.pixelSize() - 1);
+    }
+    setFont(face);
+    // Given to each control too: one with a style sheet of its own keeps the face it had
+    // when the sheet was set rather than follow its window's.
+    for (const auto& placed : layout_) {
+        placed.first->setFont(face);
+    }
+}
+
+void frmMain::PlaceOn(const QRect& available) {
+    // Before the window first shows, the window manager has not told its frame yet: allow for
+    // a title bar and a thin border.
+    QMargins frame(frameGeometry().left() - geometry().left(),
+                   geometry().top() - frameGeometry().top(),
+                   frameGeometry().right() - geometry().right(),
+                   frameGeometry().bottom() - geometry().bottom());
+    if (frame.isNull()) {
+        const int border = style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+        frame = QMargins(border, style()->pixelMetric(QStyle::PM_TitleBarHeight) + border, border,
+                         border);
+    }
+    const WindowPlacement placement = PlaceWindow(ToPixels(kClientArea), frame, available);
+    if (placement.scale < 1) {
+        ScaleLayout(placement.scale);
+    }
+    move(placement.client.topLeft() - QPoint(frame.left(), frame.top()));
 }
 
 void frmMain::connectHandlers() {
