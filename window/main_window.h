@@ -14,9 +14,9 @@
 
 #include "desktop/dialogs.h"
 #include "window/check_box.h"
+#include "window/failure_report.h"
 #include "window/file_list_box.h"
 #include "window/layout.h"
-#include "window/failure_report.h"
 #include "window/picture_box.h"
 #include "window/services.h"
 #include "window/stored_settings.h"
@@ -110,6 +110,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
