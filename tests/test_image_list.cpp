@@ -445,3 +445,57 @@ TEST_F(ImageListTest, PicturesTellTheirFileAndSizeToAScreenReader) {
 }
 
 }  // namespace
+
+namespace {
+
+// The marks beside the entries and the summary below the list, worked out once the list is
+// filled, and again after a copy and a re-read.
+class ListMarksTest : public ImageListTest {
+protected:
+    QString markOf(int row) const {
+        return window->FileListImages->item(row)->data(Qt::AccessibleDescriptionRole).toString();
+    }
+    void waitForMarks() const { window->findChild<ListMarks*>()->waitForDone(); }
+};
+
+TEST_F(ListMarksTest, EveryEntryIsMarkedAndSummedUp) {
+    WriteBytes(fresh + "/a.jpg", "same bytes");
+    WriteBytes(heads + "/a.jpg", "same bytes");
+    WriteBytes(fresh + "/b.jpg", "new bytes!");
+    WriteBytes(heads + "/b.jpg", "old bytes!");
+    WriteBytes(fresh + "/c.jpg", "no headshot");
+    WriteBytes(fresh + "/d.jpg", "other size");
+    WriteBytes(heads + "/d.jpg", "a headshot of another size");
+    frmMain& w = startShown();
+    waitForMarks();
+    EXPECT_EQ(markOf(0), "Identical to its headshot");
+    EXPECT_EQ(markOf(1), "Replaces its headshot");
+    EXPECT_EQ(markOf(2), "New: no headshot of this name");
+    EXPECT_EQ(markOf(3), "Replaces its headshot");
+    EXPECT_EQ(w.labelMarkSummary->text(), "2 replace \u00b7 1 identical \u00b7 1 new");
+    // The names stay the file names; the marks are beside them.
+    EXPECT_EQ(entries(), QStringList({"a.jpg", "b.jpg", "c.jpg", "d.jpg"}));
+    EXPECT_FALSE(w.FileListImages->item(0)->icon().isNull());
+    EXPECT_EQ(w.labelImageCount->text(), "4 Images");
+}
+
+TEST_F(ListMarksTest, MarksFollowACopyAndARereading) {
+    WriteJpeg(fresh + "/a.jpg", 64, 48);
+    WriteJpeg(heads + "/a.jpg", 30, 20);
+    WriteJpeg(fresh + "/b.jpg", 8, 8);
+    frmMain& w = startShown();
+    waitForMarks();
+    ASSERT_EQ(markOf(0), "Replaces its headshot");
+    click(0);
+    w.cbCopyImage_Click();
+    waitForMarks();
+    EXPECT_EQ(markOf(0), "Identical to its headshot");
+
+    WriteJpeg(heads + "/b.jpg", 8, 9);
+    QTest::keyClick(w.FileListImages, Qt::Key_F5);
+    waitForMarks();
+    EXPECT_EQ(markOf(1), "Replaces its headshot");
+    EXPECT_EQ(w.labelMarkSummary->text(), "1 replace \u00b7 1 identical \u00b7 0 new");
+}
+
+}  // namespace

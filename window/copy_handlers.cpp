@@ -28,6 +28,7 @@ void frmMain::cbCopyImage_Click() {
         ReportFailure(ReportOf(QStringLiteral("Could not show \"%1\"").arg(copy), failure));
         return;
     }
+    MarkEntries();
     FileListImages->setFocus();
 }
 

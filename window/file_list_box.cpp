@@ -113,6 +113,15 @@ void FileListBox::Refresh() {
         }
         selectionModel()->select(kept, QItemSelectionModel::Select);
     }
+    emit Refreshed();
+}
+
+void FileListBox::setMark(int index, const QIcon& icon, const QString& text) {
+    if (QListWidgetItem* entry = item(index)) {
+        entry->setIcon(icon);
+        entry->setToolTip(QStringLiteral("%1: %2").arg(entry->text(), text));
+        entry->setData(Qt::AccessibleDescriptionRole, text);
+    }
 }
 
 QString FileListBox::List(int index) const {

@@ -123,6 +123,9 @@ void frmMain::createControls() {
                                             "Remove Identical Files", kRemoveIdenticals);
     cbNoAvailableImage = Place<QPushButton>(this, layout_, "cbNoAvailableImage",
                                             "Highlight completely new images", kNoAvailableImage);
+    labelMarkSummary = Place<QLabel>(this, layout_, "labelMarkSummary", kMarkSummary);
+    labelMarkSummary->setAlignment(Qt::AlignCenter);
+    marks_ = new ListMarks(*FileListImages);
 
     // The folder box only shows the folder; a click on it chooses one.
     textCopyFolder->setReadOnly(true);
@@ -228,6 +231,8 @@ void frmMain::connectHandlers() {
     connect(checkAlsoCopyTo, &QCheckBox::stateChanged, this, &frmMain::checkAlsoCopyTo_Click);
     connect(FileListImages, &FileListBox::Click, this, &frmMain::FileListImages_Click);
     connect(FileListImages, &FileListBox::KeyDown, this, &frmMain::FileListImages_KeyDown);
+    connect(FileListImages, &FileListBox::Refreshed, this, &frmMain::MarkEntries);
+    connect(marks_, &ListMarks::summaryChanged, labelMarkSummary, &QLabel::setText);
     connect(FileListImages, &FileListBox::ReadFailed, this,
             [this](const QString& folder, const QString& reason) {
                 ReportFailure(
@@ -248,6 +253,10 @@ void frmMain::connectHandlers() {
             button == cbCopyImage ? QStringLiteral("Copy or replace the headshot") : button->text(),
             key.toString(QKeySequence::NativeText)));
     }
+}
+
+void frmMain::MarkEntries() {
+    marks_->start(headshotFolder);
 }
 
 QString frmMain::settingsFile() const {
@@ -314,6 +323,7 @@ void frmMain::SetHeadshotFolder() {
     headshotFolder = PickFolder(services_.dialogs, nullptr,
                                 QStringLiteral("Set folder for existing headshots:"));
     settings().write("HeadshotFolder", headshotFolder);
+    MarkEntries();
 }
 
 void frmMain::cbSetHeadshotFolder_Click() {

@@ -17,6 +17,7 @@
 #include "window/failure_report.h"
 #include "window/file_list_box.h"
 #include "window/layout.h"
+#include "window/list_marks.h"
 #include "window/picture_box.h"
 #include "window/services.h"
 #include "window/stored_settings.h"
@@ -91,6 +92,7 @@ public:
     QLabel* labelImageCount;
     QPushButton* cbRemoveIdenticals;
     QPushButton* cbNoAvailableImage;
+    QLabel* labelMarkSummary;
     desktop::CommonDialog CMD;
 
     // Fields.
@@ -140,7 +142,11 @@ private:
     // The counterpart of a new image in the headshot folder; empty when none is looked for.
     QString CounterpartOf(const QString& name) const;
 
+    // Marks the list's entries anew; after every re-read of the list and every copy.
+    void MarkEntries();
+
     Services& services_;
+    ListMarks* marks_ = nullptr;
     std::vector<std::pair<QWidget*, TwipRect>> layout_;  // every control and where it stands
     double layoutScale_ = 1;
     bool unloaded_ = false;
