@@ -455,7 +455,7 @@ protected:
     QString markOf(int row) const {
         return window->FileListImages->item(row)->data(Qt::AccessibleDescriptionRole).toString();
     }
-    void waitForMarks() const { window->findChild<ListMarks*>()->waitForDone(); }
+    void waitForMarks() const { window->WaitForMarks(); }
 };
 
 TEST_F(ListMarksTest, EveryEntryIsMarkedAndSummedUp) {

@@ -5,6 +5,7 @@
 #include <QItemSelection>
 #include <QKeyEvent>
 #include <QSet>
+#include <QSignalBlocker>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 
@@ -126,6 +127,27 @@ void FileListBox::setMark(int index, const QIcon& icon, const QString& text) {
     }
 }
 
+void FileListBox::setMarks(const std::vector<Mark>& marks) {
+    if (marks.empty()) {
+        return;
+    }
+    // Each item would tell the view of each of its changes; thousands of marks come at once.
+    int first = count();
+    int last = -1;
+    {
+        const QSignalBlocker quiet(model());
+        for (const Mark& mark : marks) {
+            if (mark.index >= 0 && mark.index < count()) {
+                setMark(mark.index, mark.icon, mark.text);
+                first = std::min(first, mark.index);
+                last = std::max(last, mark.index);
+            }
+        }
+    }
+    if (last >= first) {
+        emit model()->dataChanged(model()->index(first, 0), model()->index(last, 0));
+    }
+}
 QString FileListBox::List(int index) const {
     const QListWidgetItem* entry = item(index);
     return entry != nullptr ? entry->text() : QString();
