@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/page_cache.h"
 #include "file_actions/file_actions.h"
 #include "files/file_system.h"
 #include "files/paths.h"
@@ -85,17 +86,6 @@ void SyncToDisk(const std::string& path) {
         ::fdatasync(d);
         ::close(d);
     }
-}
-
-// Writes the file's dirty pages out and drops all its pages from the page cache.
-void DropFromCache(const std::string& path) {
-    const int d = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (d < 0) {
-        return;
-    }
-    ::fdatasync(d);
-    ::posix_fadvise(d, 0, 0, POSIX_FADV_DONTNEED);
-    ::close(d);
 }
 
 // Reads the first `bytes` bytes of the file sequentially.
@@ -185,7 +175,7 @@ public:
         for (const Pair& pair : pairs_) {
             if (pair.kind == Kind::Identical) {
                 files::CopyFile(files::JoinPath(heads_, pair.name),
-                                   files::JoinPath(fresh_, pair.name));
+                                files::JoinPath(fresh_, pair.name));
             }
         }
     }
@@ -202,7 +192,7 @@ public:
     // Brings every file into the same state before a run: written out to the disk, and then
     // either read once (warm) or dropped from the page cache (cold).
     void prepare(bool cold) const {
-        forEachFile(cold ? DropFromCache : SyncToDisk);
+        forEachFile(cold ? DropFromPageCache : SyncToDisk);
         if (cold) {
             return;
         }
@@ -253,7 +243,7 @@ public:
             for (const Pair& pair : pairs_) {
                 if (pair.kind == Kind::Identical || pair.kind == Kind::SameSizeOtherBytes) {
                     files::SameContents(files::JoinPath(heads_, pair.name),
-                                                      files::JoinPath(fresh_, pair.name));
+                                        files::JoinPath(fresh_, pair.name));
                 }
             }
         });
