@@ -12,8 +12,7 @@ namespace files {
 namespace {
 
 // Fills the buffer from the file as far as the file goes; returns how much it holds.
-std::size_t ReadFully(native::File& file, char* buffer, std::size_t size,
-                      const fs::path& path) {
+std::size_t ReadFully(native::File& file, char* buffer, std::size_t size, const fs::path& path) {
     std::size_t filled = 0;
     while (filled < size) {
         const std::size_t n = native::Read(file, buffer + filled, size - filled, path);

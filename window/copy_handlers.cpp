@@ -1,13 +1,12 @@
 // Copying the new image into the headshot folder and the additional copy folder.
 #include "file_actions/file_actions.h"
-#include "folder_picker/browse_folder.h"
-#include "main_window.h"
 #include "files/file_system.h"
 #include "files/qt_text.h"
-#include "settings/ini_file.h"
+#include "folder_picker/browse_folder.h"
+#include "main_window.h"
 
-using files::FromUtf8;
-using files::ToUtf8;
+using files::FromCorePath;
+using files::ToCorePath;
 
 void frmMain::cbCopyImage_Click() {
     if (newImageName.isEmpty()) {
@@ -15,19 +14,21 @@ void frmMain::cbCopyImage_Click() {
     }
     // Only a checked box (not a grayed one) asks for the second copy.
     const QString additional = checkAlsoCopyTo->Value() == 1 ? additionalCopyFolder : QString();
-    const file_actions::CopyOutcome outcome = file_actions::CopyNewImage(
-        ToUtf8(newImageFolder), ToUtf8(newImageName), ToUtf8(headshotFolder), ToUtf8(additional));
+    const file_actions::CopyOutcome outcome =
+        file_actions::CopyNewImage(ToCorePath(newImageFolder), ToCorePath(newImageName),
+                                   ToCorePath(headshotFolder), ToCorePath(additional));
     if (outcome.failure) {
-        ReportFailure(FromUtf8(outcome.failure->what), outcome.failure->error);
+        ReportFailure(ReportOf(*outcome.failure));
         return;
     }
-    const QString copy = FromUtf8(outcome.headshotCopy);
+    const QString copy = FromCorePath(outcome.headshotCopy);
     try {
         ShowPictureIn(*picExisting, copy, *checkNoResizeLeft);
     } catch (const std::exception& failure) {
-        ReportFailure(QStringLiteral("Could not show \"%1\"").arg(copy), failure);
+        ReportFailure(ReportOf(QStringLiteral("Could not show \"%1\"").arg(copy), failure));
         return;
     }
+    MarkEntries();
     FileListImages->setFocus();
 }
 
@@ -35,7 +36,7 @@ void frmMain::checkAlsoCopyTo_Click() {
     if (checkAlsoCopyTo->Value() != 1) {
         return;
     }
-    if (!files::FolderExists(ToUtf8(additionalCopyFolder))) {
+    if (!files::FolderExists(ToCorePath(additionalCopyFolder))) {
         setAdditionalCopyFolder();
     }
     if (additionalCopyFolder.isEmpty()) {
@@ -43,8 +44,7 @@ void frmMain::checkAlsoCopyTo_Click() {
         checkAlsoCopyTo->setValue(0);
         return;
     }
-    settings::WriteIniValue("Main", "AdditionalCopyFolder", ToUtf8(additionalCopyFolder),
-                            ToUtf8(settingsFile()));
+    settings().write("AdditionalCopyFolder", additionalCopyFolder);
 }
 
 void frmMain::setAdditionalCopyFolder() {

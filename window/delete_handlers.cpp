@@ -1,13 +1,12 @@
 // Deleting selected new images, removing identical ones, and selecting those without a counterpart.
 // Both deletions act on the folder the list shows, so that only files the user sees are deleted.
 #include "file_actions/file_actions.h"
-#include "main_window.h"
 #include "files/file_system.h"
 #include "files/paths.h"
 #include "files/qt_text.h"
+#include "main_window.h"
 
-using files::FromUtf8;
-using files::ToUtf8;
+using files::ToCorePath;
 
 namespace {
 
@@ -15,7 +14,7 @@ std::vector<std::string> ListedNames(const FileListBox& list) {
     std::vector<std::string> names;
     names.reserve(static_cast<std::size_t>(list.ListCount()));
     for (int i = 0; i < list.ListCount(); ++i) {
-        names.push_back(ToUtf8(list.List(i)));
+        names.push_back(ToCorePath(list.List(i)));
     }
     return names;
 }
@@ -25,7 +24,7 @@ std::vector<std::string> ListedNames(const FileListBox& list) {
 void frmMain::FileListImages_KeyDown(int keyCode, int shift) {
     (void)shift;  // Shift, Ctrl or Alt with Delete deletes just the same
     if (keyCode != Qt::Key_Delete || newImageName.isEmpty() ||
-        !files::FileExists(ToUtf8(CurrentImagePath()))) {
+        !files::FileExists(ToCorePath(CurrentImagePath()))) {
         return;
     }
     if (askOnDelete && !services_.dialogs.askYesNo(this, QStringLiteral("Delete Images"),
@@ -36,9 +35,9 @@ void frmMain::FileListImages_KeyDown(int keyCode, int shift) {
 
     std::vector<file_actions::ListEntry> entries;
     for (int i = 0; i < FileListImages->ListCount(); ++i) {
-        entries.push_back({ToUtf8(FileListImages->List(i)), FileListImages->Selected(i)});
+        entries.push_back({ToCorePath(FileListImages->List(i)), FileListImages->Selected(i)});
     }
-    const std::string folder = ToUtf8(FileListImages->Path());
+    const std::string folder = ToCorePath(FileListImages->Path());
     file_actions::DeleteOutcome outcome;
     RunWithProgress(QStringLiteral("Deleting images"),
                     [&](const desktop::ProgressReport& progress) {
@@ -50,7 +49,7 @@ void frmMain::FileListImages_KeyDown(int keyCode, int shift) {
     if (outcome.failure || outcome.cancelled) {
         ShowImageCount();
         if (outcome.failure) {
-            ReportFailure(FromUtf8(outcome.failure->what), outcome.failure->error);
+            ReportFailure(ReportOf(*outcome.failure));
         }
         return;
     }
@@ -65,10 +64,10 @@ void frmMain::FileListImages_KeyDown(int keyCode, int shift) {
 }
 
 void frmMain::cbRemoveIdenticals_Click() {
-    const std::string folder = ToUtf8(FileListImages->Path());
+    const std::string folder = ToCorePath(FileListImages->Path());
     // Refused before the warning: a question whose Yes cannot go ahead would only mislead.
-    if (const auto refusal = file_actions::CheckRemoval(ToUtf8(headshotFolder), folder)) {
-        ReportFailure(FromUtf8(refusal->what), refusal->error);
+    if (const auto refusal = file_actions::CheckRemoval(ToCorePath(headshotFolder), folder)) {
+        ReportFailure(ReportOf(*refusal));
         return;
     }
     if (!services_.dialogs.askYesNo(
@@ -78,7 +77,7 @@ void frmMain::cbRemoveIdenticals_Click() {
             desktop::MessageIcon::Warning)) {
         return;
     }
-    const std::string headshots = ToUtf8(headshotFolder);
+    const std::string headshots = ToCorePath(headshotFolder);
     const std::vector<std::string> names = ListedNames(*FileListImages);
     file_actions::RemovalOutcome outcome;
     RunWithProgress(
@@ -89,17 +88,17 @@ void frmMain::cbRemoveIdenticals_Click() {
     FileListImages->Refresh();
     ShowImageCount();
     if (outcome.failure) {
-        ReportFailure(FromUtf8(outcome.failure->what), outcome.failure->error);
+        ReportFailure(ReportOf(*outcome.failure));
     }
 }
 
 bool frmMain::CompareFileSize(const QString& File1, const QString& File2) {
-    return file_actions::CompareFileSize(ToUtf8(File1), ToUtf8(File2));
+    return file_actions::CompareFileSize(ToCorePath(File1), ToCorePath(File2));
 }
 
 void frmMain::ImageNotAvailable() {
     const std::vector<bool> have =
-        file_actions::HaveCounterparts(ToUtf8(headshotFolder), ListedNames(*FileListImages));
+        file_actions::HaveCounterparts(ToCorePath(headshotFolder), ListedNames(*FileListImages));
     for (int i = 0; i < static_cast<int>(have.size()); ++i) {
         FileListImages->setSelected(i, !have[static_cast<std::size_t>(i)]);
     }

@@ -1,0 +1,37 @@
+#include "window/stored_settings.h"
+
+#include <string>
+
+#include "files/qt_text.h"
+#include "settings/ini_file.h"
+
+namespace {
+
+constexpr std::string_view kSection = "Main";
+
+}  // namespace
+
+QString StoredSettings::text(std::string_view key) const {
+    const settings::IniValue value =
+        settings::ReadIniValue(kSection, key, std::string(), files::ToCorePath(file_));
+    return files::FromUtf8(std::get<std::string>(value));
+}
+
+long long StoredSettings::number(std::string_view key, long long fallback) const {
+    const settings::IniValue value =
+        settings::ReadIniValue(kSection, key, fallback, files::ToCorePath(file_));
+    if (const auto* stored = std::get_if<std::string>(&value)) {
+        bool ok = false;
+        const long long number = files::FromUtf8(*stored).toLongLong(&ok);
+        return ok ? number : fallback;
+    }
+    return fallback;
+}
+
+void StoredSettings::write(std::string_view key, const QString& value) const {
+    settings::WriteIniValue(kSection, key, files::ToUtf8(value), files::ToCorePath(file_));
+}
+
+void StoredSettings::write(std::string_view key, long long value) const {
+    settings::WriteIniValue(kSection, key, value, files::ToCorePath(file_));
+}
