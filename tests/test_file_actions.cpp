@@ -81,6 +81,10 @@ struct HeadshotFolderCase {
     Refusal refusal;
 };
 
+void PrintTo(const HeadshotFolderCase& c, std::ostream* out) {
+    *out << c.label;
+}
+
 class CopyRefusal : public FileActionsTest,
                     public ::testing::WithParamInterface<HeadshotFolderCase> {};
 
@@ -168,6 +172,10 @@ struct DeleteCase {
     int lowest;
 };
 
+void PrintTo(const DeleteCase& c, std::ostream* out) {
+    *out << c.label;
+}
+
 class DeleteSelection : public FileActionsTest, public ::testing::WithParamInterface<DeleteCase> {};
 
 TEST_P(DeleteSelection, DeletesDownwardAndReportsTheLowestIndex) {
@@ -236,6 +244,10 @@ struct PairCase {
     bool removed;
 };
 
+void PrintTo(const PairCase& c, std::ostream* out) {
+    *out << c.label;
+}
+
 const std::size_t kBig = (std::size_t{5} << 20) / 2;  // more than two reading chunks
 
 std::string WithByteChanged(std::string bytes, std::size_t at) {
@@ -292,6 +304,10 @@ struct SameFolderCase {
     std::string (*folder)(const TempFolder& temp, const std::string& heads);
 };
 
+void PrintTo(const SameFolderCase& c, std::ostream* out) {
+    *out << c.label;
+}
+
 class SameFolder : public FileActionsTest, public ::testing::WithParamInterface<SameFolderCase> {};
 
 TEST_P(SameFolder, IsRefusedAndNothingIsDeleted) {
@@ -320,15 +336,31 @@ INSTANTIATE_TEST_SUITE_P(
                       SameFolderCase{"SymbolicLink",
                                      [](const TempFolder& t, const std::string& h) {
                                          std::error_code error;
-                                         fs::create_directory_symlink(
-                                             files::ToPath(h), files::ToPath(t.file("link")),
-                                             error);
+                                         fs::create_directory_symlink(files::ToPath(h),
+                                                                      files::ToPath(t.file("link")),
+                                                                      error);
                                          return error ? std::string() : t.file("link");
                                      }}),
     [](const auto& info) { return std::string(info.param.label); });
 
 // Ways in which a new image is the very file of its counterpart.
 enum class Link { Hard, NewIsSymbolic, HeadshotIsSymbolic };
+
+const char* Name(Link link) {
+    switch (link) {
+        case Link::Hard:
+            return "Hard";
+        case Link::NewIsSymbolic:
+            return "NewIsSymbolic";
+        case Link::HeadshotIsSymbolic:
+            return "HeadshotIsSymbolic";
+    }
+    return "";
+}
+
+void PrintTo(Link link, std::ostream* out) {
+    *out << Name(link);
+}
 
 class LinkedPair : public FileActionsTest, public ::testing::WithParamInterface<Link> {};
 
@@ -363,7 +395,8 @@ TEST_P(LinkedPair, IsNeverDeleted) {
 
 INSTANTIATE_TEST_SUITE_P(Links, LinkedPair,
                          ::testing::Values(Link::Hard, Link::NewIsSymbolic,
-                                           Link::HeadshotIsSymbolic));
+                                           Link::HeadshotIsSymbolic),
+                         [](const auto& info) { return std::string(Name(info.param)); });
 
 TEST_F(FileActionsTest, RemovalWithoutAHeadshotFolderIsRefused) {
     Write(fresh, "a.jpg", "photo");

@@ -95,6 +95,10 @@ struct SecondCopyCase {
     bool secondCopy;
 };
 
+void PrintTo(const SecondCopyCase& c, std::ostream* out) {
+    *out << c.label;
+}
+
 class SecondCopy : public ActionsWindowTest,
                    public ::testing::WithParamInterface<SecondCopyCase> {};
 
@@ -183,6 +187,10 @@ struct ChoosingCase {
     bool keyWritten;
     int boxAfter;
 };
+
+void PrintTo(const ChoosingCase& c, std::ostream* out) {
+    *out << c.label;
+}
 
 class ChoosingTheFolder : public ActionsWindowTest,
                           public ::testing::WithParamInterface<ChoosingCase> {};
@@ -474,6 +482,10 @@ struct HighlightCase {
     std::vector<bool> counterpart;  // per listed image a.jpg, b.jpg, c.jpg
     std::vector<int> selected;
 };
+
+void PrintTo(const HighlightCase& c, std::ostream* out) {
+    *out << c.label;
+}
 
 class Highlight : public ActionsWindowTest, public ::testing::WithParamInterface<HighlightCase> {};
 

@@ -14,10 +14,15 @@
 
 namespace {
 
+// '/' everywhere, and '\\' where it is the separator; elsewhere a backslash is a letter of a
+// name, and dropping it would show (and delete from) another folder.
+bool IsSeparator(QChar c) {
+    return c == u'/' || c == QChar(files::kSeparator);
+}
+
 QString WithoutClosingSeparator(const QString& folder) {
     QString path = folder;
-    while (path.size() > 1 && (path.endsWith(u'/') || path.endsWith(u'\\')) &&
-           !(path.size() == 3 && path[1] == u':')) {
+    while (path.size() > 1 && IsSeparator(path.back()) && !(path.size() == 3 && path[1] == u':')) {
         path.chop(1);
     }
     return path;
