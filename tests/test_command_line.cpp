@@ -22,17 +22,8 @@ void PrintTo(const CommandCase& c, std::ostream* out) {
 }
 
 const char* NameOf(Action action) {
-    switch (action) {
-        case Action::Run:
-            return "Run";
-        case Action::PrintHelp:
-            return "PrintHelp";
-        case Action::PrintVersion:
-            return "PrintVersion";
-        case Action::Refuse:
-            return "Refuse";
-    }
-    return "?";
+    static const char* const kNames[] = {"Run", "PrintHelp", "PrintVersion", "Refuse"};
+    return kNames[static_cast<int>(action)];
 }
 
 class CommandLines : public ::testing::TestWithParam<CommandCase> {};

@@ -18,17 +18,8 @@ using file_actions::PairMark;
 using testing_support::TempFolder;
 
 const char* NameOf(PairMark mark) {
-    switch (mark) {
-        case PairMark::Replaces:
-            return "Replaces";
-        case PairMark::Identical:
-            return "Identical";
-        case PairMark::New:
-            return "New";
-        case PairMark::Unreadable:
-            return "Unreadable";
-    }
-    return "?";
+    static const char* const kNames[] = {"Replaces", "Identical", "New", "Unreadable"};
+    return kNames[static_cast<int>(mark)];
 }
 
 struct MarkCase {

@@ -18,22 +18,18 @@ struct Look {
     QString text;
 };
 
-Look LookOf(PairMark mark) {
-    switch (mark) {
-        case PairMark::Replaces:
-            return {QColor(0x1f, 0x6f, 0xd0), QStringLiteral("\u21bb"),
-                    QStringLiteral("Replaces its headshot")};
-        case PairMark::Identical:
-            return {QColor(0x2e, 0x8b, 0x3e), QStringLiteral("="),
-                    QStringLiteral("Identical to its headshot")};
-        case PairMark::New:
-            return {QColor(0x80, 0x80, 0x80), QStringLiteral("+"),
-                    QStringLiteral("New: no headshot of this name")};
-        case PairMark::Unreadable:
-            return {QColor(0xc0, 0x30, 0x30), QStringLiteral("!"),
-                    QStringLiteral("Cannot be read")};
-    }
-    return {};
+// In the order of PairMark.
+const Look& LookOf(PairMark mark) {
+    static const Look looks[] = {
+        {QColor(0x1f, 0x6f, 0xd0), QStringLiteral("\u21bb"),
+         QStringLiteral("Replaces its headshot")},
+        {QColor(0x2e, 0x8b, 0x3e), QStringLiteral("="),
+         QStringLiteral("Identical to its headshot")},
+        {QColor(0x80, 0x80, 0x80), QStringLiteral("+"),
+         QStringLiteral("New: no headshot of this name")},
+        {QColor(0xc0, 0x30, 0x30), QStringLiteral("!"), QStringLiteral("Cannot be read")},
+    };
+    return looks[static_cast<std::size_t>(mark)];
 }
 
 }  // namespace
@@ -47,7 +43,7 @@ ListMarks::~ListMarks() {
 namespace {
 
 QIcon DrawIcon(PairMark mark) {
-    const Look look = LookOf(mark);
+    const Look& look = LookOf(mark);
     QIcon icon;
     // Drawn for the display's scale too, so that the mark is sharp at 200 %.
     for (const int size : {12, 24}) {
