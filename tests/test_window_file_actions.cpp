@@ -90,7 +90,8 @@ TEST_F(ActionsWindowTest, CopyReplacesTheCounterpartShowsItAndFocusesTheList) {
     EXPECT_EQ(ReadBytes(In(heads, "smith.jpg")), ReadBytes(In(fresh, "smith.jpg")));
     EXPECT_TRUE(w.picExisting->hasPicture());
     EXPECT_EQ(w.picExisting->pictureSize(), QSize(120, 80));
-    EXPECT_EQ(w.labelImageSizeExisting->text(), "60 x 40");
+    // The label tells the size of what is now on the disk, not of the headshot replaced.
+    EXPECT_EQ(w.labelImageSizeExisting->text(), "120 x 80");
     EXPECT_EQ(QApplication::focusWidget(), w.FileListImages);
 }
 
@@ -236,7 +237,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    "", "", false, 0},
                       ChoosingCase{"TextBoxChosen", Way::TextBox, Start::FolderExists, "chosen",
                                    "chosen", false, 0},
-                      ChoosingCase{"TextBoxCancelled", Way::TextBox, Start::FolderExists, "", "",
+                      ChoosingCase{"TextBoxCancelled", Way::TextBox, Start::FolderExists, "", "old",
                                    false, 0}),
     [](const auto& info) { return std::string(info.param.label); });
 
@@ -253,7 +254,7 @@ TEST_F(ActionsWindowTest, ARestoredBoxWithAGoneFolderAsksDuringStartUpAndACancel
     dialogs.expectPickFolder("Also copy images to following folder", "");
     frmMain& w = startOn({"AdditionalCopyFolder=" + data.file("gone"), "CheckAlsoCopy=1"});
     EXPECT_EQ(w.checkAlsoCopyTo->Value(), 0);
-    EXPECT_TRUE(w.textCopyFolder->text().isEmpty());
+    EXPECT_EQ(w.textCopyFolder->text(), FromUtf8(data.file("gone")));
     EXPECT_NE(settingsText().find("AdditionalCopyFolder=" + data.file("gone")), std::string::npos);
 }
 

@@ -1,9 +1,9 @@
 // Copying the new image into the headshot folder and the additional copy folder.
 #include "file_actions/file_actions.h"
-#include "folder_picker/browse_folder.h"
-#include "main_window.h"
 #include "files/file_system.h"
 #include "files/qt_text.h"
+#include "folder_picker/browse_folder.h"
+#include "main_window.h"
 #include "settings/ini_file.h"
 
 using files::FromUtf8;
@@ -17,15 +17,22 @@ void frmMain::cbCopyImage_Click() {
     const QString additional = checkAlsoCopyTo->Value() == 1 ? additionalCopyFolder : QString();
     const file_actions::CopyOutcome outcome = file_actions::CopyNewImage(
         ToUtf8(newImageFolder), ToUtf8(newImageName), ToUtf8(headshotFolder), ToUtf8(additional));
+    // A headshot that was replaced is shown as it now is, also when the second copy failed.
+    if (!outcome.headshotCopy.empty()) {
+        const QString copy = FromUtf8(outcome.headshotCopy);
+        try {
+            labelImageSizeExisting->setText(
+                SizeText(ShowPictureIn(*picExisting, copy, *checkNoResizeLeft)));
+        } catch (const std::exception& failure) {
+            if (outcome.failure) {
+                ReportFailure(FromUtf8(outcome.failure->what), outcome.failure->error);
+            }
+            ReportFailure(QStringLiteral("Could not show \"%1\"").arg(copy), failure);
+            return;
+        }
+    }
     if (outcome.failure) {
         ReportFailure(FromUtf8(outcome.failure->what), outcome.failure->error);
-        return;
-    }
-    const QString copy = FromUtf8(outcome.headshotCopy);
-    try {
-        ShowPictureIn(*picExisting, copy, *checkNoResizeLeft);
-    } catch (const std::exception& failure) {
-        ReportFailure(QStringLiteral("Could not show \"%1\"").arg(copy), failure);
         return;
     }
     FileListImages->setFocus();
@@ -38,7 +45,8 @@ void frmMain::checkAlsoCopyTo_Click() {
     if (!files::FolderExists(ToUtf8(additionalCopyFolder))) {
         setAdditionalCopyFolder();
     }
-    if (additionalCopyFolder.isEmpty()) {
+    // Still no folder: the picker was cancelled (or the chosen folder went at once).
+    if (!files::FolderExists(ToUtf8(additionalCopyFolder))) {
         // Runs this handling once more, which stops at once for an unchecked box.
         checkAlsoCopyTo->setValue(0);
         return;
@@ -48,9 +56,14 @@ void frmMain::checkAlsoCopyTo_Click() {
 }
 
 void frmMain::setAdditionalCopyFolder() {
-    additionalCopyFolder = PickFolder(services_.dialogs, nullptr,
+    const QString chosen = PickFolder(services_.dialogs, nullptr,
                                       QStringLiteral("Also copy images to following folder"));
-    textCopyFolder->setText(additionalCopyFolder);
+    // A cancel changes nothing: the folder chosen before stays.
+    if (chosen.isEmpty()) {
+        return;
+    }
+    additionalCopyFolder = chosen;
+    textCopyFolder->setText(files::ForDisplay(additionalCopyFolder));
 }
 
 void frmMain::textCopyFolder_Click() {

@@ -61,6 +61,18 @@ QDateTime LastChange(const QString& folder) {
     return QFileInfo(folder).lastModified();
 }
 
+// The entry's file name exactly: kept beside the text shown where the two differ (a name that
+// is not text, shown with U+FFFD).
+constexpr int kExactName = Qt::UserRole;
+
+QString NameOf(const QListWidgetItem* entry) {
+    if (entry == nullptr) {
+        return {};
+    }
+    const QVariant exact = entry->data(kExactName);
+    return exact.isValid() ? exact.toString() : entry->text();
+}
+
 }  // namespace
 
 void FileListBox::prefetch(const QString& folder) {
@@ -89,10 +101,20 @@ void FileListBox::Refresh() {
     const int currentRowBefore = currentRow();
     QSet<QString> selected;
     for (const QListWidgetItem* entry : selectedItems()) {
-        selected.insert(entry->text());
+        selected.insert(NameOf(entry));
     }
     clear();
-    addItems(names);
+    QStringList shown;
+    shown.reserve(names.size());
+    for (const QString& name : names) {
+        shown << files::ForDisplay(name);
+    }
+    addItems(shown);
+    for (int row = 0; row < count(); ++row) {
+        if (shown[row] != names[row]) {
+            item(row)->setData(kExactName, names[row]);
+        }
+    }
     // A current entry whose file has gone leaves the keyboard where it was, on the entry that
     // took its place (the last one, when it was at the end), so that Up, Down and End go on
     // from there rather than from the top.
@@ -116,8 +138,7 @@ void FileListBox::Refresh() {
 }
 
 QString FileListBox::List(int index) const {
-    const QListWidgetItem* entry = item(index);
-    return entry != nullptr ? entry->text() : QString();
+    return NameOf(item(index));
 }
 
 bool FileListBox::Selected(int index) const {
@@ -132,12 +153,15 @@ void FileListBox::setSelected(int index, bool selected) {
 }
 
 QString FileListBox::FileName() const {
-    const QListWidgetItem* entry = currentItem();
-    return entry != nullptr ? entry->text() : QString();
+    return NameOf(currentItem());
 }
 
 void FileListBox::keyPressEvent(QKeyEvent* event) {
-    emit KeyDown(event->key(), static_cast<int>(event->modifiers()));
+    // A key held down is one press: its repeats move through the list but act on no file, or a
+    // held Delete would delete each entry that comes up in turn.
+    if (!event->isAutoRepeat()) {
+        emit KeyDown(event->key(), static_cast<int>(event->modifiers()));
+    }
     const int before = currentRow();
     QListWidget::keyPressEvent(event);
     if (currentRow() != before && currentRow() >= 0) {

@@ -31,6 +31,8 @@ public:
     void prefetch(const QString& folder);
 
     int ListCount() const { return count(); }
+    // The entry's file name exactly as the folder holds it (files::FromUtf8), which is what every
+    // action takes; what the entry shows may differ (files::ForDisplay).
     QString List(int index) const;
     bool Selected(int index) const;
     void setSelected(int index, bool selected);
@@ -40,7 +42,8 @@ public:
 signals:
     // A click on an entry, or the current entry moved with the keyboard.
     void Click();
-    // Every key pressed while the list has the focus, before the list's own handling.
+    // Every key pressed while the list has the focus, before the list's own handling; a held
+    // key's repeats are not presses of their own.
     void KeyDown(int key, int modifiers);
     // The folder could not be read (it has gone, or may not be read); the list shows no entries.
     void ReadFailed(const QString& folder, const QString& reason);

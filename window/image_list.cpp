@@ -1,9 +1,9 @@
 // The list of new images: a click shows the pair, F5 re-reads, Browse Image and Reload Image.
 #include <filesystem>
 
-#include "main_window.h"
 #include "files/paths.h"
 #include "files/qt_text.h"
+#include "main_window.h"
 
 using files::FromUtf8;
 using files::ToUtf8;
@@ -34,14 +34,13 @@ void frmMain::FileListImages_Click() {
     } catch (const std::exception& failure) {
         ReportFailure(WhatFailed(failure), failure);
     }
-    FileListImages->setToolTip(name);
+    FileListImages->setToolTip(files::ForDisplay(name));
 
     // The entries either side are where the user goes next: have them decoded by then.
     const int row = FileListImages->currentRow();
     for (const int neighbour : {row + 1, row - 1}) {
         if (neighbour >= 0 && neighbour < FileListImages->ListCount()) {
-            PreparePair(
-                files::JoinPath(FileListImages->Path(), FileListImages->List(neighbour)));
+            PreparePair(files::JoinPath(FileListImages->Path(), FileListImages->List(neighbour)));
         }
     }
 }

@@ -1,22 +1,18 @@
 // Showing a new image beside its counterpart, and fitting a picture to its box.
 #include <algorithm>
 
-#include "main_window.h"
 #include "files/file_system.h"
 #include "files/paths.h"
 #include "files/qt_text.h"
+#include "main_window.h"
 #include "window/layout.h"
 
 using files::FromUtf8;
 using files::ToUtf8;
 
-namespace {
-
-QString SizeText(QSize size) {
+QString frmMain::SizeText(QSize size) {
     return QStringLiteral("%1 x %2").arg(size.width()).arg(size.height());
 }
-
-}  // namespace
 
 pictures::PictureCache& frmMain::pictures() {
     if (!pictures_) {

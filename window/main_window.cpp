@@ -9,10 +9,10 @@
 #include <QScreen>
 #include <filesystem>
 
-#include "folder_picker/browse_folder.h"
 #include "files/file_system.h"
 #include "files/paths.h"
 #include "files/qt_text.h"
+#include "folder_picker/browse_folder.h"
 #include "settings/ini_file.h"
 #include "window/layout.h"
 #include "window/window_icon.h"
@@ -212,7 +212,7 @@ void frmMain::Form_Load() {
     // 5. The additional copy folder.
     additionalCopyFolder =
         StoredText(settings::ReadIniValue(kSection, "AdditionalCopyFolder", std::string(), file));
-    textCopyFolder->setText(additionalCopyFolder);
+    textCopyFolder->setText(files::ForDisplay(additionalCopyFolder));
 
     // 6 to 8. The check boxes; restoring "also copy to..." runs its handling right here.
     checkNoResizeLeft->setValue(
@@ -252,8 +252,14 @@ void frmMain::Form_Unload() {
 }
 
 void frmMain::SetHeadshotFolder() {
-    headshotFolder = PickFolder(services_.dialogs, nullptr,
-                                QStringLiteral("Set folder for existing headshots:"));
+    const QString chosen = PickFolder(services_.dialogs, nullptr,
+                                      QStringLiteral("Set folder for existing headshots:"));
+    // A cancel changes nothing, stored or not: forgetting the folder would refuse every copy
+    // until it is chosen again.
+    if (chosen.isEmpty()) {
+        return;
+    }
+    headshotFolder = chosen;
     settings::WriteIniValue(kSection, "HeadshotFolder", ToUtf8(headshotFolder),
                             ToUtf8(settingsFile()));
 }

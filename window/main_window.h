@@ -100,6 +100,8 @@ private:
     void connectHandlers();
     // Shows the list's entry count, "N Images", in labelImageCount.
     void ShowImageCount();
+    // A picture's size as the size labels show it: "900 x 1350".
+    static QString SizeText(QSize size);
     // Tells the user that `what` failed, and why: "Could not copy "a.jpg": No space left on
     // device".
     void ReportFailure(const QString& what, const std::exception& failure);
