@@ -4,6 +4,7 @@
 
 #include "files/file_system.h"
 #include "files/paths.h"
+#include "files/reason_category.h"
 #include "files/same_contents.h"
 
 namespace fs = std::filesystem;
@@ -11,23 +12,19 @@ namespace fs = std::filesystem;
 namespace file_actions {
 namespace {
 
-class RefusalCategoryImpl : public std::error_category {
-public:
-    const char* name() const noexcept override { return "lunetra-file-actions"; }
-    std::string message(int code) const override {
-        switch (static_cast<Refusal>(code)) {
-            case Refusal::NoHeadshotFolder:
-                return "The headshot folder is not set. Set it with \"Set Headshot Folder\" first";
-            case Refusal::HeadshotFolderMissing:
-                return "The headshot folder does not exist. Set it with \"Set Headshot Folder\" "
-                       "first";
-            case Refusal::SameFolder:
-                return "The folder of new images is the headshot folder itself, where every "
-                       "image would count as identical to itself";
-        }
-        return "Refused";
+const char* Describe(Refusal reason) {
+    switch (reason) {
+        case Refusal::NoHeadshotFolder:
+            return "The headshot folder is not set. Set it with \"Set Headshot Folder\" first";
+        case Refusal::HeadshotFolderMissing:
+            return "The headshot folder does not exist. Set it with \"Set Headshot Folder\" "
+                   "first";
+        case Refusal::SameFolder:
+            return "The folder of new images is the headshot folder itself, where every "
+                   "image would count as identical to itself";
     }
-};
+    return nullptr;
+}
 
 std::string Quoted(std::string_view text) {
     std::string quoted = "\"";
@@ -77,7 +74,7 @@ std::string DeleteWhat(std::string_view name, std::string_view folder) {
 }  // namespace
 
 const std::error_category& RefusalCategory() {
-    static const RefusalCategoryImpl category;
+    static const files::ReasonCategory<Refusal> category("lunetra-file-actions", Describe);
     return category;
 }
 

@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "files/internal/native_file.h"
-#include "paths.h"
+#include "files/paths.h"
+#include "files/reason_category.h"
 
 namespace fs = std::filesystem;
 
@@ -18,21 +19,17 @@ constexpr const char* kTemporaryPrefix = ".lunetra-";
 constexpr const char* kTemporarySuffix = ".tmp";
 constexpr int kTemporaryLetters = 6;
 
-class FileErrorCategoryImpl : public std::error_category {
-public:
-    const char* name() const noexcept override { return "lunetra-file"; }
-    std::string message(int code) const override {
-        switch (static_cast<FileError>(code)) {
-            case FileError::SameFile:
-                return "Source and destination are the same file";
-            case FileError::NotAFile:
-                return "Not a file";
-            case FileError::SpecialFile:
-                return "Not a regular file but a device, pipe or socket";
-        }
-        return "Unknown error";
+const char* Describe(FileError reason) {
+    switch (reason) {
+        case FileError::SameFile:
+            return "Source and destination are the same file";
+        case FileError::NotAFile:
+            return "Not a file";
+        case FileError::SpecialFile:
+            return "Not a regular file but a device, pipe or socket";
     }
-};
+    return nullptr;
+}
 
 [[noreturn]] void Fail(const char* what, const fs::path& path, std::error_code code) {
     throw fs::filesystem_error(what, path, code);
@@ -216,7 +213,7 @@ void CheckDestination(const fs::path& destination, bool overwrite) {
 }  // namespace
 
 const std::error_category& FileErrorCategory() {
-    static const FileErrorCategoryImpl category;
+    static const ReasonCategory<FileError> category("lunetra-file", Describe);
     return category;
 }
 

@@ -4,13 +4,13 @@
 
 namespace files {
 
-std::string ToUtf8(const QString& text) {
-    return FromUtf16(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
-                                         static_cast<std::size_t>(text.size())));
+std::string ToCorePath(const QString& path) {
+    return FromUtf16(std::u16string_view(reinterpret_cast<const char16_t*>(path.utf16()),
+                                         static_cast<std::size_t>(path.size())));
 }
 
-QString FromUtf8(std::string_view text) {
-    const std::u16string wide = ToUtf16(text);
+QString FromCorePath(std::string_view path) {
+    const std::u16string wide = ToUtf16(path);
     return QString(reinterpret_cast<const QChar*>(wide.data()),
                    static_cast<qsizetype>(wide.size()));
 }

@@ -12,6 +12,7 @@
 
 #include "files/file_system.h"
 #include "files/paths.h"
+#include "files/reason_category.h"
 #include "files/qt_text.h"
 
 namespace fs = std::filesystem;
@@ -19,25 +20,21 @@ namespace fs = std::filesystem;
 namespace pictures {
 namespace {
 
-class PictureErrorCategoryImpl : public std::error_category {
-public:
-    const char* name() const noexcept override { return "lunetra-picture"; }
-    std::string message(int code) const override {
-        switch (static_cast<PictureError>(code)) {
-            case PictureError::EmptyFile:
-                return "The file is empty";
-            case PictureError::NotAPicture:
-                return "The file holds no picture that can be read";
-            case PictureError::Incomplete:
-                return "The picture data is incomplete or damaged";
-            case PictureError::TooLarge:
-                return "The picture is too large to show";
-            case PictureError::NoSize:
-                return "The picture has no pixels";
-        }
-        return "Unknown error";
+const char* Describe(PictureError reason) {
+    switch (reason) {
+        case PictureError::EmptyFile:
+            return "The file is empty";
+        case PictureError::NotAPicture:
+            return "The file holds no picture that can be read";
+        case PictureError::Incomplete:
+            return "The picture data is incomplete or damaged";
+        case PictureError::TooLarge:
+            return "The picture is too large to show";
+        case PictureError::NoSize:
+            return "The picture has no pixels";
     }
-};
+    return nullptr;
+}
 
 // Files larger than this are no photo; reading them whole would only fill the memory.
 constexpr std::uintmax_t kMaxFileBytes = 1ull << 30;
@@ -136,7 +133,7 @@ Picture Failed(std::error_code error, QSize size = {}) {
 }  // namespace
 
 const std::error_category& PictureErrorCategory() {
-    static const PictureErrorCategoryImpl category;
+    static const files::ReasonCategory<PictureError> category("lunetra-picture", Describe);
     return category;
 }
 
@@ -145,7 +142,7 @@ std::error_code make_error_code(PictureError error) {
 }
 
 Picture LoadPicture(const QString& path, const PictureRequest& request) {
-    const std::string file = files::ToUtf8(path);
+    const std::string file = files::ToCorePath(path);
     std::string bytes;
     try {
         const std::uintmax_t size = files::FileSize(file);
@@ -233,7 +230,7 @@ Picture LoadPicture(const QString& path, const PictureRequest& request) {
 
 void ThrowIfFailed(const Picture& picture, const QString& path) {
     if (picture.error) {
-        throw fs::filesystem_error("Could not show the picture", files::ToPath(files::ToUtf8(path)),
+        throw fs::filesystem_error("Could not show the picture", files::ToPath(files::ToCorePath(path)),
                                    picture.error);
     }
 }
@@ -248,7 +245,7 @@ PictureCache::~PictureCache() {
 
 PictureCache::Stamp PictureCache::StampOf(const QString& path) {
     Stamp stamp;
-    const fs::path file = files::ToPath(files::ToUtf8(path));
+    const fs::path file = files::ToPath(files::ToCorePath(path));
     std::error_code error;
     const std::uintmax_t size = fs::file_size(file, error);
     if (error) {

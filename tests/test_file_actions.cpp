@@ -30,13 +30,6 @@ std::string Bytes(std::size_t size, char seed) {
     return bytes;
 }
 
-// Locks the file against every change, even by root, for the rest of the test.
-#define LOCK_OR_SKIP(lock, path)                                                     \
-    std::string lock##WhyNot;                                                        \
-    const auto lock = testing_support::UnchangeableFile::Make((path), lock##WhyNot); \
-    if (!(lock))                                                                     \
-    GTEST_SKIP() << (lock##WhyNot)
-
 // A folder of new images, a headshot folder and an additional copy folder.
 class FileActionsTest : public ::testing::Test {
 protected:
@@ -129,11 +122,7 @@ TEST_F(FileActionsTest, CopyOntoAFullDiskLeavesTheOldHeadshotWholeAndNoTemporary
     const std::string small = temp.folder("small");
     const std::string old = Bytes(100 * 1024, 'o');
     Write(fresh, "smith.jpg", Bytes(400 * 1024, 'n'));
-    std::string whyNot;
-    const auto disk = testing_support::FullDisk::Make(small, 256 * 1024, whyNot);
-    if (!disk) {
-        GTEST_SKIP() << whyNot;
-    }
+    FULL_DISK_OR_SKIP(disk, small, 256 * 1024);
     Write(small, "smith.jpg", old);
     const auto outcome = file_actions::CopyNewImage(fresh, "smith.jpg", small, extra);
     ASSERT_TRUE(outcome.failure);

@@ -458,11 +458,7 @@ TEST_F(FileSystem, CopyOntoAFullDiskLeavesTheOldFileWhole) {
     const std::string photo(512 * 1024, 'n');
     temp.write("new.jpg", photo);
     const std::string disk = temp.folder("disk");
-    std::string whyNot;
-    const auto full = testing_support::FullDisk::Make(disk, 64 * 1024, whyNot);
-    if (!full) {
-        GTEST_SKIP() << whyNot;
-    }
+    FULL_DISK_OR_SKIP(full, disk, 64 * 1024);
     const std::string old = files::JoinPath(disk, "new.jpg");
     testing_support::WriteBytes(old, "the old photo");
 

@@ -282,3 +282,48 @@ TEST_F(ImageListTest, ReloadOfAVanishedFileTellsAndKeepsThePicture) {
 }
 
 }  // namespace
+
+namespace {
+
+// `lunetra PATH`: a photo opens as "Browse Image" shows a chosen one, with its entry current; a
+// folder is listed; a path that does not exist is told and the window stays as it was.
+TEST_F(ImageListTest, OpenedOnAPhotoListsItsFolderWithThePhotoCurrent) {
+    WriteJpeg(fresh + "/a.jpg", 64, 48);
+    const std::string other = data.folder("other");
+    WriteJpeg(other + "/x.jpg", 120, 90);
+    WriteJpeg(other + "/y.jpg", 8, 8);
+    WriteJpeg(heads + "/y.jpg", 30, 20);
+    frmMain& w = startShown();
+    w.OpenPath(FromUtf8(other + "/y.jpg"));
+    EXPECT_EQ(w.FileListImages->Path(), FromUtf8(other));
+    EXPECT_EQ(w.labelImageCount->text(), "2 Images");
+    EXPECT_EQ(w.FileListImages->FileName(), "y.jpg");
+    EXPECT_EQ(w.labelImageSizeNew->text(), "8 x 8");
+    EXPECT_EQ(w.labelImageSizeExisting->text(), "30 x 20");
+    EXPECT_EQ(w.cbCopyImage->text(), "<< Replace Image");
+    // The keyboard goes on from the photo.
+    QTest::keyClick(w.FileListImages, Qt::Key_Up);
+    EXPECT_EQ(w.newImageName, "x.jpg");
+}
+
+TEST_F(ImageListTest, OpenedOnAFolderListsIt) {
+    const std::string other = data.folder("other photos");
+    WriteJpeg(other + "/x.jpg", 120, 90);
+    frmMain& w = startShown();
+    w.OpenPath(FromUtf8(other));
+    EXPECT_EQ(w.FileListImages->Path(), FromUtf8(other));
+    EXPECT_EQ(entries(), QStringList{"x.jpg"});
+    EXPECT_EQ(w.labelImageCount->text(), "1 Images");
+}
+
+TEST_F(ImageListTest, OpenedOnAMissingPathSaysSoAndKeepsTheList) {
+    WriteJpeg(fresh + "/a.jpg", 64, 48);
+    frmMain& w = startShown();
+    const QString missing = FromUtf8(data.path() + "/gone/smith.jpg");
+    dialogs.expectError({"Could not open \"" + missing + "\"", "No such file or folder"});
+    w.OpenPath(missing);
+    EXPECT_EQ(w.FileListImages->Path(), FromUtf8(fresh));
+    EXPECT_EQ(entries(), QStringList{"a.jpg"});
+}
+
+}  // namespace

@@ -286,11 +286,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SettingsFile, AnUnchangeableFileStaysWholeAndTheWriteIsSilent) {
     const std::string before = Lines("[Main]¶A=1¶B=2¶");
     store(before);
-    std::string whyNot;
-    const auto lock = testing_support::UnchangeableFile::Make(file(), whyNot);
-    if (!lock) {
-        GTEST_SKIP() << whyNot;
-    }
+    LOCK_OR_SKIP(lock, file());
     EXPECT_NO_THROW(WriteIniValue("Main", "A", "5", file()));
     EXPECT_EQ(stored(), before);
     EXPECT_EQ(temp.list(), std::vector<std::string>{"Settings.ini"});
@@ -299,11 +295,7 @@ TEST_F(SettingsFile, AnUnchangeableFileStaysWholeAndTheWriteIsSilent) {
 
 TEST_F(SettingsFile, AFullDiskLeavesTheOldFileWholeAndNoTemporaryFile) {
     const std::string disk = temp.folder("disk");
-    std::string whyNot;
-    const auto full = testing_support::FullDisk::Make(disk, 64 * 1024, whyNot);
-    if (!full) {
-        GTEST_SKIP() << whyNot;
-    }
+    FULL_DISK_OR_SKIP(full, disk, 64 * 1024);
     const std::string settingsFile = files::JoinPath(disk, "Settings.ini");
     const std::string before = Lines("[Main]¶HeadshotFolder=/photos/heads¶AskOnDelete=-1");
     testing_support::WriteBytes(settingsFile, before);

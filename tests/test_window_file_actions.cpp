@@ -16,13 +16,6 @@ using files::FromUtf8;
 using testing_support::ReadBytes;
 using testing_support::WriteBytes;
 
-// Locks the file against every change, even by root, for the rest of the test.
-#define LOCK_OR_SKIP(lock, path)                                                     \
-    std::string lock##WhyNot;                                                        \
-    const auto lock = testing_support::UnchangeableFile::Make((path), lock##WhyNot); \
-    if (!(lock))                                                                     \
-    GTEST_SKIP() << (lock##WhyNot)
-
 // A window started on a headshot folder and a listed folder of new images.
 class ActionsWindowTest : public testing_support::WindowTest {
 protected:

@@ -1,10 +1,16 @@
 // Start-up, shut-down and the window itself: what the settings restore, what closing stores, and
 // the controls a user sees.
+#include <QApplication>
+#include <QCheckBox>
+#include <QFontInfo>
+#include <QPushButton>
 #include <QCloseEvent>
+#include <QStyle>
 #include <QDir>
 #include <QTest>
 
 #include "files/paths.h"
+#include "tests/support/test_images.h"
 #include "tests/support/window_fixture.h"
 #include "window/layout.h"
 
@@ -225,22 +231,46 @@ TEST_F(Startup, AClickCyclesACheckBoxBetweenCheckedAndUncheckedOnly) {
     EXPECT_EQ(w.checkNoResizeLeft->Value(), 1);
 }
 
-// The window as laid out: every control by name, kind and caption, where the layout puts it.
+// Every control by name and caption.
 struct Control {
     const char* name;
     const char* caption;  // nullptr: no caption to check
-    TwipRect twips;
 };
+
+void PrintTo(const Control& control, std::ostream* out) {
+    *out << control.name;
+}
 
 class Layout : public Startup, public ::testing::WithParamInterface<Control> {};
 
-TEST_P(Layout, ControlStandsWhereTheLayoutPutsIt) {
+// What a control takes up on the screen: a check box only its box and the ink of its caption,
+// which may end before the control's own rectangle does.
+QRect Occupied(const QWidget* widget) {
+    if (const auto* box = qobject_cast<const QCheckBox*>(widget)) {
+        const QStyle* style = box->style();
+        int width = style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, box);
+        if (!box->text().isEmpty()) {
+            width += style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, box) +
+                     box->fontMetrics().boundingRect(box->text()).right() + 1;
+        }
+        return box->geometry() & QRect(box->geometry().topLeft(), QSize(width, box->height()));
+    }
+    return widget->geometry();
+}
+
+std::string Text(const QRect& r) {
+    return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) +
+           "x" + std::to_string(r.height());
+}
+
+TEST_P(Layout, ControlHasItsCaptionAndLiesInsideTheWindow) {
     writeSettingsWith({});
     frmMain& w = start();
     const Control& control = GetParam();
     auto* widget = w.findChild<QWidget*>(QString::fromLatin1(control.name));
-    ASSERT_NE(widget, nullptr) << control.name;
-    EXPECT_EQ(widget->geometry(), ToPixels(control.twips)) << control.name;
+    ASSERT_NE(widget, nullptr);
+    EXPECT_TRUE(w.rect().contains(widget->geometry())) << Text(widget->geometry());
+    EXPECT_FALSE(widget->geometry().isEmpty());
     if (control.caption != nullptr) {
         EXPECT_EQ(widget->property("text").toString(), QString::fromUtf8(control.caption));
     }
@@ -248,26 +278,50 @@ TEST_P(Layout, ControlStandsWhereTheLayoutPutsIt) {
 
 INSTANTIATE_TEST_SUITE_P(
     Controls, Layout,
-    ::testing::Values(Control{"picExisting", nullptr, kPicExisting},
-                      Control{"picNew", nullptr, kPicNew},
-                      Control{"cbBrowseImage", "Browse Image", kBrowseImage},
-                      Control{"cbCopyImage", "<< Copy Image", kCopyImage},
-                      Control{"FileListImages", nullptr, kFileList},
-                      Control{"cbEditImage", "Edit Right Image", kEditImage},
-                      Control{"cbReload", "Reload Image", kReload},
-                      Control{"cbSetHeadshotFolder", "Set Headshot Folder", kSetHeadshotFolder},
-                      Control{"labelImageSizeExisting", "", kSizeExisting},
-                      Control{"labelImageSizeNew", "", kSizeNew},
-                      Control{"checkNoResizeLeft", "Do not resize", kNoResizeLeft},
-                      Control{"checkAlsoCopyTo", "also copy to...", kAlsoCopyTo},
-                      Control{"textCopyFolder", "", kCopyFolder},
-                      Control{"checkNoResizeRight", "", kNoResizeRight},
-                      Control{"cbOpenImage", "Open Right Image", kOpenImage},
-                      Control{"labelImageCount", "", kImageCount},
-                      Control{"cbRemoveIdenticals", "Remove Identical Files", kRemoveIdenticals},
-                      Control{"cbNoAvailableImage", "Highlight completely new images",
-                              kNoAvailableImage}),
+    ::testing::Values(Control{"picExisting", nullptr}, Control{"picNew", nullptr},
+                      Control{"cbBrowseImage", "Browse Image"},
+                      Control{"cbCopyImage", "<< Copy Image"}, Control{"FileListImages", nullptr},
+                      Control{"cbEditImage", "Edit Right Image"},
+                      Control{"cbReload", "Reload Image"},
+                      Control{"cbSetHeadshotFolder", "Set Headshot Folder"},
+                      Control{"labelImageSizeExisting", ""}, Control{"labelImageSizeNew", ""},
+                      Control{"checkNoResizeLeft", "Do not resize"},
+                      Control{"checkAlsoCopyTo", "also copy to..."},
+                      Control{"textCopyFolder", ""}, Control{"checkNoResizeRight", ""},
+                      Control{"cbOpenImage", "Open Right Image"},
+                      Control{"labelImageCount", ""},
+                      Control{"cbRemoveIdenticals", "Remove Identical Files"},
+                      Control{"cbNoAvailableImage", "Highlight completely new images"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Startup, NoTwoVisibleControlsOverlap) {
+    writeSettingsWith({});
+    frmMain& w = start();
+    w.show();
+    QList<QWidget*> controls;
+    for (QWidget* child : w.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (child->isVisible()) {
+            controls << child;
+        }
+    }
+    ASSERT_GE(controls.size(), 16);
+    for (qsizetype i = 0; i < controls.size(); ++i) {
+        for (qsizetype j = i + 1; j < controls.size(); ++j) {
+            EXPECT_FALSE(Occupied(controls[i]).intersects(Occupied(controls[j])))
+                << controls[i]->objectName().toStdString() << " " << Text(Occupied(controls[i]))
+                << " overlaps " << controls[j]->objectName().toStdString() << " "
+                << Text(Occupied(controls[j]));
+        }
+    }
+}
+
+TEST_F(Startup, BothPictureBoxesStartTheSameSizeSideBySide) {
+    writeSettingsWith({});
+    frmMain& w = start();
+    EXPECT_EQ(w.picExisting->size(), w.picNew->size());
+    EXPECT_EQ(w.picExisting->y(), w.picNew->y());
+    EXPECT_LT(w.picExisting->geometry().right(), w.picNew->x());
+}
 
 TEST_F(Startup, TheWindowHasAFixedSizeACloseBoxAndNoMinimiseOrMaximise) {
     writeSettingsWith({});
@@ -302,6 +356,111 @@ TEST_F(Startup, TabMovesThroughTheControlsInTheirOrder) {
     };
     for (qsizetype i = 0; i + 1 < order.size(); ++i) {
         EXPECT_EQ(nextTabStop(order[i]), order[i + 1]) << order[i]->objectName().toStdString();
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A screen as the window sees it: its size in device pixels, its scale, and a panel along the
+// bottom that the window must leave free.
+struct ScreenCase {
+    const char* name;
+    QSize pixels;
+    double scale;
+};
+
+void PrintTo(const ScreenCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+QRect AvailableArea(const ScreenCase& c) {
+    constexpr int kPanel = 40;  // device pixels, a common task bar
+    return QRect(0, 0, static_cast<int>(c.pixels.width() / c.scale),
+                 static_cast<int>((c.pixels.height() - kPanel) / c.scale));
+}
+
+class Screens : public Startup, public ::testing::WithParamInterface<ScreenCase> {};
+
+// The window, frame and all, lies inside the screen's free area, centred, and only shrinks
+// where it has to.
+TEST_P(Screens, WindowFitsCentredAndShrinksOnlyWhereItMust) {
+    const QRect available = AvailableArea(GetParam());
+    const QMargins frame(4, 30, 4, 4);
+    const QSize client = ToPixels(kClientArea);
+    const WindowPlacement placed = PlaceWindow(client, frame, available);
+    const QRect outer = placed.client.marginsAdded(frame);
+    EXPECT_TRUE(available.contains(outer)) << Text(outer) << " in " << Text(available);
+    const bool fits = client.width() + 8 <= available.width() &&
+                      client.height() + 34 <= available.height();
+    EXPECT_EQ(placed.scale == 1, fits) << placed.scale;
+    EXPECT_LE(std::abs(outer.center().x() - available.center().x()), 1);
+    if (!fits) {
+        // Shrunk no more than needed: one side touches the free area's edges.
+        EXPECT_TRUE(outer.width() >= available.width() - 2 ||
+                    outer.height() >= available.height() - 2);
+    }
+}
+
+// The real window on each screen: inside it, every control inside the window and clear of the
+// others, every caption in the one face, and nothing cut off.
+TEST_P(Screens, RealWindowScaledToTheScreenKeepsItsLayout) {
+    writeSettingsWith({});
+    frmMain& w = start();
+    const QRect available = AvailableArea(GetParam());
+    w.PlaceOn(available);
+    EXPECT_LE(w.width(), available.width());
+    EXPECT_LE(w.height(), available.height());
+    const QFont face = w.cbBrowseImage->font();
+    for (QWidget* control : w.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        const std::string name = control->objectName().toStdString();
+        EXPECT_TRUE(w.rect().contains(control->geometry())) << name;
+        EXPECT_EQ(control->font().pixelSize(), face.pixelSize()) << name;
+        EXPECT_EQ(control->font().family(), face.family()) << name;
+    }
+    w.show();
+    for (QWidget* a : w.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        for (QWidget* b : w.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (a < b && a->isVisible() && b->isVisible()) {
+                EXPECT_FALSE(Occupied(a).intersects(Occupied(b)))
+                    << a->objectName().toStdString() << " overlaps " << b->objectName().toStdString();
+            }
+        }
+    }
+    for (QPushButton* button : w.findChildren<QPushButton*>()) {
+        if (button->isVisible()) {
+            EXPECT_LE(button->fontMetrics().horizontalAdvance(button->text()), button->width())
+                << button->objectName().toStdString();
+        }
+    }
+    // A fitted picture follows the scale: its box as high as the layout's at that scale.
+    const std::string photo = data.folder("new") + "/a.jpg";
+    testing_support::WriteJpeg(photo, 400, 600);
+    w.LoadImage(FromUtf8(photo));
+    EXPECT_EQ(w.picNew->height(), TwipsToPixels(4000 * 1.5 - 50, w.layoutScale()));
+    EXPECT_TRUE(w.rect().contains(w.picNew->geometry()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Screens,
+                         ::testing::Values(ScreenCase{"FullHdAt100", {1920, 1080}, 1.0},
+                                           ScreenCase{"FullHdAt150", {1920, 1080}, 1.5},
+                                           ScreenCase{"FullHdAt200", {1920, 1080}, 2.0},
+                                           ScreenCase{"LaptopAt100", {1366, 768}, 1.0},
+                                           ScreenCase{"LaptopAt150", {1366, 768}, 1.5},
+                                           ScreenCase{"LaptopAt200", {1366, 768}, 2.0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Every control has the desktop's face, at one size for all of them.
+TEST_F(Startup, EveryControlHasTheDesktopsFaceAtOneSize) {
+    writeSettingsWith({});
+    frmMain& w = start();
+    const QFont face = w.font();
+    EXPECT_EQ(face.family(), QApplication::font().family());
+    EXPECT_LE(face.pixelSize(), QFontInfo(QApplication::font()).pixelSize());
+    for (QWidget* control : w.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        EXPECT_EQ(QFontInfo(control->font()).pixelSize(), face.pixelSize())
+            << control->objectName().toStdString();
     }
 }
 

@@ -4,10 +4,9 @@
 #include "files/qt_text.h"
 #include "folder_picker/browse_folder.h"
 #include "main_window.h"
-#include "settings/ini_file.h"
 
-using files::FromUtf8;
-using files::ToUtf8;
+using files::FromCorePath;
+using files::ToCorePath;
 
 void frmMain::cbCopyImage_Click() {
     if (newImageName.isEmpty()) {
@@ -15,24 +14,25 @@ void frmMain::cbCopyImage_Click() {
     }
     // Only a checked box (not a grayed one) asks for the second copy.
     const QString additional = checkAlsoCopyTo->Value() == 1 ? additionalCopyFolder : QString();
-    const file_actions::CopyOutcome outcome = file_actions::CopyNewImage(
-        ToUtf8(newImageFolder), ToUtf8(newImageName), ToUtf8(headshotFolder), ToUtf8(additional));
+    const file_actions::CopyOutcome outcome =
+        file_actions::CopyNewImage(ToCorePath(newImageFolder), ToCorePath(newImageName),
+                                   ToCorePath(headshotFolder), ToCorePath(additional));
     // A headshot that was replaced is shown as it now is, also when the second copy failed.
     if (!outcome.headshotCopy.empty()) {
-        const QString copy = FromUtf8(outcome.headshotCopy);
+        const QString copy = FromCorePath(outcome.headshotCopy);
         try {
             labelImageSizeExisting->setText(
                 SizeText(ShowPictureIn(*picExisting, copy, *checkNoResizeLeft)));
         } catch (const std::exception& failure) {
             if (outcome.failure) {
-                ReportFailure(FromUtf8(outcome.failure->what), outcome.failure->error);
+                ReportFailure(ReportOf(*outcome.failure));
             }
-            ReportFailure(QStringLiteral("Could not show \"%1\"").arg(copy), failure);
+            ReportFailure(ReportOf(QStringLiteral("Could not show \"%1\"").arg(copy), failure));
             return;
         }
     }
     if (outcome.failure) {
-        ReportFailure(FromUtf8(outcome.failure->what), outcome.failure->error);
+        ReportFailure(ReportOf(*outcome.failure));
         return;
     }
     FileListImages->setFocus();
@@ -42,17 +42,16 @@ void frmMain::checkAlsoCopyTo_Click() {
     if (checkAlsoCopyTo->Value() != 1) {
         return;
     }
-    if (!files::FolderExists(ToUtf8(additionalCopyFolder))) {
+    if (!files::FolderExists(ToCorePath(additionalCopyFolder))) {
         setAdditionalCopyFolder();
     }
     // Still no folder: the picker was cancelled (or the chosen folder went at once).
-    if (!files::FolderExists(ToUtf8(additionalCopyFolder))) {
+    if (!files::FolderExists(ToCorePath(additionalCopyFolder))) {
         // Runs this handling once more, which stops at once for an unchecked box.
         checkAlsoCopyTo->setValue(0);
         return;
     }
-    settings::WriteIniValue("Main", "AdditionalCopyFolder", ToUtf8(additionalCopyFolder),
-                            ToUtf8(settingsFile()));
+    settings().write("AdditionalCopyFolder", additionalCopyFolder);
 }
 
 void frmMain::setAdditionalCopyFolder() {

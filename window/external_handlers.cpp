@@ -4,14 +4,11 @@
 #include "files/paths.h"
 #include "files/qt_text.h"
 #include "main_window.h"
-#include "settings/ini_file.h"
 
-using files::FromUtf8;
-using files::ToUtf8;
+using files::ToCorePath;
 
 namespace {
 
-constexpr auto kSection = "Main";
 constexpr auto kEditorKey = "ImageEditor";
 
 }  // namespace
@@ -21,7 +18,7 @@ void frmMain::cbOpenImage_Click() {
         return;
     }
     if (const auto failure = external_programs::OpenInViewer(services_.shell, CurrentImagePath())) {
-        ReportFailure(failure->what, failure->reason);
+        ReportFailure(ReportOf(*failure));
     }
 }
 
@@ -31,19 +28,18 @@ void frmMain::cbEditImage_Click() {
     }
     // Read once: after that the field is what counts for the rest of the run.
     if (imageEditor.isEmpty()) {
-        imageEditor = FromUtf8(std::get<std::string>(
-            settings::ReadIniValue(kSection, kEditorKey, std::string(), ToUtf8(settingsFile()))));
+        imageEditor = settings().text(kEditorKey);
     }
-    if (!files::FileExists(ToUtf8(imageEditor))) {
+    if (!files::FileExists(ToCorePath(imageEditor))) {
         SetImageEditor();
         // Cancelled with no editor to fall back on: there is nothing to start.
-        if (!files::FileExists(ToUtf8(imageEditor))) {
+        if (!files::FileExists(ToCorePath(imageEditor))) {
             return;
         }
     }
     if (const auto failure =
             external_programs::StartEditor(services_.shell, imageEditor, CurrentImagePath())) {
-        ReportFailure(failure->what, failure->reason);
+        ReportFailure(ReportOf(*failure));
     }
 }
 
@@ -51,7 +47,7 @@ void frmMain::SetImageEditor() {
     external_programs::PrepareEditorDialog(CMD);
     if (CMD.ShowOpen()) {
         imageEditor = CMD.FileName;
-        settings::WriteIniValue(kSection, kEditorKey, ToUtf8(imageEditor), ToUtf8(settingsFile()));
+        settings().write(kEditorKey, imageEditor);
     }
     // "Browse Image" sets its own filter and title but no file name and no file kind: it starts
     // at the current image and lists every file again.

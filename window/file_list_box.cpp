@@ -47,8 +47,8 @@ namespace {
 FolderReading ReadNames(const QString& folder) {
     FolderReading reading;
     try {
-        for (const std::string& name : files::ListFiles(files::ToUtf8(folder), ".jpg")) {
-            reading.names << files::FromUtf8(name);
+        for (const std::string& name : files::ListFiles(files::ToCorePath(folder), ".jpg")) {
+            reading.names << files::FromCorePath(name);
         }
     } catch (const std::exception& failure) {
         // No entries, as for an empty folder; the window tells the user why.

@@ -7,8 +7,7 @@
 #include "main_window.h"
 #include "window/layout.h"
 
-using files::FromUtf8;
-using files::ToUtf8;
+using files::ToCorePath;
 
 QString frmMain::SizeText(QSize size) {
     return QStringLiteral("%1 x %2").arg(size.width()).arg(size.height());
@@ -36,17 +35,16 @@ void frmMain::PreparePicture(const PictureBox& box, const QString& path, const C
 
 void frmMain::PreparePair(const QString& newImagePath) {
     PreparePicture(*picNew, newImagePath, *checkNoResizeRight);
-    const QString counterpart =
-        CounterpartOf(FromUtf8(files::SplitAtLastSeparator(ToUtf8(newImagePath)).name));
-    if (!counterpart.isEmpty() && files::FileExists(ToUtf8(counterpart))) {
+    const QString counterpart = CounterpartOf(files::SplitAtLastSeparator(newImagePath).name);
+    if (!counterpart.isEmpty() && files::FileExists(ToCorePath(counterpart))) {
         PreparePicture(*picExisting, counterpart, *checkNoResizeLeft);
     }
 }
 
 void frmMain::LoadImage(const QString& FilePath) {
-    const files::SplitPath split = files::SplitAtLastSeparator(ToUtf8(FilePath));
-    newImageName = FromUtf8(split.name);
-    newImageFolder = FromUtf8(split.folder);
+    const files::QtSplitPath split = files::SplitAtLastSeparator(FilePath);
+    newImageName = split.name;
+    newImageFolder = split.folder;
 
     // Both pictures decode at the same time on worker threads; they are shown one after the
     // other below, so that a new picture that fails still leaves the counterpart unshown.
@@ -56,7 +54,7 @@ void frmMain::LoadImage(const QString& FilePath) {
     labelImageSizeNew->setText(SizeText(newSize));
 
     const QString counterpart = CounterpartOf(newImageName);
-    if (!counterpart.isEmpty() && files::FileExists(ToUtf8(counterpart))) {
+    if (!counterpart.isEmpty() && files::FileExists(ToCorePath(counterpart))) {
         const QSize existingSize = ShowPictureIn(*picExisting, counterpart, *checkNoResizeLeft);
         labelImageSizeExisting->setText(SizeText(existingSize));
         cbCopyImage->setText(QStringLiteral("<< Replace Image"));
@@ -74,13 +72,15 @@ void frmMain::picStretch(PictureBox& PictureBox) {
     const QSize size = PictureBox.pictureSize();
     // The height follows from the box's width in layout units, which rounding to pixels would
     // make drift by a few twips.
-    const double widthTwips = &PictureBox == picNew        ? kPicNew.width
-                              : &PictureBox == picExisting ? kPicExisting.width
-                                                           : PictureBox.width() * kTwipsPerPixel;
+    const double widthTwips = &PictureBox == picNew ? kPicNew.width
+                              : &PictureBox == picExisting
+                                  ? kPicExisting.width
+                                  : PictureBox.width() * kTwipsPerPixel / layoutScale_;
     const double heightTwips = widthTwips * size.height() / size.width() - 50;
     // A picture more than 80 times as wide as high would give no height at all: the box keeps
     // its frame and one row of picture.
-    const int height = std::max(TwipsToPixels(heightTwips), 2 * PictureBox.frameWidth() + 1);
+    const int height =
+        std::max(TwipsToPixels(heightTwips, layoutScale_), 2 * PictureBox.frameWidth() + 1);
     PictureBox.resize(PictureBox.width(), height);
 
     const pictures::PictureRequest request = PictureBox.requestFitted();

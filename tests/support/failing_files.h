@@ -88,3 +88,19 @@ private:
 };
 
 }  // namespace testing_support
+
+// In a test: locks the file against every change, even by root, for the rest of the test, or
+// skips the test with the reason where this system cannot.
+#define LOCK_OR_SKIP(lock, path)                                                     \
+    std::string lock##WhyNot;                                                        \
+    const auto lock = testing_support::UnchangeableFile::Make((path), lock##WhyNot); \
+    if (!(lock))                                                                     \
+    GTEST_SKIP() << (lock##WhyNot)
+
+// In a test: makes the folder a full disk with `room` bytes free for the rest of the test, or
+// skips the test with the reason where this system cannot.
+#define FULL_DISK_OR_SKIP(disk, folder, room)                                                \
+    std::string disk##WhyNot;                                                                \
+    const auto disk = testing_support::FullDisk::Make((folder), (room), disk##WhyNot);       \
+    if (!(disk))                                                                             \
+    GTEST_SKIP() << (disk##WhyNot)
