@@ -185,7 +185,7 @@ public:
         for (const Pair& pair : pairs_) {
             if (pair.kind == Kind::Identical) {
                 files::CopyFile(files::JoinPath(heads_, pair.name),
-                                files::JoinPath(fresh_, pair.name));
+                                   files::JoinPath(fresh_, pair.name));
             }
         }
     }
@@ -253,7 +253,7 @@ public:
             for (const Pair& pair : pairs_) {
                 if (pair.kind == Kind::Identical || pair.kind == Kind::SameSizeOtherBytes) {
                     files::SameContents(files::JoinPath(heads_, pair.name),
-                                        files::JoinPath(fresh_, pair.name));
+                                                      files::JoinPath(fresh_, pair.name));
                 }
             }
         });

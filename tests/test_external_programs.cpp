@@ -12,9 +12,9 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "desktop/shell.h"
 #include "external_programs/external_programs.h"
 #include "files/paths.h"
+#include "desktop/shell.h"
 #include "tests/support/window_fixture.h"
 
 namespace {
@@ -63,7 +63,8 @@ protected:
     // What showing a new image leaves behind: the image on disk and the current image fields.
     QString show(frmMain& w, const QString& name = QStringLiteral("new photo.jpg")) {
         const QString folder = FromUtf8(data.folder("new images"));
-        const QString path = FromUtf8(files::JoinPath(files::ToUtf8(folder), files::ToUtf8(name)));
+        const QString path =
+            FromUtf8(files::JoinPath(files::ToUtf8(folder), files::ToUtf8(name)));
         QImage image(8, 8, QImage::Format_RGB32);
         image.fill(Qt::gray);
         EXPECT_TRUE(image.save(path, "JPEG"));

@@ -1,9 +1,9 @@
 // Handing the new image to the default viewer or the chosen image editor.
 #include "external_programs/external_programs.h"
+#include "main_window.h"
 #include "files/file_system.h"
 #include "files/paths.h"
 #include "files/qt_text.h"
-#include "main_window.h"
 
 using files::ToCorePath;
 

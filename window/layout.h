@@ -56,8 +56,8 @@ inline WindowPlacement PlaceWindow(QSize client, QMargins frame, QRect available
     QRect outer(QPoint(), size.grownBy(frame));
     outer.moveCenter(available.center());
     // Never off the top or left edge, where the title bar and the first controls are.
-    outer.moveTopLeft(
-        QPoint(std::max(outer.left(), available.left()), std::max(outer.top(), available.top())));
+    outer.moveTopLeft(QPoint(std::max(outer.left(), available.left()),
+                             std::max(outer.top(), available.top())));
     return {scale, outer.marginsRemoved(frame)};
 }
 

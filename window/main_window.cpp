@@ -13,10 +13,10 @@
 #include <cmath>
 #include <vector>
 
+#include "folder_picker/browse_folder.h"
 #include "files/file_system.h"
 #include "files/paths.h"
 #include "files/qt_text.h"
-#include "folder_picker/browse_folder.h"
 #include "window/layout.h"
 #include "window/window_icon.h"
 
@@ -51,8 +51,8 @@ bool CaptionsFit(const QFont& face, const QList<Caption>& captions) {
 }
 
 template <class Widget>
-Widget* Place(QWidget* parent, std::vector<std::pair<QWidget*, TwipRect>>& layout, const char* name,
-              const TwipRect& rect) {
+Widget* Place(QWidget* parent, std::vector<std::pair<QWidget*, TwipRect>>& layout,
+              const char* name, const TwipRect& rect) {
     auto* widget = new Widget(parent);
     widget->setObjectName(QString::fromLatin1(name));
     widget->setGeometry(ToPixels(rect));
@@ -61,8 +61,8 @@ Widget* Place(QWidget* parent, std::vector<std::pair<QWidget*, TwipRect>>& layou
 }
 
 template <class Widget>
-Widget* Place(QWidget* parent, std::vector<std::pair<QWidget*, TwipRect>>& layout, const char* name,
-              const QString& caption, const TwipRect& rect) {
+Widget* Place(QWidget* parent, std::vector<std::pair<QWidget*, TwipRect>>& layout,
+              const char* name, const QString& caption, const TwipRect& rect) {
     auto* widget = Place<Widget>(parent, layout, name, rect);
     widget->setText(caption);
     return widget;
@@ -100,25 +100,22 @@ void frmMain::createControls() {
     }
     picExisting = Place<PictureBox>(this, layout_, "picExisting", kPicExisting);
     picNew = Place<PictureBox>(this, layout_, "picNew", kPicNew);
-    cbBrowseImage =
-        Place<QPushButton>(this, layout_, "cbBrowseImage", "Browse Image", kBrowseImage);
+    cbBrowseImage = Place<QPushButton>(this, layout_, "cbBrowseImage", "Browse Image", kBrowseImage);
     cbCopyImage = Place<QPushButton>(this, layout_, "cbCopyImage", "<< Copy Image", kCopyImage);
     cbEditImage = Place<QPushButton>(this, layout_, "cbEditImage", "Edit Right Image", kEditImage);
     cbReload = Place<QPushButton>(this, layout_, "cbReload", "Reload Image", kReload);
-    cbSetHeadshotFolder = Place<QPushButton>(this, layout_, "cbSetHeadshotFolder",
-                                             "Set Headshot Folder", kSetHeadshotFolder);
+    cbSetHeadshotFolder =
+        Place<QPushButton>(this, layout_, "cbSetHeadshotFolder", "Set Headshot Folder", kSetHeadshotFolder);
     labelImageSizeExisting = Place<QLabel>(this, layout_, "labelImageSizeExisting", kSizeExisting);
     labelImageSizeNew = Place<QLabel>(this, layout_, "labelImageSizeNew", kSizeNew);
-    checkNoResizeLeft =
-        Place<CheckBox>(this, layout_, "checkNoResizeLeft", "Do not resize", kNoResizeLeft);
-    checkAlsoCopyTo =
-        Place<CheckBox>(this, layout_, "checkAlsoCopyTo", "also copy to...", kAlsoCopyTo);
+    checkNoResizeLeft = Place<CheckBox>(this, layout_, "checkNoResizeLeft", "Do not resize", kNoResizeLeft);
+    checkAlsoCopyTo = Place<CheckBox>(this, layout_, "checkAlsoCopyTo", "also copy to...", kAlsoCopyTo);
     textCopyFolder = Place<QLineEdit>(this, layout_, "textCopyFolder", kCopyFolder);
     checkNoResizeRight = Place<CheckBox>(this, layout_, "checkNoResizeRight", kNoResizeRight);
     cbOpenImage = Place<QPushButton>(this, layout_, "cbOpenImage", "Open Right Image", kOpenImage);
     labelImageCount = Place<QLabel>(this, layout_, "labelImageCount", kImageCount);
-    cbRemoveIdenticals = Place<QPushButton>(this, layout_, "cbRemoveIdenticals",
-                                            "Remove Identical Files", kRemoveIdenticals);
+    cbRemoveIdenticals =
+        Place<QPushButton>(this, layout_, "cbRemoveIdenticals", "Remove Identical Files", kRemoveIdenticals);
     cbNoAvailableImage = Place<QPushButton>(this, layout_, "cbNoAvailableImage",
                                             "Highlight completely new images", kNoAvailableImage);
 
@@ -175,8 +172,7 @@ void frmMain::ScaleLayout(double scale) {
          checkNoResizeRight->x() - checkNoResizeLeft->x()},
         own(checkAlsoCopyTo)};
     QFont face = QApplication::font();
-    face.setPixelSize(
-        std::max(1, static_cast<int>(std::lround(QFontInfo(face).pixelSize() * scale))));
+    face.setPixelSize(std::max(1, static_cast<int>(std::lround(QFontInfo(face).pixelSize() * scale))));
     while (face.pixelSize() > 6 && !CaptionsFit(face, captions)) {
         face.setPixelSize(face.pixelSize() - 1);
     }

@@ -14,9 +14,9 @@
 
 #include "desktop/dialogs.h"
 #include "window/check_box.h"
-#include "window/failure_report.h"
 #include "window/file_list_box.h"
 #include "window/layout.h"
+#include "window/failure_report.h"
 #include "window/picture_box.h"
 #include "window/services.h"
 #include "window/stored_settings.h"
