@@ -82,7 +82,7 @@ protected:
 
     std::string headshots;
     desktop::DesktopShell desktop;
-    Services desktopServices{dialogs, desktop, FromUtf8(program.path())};
+    Services desktopServices{dialogs, desktop, FromUtf8(program.path()), {}};
 };
 
 TEST_F(ExternalProgramsTest, NothingHappensBeforeAnImageIsShown) {

@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include "files/paths.h"
+#include "tests/support/failing_files.h"
 #include "tests/support/test_images.h"
 #include "tests/support/window_fixture.h"
 #include "window/layout.h"
@@ -463,5 +464,64 @@ TEST_F(Startup, EveryControlHasTheDesktopsFaceAtOneSize) {
             << control->objectName().toStdString();
     }
 }
+
+// A program folder that cannot take Settings.ini (an installed program): the settings go to the
+// user's own folder, which is said once, and the next start reads them from there.
+enum class Unwritable { ReadOnlyFile, FolderTakesNoNewFile };
+
+class SettingsInTheUserFolder : public Startup, public ::testing::WithParamInterface<Unwritable> {
+protected:
+    void TearDown() override {
+        std::error_code ignored;
+        std::filesystem::permissions(files::ToPath(program.file("Settings.ini")),
+                                     std::filesystem::perms::owner_write,
+                                     std::filesystem::perm_options::add, ignored);
+        Startup::TearDown();
+    }
+};
+
+TEST_P(SettingsInTheUserFolder, AreSaidOnceAndReadBackOnTheNextStart) {
+    std::unique_ptr<testing_support::UnwritableFolder> unwritable;
+    if (GetParam() == Unwritable::ReadOnlyFile) {
+        writeSettingsWith({});
+        std::filesystem::permissions(files::ToPath(program.file("Settings.ini")),
+                                     std::filesystem::perms::owner_write |
+                                         std::filesystem::perms::group_write |
+                                         std::filesystem::perms::others_write,
+                                     std::filesystem::perm_options::remove);
+        dialogs.expectInformation({FromUtf8(program.path()), FromUtf8(user.path())});
+    } else {
+        std::string whyNot;
+        unwritable = testing_support::UnwritableFolder::Make(program.path(), whyNot);
+        if (!unwritable) {
+            GTEST_SKIP() << whyNot;
+        }
+        dialogs.expectInformation({FromUtf8(program.path()), FromUtf8(user.path())});
+        dialogs.expectPickFolder(kHeadshotPrompt, FromUtf8(heads));
+    }
+    const std::string besideBefore = program.exists("Settings.ini") ? settingsText() : "";
+    const std::string news = data.folder("new");
+    start().newImageFolder = FromUtf8(news);
+    window->close();
+    dialogs.verify();
+    EXPECT_NE(user.read("Settings.ini").find("HeadshotFolder=" + heads), std::string::npos);
+    EXPECT_NE(user.read("Settings.ini").find("LastFolder=" + news), std::string::npos);
+    EXPECT_EQ(program.exists("Settings.ini") ? settingsText() : "", besideBefore);
+
+    // No message and no question the second time: everything comes from the user's folder.
+    frmMain& next = start();
+    EXPECT_EQ(next.headshotFolder, FromUtf8(heads));
+    EXPECT_EQ(next.newImageFolder, FromUtf8(news));
+}
+
+INSTANTIATE_TEST_SUITE_P(ProgramFolder, SettingsInTheUserFolder,
+                         ::testing::Values(Unwritable::ReadOnlyFile,
+                                           Unwritable::FolderTakesNoNewFile),
+                         [](const auto& info) {
+                             return info.param == Unwritable::ReadOnlyFile
+                                        ? std::string("ReadOnlySettingsFile")
+                                        : std::string("FolderTakesNoNewFile");
+                         });
+
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -17,6 +18,7 @@
 #include "files/file_system.h"
 #include "files/paths.h"
 #include "files/qt_text.h"
+#include "settings/settings_location.h"
 #include "window/layout.h"
 #include "window/window_icon.h"
 
@@ -77,6 +79,11 @@ frmMain::frmMain(Services& services, QWidget* parent)
       CMD(services.dialogs, this),
       services_(services) {
     setObjectName(QStringLiteral("frmMain"));
+    // Before anything reads a setting: the controls read the last folder as they are made.
+    const settings::SettingsLocation location = settings::LocateSettings(
+        ToCorePath(services.programFolder), ToCorePath(services.userSettingsFolder));
+    settingsFile_ = files::FromCorePath(location.file);
+    settingsMoved_ = location.moved;
     setWindowTitle(kTitle);
     setWindowIcon(LunetraIcon());
     setFixedSize(ToPixels(kClientArea));
@@ -223,16 +230,23 @@ void frmMain::connectHandlers() {
             });
 }
 
-QString frmMain::settingsFile() const {
-    return files::JoinPath(services_.programFolder, QStringLiteral("Settings.ini"));
-}
-
 QString frmMain::CurrentImagePath() const {
     return files::JoinPath(newImageFolder, newImageName);
 }
 
 void frmMain::Form_Load() {
     const StoredSettings stored = settings();
+
+    // Said once, the first time: from then on the settings are simply read from there.
+    if (settingsMoved_) {
+        settingsMoved_ = false;
+        services_.dialogs.showInformation(
+            nullptr, kTitle,
+            QStringLiteral("Settings cannot be saved beside the program in \"%1\". They are kept "
+                           "in \"%2\" from now on.")
+                .arg(QDir::toNativeSeparators(services_.programFolder),
+                     QDir::toNativeSeparators(settingsFile_)));
+    }
 
     // 1. The title carries the version.
     setWindowTitle(QStringLiteral("%1 v%2").arg(kTitle, QStringLiteral(LUNETRA_VERSION)));

@@ -101,8 +101,9 @@ public:
     QString additionalCopyFolder;
     bool askOnDelete = false;
 
-    // The settings file: the program folder + "Settings.ini".
-    QString settingsFile() const;
+    // The settings file: the program folder + "Settings.ini", or where that cannot be written,
+    // the one in the user's settings folder (settings::LocateSettings), found once.
+    QString settingsFile() const { return settingsFile_; }
     // The window's settings in that file.
     StoredSettings settings() const { return StoredSettings(settingsFile()); }
     // The file of the image shown on the right: newImageFolder + separator + newImageName.
@@ -141,6 +142,9 @@ private:
     QString CounterpartOf(const QString& name) const;
 
     Services& services_;
+    QString settingsFile_;
+    // The settings have just moved to the user's folder; start-up says where they now are.
+    bool settingsMoved_ = false;
     std::vector<std::pair<QWidget*, TwipRect>> layout_;  // every control and where it stands
     double layoutScale_ = 1;
     bool unloaded_ = false;

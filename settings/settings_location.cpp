@@ -1,0 +1,39 @@
+#include "settings/settings_location.h"
+
+#include <exception>
+
+#include "files/file_system.h"
+#include "files/paths.h"
+
+namespace settings {
+
+SettingsLocation LocateSettings(std::string_view programFolder, std::string_view userFolder) {
+    const std::string beside = files::JoinPath(programFolder, "Settings.ini");
+    if (userFolder.empty() || (files::FileExists(beside) && files::FileIsWritable(beside))) {
+        return {beside, false};
+    }
+    const std::string own = files::JoinPath(userFolder, "Settings.ini");
+    if (files::FileExists(own)) {
+        return {own, false};
+    }
+    if (!files::FileExists(beside) && files::FolderTakesNewFiles(programFolder)) {
+        return {beside, false};
+    }
+    try {
+        std::error_code ignored;
+        std::filesystem::create_directories(files::ToPath(userFolder), ignored);
+        // The settings made beside the program so far (by an installer, or before its folder
+        // became read-only) go on from where they were.
+        std::string kept;
+        try {
+            kept = files::ReadWholeFile(beside);
+        } catch (const std::exception&) {
+        }
+        files::WriteFileAtomically(own, kept);
+        return {own, true};
+    } catch (const std::exception&) {
+        return {beside, false};
+    }
+}
+
+}  // namespace settings
