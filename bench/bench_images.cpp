@@ -56,7 +56,9 @@ public:
 
 class NoShell : public desktop::Shell {
 public:
-    std::optional<QString> openDocument(const QString&) override { return std::nullopt; }
+    std::optional<QString> openDocument(const QString&, const desktop::LateFailure&) override {
+        return std::nullopt;
+    }
     std::optional<QString> startProgram(const QString&, const QStringList&) override {
         return std::nullopt;
     }
