@@ -1,7 +1,6 @@
 #include "file_list_box.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QItemSelection>
 #include <QKeyEvent>
 #include <QSet>
@@ -57,8 +56,14 @@ FolderReading ReadNames(const QString& folder) {
     return reading;
 }
 
-QDateTime LastChange(const QString& folder) {
-    return QFileInfo(folder).lastModified();
+// The folder's modification and change times, which move whenever an entry comes or goes.
+std::pair<std::int64_t, std::int64_t> LastChange(const QString& folder) {
+    try {
+        const files::FileIdentity identity = files::IdentifyFile(files::ToCorePath(folder));
+        return {identity.modified, identity.changed};
+    } catch (const std::exception&) {
+        return {};
+    }
 }
 
 // The entry's file name exactly: kept beside the text shown where the two differ (a name that

@@ -3,11 +3,12 @@
 // is set and when told to re-read, and does not follow the disk by itself.
 #pragma once
 
-#include <QDateTime>
 #include <QFuture>
 #include <QListWidget>
 #include <QStringList>
+#include <cstdint>
 #include <optional>
+#include <utility>
 
 // What reading a folder gave: its entries, or why it could not be read.
 struct FolderReading {
@@ -57,5 +58,5 @@ private:
     QString path_;
     QString prefetchedFolder_;
     QFuture<FolderReading> prefetched_;
-    QDateTime prefetchedChange_;
+    std::pair<std::int64_t, std::int64_t> prefetchedChange_;
 };
