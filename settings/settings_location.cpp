@@ -1,6 +1,7 @@
 #include "settings/settings_location.h"
 
 #include <exception>
+#include <filesystem>
 
 #include "files/file_system.h"
 #include "files/paths.h"
@@ -16,7 +17,12 @@ SettingsLocation LocateSettings(std::string_view programFolder, std::string_view
     if (files::FileExists(own)) {
         return {own, false};
     }
-    if (!files::FileExists(beside) && files::FolderTakesNewFiles(programFolder)) {
+    // Only where nothing at all stands beside the program: not a file that cannot be written,
+    // nor a link to a device, which no write may replace.
+    std::error_code error;
+    const bool nothingBeside =
+        !std::filesystem::exists(std::filesystem::symlink_status(files::ToPath(beside), error));
+    if (nothingBeside && files::FolderTakesNewFiles(programFolder)) {
         return {beside, false};
     }
     try {

@@ -15,9 +15,11 @@ struct SettingsLocation {
 };
 
 // The rule, in order:
-// 1. A Settings.ini beside the program that exists and can be written is the one.
+// 1. A Settings.ini beside the program that exists and can be written is the one (a regular
+//    file, or a link to one).
 // 2. Otherwise one in the user's folder that exists is the one.
-// 3. Otherwise, where the program's folder has none and can take a new file, one is made there.
+// 3. Otherwise, where nothing of that name stands beside the program and its folder can take a
+//    new file, one is made there.
 // 4. Otherwise one is made in the user's folder (and the folder with it), starting from the
 //    settings beside the program when there are any: `moved`.
 // With no user folder (empty text), or one that cannot be made, the file beside the program

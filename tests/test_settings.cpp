@@ -352,10 +352,9 @@ TEST_F(SettingsFile, AFileThatCannotBeReadIsNotReplaced) {
 }
 #endif
 
-
 // Where the settings are kept, beside the program or in the user's own folder: what each state of
 // the program's folder leads to, and that the next start reads them from the same place.
-enum class Beside { None, Writable, ReadOnly };
+enum class Beside { None, Writable, ReadOnly, LinkToADevice };
 enum class Kept { Beside, UserFolder };
 
 struct LocationCase {
@@ -394,6 +393,14 @@ TEST_P(SettingsLocation, IsBesideTheProgramWhileThatCanBeWrittenAndElseTheUsersO
     if (c.beside != Beside::None) {
         temp.write("program/Settings.ini", stored);
     }
+    if (c.beside == Beside::LinkToADevice) {
+#ifdef _WIN32
+        GTEST_SKIP() << "a Windows folder holds no links to devices";
+#else
+        fs::remove(files::ToPath(beside));
+        fs::create_symlink("/dev/null", files::ToPath(beside));
+#endif
+    }
     if (c.beside == Beside::ReadOnly) {
         fs::permissions(files::ToPath(beside),
                         fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
@@ -417,7 +424,8 @@ TEST_P(SettingsLocation, IsBesideTheProgramWhileThatCanBeWrittenAndElseTheUsersO
     EXPECT_EQ(first.moved, c.moved);
     if (c.moved) {
         // Moved with what was stored beside the program, in the same format.
-        EXPECT_EQ(testing_support::ReadBytes(own), c.beside == Beside::None ? "" : stored);
+        const bool nothingToKeep = c.beside == Beside::None || c.beside == Beside::LinkToADevice;
+        EXPECT_EQ(testing_support::ReadBytes(own), nothingToKeep ? "" : stored);
     }
     // Only where nothing can take them are the settings left unsaved.
     const bool writable = !(c.beside == Beside::ReadOnly && c.kept == Kept::Beside);
@@ -429,28 +437,30 @@ TEST_P(SettingsLocation, IsBesideTheProgramWhileThatCanBeWrittenAndElseTheUsersO
     const settings::SettingsLocation next = settings::LocateSettings(program, user);
     EXPECT_EQ(next.file, first.file);
     EXPECT_FALSE(next.moved);
-    if (c.kept == Kept::UserFolder && c.beside != Beside::None) {
+    if (c.kept == Kept::UserFolder &&
+        (c.beside == Beside::Writable || c.beside == Beside::ReadOnly)) {
         EXPECT_EQ(temp.read("program/Settings.ini"), stored) << "the file beside was changed";
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     States, SettingsLocation,
-    ::testing::Values(
-        LocationCase{"WritableBesideTheProgram", Beside::Writable, false, true, true, Kept::Beside,
-                     false},
-        LocationCase{"NoneYetInAWritableFolder", Beside::None, false, false, true, Kept::Beside,
-                     false},
-        LocationCase{"ReadOnlyBesideTheProgram", Beside::ReadOnly, false, false, true,
-                     Kept::UserFolder, true},
-        LocationCase{"ReadOnlyBesideAndOneInTheUserFolder", Beside::ReadOnly, false, true, true,
-                     Kept::UserFolder, false},
-        LocationCase{"NoneInAFolderThatTakesNoNewFile", Beside::None, true, false, true,
-                     Kept::UserFolder, true},
-        LocationCase{"WritableInAFolderThatTakesNoNewFile", Beside::Writable, true, false, true,
-                     Kept::Beside, false},
-        LocationCase{"NoUserFolderKnown", Beside::ReadOnly, false, false, false, Kept::Beside,
-                     false}),
+    ::testing::Values(LocationCase{"WritableBesideTheProgram", Beside::Writable, false, true, true,
+                                   Kept::Beside, false},
+                      LocationCase{"NoneYetInAWritableFolder", Beside::None, false, false, true,
+                                   Kept::Beside, false},
+                      LocationCase{"ReadOnlyBesideTheProgram", Beside::ReadOnly, false, false, true,
+                                   Kept::UserFolder, true},
+                      LocationCase{"ReadOnlyBesideAndOneInTheUserFolder", Beside::ReadOnly, false,
+                                   true, true, Kept::UserFolder, false},
+                      LocationCase{"NoneInAFolderThatTakesNoNewFile", Beside::None, true, false,
+                                   true, Kept::UserFolder, true},
+                      LocationCase{"WritableInAFolderThatTakesNoNewFile", Beside::Writable, true,
+                                   false, true, Kept::Beside, false},
+                      LocationCase{"NoUserFolderKnown", Beside::ReadOnly, false, false, false,
+                                   Kept::Beside, false},
+                      LocationCase{"ALinkToADeviceBesideTheProgram", Beside::LinkToADevice, false,
+                                   false, true, Kept::UserFolder, true}),
     [](const auto& info) { return std::string(info.param.label); });
 
 #ifdef _WIN32
