@@ -21,7 +21,8 @@ CommandLine ParseCommandLine(const QStringList& arguments, const QString& settin
 
     const QString program = QStringLiteral("lunetra");
     if (!parser.parse(arguments)) {
-        return {CommandLine::Action::Refuse, {},
+        return {CommandLine::Action::Refuse,
+                {},
                 QStringLiteral("%1: %2 (see %1 --help)").arg(program, parser.errorText())};
     }
     if (parser.isSet(help)) {
@@ -31,12 +32,14 @@ CommandLine ParseCommandLine(const QStringList& arguments, const QString& settin
         return {CommandLine::Action::PrintHelp, {}, text};
     }
     if (parser.isSet(version)) {
-        return {CommandLine::Action::PrintVersion, {},
+        return {CommandLine::Action::PrintVersion,
+                {},
                 QStringLiteral("Lunetra %1\n").arg(QStringLiteral(LUNETRA_VERSION))};
     }
     const QStringList paths = parser.positionalArguments();
     if (paths.size() > 1) {
-        return {CommandLine::Action::Refuse, {},
+        return {CommandLine::Action::Refuse,
+                {},
                 QStringLiteral("%1: one photo or folder at most, not %2 (see %1 --help)")
                     .arg(program)
                     .arg(paths.size())};

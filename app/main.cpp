@@ -80,7 +80,8 @@ int main(int argc, char* argv[]) {
     window.show();
     if (!commandLine.path.isEmpty()) {
         // Once the window shows, so that a message about the path has the window behind it.
-        QTimer::singleShot(0, &window, [&window, path = commandLine.path] { window.OpenPath(path); });
+        QTimer::singleShot(0, &window,
+                           [&window, path = commandLine.path] { window.OpenPath(path); });
     }
     return QApplication::exec();
 }

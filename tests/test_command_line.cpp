@@ -55,15 +55,21 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CommandCase{"Nothing", {}, Action::Run, "", ""},
         CommandCase{"Help", {"--help"}, Action::PrintHelp, "", "Usage: lunetra [options] [PATH]"},
-        CommandCase{"HelpSaysWhereTheSettingsAre", {"-h"}, Action::PrintHelp, "",
+        CommandCase{"HelpSaysWhereTheSettingsAre",
+                    {"-h"},
+                    Action::PrintHelp,
+                    "",
                     "Settings are kept here."},
         CommandCase{"Version", {"--version"}, Action::PrintVersion, "", "Lunetra 0.0.1"},
         CommandCase{"BadOption", {"--bogus"}, Action::Refuse, "", "lunetra: Unknown option"},
         CommandCase{"Photo", {"/photos/new/smith.jpg"}, Action::Run, "/photos/new/smith.jpg", ""},
-        CommandCase{"FolderWithBlanks", {"/photos/new photos"}, Action::Run, "/photos/new photos",
+        CommandCase{
+            "FolderWithBlanks", {"/photos/new photos"}, Action::Run, "/photos/new photos", ""},
+        CommandCase{"PathThatLooksLikeAnOptionAfterDoubleDash",
+                    {"--", "-x.jpg"},
+                    Action::Run,
+                    "-x.jpg",
                     ""},
-        CommandCase{"PathThatLooksLikeAnOptionAfterDoubleDash", {"--", "-x.jpg"}, Action::Run,
-                    "-x.jpg", ""},
         CommandCase{"TwoPaths", {"a.jpg", "b.jpg"}, Action::Refuse, "", "one photo or folder"}),
     [](const auto& info) { return std::string(info.param.name); });
 

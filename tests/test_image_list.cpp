@@ -1,6 +1,11 @@
 // The list of new images: what it lists, the click and arrow keys, F5, Browse Image, Reload Image.
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QTest>
 #include <QThreadPool>
+#include <QUrl>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -324,6 +329,173 @@ TEST_F(ImageListTest, OpenedOnAMissingPathSaysSoAndKeepsTheList) {
     w.OpenPath(missing);
     EXPECT_EQ(w.FileListImages->Path(), FromUtf8(fresh));
     EXPECT_EQ(entries(), QStringList{"a.jpg"});
+}
+
+}  // namespace
+
+namespace {
+
+// A drag of local files onto the window, as a file manager sends it.
+struct Dragged {
+    QMimeData data;
+    explicit Dragged(const QStringList& paths) {
+        QList<QUrl> urls;
+        for (const QString& path : paths) {
+            urls << QUrl::fromLocalFile(path);
+        }
+        data.setUrls(urls);
+    }
+    bool enter(QWidget& window) {
+        QDragEnterEvent event(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton,
+                              Qt::NoModifier);
+        QApplication::sendEvent(&window, &event);
+        return event.isAccepted();
+    }
+    void drop(QWidget& window) {
+        QDropEvent event(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&window, &event);
+    }
+};
+
+TEST_F(ImageListTest, DroppedPhotoIsShownAsIfChosenWithBrowse) {
+    const std::string other = data.folder("other");
+    WriteJpeg(other + "/x.jpg", 120, 90);
+    WriteJpeg(other + "/y.jpg", 8, 8);
+    frmMain& w = startShown();
+    Dragged drag({FromUtf8(other + "/x.jpg")});
+    ASSERT_TRUE(drag.enter(w));
+    drag.drop(w);
+    EXPECT_EQ(w.FileListImages->Path(), FromUtf8(other));
+    EXPECT_EQ(w.labelImageSizeNew->text(), "120 x 90");
+    EXPECT_EQ(w.newImageName, "x.jpg");
+}
+
+TEST_F(ImageListTest, DroppedFolderIsListed) {
+    const std::string other = data.folder("other");
+    WriteJpeg(other + "/x.jpg", 120, 90);
+    frmMain& w = startShown();
+    Dragged drag({FromUtf8(other)});
+    ASSERT_TRUE(drag.enter(w));
+    drag.drop(w);
+    EXPECT_EQ(w.FileListImages->Path(), FromUtf8(other));
+    EXPECT_EQ(entries(), QStringList{"x.jpg"});
+}
+
+struct RefusedDrop {
+    const char* name;
+    QStringList (*paths)(const std::string& folder);
+};
+
+void PrintTo(const RefusedDrop& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class RefusedDrops : public ImageListTest, public ::testing::WithParamInterface<RefusedDrop> {};
+
+TEST_P(RefusedDrops, AreRefusedWhileDraggedAndChangeNothing) {
+    const std::string other = data.folder("other");
+    WriteJpeg(other + "/x.jpg", 120, 90);
+    WriteBytes(other + "/notes.txt", "not a photo");
+    WriteJpeg(fresh + "/a.jpg", 8, 8);
+    frmMain& w = startShown();
+    Dragged drag(GetParam().paths(other));
+    EXPECT_FALSE(drag.enter(w));
+    drag.drop(w);
+    EXPECT_EQ(w.FileListImages->Path(), FromUtf8(fresh));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RefusedDrops,
+    ::testing::Values(
+        RefusedDrop{"TextFile",
+                    [](const std::string& f) { return QStringList{FromUtf8(f + "/notes.txt")}; }},
+        RefusedDrop{"MissingPhoto",
+                    [](const std::string& f) { return QStringList{FromUtf8(f + "/gone.jpg")}; }},
+        RefusedDrop{"TwoPhotos",
+                    [](const std::string& f) {
+                        return QStringList{FromUtf8(f + "/x.jpg"), FromUtf8(f + "/x.jpg")};
+                    }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Every button answers its key, which its tooltip tells.
+TEST_F(ImageListTest, ButtonsAnswerTheirKeys) {
+    const std::string other = data.folder("other");
+    WriteJpeg(other + "/x.jpg", 120, 90);
+    frmMain& w = startShown();
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    w.FileListImages->setFocus();
+    dialogs.expectOpenFile("Select New Image", FromUtf8(other + "/x.jpg"));
+    QTest::keyClick(w.FileListImages, Qt::Key_B, Qt::AltModifier);
+    // A button's key presses it as a click would, the click coming once it has shown pressed.
+    EXPECT_TRUE(QTest::qWaitFor([&w] { return w.newImageName == "x.jpg"; }, 10000));
+    EXPECT_TRUE(w.cbBrowseImage->toolTip().contains("Alt+B"))
+        << w.cbBrowseImage->toolTip().toStdString();
+}
+
+TEST_F(ImageListTest, PicturesTellTheirFileAndSizeToAScreenReader) {
+    WriteJpeg(fresh + "/a.jpg", 64, 48);
+    WriteJpeg(heads + "/a.jpg", 30, 20);
+    frmMain& w = startShown();
+    click(0);
+    EXPECT_EQ(w.picNew->accessibleName(), "New photo");
+    EXPECT_EQ(w.picNew->accessibleDescription(), "a.jpg, 64 x 48 pixels");
+    EXPECT_EQ(w.picExisting->accessibleDescription(), "a.jpg, 30 x 20 pixels");
+    EXPECT_EQ(w.FileListImages->accessibleName(), "New photos");
+}
+
+}  // namespace
+
+namespace {
+
+// The marks beside the entries and the summary below the list, worked out once the list is
+// filled, and again after a copy and a re-read.
+class ListMarksTest : public ImageListTest {
+protected:
+    QString markOf(int row) const {
+        return window->FileListImages->item(row)->data(Qt::AccessibleDescriptionRole).toString();
+    }
+    void waitForMarks() const { window->findChild<ListMarks*>()->waitForDone(); }
+};
+
+TEST_F(ListMarksTest, EveryEntryIsMarkedAndSummedUp) {
+    WriteBytes(fresh + "/a.jpg", "same bytes");
+    WriteBytes(heads + "/a.jpg", "same bytes");
+    WriteBytes(fresh + "/b.jpg", "new bytes!");
+    WriteBytes(heads + "/b.jpg", "old bytes!");
+    WriteBytes(fresh + "/c.jpg", "no headshot");
+    WriteBytes(fresh + "/d.jpg", "other size");
+    WriteBytes(heads + "/d.jpg", "a headshot of another size");
+    frmMain& w = startShown();
+    waitForMarks();
+    EXPECT_EQ(markOf(0), "Identical to its headshot");
+    EXPECT_EQ(markOf(1), "Replaces its headshot");
+    EXPECT_EQ(markOf(2), "New: no headshot of this name");
+    EXPECT_EQ(markOf(3), "Replaces its headshot");
+    EXPECT_EQ(w.labelMarkSummary->text(), "2 replace \u00b7 1 identical \u00b7 1 new");
+    // The names stay the file names; the marks are beside them.
+    EXPECT_EQ(entries(), QStringList({"a.jpg", "b.jpg", "c.jpg", "d.jpg"}));
+    EXPECT_FALSE(w.FileListImages->item(0)->icon().isNull());
+    EXPECT_EQ(w.labelImageCount->text(), "4 Images");
+}
+
+TEST_F(ListMarksTest, MarksFollowACopyAndARereading) {
+    WriteJpeg(fresh + "/a.jpg", 64, 48);
+    WriteJpeg(heads + "/a.jpg", 30, 20);
+    WriteJpeg(fresh + "/b.jpg", 8, 8);
+    frmMain& w = startShown();
+    waitForMarks();
+    ASSERT_EQ(markOf(0), "Replaces its headshot");
+    click(0);
+    w.cbCopyImage_Click();
+    waitForMarks();
+    EXPECT_EQ(markOf(0), "Identical to its headshot");
+
+    WriteJpeg(heads + "/b.jpg", 8, 9);
+    QTest::keyClick(w.FileListImages, Qt::Key_F5);
+    waitForMarks();
+    EXPECT_EQ(markOf(1), "Replaces its headshot");
+    EXPECT_EQ(w.labelMarkSummary->text(), "1 replace \u00b7 1 identical \u00b7 0 new");
 }
 
 }  // namespace

@@ -2,11 +2,11 @@
 // the controls a user sees.
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
+#include <QDir>
 #include <QFontInfo>
 #include <QPushButton>
-#include <QCloseEvent>
 #include <QStyle>
-#include <QDir>
 #include <QTest>
 
 #include "files/paths.h"
@@ -279,20 +279,17 @@ TEST_P(Layout, ControlHasItsCaptionAndLiesInsideTheWindow) {
 
 INSTANTIATE_TEST_SUITE_P(
     Controls, Layout,
-    ::testing::Values(Control{"picExisting", nullptr}, Control{"picNew", nullptr},
-                      Control{"cbBrowseImage", "Browse Image"},
-                      Control{"cbCopyImage", "<< Copy Image"}, Control{"FileListImages", nullptr},
-                      Control{"cbEditImage", "Edit Right Image"},
-                      Control{"cbReload", "Reload Image"},
-                      Control{"cbSetHeadshotFolder", "Set Headshot Folder"},
-                      Control{"labelImageSizeExisting", ""}, Control{"labelImageSizeNew", ""},
-                      Control{"checkNoResizeLeft", "Do not resize"},
-                      Control{"checkAlsoCopyTo", "also copy to..."},
-                      Control{"textCopyFolder", ""}, Control{"checkNoResizeRight", ""},
-                      Control{"cbOpenImage", "Open Right Image"},
-                      Control{"labelImageCount", ""},
-                      Control{"cbRemoveIdenticals", "Remove Identical Files"},
-                      Control{"cbNoAvailableImage", "Highlight completely new images"}),
+    ::testing::Values(
+        Control{"picExisting", nullptr}, Control{"picNew", nullptr},
+        Control{"cbBrowseImage", "Browse Image"}, Control{"cbCopyImage", "<< Copy Image"},
+        Control{"FileListImages", nullptr}, Control{"cbEditImage", "Edit Right Image"},
+        Control{"cbReload", "Reload Image"}, Control{"cbSetHeadshotFolder", "Set Headshot Folder"},
+        Control{"labelImageSizeExisting", ""}, Control{"labelImageSizeNew", ""},
+        Control{"checkNoResizeLeft", "Do not resize"},
+        Control{"checkAlsoCopyTo", "also copy to..."}, Control{"textCopyFolder", ""},
+        Control{"checkNoResizeRight", ""}, Control{"cbOpenImage", "Open Right Image"},
+        Control{"labelImageCount", ""}, Control{"cbRemoveIdenticals", "Remove Identical Files"},
+        Control{"cbNoAvailableImage", "Highlight completely new images"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Startup, NoTwoVisibleControlsOverlap) {
@@ -393,8 +390,8 @@ TEST_P(Screens, WindowFitsCentredAndShrinksOnlyWhereItMust) {
     const WindowPlacement placed = PlaceWindow(client, frame, available);
     const QRect outer = placed.client.marginsAdded(frame);
     EXPECT_TRUE(available.contains(outer)) << Text(outer) << " in " << Text(available);
-    const bool fits = client.width() + 8 <= available.width() &&
-                      client.height() + 34 <= available.height();
+    const bool fits =
+        client.width() + 8 <= available.width() && client.height() + 34 <= available.height();
     EXPECT_EQ(placed.scale == 1, fits) << placed.scale;
     EXPECT_LE(std::abs(outer.center().x() - available.center().x()), 1);
     if (!fits) {
@@ -425,7 +422,8 @@ TEST_P(Screens, RealWindowScaledToTheScreenKeepsItsLayout) {
         for (QWidget* b : w.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
             if (a < b && a->isVisible() && b->isVisible()) {
                 EXPECT_FALSE(Occupied(a).intersects(Occupied(b)))
-                    << a->objectName().toStdString() << " overlaps " << b->objectName().toStdString();
+                    << a->objectName().toStdString() << " overlaps "
+                    << b->objectName().toStdString();
             }
         }
     }

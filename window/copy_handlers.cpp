@@ -1,9 +1,9 @@
 // Copying the new image into the headshot folder and the additional copy folder.
 #include "file_actions/file_actions.h"
-#include "folder_picker/browse_folder.h"
-#include "main_window.h"
 #include "files/file_system.h"
 #include "files/qt_text.h"
+#include "folder_picker/browse_folder.h"
+#include "main_window.h"
 
 using files::FromCorePath;
 using files::ToCorePath;
@@ -14,11 +14,12 @@ void frmMain::cbCopyImage_Click() {
     }
     // Only a checked box (not a grayed one) asks for the second copy.
     const QString additional = checkAlsoCopyTo->Value() == 1 ? additionalCopyFolder : QString();
-    const file_actions::CopyOutcome outcome = file_actions::CopyNewImage(
-        ToCorePath(newImageFolder), ToCorePath(newImageName), ToCorePath(headshotFolder),
-        ToCorePath(additional));
+    const file_actions::CopyOutcome outcome =
+        file_actions::CopyNewImage(ToCorePath(newImageFolder), ToCorePath(newImageName),
+                                   ToCorePath(headshotFolder), ToCorePath(additional));
     // A headshot that was replaced is shown as it now is, also when the second copy failed.
     if (!outcome.headshotCopy.empty()) {
+        MarkEntries();
         const QString copy = FromCorePath(outcome.headshotCopy);
         try {
             labelImageSizeExisting->setText(

@@ -1,10 +1,10 @@
 // Deleting selected new images, removing identical ones, and selecting those without a counterpart.
 // Both deletions act on the folder the list shows, so that only files the user sees are deleted.
 #include "file_actions/file_actions.h"
-#include "main_window.h"
 #include "files/file_system.h"
 #include "files/paths.h"
 #include "files/qt_text.h"
+#include "main_window.h"
 
 using files::ToCorePath;
 

@@ -2,10 +2,10 @@
 #include <QPointer>
 
 #include "external_programs/external_programs.h"
-#include "main_window.h"
 #include "files/file_system.h"
 #include "files/paths.h"
 #include "files/qt_text.h"
+#include "main_window.h"
 
 using files::ToCorePath;
 

@@ -26,6 +26,8 @@ QString WithoutClosingSeparator(const QString& folder) {
 FileListBox::FileListBox(QWidget* parent) : QListWidget(parent) {
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setUniformItemSizes(true);
+    // The marks beside the names are small, so that the entries stay as close as plain text.
+    setIconSize(QSize(12, 12));
     connect(this, &QAbstractItemView::clicked, this, [this] { emit Click(); });
     // The folder it starts on is read only when asked (Refresh), so that a start that moves the
     // list elsewhere at once does not read the current folder first.
@@ -139,6 +141,15 @@ void FileListBox::Refresh() {
             }
         }
         selectionModel()->select(kept, QItemSelectionModel::Select);
+    }
+    emit Refreshed();
+}
+
+void FileListBox::setMark(int index, const QIcon& icon, const QString& text) {
+    if (QListWidgetItem* entry = item(index)) {
+        entry->setIcon(icon);
+        entry->setToolTip(QStringLiteral("%1: %2").arg(entry->text(), text));
+        entry->setData(Qt::AccessibleDescriptionRole, text);
     }
 }
 

@@ -39,6 +39,9 @@ public:
     void setSelected(int index, bool selected);
     // The entry last clicked or moved to; empty when there is none.
     QString FileName() const;
+    // Shows what the entry's photo would do: a small icon beside its name, told in its tooltip
+    // and to screen readers. The entry's text stays its file name.
+    void setMark(int index, const QIcon& icon, const QString& text);
 
 signals:
     // A click on an entry, or the current entry moved with the keyboard.
@@ -46,6 +49,8 @@ signals:
     // Every key pressed while the list has the focus, before the list's own handling; a held
     // key's repeats are not presses of their own.
     void KeyDown(int key, int modifiers);
+    // The list was filled anew from its folder.
+    void Refreshed();
     // The folder could not be read (it has gone, or may not be read); the list shows no entries.
     void ReadFailed(const QString& folder, const QString& reason);
 

@@ -1,9 +1,8 @@
 // The list of new images: a click shows the pair, F5 re-reads, Browse Image and Reload Image.
-#include "main_window.h"
-
 #include "files/file_system.h"
 #include "files/paths.h"
 #include "files/qt_text.h"
+#include "main_window.h"
 
 using files::FromCorePath;
 using files::ToCorePath;
@@ -27,8 +26,7 @@ void frmMain::FileListImages_Click() {
     const int row = FileListImages->currentRow();
     for (const int neighbour : {row + 1, row - 1}) {
         if (neighbour >= 0 && neighbour < FileListImages->ListCount()) {
-            PreparePair(
-                files::JoinPath(FileListImages->Path(), FileListImages->List(neighbour)));
+            PreparePair(files::JoinPath(FileListImages->Path(), FileListImages->List(neighbour)));
         }
     }
 }

@@ -56,8 +56,8 @@ inline WindowPlacement PlaceWindow(QSize client, QMargins frame, QRect available
     QRect outer(QPoint(), size.grownBy(frame));
     outer.moveCenter(available.center());
     // Never off the top or left edge, where the title bar and the first controls are.
-    outer.moveTopLeft(QPoint(std::max(outer.left(), available.left()),
-                             std::max(outer.top(), available.top())));
+    outer.moveTopLeft(
+        QPoint(std::max(outer.left(), available.left()), std::max(outer.top(), available.top())));
     return {scale, outer.marginsRemoved(frame)};
 }
 
@@ -81,3 +81,5 @@ inline constexpr TwipRect kOpenImage{4920, 3600, 1575, 375};
 inline constexpr TwipRect kImageCount{11640, 120, 2175, 255};
 inline constexpr TwipRect kRemoveIdenticals{11760, 6000, 1815, 495};
 inline constexpr TwipRect kNoAvailableImage{11760, 6720, 1815, 495};
+// Below the list's buttons: how many photos replace, are identical and are new.
+inline constexpr TwipRect kMarkSummary{11400, 6600, 2535, 255};

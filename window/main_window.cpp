@@ -7,6 +7,7 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QStyle>
@@ -14,10 +15,10 @@
 #include <cmath>
 #include <vector>
 
-#include "folder_picker/browse_folder.h"
 #include "files/file_system.h"
 #include "files/paths.h"
 #include "files/qt_text.h"
+#include "folder_picker/browse_folder.h"
 #include "settings/settings_location.h"
 #include "window/layout.h"
 #include "window/window_icon.h"
@@ -53,8 +54,8 @@ bool CaptionsFit(const QFont& face, const QList<Caption>& captions) {
 }
 
 template <class Widget>
-Widget* Place(QWidget* parent, std::vector<std::pair<QWidget*, TwipRect>>& layout,
-              const char* name, const TwipRect& rect) {
+Widget* Place(QWidget* parent, std::vector<std::pair<QWidget*, TwipRect>>& layout, const char* name,
+              const TwipRect& rect) {
     auto* widget = new Widget(parent);
     widget->setObjectName(QString::fromLatin1(name));
     widget->setGeometry(ToPixels(rect));
@@ -63,8 +64,8 @@ Widget* Place(QWidget* parent, std::vector<std::pair<QWidget*, TwipRect>>& layou
 }
 
 template <class Widget>
-Widget* Place(QWidget* parent, std::vector<std::pair<QWidget*, TwipRect>>& layout,
-              const char* name, const QString& caption, const TwipRect& rect) {
+Widget* Place(QWidget* parent, std::vector<std::pair<QWidget*, TwipRect>>& layout, const char* name,
+              const QString& caption, const TwipRect& rect) {
     auto* widget = Place<Widget>(parent, layout, name, rect);
     widget->setText(caption);
     return widget;
@@ -90,6 +91,7 @@ frmMain::frmMain(Services& services, QWidget* parent)
     createControls();
     ScaleLayout(1);
     connectHandlers();
+    setAcceptDrops(true);
     // Key preview: the window sees every key before the control that has the focus.
     qApp->installEventFilter(this);
 }
@@ -107,24 +109,30 @@ void frmMain::createControls() {
     }
     picExisting = Place<PictureBox>(this, layout_, "picExisting", kPicExisting);
     picNew = Place<PictureBox>(this, layout_, "picNew", kPicNew);
-    cbBrowseImage = Place<QPushButton>(this, layout_, "cbBrowseImage", "Browse Image", kBrowseImage);
+    cbBrowseImage =
+        Place<QPushButton>(this, layout_, "cbBrowseImage", "Browse Image", kBrowseImage);
     cbCopyImage = Place<QPushButton>(this, layout_, "cbCopyImage", "<< Copy Image", kCopyImage);
     cbEditImage = Place<QPushButton>(this, layout_, "cbEditImage", "Edit Right Image", kEditImage);
     cbReload = Place<QPushButton>(this, layout_, "cbReload", "Reload Image", kReload);
-    cbSetHeadshotFolder =
-        Place<QPushButton>(this, layout_, "cbSetHeadshotFolder", "Set Headshot Folder", kSetHeadshotFolder);
+    cbSetHeadshotFolder = Place<QPushButton>(this, layout_, "cbSetHeadshotFolder",
+                                             "Set Headshot Folder", kSetHeadshotFolder);
     labelImageSizeExisting = Place<QLabel>(this, layout_, "labelImageSizeExisting", kSizeExisting);
     labelImageSizeNew = Place<QLabel>(this, layout_, "labelImageSizeNew", kSizeNew);
-    checkNoResizeLeft = Place<CheckBox>(this, layout_, "checkNoResizeLeft", "Do not resize", kNoResizeLeft);
-    checkAlsoCopyTo = Place<CheckBox>(this, layout_, "checkAlsoCopyTo", "also copy to...", kAlsoCopyTo);
+    checkNoResizeLeft =
+        Place<CheckBox>(this, layout_, "checkNoResizeLeft", "Do not resize", kNoResizeLeft);
+    checkAlsoCopyTo =
+        Place<CheckBox>(this, layout_, "checkAlsoCopyTo", "also copy to...", kAlsoCopyTo);
     textCopyFolder = Place<QLineEdit>(this, layout_, "textCopyFolder", kCopyFolder);
     checkNoResizeRight = Place<CheckBox>(this, layout_, "checkNoResizeRight", kNoResizeRight);
     cbOpenImage = Place<QPushButton>(this, layout_, "cbOpenImage", "Open Right Image", kOpenImage);
     labelImageCount = Place<QLabel>(this, layout_, "labelImageCount", kImageCount);
-    cbRemoveIdenticals =
-        Place<QPushButton>(this, layout_, "cbRemoveIdenticals", "Remove Identical Files", kRemoveIdenticals);
+    cbRemoveIdenticals = Place<QPushButton>(this, layout_, "cbRemoveIdenticals",
+                                            "Remove Identical Files", kRemoveIdenticals);
     cbNoAvailableImage = Place<QPushButton>(this, layout_, "cbNoAvailableImage",
                                             "Highlight completely new images", kNoAvailableImage);
+    labelMarkSummary = Place<QLabel>(this, layout_, "labelMarkSummary", kMarkSummary);
+    labelMarkSummary->setAlignment(Qt::AlignCenter);
+    marks_ = new ListMarks(*FileListImages);
 
     // The folder box only shows the folder; a click on it chooses one.
     textCopyFolder->setReadOnly(true);
@@ -134,6 +142,12 @@ void frmMain::createControls() {
     checkNoResizeRight->setToolTip(QStringLiteral("Do not resize the right picture"));
     checkNoResizeRight->setAccessibleName(QStringLiteral("Do not resize the right picture"));
     checkNoResizeLeft->setAccessibleName(QStringLiteral("Do not resize the left picture"));
+    picExisting->setAccessibleName(QStringLiteral("Headshot"));
+    picNew->setAccessibleName(QStringLiteral("New photo"));
+    picExisting->setAccessibleDescription(QStringLiteral("No picture"));
+    picNew->setAccessibleDescription(QStringLiteral("No picture"));
+    FileListImages->setAccessibleName(QStringLiteral("New photos"));
+    textCopyFolder->setAccessibleName(QStringLiteral("Folder the photos are also copied to"));
     cbNoAvailableImage->setVisible(false);
     // "Do not resize" stands between its own box and the right picture's box; a tight gap
     // keeps the caption clear of the second box.
@@ -179,7 +193,8 @@ void frmMain::ScaleLayout(double scale) {
          checkNoResizeRight->x() - checkNoResizeLeft->x()},
         own(checkAlsoCopyTo)};
     QFont face = QApplication::font();
-    face.setPixelSize(std::max(1, static_cast<int>(std::lround(QFontInfo(face).pixelSize() * scale))));
+    face.setPixelSize(
+        std::max(1, static_cast<int>(std::lround(QFontInfo(face).pixelSize() * scale))));
     while (face.pixelSize() > 6 && !CaptionsFit(face, captions)) {
         face.setPixelSize(face.pixelSize() - 1);
     }
@@ -223,11 +238,32 @@ void frmMain::connectHandlers() {
     connect(checkAlsoCopyTo, &QCheckBox::stateChanged, this, &frmMain::checkAlsoCopyTo_Click);
     connect(FileListImages, &FileListBox::Click, this, &frmMain::FileListImages_Click);
     connect(FileListImages, &FileListBox::KeyDown, this, &frmMain::FileListImages_KeyDown);
+    connect(FileListImages, &FileListBox::Refreshed, this, &frmMain::MarkEntries);
+    connect(marks_, &ListMarks::summaryChanged, labelMarkSummary, &QLabel::setText);
     connect(FileListImages, &FileListBox::ReadFailed, this,
             [this](const QString& folder, const QString& reason) {
                 ReportFailure(
                     {QStringLiteral("Could not read the folder \"%1\"").arg(folder), reason, {}});
             });
+    // A key for every button, told in its tooltip so that the caption stays as it is.
+    const QList<std::pair<QPushButton*, QKeySequence>> keys = {
+        {cbBrowseImage, QKeySequence(Qt::ALT | Qt::Key_B)},
+        {cbCopyImage, QKeySequence(Qt::ALT | Qt::Key_R)},
+        {cbEditImage, QKeySequence(Qt::ALT | Qt::Key_E)},
+        {cbOpenImage, QKeySequence(Qt::ALT | Qt::Key_O)},
+        {cbReload, QKeySequence(Qt::ALT | Qt::Key_L)},
+        {cbSetHeadshotFolder, QKeySequence(Qt::ALT | Qt::Key_H)},
+        {cbRemoveIdenticals, QKeySequence(Qt::ALT | Qt::Key_I)}};
+    for (const auto& [button, key] : keys) {
+        button->setShortcut(key);
+        button->setToolTip(QStringLiteral("%1 (%2)").arg(
+            button == cbCopyImage ? QStringLiteral("Copy or replace the headshot") : button->text(),
+            key.toString(QKeySequence::NativeText)));
+    }
+}
+
+void frmMain::MarkEntries() {
+    marks_->start(headshotFolder);
 }
 
 QString frmMain::CurrentImagePath() const {
@@ -307,6 +343,7 @@ void frmMain::SetHeadshotFolder() {
     }
     headshotFolder = chosen;
     settings().write("HeadshotFolder", headshotFolder);
+    MarkEntries();
 }
 
 void frmMain::cbSetHeadshotFolder_Click() {

@@ -14,9 +14,10 @@
 
 #include "desktop/dialogs.h"
 #include "window/check_box.h"
+#include "window/failure_report.h"
 #include "window/file_list_box.h"
 #include "window/layout.h"
-#include "window/failure_report.h"
+#include "window/list_marks.h"
 #include "window/picture_box.h"
 #include "window/services.h"
 #include "window/stored_settings.h"
@@ -91,6 +92,7 @@ public:
     QLabel* labelImageCount;
     QPushButton* cbRemoveIdenticals;
     QPushButton* cbNoAvailableImage;
+    QLabel* labelMarkSummary;
     desktop::CommonDialog CMD;
 
     // Fields.
@@ -111,6 +113,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -141,10 +145,14 @@ private:
     // The counterpart of a new image in the headshot folder; empty when none is looked for.
     QString CounterpartOf(const QString& name) const;
 
+    // Marks the list's entries anew; after every re-read of the list and every copy.
+    void MarkEntries();
+
     Services& services_;
     QString settingsFile_;
     // The settings have just moved to the user's folder; start-up says where they now are.
     bool settingsMoved_ = false;
+    ListMarks* marks_ = nullptr;
     std::vector<std::pair<QWidget*, TwipRect>> layout_;  // every control and where it stands
     double layoutScale_ = 1;
     bool unloaded_ = false;

@@ -1,0 +1,147 @@
+#include "window/list_marks.h"
+
+#include <QCoreApplication>
+#include <QPainter>
+#include <QPixmap>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include "files/qt_text.h"
+#include "window/file_list_box.h"
+
+using file_actions::PairMark;
+
+namespace {
+
+struct Look {
+    QColor colour;
+    QString glyph;
+    QString text;
+};
+
+Look LookOf(PairMark mark) {
+    switch (mark) {
+        case PairMark::Replaces:
+            return {QColor(0x1f, 0x6f, 0xd0), QStringLiteral("\u21bb"),
+                    QStringLiteral("Replaces its headshot")};
+        case PairMark::Identical:
+            return {QColor(0x2e, 0x8b, 0x3e), QStringLiteral("="),
+                    QStringLiteral("Identical to its headshot")};
+        case PairMark::New:
+            return {QColor(0x80, 0x80, 0x80), QStringLiteral("+"),
+                    QStringLiteral("New: no headshot of this name")};
+        case PairMark::Unreadable:
+            return {QColor(0xc0, 0x30, 0x30), QStringLiteral("!"),
+                    QStringLiteral("Cannot be read")};
+    }
+    return {};
+}
+
+}  // namespace
+
+ListMarks::ListMarks(FileListBox& list) : QObject(&list), list_(list) {}
+
+ListMarks::~ListMarks() {
+    stop();
+}
+
+QIcon ListMarks::IconOf(PairMark mark) {
+    const Look look = LookOf(mark);
+    QIcon icon;
+    // Drawn for the display's scale, so that the mark is sharp at 200 % too.
+    for (const int size : {12, 24}) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(look.colour);
+        painter.drawEllipse(QRectF(0.5, 0.5, size - 1, size - 1));
+        QFont face = painter.font();
+        face.setPixelSize(size * 3 / 4);
+        face.setBold(true);
+        painter.setFont(face);
+        painter.setPen(Qt::white);
+        painter.drawText(QRect(0, 0, size, size), Qt::AlignCenter, look.glyph);
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
+QString ListMarks::TextOf(PairMark mark) {
+    return LookOf(mark).text;
+}
+
+void ListMarks::start(const QString& headshotFolder) {
+    stop();
+    ++generation_;
+    counts_.assign(4, 0);
+    pending_ = list_.ListCount();
+    std::vector<std::string> names;
+    names.reserve(static_cast<std::size_t>(list_.ListCount()));
+    for (int row = 0; row < list_.ListCount(); ++row) {
+        names.push_back(files::ToCorePath(list_.List(row)));
+    }
+    emit summaryChanged(summary());
+    if (names.empty()) {
+        return;
+    }
+    stop_ = std::make_shared<std::atomic<bool>>(false);
+    const unsigned generation = generation_;
+    running_ = QtConcurrent::run(
+        [this, generation, stop = stop_, headshots = files::ToCorePath(headshotFolder),
+         folder = files::ToCorePath(list_.Path()), names = std::move(names)] {
+            file_actions::MarkPairs(
+                headshots, folder, names,
+                [this, generation, stop](std::size_t index, PairMark mark) {
+                    if (*stop) {
+                        return;
+                    }
+                    QMetaObject::invokeMethod(
+                        this, [this, generation, index, mark] { show(generation, index, mark); },
+                        Qt::QueuedConnection);
+                },
+                *stop);
+        });
+}
+
+void ListMarks::stop() {
+    if (stop_) {
+        *stop_ = true;
+    }
+    running_.waitForFinished();
+    running_ = {};
+    ++generation_;  // what is still queued belongs to a list that is no longer shown
+}
+
+void ListMarks::waitForDone() {
+    running_.waitForFinished();
+    QCoreApplication::sendPostedEvents(this);
+}
+
+void ListMarks::show(unsigned generation, std::size_t index, PairMark mark) {
+    if (generation != generation_ || static_cast<int>(index) >= list_.ListCount()) {
+        return;
+    }
+    list_.setMark(static_cast<int>(index), IconOf(mark), TextOf(mark));
+    ++counts_[static_cast<std::size_t>(mark)];
+    --pending_;
+    emit summaryChanged(summary());
+}
+
+QString ListMarks::summary() const {
+    if (list_.ListCount() == 0) {
+        return {};
+    }
+    QString text = QStringLiteral("%1 replace \u00b7 %2 identical \u00b7 %3 new")
+                       .arg(counts_[static_cast<std::size_t>(PairMark::Replaces)])
+                       .arg(counts_[static_cast<std::size_t>(PairMark::Identical)])
+                       .arg(counts_[static_cast<std::size_t>(PairMark::New)]);
+    if (const int unreadable = counts_[static_cast<std::size_t>(PairMark::Unreadable)]) {
+        text += QStringLiteral(" \u00b7 %1 unreadable").arg(unreadable);
+    }
+    if (pending_ > 0) {
+        text += QStringLiteral(" \u2026");
+    }
+    return text;
+}
