@@ -97,7 +97,7 @@ void RewriteInPlace(const fs::path& destination, const Content& content) {
         });
         native::Truncate(file, written, destination);
         native::SyncAndClose(file, destination);
-    } catch (const fs::filesystem_error&) {
+    } catch (...) {
         try {
             native::Rewind(file, destination);
             native::WriteAll(file, old.data(), old.size(), destination);
