@@ -211,6 +211,25 @@ TEST_F(ActionsWindowTest, ANameThatIsNotUtf8IsShownCopiedAndDeletedAsItself) {
     EXPECT_TRUE(files::FileExists(In(fresh, twin)));
     EXPECT_EQ(listed(), QStringList{files::FromCorePath(twin)});
 }
+
+// The file dialog hands a name that is not UTF-8 back with U+FFFD in its place: the file it
+// stands for is shown when only one listed name looks like it, and none when two do.
+TEST_F(ActionsWindowTest, BrowsingToANameThatIsNotUtf8ShowsItsFileOrNoneThatLooksAlike) {
+    const std::string odd = "caf\xE9.jpg";
+    testing_support::WriteJpeg(In(fresh, odd), 40, 30);
+    frmMain& w = startOn();
+    const QString fromDialog = files::JoinPath(FromUtf8(fresh), QStringLiteral("caf\uFFFD.jpg"));
+    dialogs.expectOpenFile("Select New Image", fromDialog);
+    QTest::mouseClick(w.cbBrowseImage, Qt::LeftButton);
+    EXPECT_EQ(w.newImageName, files::FromCorePath(odd));
+    EXPECT_EQ(w.labelImageSizeNew->text(), "40 x 30");
+
+    testing_support::WriteJpeg(In(fresh, "caf\xEF\xBF\xBD.jpg"), 20, 10);
+    dialogs.expectOpenFile("Select New Image", fromDialog);
+    dialogs.expectError({"Could not show", "2 files in its folder look like it"});
+    QTest::mouseClick(w.cbBrowseImage, Qt::LeftButton);
+    EXPECT_EQ(w.newImageName, files::FromCorePath(odd));
+}
 #endif
 
 TEST_F(ActionsWindowTest, ACopyWhoseNewPhotoWentNamesThatFile) {
