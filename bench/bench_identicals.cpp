@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/page_cache.h"
 #include "file_actions/file_actions.h"
 #include "file_actions/pair_marks.h"
 #include "files/file_system.h"
@@ -90,17 +91,6 @@ void SyncToDisk(const std::string& path) {
         ::fdatasync(d);
         ::close(d);
     }
-}
-
-// Writes the file's dirty pages out and drops all its pages from the page cache.
-void DropFromCache(const std::string& path) {
-    const int d = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (d < 0) {
-        return;
-    }
-    ::fdatasync(d);
-    ::posix_fadvise(d, 0, 0, POSIX_FADV_DONTNEED);
-    ::close(d);
 }
 
 // Reads the first `bytes` bytes of the file sequentially.
@@ -207,7 +197,7 @@ public:
     // Brings every file into the same state before a run: written out to the disk, and then
     // either read once (warm) or dropped from the page cache (cold).
     void prepare(bool cold) const {
-        forEachFile(cold ? DropFromCache : SyncToDisk);
+        forEachFile(cold ? DropFromPageCache : SyncToDisk);
         if (cold) {
             return;
         }

@@ -82,6 +82,10 @@ struct HeadshotFolderCase {
     Refusal refusal;
 };
 
+void PrintTo(const HeadshotFolderCase& c, std::ostream* out) {
+    *out << c.label;
+}
+
 class CopyRefusal : public FileActionsTest,
                     public ::testing::WithParamInterface<HeadshotFolderCase> {};
 
@@ -170,6 +174,10 @@ struct DeleteCase {
     int lowest;
 };
 
+void PrintTo(const DeleteCase& c, std::ostream* out) {
+    *out << c.label;
+}
+
 class DeleteSelection : public FileActionsTest, public ::testing::WithParamInterface<DeleteCase> {};
 
 TEST_P(DeleteSelection, DeletesDownwardAndReportsTheLowestIndex) {
@@ -238,6 +246,10 @@ struct PairCase {
     bool removed;
 };
 
+void PrintTo(const PairCase& c, std::ostream* out) {
+    *out << c.label;
+}
+
 const std::size_t kBig = (std::size_t{5} << 20) / 2;  // more than two reading chunks
 
 std::string WithByteChanged(std::string bytes, std::size_t at) {
@@ -294,6 +306,10 @@ struct SameFolderCase {
     std::string (*folder)(const TempFolder& temp, const std::string& heads);
 };
 
+void PrintTo(const SameFolderCase& c, std::ostream* out) {
+    *out << c.label;
+}
+
 class SameFolder : public FileActionsTest, public ::testing::WithParamInterface<SameFolderCase> {};
 
 TEST_P(SameFolder, IsRefusedAndNothingIsDeleted) {
@@ -332,6 +348,22 @@ INSTANTIATE_TEST_SUITE_P(
 // Ways in which a new image is the very file of its counterpart.
 enum class Link { Hard, NewIsSymbolic, HeadshotIsSymbolic };
 
+const char* Name(Link link) {
+    switch (link) {
+        case Link::Hard:
+            return "Hard";
+        case Link::NewIsSymbolic:
+            return "NewIsSymbolic";
+        case Link::HeadshotIsSymbolic:
+            return "HeadshotIsSymbolic";
+    }
+    return "";
+}
+
+void PrintTo(Link link, std::ostream* out) {
+    *out << Name(link);
+}
+
 class LinkedPair : public FileActionsTest, public ::testing::WithParamInterface<Link> {};
 
 TEST_P(LinkedPair, IsNeverDeleted) {
@@ -365,7 +397,8 @@ TEST_P(LinkedPair, IsNeverDeleted) {
 
 INSTANTIATE_TEST_SUITE_P(Links, LinkedPair,
                          ::testing::Values(Link::Hard, Link::NewIsSymbolic,
-                                           Link::HeadshotIsSymbolic));
+                                           Link::HeadshotIsSymbolic),
+                         [](const auto& info) { return std::string(Name(info.param)); });
 
 // Another program changes a pair after it was found identical and before the new image is
 // deleted: the new image may then be the only copy of its bytes, and must stay.

@@ -2,10 +2,12 @@
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QTest>
 #include <QThreadPool>
 #include <QUrl>
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -131,6 +133,10 @@ struct F5Case {
     const char* control = "cbReload";  // where the keyboard focus is
 };
 
+void PrintTo(const F5Case& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class F5 : public ImageListTest, public ::testing::WithParamInterface<F5Case> {};
 
 TEST_P(F5, ReReadsTheFolderFromAnyControl) {
@@ -159,6 +165,68 @@ INSTANTIATE_TEST_SUITE_P(
                              "textCopyFolder"},
                       F5Case{"OnACheckBox", 1, Qt::ShiftModifier, "1 Images", "checkNoResizeLeft"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The list's folder has no closing separator but in a root, however it was given; a click joins
+// it to the entry with one separator. '@' stands for the folder of new images, which holds a.jpg.
+struct FolderCase {
+    const char* name;
+    const char* given;
+    const char* path;
+    const char* entry;              // what the folder lists; nothing: not looked at (a root)
+    const char* another = nullptr;  // a second folder to make, holding b.jpg
+};
+
+void PrintTo(const FolderCase& c, std::ostream* out) {
+    *out << c.name << " (\"" << c.given << "\")";
+}
+
+class ListFolder : public ImageListTest, public ::testing::WithParamInterface<FolderCase> {
+protected:
+    std::string expand(const char* text) const {
+        std::string expanded = text;
+        if (const auto at = expanded.find('@'); at != std::string::npos) {
+            expanded.replace(at, 1, fresh);
+        }
+        return expanded;
+    }
+};
+
+TEST_P(ListFolder, HasNoClosingSeparatorButInARoot) {
+    WriteJpeg(fresh + "/a.jpg", 8, 8);
+    if (GetParam().another != nullptr) {
+        const std::string another = expand(GetParam().another);
+        std::filesystem::create_directory(files::ToPath(another));
+        WriteJpeg(files::JoinPath(another, "b.jpg"), 8, 8);
+    }
+    frmMain& w = startShown();
+
+    w.FileListImages->setPath(FromUtf8(expand(GetParam().given)));
+    const QString path = FromUtf8(expand(GetParam().path));
+    EXPECT_EQ(w.FileListImages->Path(), path);
+    if (GetParam().entry != nullptr) {
+        EXPECT_EQ(entries(), QStringList({GetParam().entry}));
+        click(0);
+        EXPECT_EQ(w.CMD.FileName, files::JoinPath(path, GetParam().entry));
+        EXPECT_EQ(w.newImageFolder, path);
+    }
+}
+
+const FolderCase kFolderCases[] = {
+    {"WithoutOne", "@", "@", "a.jpg"},
+    {"ClosingSeparatorDropped", "@/", "@", "a.jpg"},
+    {"EveryClosingSeparatorDropped", "@///", "@", "a.jpg"},
+#ifdef _WIN32
+    {"ClosingBackslashDropped", "@\\", "@", "a.jpg"},
+    {"DriveRootKept", "C:\\", "C:\\", nullptr},
+#else
+    // A backslash is a letter of a name here: "new\" is another folder.
+    {"ClosingBackslashIsALetter", "@\\", "@\\", "b.jpg", "@\\"},
+#endif
+    {"RootKept", "/", "/", nullptr},
+};
+
+INSTANTIATE_TEST_SUITE_P(Paths, ListFolder, ::testing::ValuesIn(kFolderCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ImageListTest, AFolderThatCannotBeReadIsToldAndListsNothing) {
     WriteJpeg(fresh + "/a.jpg", 8, 8);
@@ -258,18 +326,40 @@ TEST_F(ImageListTest, ChangedFileShowsAsItIsNow) {
     WriteJpeg(heads + "/a.jpg", 100, 100);
     frmMain& w = startShown();
     click(0);
-    const auto stamp = std::filesystem::last_write_time(fresh + "/a.jpg");
 
-    WriteJpeg(fresh + "/a.jpg", 300, 500);
+    // Two pictures in files of the same length: the shorter padded after its end, as some
+    // cameras and editors do.
+    QByteArray portrait = JpegBytes(CornerImage(300, 500));
+    QByteArray landscape = JpegBytes(CornerImage(500, 300));
+    const qsizetype length = std::max(portrait.size(), landscape.size());
+    portrait.append(length - portrait.size(), '\0');
+    landscape.append(length - landscape.size(), '\0');
+    const auto write = [&](const QByteArray& bytes) {
+        WriteBytes(fresh + "/a.jpg", std::string_view(bytes.constData(), size_t(bytes.size())));
+    };
+
+    write(portrait);
     WriteJpeg(heads + "/a.jpg", 120, 100);
     w.cbReload_Click();
     EXPECT_EQ(w.labelImageSizeNew->text(), "300 x 500");
     EXPECT_EQ(w.labelImageSizeExisting->text(), "120 x 100");
     EXPECT_EQ(w.picNew->height(), TwipsToPixels(4000.0 * 500 / 300 - 50));
 
-    // Same pixel count and the old time put back, as a careless editor might.
-    WriteJpeg(fresh + "/a.jpg", 500, 300);
-    std::filesystem::last_write_time(fresh + "/a.jpg", stamp);
+    // Rewritten with the old modification time put back, as a careless editor might: only the
+    // change time tells, once the clock it is read with has moved on.
+    const std::string file = fresh + "/a.jpg";
+    const auto modified = std::filesystem::last_write_time(file);
+    const QDateTime changed = QFileInfo(FromUtf8(file)).metadataChangeTime();
+    const std::string probe = data.file("clock probe");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            WriteBytes(probe, "tick");
+            return QFileInfo(FromUtf8(probe)).metadataChangeTime() > changed;
+        },
+        10000));
+    write(landscape);
+    std::filesystem::last_write_time(file, modified);
+    ASSERT_EQ(std::filesystem::file_size(file), std::uintmax_t(length));
     w.FileListImages_Click();
     EXPECT_EQ(w.labelImageSizeNew->text(), "500 x 300");
 }
@@ -455,7 +545,7 @@ protected:
     QString markOf(int row) const {
         return window->FileListImages->item(row)->data(Qt::AccessibleDescriptionRole).toString();
     }
-    void waitForMarks() const { window->findChild<ListMarks*>()->waitForDone(); }
+    void waitForMarks() const { window->WaitForMarks(); }
 };
 
 TEST_F(ListMarksTest, EveryEntryIsMarkedAndSummedUp) {

@@ -134,6 +134,9 @@ INSTANTIATE_TEST_SUITE_P(
             Text("[Main]¶A=3¶A=3")},
         Row{"EmptyValueIsNotTheDefault", "[Main]¶A=", false, "A", 0LL, Text("")},
         Row{"BlankBeforeEqualsBelongsToTheKey", "[Main]¶A = 1", false, "A", 0LL, 0LL},
+        Row{"BlanksAroundTheValueAreKept", "[Main]¶A= 1 ", false, "A", 0LL, Text(" 1 ")},
+        Row{"BlanksAroundTheValueAreWritten", "[Main]¶A=1", true, "A", Text(" 2 "),
+            Text("[Main]¶A= 2 ")},
         Row{"HeaderInsideALine", "X=[Main]¶A=1", false, "A", Text(""), Text("1")},
         // A file that is there but empty is no file.
         Row{"EmptyFileGivesTheDefault", "", false, "A", true, true},

@@ -97,6 +97,10 @@ struct SecondCopyCase {
     bool secondCopy;
 };
 
+void PrintTo(const SecondCopyCase& c, std::ostream* out) {
+    *out << c.label;
+}
+
 class SecondCopy : public ActionsWindowTest,
                    public ::testing::WithParamInterface<SecondCopyCase> {};
 
@@ -266,6 +270,10 @@ struct ChoosingCase {
     bool keyWritten;
     int boxAfter;
 };
+
+void PrintTo(const ChoosingCase& c, std::ostream* out) {
+    *out << c.label;
+}
 
 class ChoosingTheFolder : public ActionsWindowTest,
                           public ::testing::WithParamInterface<ChoosingCase> {};
@@ -606,6 +614,10 @@ struct HighlightCase {
     std::vector<bool> counterpart;  // per listed image a.jpg, b.jpg, c.jpg
     std::vector<int> selected;
 };
+
+void PrintTo(const HighlightCase& c, std::ostream* out) {
+    *out << c.label;
+}
 
 class Highlight : public ActionsWindowTest, public ::testing::WithParamInterface<HighlightCase> {};
 

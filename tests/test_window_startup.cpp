@@ -112,9 +112,14 @@ TEST_F(Startup, AStoredHeadshotFolderThatIsGoneIsAskedForAgain) {
 }
 
 struct StoredState {
+    const char* name;
     const char* stored;
     int expected;
 };
+
+void PrintTo(const StoredState& c, std::ostream* out) {
+    *out << c.name << " (\"" << c.stored << "\")";
+}
 
 class StoredCheckStates : public Startup, public ::testing::WithParamInterface<StoredState> {};
 
@@ -123,17 +128,27 @@ TEST_P(StoredCheckStates, OutOfRangeOrNonNumericFallBackToUnchecked) {
     EXPECT_EQ(start().checkNoResizeLeft->Value(), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Values, StoredCheckStates,
-                         ::testing::Values(StoredState{"0", 0}, StoredState{"1", 1},
-                                           StoredState{"2", 2}, StoredState{"3", 0},
-                                           StoredState{"-1", 0}, StoredState{"", 0},
-                                           StoredState{"yes", 0}, StoredState{"1x", 0}));
+INSTANTIATE_TEST_SUITE_P(
+    Values, StoredCheckStates,
+    ::testing::Values(StoredState{"Unchecked", "0", 0}, StoredState{"Checked", "1", 1},
+                      StoredState{"Grayed", "2", 2}, StoredState{"Three", "3", 0},
+                      StoredState{"MinusOne", "-1", 0}, StoredState{"Empty", "", 0},
+                      StoredState{"Word", "yes", 0}, StoredState{"NumberAndALetter", "1x", 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct StoredAsk {
+    const char* name;
     const char* stored;  // nullptr: no key at all
     bool ask;
     const char* storedBack;
 };
+
+void PrintTo(const StoredAsk& c, std::ostream* out) {
+    *out << c.name;
+    if (c.stored != nullptr) {
+        *out << " (\"" << c.stored << "\")";
+    }
+}
 
 class StoredAskOnDelete : public Startup, public ::testing::WithParamInterface<StoredAsk> {};
 
@@ -148,11 +163,12 @@ TEST_P(StoredAskOnDelete, IsReadAsATruthAndStoredBackAsMinusOneOrZero) {
               std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(Values, StoredAskOnDelete,
-                         ::testing::Values(StoredAsk{nullptr, true, "-1"},
-                                           StoredAsk{"1", true, "-1"}, StoredAsk{"-1", true, "-1"},
-                                           StoredAsk{"0", false, "0"}, StoredAsk{"", true, "-1"},
-                                           StoredAsk{"no", true, "-1"}));
+INSTANTIATE_TEST_SUITE_P(
+    Values, StoredAskOnDelete,
+    ::testing::Values(StoredAsk{"NoKey", nullptr, true, "-1"}, StoredAsk{"One", "1", true, "-1"},
+                      StoredAsk{"True", "-1", true, "-1"}, StoredAsk{"False", "0", false, "0"},
+                      StoredAsk{"Empty", "", true, "-1"}, StoredAsk{"Word", "no", true, "-1"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Startup, ClosingStoresTheFourKeysEvenWhenNothingChanged) {
     const std::string news = data.folder("new");

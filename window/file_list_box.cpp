@@ -4,6 +4,7 @@
 #include <QItemSelection>
 #include <QKeyEvent>
 #include <QSet>
+#include <QSignalBlocker>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 
@@ -12,10 +13,15 @@
 
 namespace {
 
+// '/' everywhere, and '\\' where it is the separator; elsewhere a backslash is a letter of a
+// name, and dropping it would show (and delete from) another folder.
+bool IsSeparator(QChar c) {
+    return c == u'/' || c == QChar(files::kSeparator);
+}
+
 QString WithoutClosingSeparator(const QString& folder) {
     QString path = folder;
-    while (path.size() > 1 && (path.endsWith(u'/') || path.endsWith(u'\\')) &&
-           !(path.size() == 3 && path[1] == u':')) {
+    while (path.size() > 1 && IsSeparator(path.back()) && !(path.size() == 3 && path[1] == u':')) {
         path.chop(1);
     }
     return path;
@@ -153,6 +159,27 @@ void FileListBox::setMark(int index, const QIcon& icon, const QString& text) {
     }
 }
 
+void FileListBox::setMarks(const std::vector<Mark>& marks) {
+    if (marks.empty()) {
+        return;
+    }
+    // Each item would tell the view of each of its changes; thousands of marks come at once.
+    int first = count();
+    int last = -1;
+    {
+        const QSignalBlocker quiet(model());
+        for (const Mark& mark : marks) {
+            if (mark.index >= 0 && mark.index < count()) {
+                setMark(mark.index, mark.icon, mark.text);
+                first = std::min(first, mark.index);
+                last = std::max(last, mark.index);
+            }
+        }
+    }
+    if (last >= first) {
+        emit model()->dataChanged(model()->index(first, 0), model()->index(last, 0));
+    }
+}
 QString FileListBox::List(int index) const {
     return NameOf(item(index));
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <utility>
+#include <vector>
 
 // What reading a folder gave: its entries, or why it could not be read.
 struct FolderReading {
@@ -42,6 +43,13 @@ public:
     // Shows what the entry's photo would do: a small icon beside its name, told in its tooltip
     // and to screen readers. The entry's text stays its file name.
     void setMark(int index, const QIcon& icon, const QString& text);
+    // Many marks at once, the view told once for all of them.
+    struct Mark {
+        int index;
+        QIcon icon;
+        QString text;
+    };
+    void setMarks(const std::vector<Mark>& marks);
 
 signals:
     // A click on an entry, or the current entry moved with the keyboard.

@@ -44,10 +44,12 @@ ListMarks::~ListMarks() {
     stop();
 }
 
-QIcon ListMarks::IconOf(PairMark mark) {
+namespace {
+
+QIcon DrawIcon(PairMark mark) {
     const Look look = LookOf(mark);
     QIcon icon;
-    // Drawn for the display's scale, so that the mark is sharp at 200 % too.
+    // Drawn for the display's scale too, so that the mark is sharp at 200 %.
     for (const int size : {12, 24}) {
         QPixmap pixmap(size, size);
         pixmap.fill(Qt::transparent);
@@ -66,6 +68,15 @@ QIcon ListMarks::IconOf(PairMark mark) {
         icon.addPixmap(pixmap);
     }
     return icon;
+}
+
+}  // namespace
+
+QIcon ListMarks::IconOf(PairMark mark) {
+    // Drawn once each, on the window's thread, and shared by every entry.
+    static const QIcon icons[] = {DrawIcon(PairMark::Replaces), DrawIcon(PairMark::Identical),
+                                  DrawIcon(PairMark::New), DrawIcon(PairMark::Unreadable)};
+    return icons[static_cast<std::size_t>(mark)];
 }
 
 QString ListMarks::TextOf(PairMark mark) {
@@ -88,21 +99,26 @@ void ListMarks::start(const QString& headshotFolder) {
     }
     stop_ = std::make_shared<std::atomic<bool>>(false);
     const unsigned generation = generation_;
-    running_ = QtConcurrent::run(
-        [this, generation, stop = stop_, headshots = files::ToCorePath(headshotFolder),
-         folder = files::ToCorePath(list_.Path()), names = std::move(names)] {
-            file_actions::MarkPairs(
-                headshots, folder, names,
-                [this, generation, stop](std::size_t index, PairMark mark) {
-                    if (*stop) {
-                        return;
-                    }
+    running_ = QtConcurrent::run([this, generation, stop = stop_,
+                                  headshots = files::ToCorePath(headshotFolder),
+                                  folder = files::ToCorePath(list_.Path()),
+                                  names = std::move(names)] {
+        file_actions::MarkPairs(
+            headshots, folder, names,
+            [this, generation, stop](std::size_t index, PairMark mark) {
+                if (*stop) {
+                    return;
+                }
+                const std::lock_guard lock(knownGuard_);
+                known_.push_back({index, mark});
+                // The first mark since the last showing asks for one; the rest join it.
+                if (known_.size() == 1) {
                     QMetaObject::invokeMethod(
-                        this, [this, generation, index, mark] { show(generation, index, mark); },
-                        Qt::QueuedConnection);
-                },
-                *stop);
-        });
+                        this, [this, generation] { showKnown(generation); }, Qt::QueuedConnection);
+                }
+            },
+            *stop);
+    });
 }
 
 void ListMarks::stop() {
@@ -111,6 +127,10 @@ void ListMarks::stop() {
     }
     running_.waitForFinished();
     running_ = {};
+    {
+        const std::lock_guard lock(knownGuard_);
+        known_.clear();
+    }
     ++generation_;  // what is still queued belongs to a list that is no longer shown
 }
 
@@ -119,13 +139,26 @@ void ListMarks::waitForDone() {
     QCoreApplication::sendPostedEvents(this);
 }
 
-void ListMarks::show(unsigned generation, std::size_t index, PairMark mark) {
-    if (generation != generation_ || static_cast<int>(index) >= list_.ListCount()) {
+void ListMarks::showKnown(unsigned generation) {
+    // A showing asked for by a run stopped since: what is waiting is the next run's.
+    if (generation != generation_) {
         return;
     }
-    list_.setMark(static_cast<int>(index), IconOf(mark), TextOf(mark));
-    ++counts_[static_cast<std::size_t>(mark)];
-    --pending_;
+    std::vector<Known> known;
+    {
+        const std::lock_guard lock(knownGuard_);
+        known.swap(known_);
+    }
+    std::vector<FileListBox::Mark> marks;
+    marks.reserve(known.size());
+    for (const Known& k : known) {
+        if (static_cast<int>(k.index) < list_.ListCount()) {
+            marks.push_back({static_cast<int>(k.index), IconOf(k.mark), TextOf(k.mark)});
+            ++counts_[static_cast<std::size_t>(k.mark)];
+            --pending_;
+        }
+    }
+    list_.setMarks(marks);
     emit summaryChanged(summary());
 }
 

@@ -9,6 +9,7 @@
 #include <QString>
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "file_actions/pair_marks.h"
@@ -39,7 +40,16 @@ signals:
     void summaryChanged(const QString& summary);
 
 private:
-    void show(unsigned generation, std::size_t index, file_actions::PairMark mark);
+    struct Known {
+        std::size_t index;
+        file_actions::PairMark mark;
+    };
+    // Shows the marks known since the last time, in one go: thousands of entries are marked
+    // within moments, and one event each would hold up the window.
+    void showKnown(unsigned generation);
+
+    std::mutex knownGuard_;
+    std::vector<Known> known_;  // found by the worker, not shown yet; guarded by knownGuard_
 
     FileListBox& list_;
     unsigned generation_ = 0;

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -11,6 +12,7 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QStyle>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -263,7 +265,38 @@ void frmMain::connectHandlers() {
 }
 
 void frmMain::MarkEntries() {
+    if (!painted_) {
+        marksWanted_ = true;
+        return;
+    }
     marks_->start(headshotFolder);
+}
+
+void frmMain::WaitForMarks() {
+    // A window that is shown paints soon; one that never is gets its marks all the same.
+    QDeadlineTimer deadline(isVisible() ? 10000 : 0);
+    while (marksWanted_ && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    if (marksWanted_) {
+        marksWanted_ = false;
+        marks_->start(headshotFolder);
+    }
+    marks_->waitForDone();
+}
+
+void frmMain::paintEvent(QPaintEvent* event) {
+    QWidget::paintEvent(event);
+    if (!painted_) {
+        painted_ = true;
+        // After this paint has reached the screen.
+        QTimer::singleShot(0, this, [this] {
+            if (marksWanted_) {
+                marksWanted_ = false;
+                MarkEntries();
+            }
+        });
+    }
 }
 
 QString frmMain::CurrentImagePath() const {

@@ -115,6 +115,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -148,11 +149,20 @@ private:
     // Marks the list's entries anew; after every re-read of the list and every copy.
     void MarkEntries();
 
+public:
+    // Waits until the list's entries are marked (for tests and benchmarks).
+    void WaitForMarks();
+
+private:
     Services& services_;
     QString settingsFile_;
     // The settings have just moved to the user's folder; start-up says where they now are.
     bool settingsMoved_ = false;
     ListMarks* marks_ = nullptr;
+    // The marks wait until the window has shown itself once: they are worth less than the
+    // window appearing at once.
+    bool painted_ = false;
+    bool marksWanted_ = false;
     std::vector<std::pair<QWidget*, TwipRect>> layout_;  // every control and where it stands
     double layoutScale_ = 1;
     bool unloaded_ = false;

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "files/qt_text.h"
+#include "tests/support/qt_printers.h"
 #include "tests/support/recording_shell.h"
 #include "tests/support/scripted_dialogs.h"
 #include "tests/support/temp_folder.h"
