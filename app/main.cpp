@@ -62,7 +62,8 @@ int main(int argc, char* argv[]) {
 
     desktop::QtDialogs dialogs;
     desktop::DesktopShell shell;
-    Services services{dialogs, shell, QCoreApplication::applicationDirPath()};
+    Services services{dialogs, shell, QCoreApplication::applicationDirPath(),
+                      QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)};
 
     frmMain window(services);
     window.Form_Load();

@@ -39,12 +39,16 @@ public:
     std::optional<QString> openFile(QWidget*, const desktop::FileOpenRequest&) override {
         return std::nullopt;
     }
-    bool askYesNo(QWidget*, const QString&, const QString&, desktop::MessageIcon) override {
+    bool askYesNo(QWidget*, const QString&, const QString&, desktop::MessageIcon,
+                  const QString&) override {
         return false;
     }
     void showError(QWidget*, const QString&, const QString& text) override {
         ++errors;
         std::fprintf(stderr, "error: %s\n", qPrintable(text));
+    }
+    void showInformation(QWidget*, const QString&, const QString& text) override {
+        std::fprintf(stderr, "information: %s\n", qPrintable(text));
     }
     void runWithProgress(QWidget*, const QString&,
                          const std::function<void(const desktop::ProgressReport&)>& work) override {
@@ -54,7 +58,9 @@ public:
 
 class NoShell : public desktop::Shell {
 public:
-    std::optional<QString> openDocument(const QString&) override { return std::nullopt; }
+    std::optional<QString> openDocument(const QString&, const desktop::LateFailure&) override {
+        return std::nullopt;
+    }
     std::optional<QString> startProgram(const QString&, const QStringList&) override {
         return std::nullopt;
     }
@@ -275,7 +281,7 @@ int main(int argc, char* argv[]) {
 
     NoDialogs dialogs;
     NoShell shell;
-    Services services{dialogs, shell, program};
+    Services services{dialogs, shell, program, {}};
     frmMain window(services);
     window.Form_Load();
     window.show();

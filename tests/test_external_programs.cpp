@@ -14,7 +14,9 @@
 
 #include "desktop/shell.h"
 #include "external_programs/external_programs.h"
+#include "files/file_system.h"
 #include "files/paths.h"
+#include "tests/support/test_images.h"
 #include "tests/support/window_fixture.h"
 
 namespace {
@@ -69,7 +71,7 @@ protected:
 
     std::string headshots;
     desktop::DesktopShell desktop;
-    Services desktopServices{dialogs, desktop, FromUtf8(program.path())};
+    Services desktopServices{dialogs, desktop, FromUtf8(program.path()), {}};
 };
 
 TEST_F(ExternalProgramsTest, NothingHappensBeforeAnImageIsShown) {
@@ -181,6 +183,102 @@ INSTANTIATE_TEST_SUITE_P(StoredOrNot, EditorDialogCancelled, ::testing::Bool(),
                          [](const auto& info) {
                              return info.param ? "StoredEditorRemoved" : "NoEditorStored";
                          });
+
+TEST_F(ExternalProgramsTest, AViewerThatTheDesktopFindsNoneForLaterIsReported) {
+    writeSettingsWith({});
+    frmMain& w = start();
+    const QString image = show(w);
+    QTest::mouseClick(w.cbOpenImage, Qt::LeftButton);
+    ASSERT_EQ(shell.lateFailures.size(), 1u);
+    dialogs.expectError({"Could not open \"" + image + "\"", "no program that could open it"});
+    shell.lateFailures[0](QStringLiteral("The desktop has no program that could open it"));
+}
+
+#ifndef _WIN32
+// The desktop's opener itself, stood in for by a script of that name on the search path: what
+// it is handed, and what its answer makes the window say.
+class DesktopOpenerTest : public ExternalProgramsTest {
+protected:
+    void SetUp() override {
+        ExternalProgramsTest::SetUp();
+        previousPath = qgetenv("PATH");
+        programs = data.folder("opener");
+        qputenv("PATH", QByteArray::fromStdString(programs));
+    }
+    void TearDown() override {
+        qputenv("PATH", previousPath);
+        ExternalProgramsTest::TearDown();
+    }
+    // An xdg-open that writes its argument down and ends with the exit code.
+    void opener(int exitCode) const {
+        const std::string path = files::JoinPath(programs, "xdg-open");
+        testing_support::WriteBytes(path, "#!/bin/sh\nPATH=/usr/bin:/bin\nprintf '%s' \"$1\" > '" +
+                                              files::JoinPath(programs, "argument.part") +
+                                              "'\nmv '" + files::JoinPath(programs, "argument.part") +
+                                              "' '" + files::JoinPath(programs, "argument") +
+                                              "'\nexit " + std::to_string(exitCode) + "\n");
+        MakeExecutable(path);
+    }
+    std::string argument() const {
+        const std::string path = files::JoinPath(programs, "argument");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return files::FileExists(path); }, 30000));
+        return files::FileExists(path) ? testing_support::ReadBytes(path) : std::string();
+    }
+
+    QByteArray previousPath;
+    std::string programs;
+};
+
+TEST_F(DesktopOpenerTest, IsHandedTheImageAsAFileUrlSpeltFromItsBytes) {
+    opener(0);
+    writeSettingsWith({});
+    frmMain& w = startOnDesktop();
+    // A name that is not UTF-8, written by its bytes.
+    const std::string folder = data.folder("new images");
+    testing_support::WriteJpeg(files::JoinPath(folder, "caf\xE9 #1.jpg"), 8, 8);
+    w.newImageFolder = files::FromCorePath(folder);
+    w.newImageName = files::FromCorePath("caf\xE9 #1.jpg");
+    const QString image = w.CurrentImagePath();
+    w.cbOpenImage_Click();
+    QByteArray expected = QByteArray::fromStdString(files::ToCorePath(image));
+    EXPECT_EQ(argument(), "file://" + expected.toPercentEncoding("/").toStdString());
+    EXPECT_TRUE(dialogs.errors.isEmpty());
+}
+
+// Arguments reach a program as UTF-8 text here, which cannot spell a name that is not: rather
+// than hand the editor the name of another file, nothing is started and the user is told.
+TEST_F(ExternalProgramsTest, AnImageWhoseNameIsNotTextIsNotHandedToTheEditor) {
+    const std::string marker = data.file("started");
+    writeSettingsWith({"ImageEditor=" + editorFile("editor", "#!/bin/sh\n: > '" + marker + "'\n")});
+    frmMain& w = startOnDesktop();
+    const std::string folder = data.folder("new images");
+    testing_support::WriteJpeg(files::JoinPath(folder, "caf\xE9.jpg"), 8, 8);
+    w.newImageFolder = files::FromCorePath(folder);
+    w.newImageName = files::FromCorePath("caf\xE9.jpg");
+    dialogs.expectError({"Could not start the image editor", "cannot be handed to another program"});
+    w.cbEditImage_Click();
+    EXPECT_FALSE(files::FileExists(marker));
+}
+
+TEST_F(DesktopOpenerTest, ThatFindsNoProgramIsReportedNamingTheImage) {
+    opener(3);
+    writeSettingsWith({});
+    frmMain& w = startOnDesktop();
+    const QString image = show(w);
+    dialogs.expectError({"Could not open \"" + image + "\"", "no program that could open it"});
+    w.cbOpenImage_Click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !dialogs.errors.isEmpty(); }, 30000))
+        << "the opener's answer was never told";
+}
+
+TEST_F(DesktopOpenerTest, ThatIsMissingIsReportedAtOnce) {
+    writeSettingsWith({});
+    frmMain& w = startOnDesktop();
+    const QString image = show(w);
+    dialogs.expectError({"Could not open \"" + image + "\"", "could not be started"});
+    w.cbOpenImage_Click();
+}
+#endif
 
 // An editor file that the system refuses to run: the message names it and the reason.
 struct UnstartableEditor {

@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include "files/paths.h"
+#include "tests/support/failing_files.h"
 #include "tests/support/test_images.h"
 #include "tests/support/window_fixture.h"
 #include "window/layout.h"
@@ -50,11 +51,11 @@ TEST_F(Startup, FirstStartAsksForTheHeadshotFolderAndStoresItThenAskOnDelete) {
     EXPECT_TRUE(w.newImageFolder.isEmpty());
 }
 
-TEST_F(Startup, CancelledFirstPickerStoresAnEmptyFolderAndGoesOn) {
+TEST_F(Startup, CancelledFirstPickerStoresNoFolderAndGoesOn) {
     dialogs.expectPickFolder(kHeadshotPrompt, QString());
     frmMain& w = start();
     EXPECT_TRUE(w.headshotFolder.isEmpty());
-    EXPECT_EQ(settingsText(), "[Main]\r\nHeadshotFolder=\r\nAskOnDelete=-1");
+    EXPECT_EQ(settingsText(), "[Main]\r\nAskOnDelete=-1");
 }
 
 TEST_F(Startup, ClosingAfterAFirstStartAddsTheShutDownKeysInOrder) {
@@ -180,14 +181,61 @@ TEST_F(Startup, ClosingStoresTheFourKeysEvenWhenNothingChanged) {
                                   "\r\nCheckAlsoCopy=0\r\nAskOnDelete=-1\r\nNoResizeImageRight=1");
 }
 
-TEST_F(Startup, SetHeadshotFolderCancelledForgetsTheFolder) {
-    writeSettingsWith({});
+// Cancel in a folder picker changes nothing, whichever picker it is: not the stored settings, not
+// the folder the window works with, not what the window shows.
+enum class Picker { HeadshotButton, HeadshotAtStartUp, AlsoCopyBox, AlsoCopyTextBox };
+
+struct CancelCase {
+    const char* label;
+    Picker picker;
+};
+
+class CancelInAPicker : public Startup, public ::testing::WithParamInterface<CancelCase> {};
+
+TEST_P(CancelInAPicker, ChangesNothing) {
+    const std::string gone = data.file("gone");
+    const std::string extra = data.folder("extra");
+    const Picker picker = GetParam().picker;
+    // The folders as stored: one that is gone makes its picker come up by itself.
+    const std::string storedHeads = picker == Picker::HeadshotAtStartUp ? gone : heads;
+    const std::string storedExtra = picker == Picker::AlsoCopyBox ? gone : extra;
+    writeSettings(
+        {"HeadshotFolder=" + storedHeads, "AdditionalCopyFolder=" + storedExtra, "AskOnDelete=-1"});
+    const std::string before = settingsText();
+    if (picker == Picker::HeadshotAtStartUp) {
+        dialogs.expectPickFolder(kHeadshotPrompt, QString());
+    }
     frmMain& w = start();
-    dialogs.expectPickFolder(kHeadshotPrompt, QString());
-    QTest::mouseClick(w.cbSetHeadshotFolder, Qt::LeftButton);
-    EXPECT_TRUE(w.headshotFolder.isEmpty());
-    EXPECT_NE(settingsText().find("[Main]\r\nHeadshotFolder=\r\n"), std::string::npos);
+    switch (picker) {
+        case Picker::HeadshotButton:
+            dialogs.expectPickFolder(kHeadshotPrompt, QString());
+            QTest::mouseClick(w.cbSetHeadshotFolder, Qt::LeftButton);
+            break;
+        case Picker::HeadshotAtStartUp:
+            break;
+        case Picker::AlsoCopyBox:
+            dialogs.expectPickFolder("Also copy images to following folder", QString());
+            QTest::mouseClick(w.checkAlsoCopyTo, Qt::LeftButton);
+            break;
+        case Picker::AlsoCopyTextBox:
+            dialogs.expectPickFolder("Also copy images to following folder", QString());
+            QTest::mouseClick(w.textCopyFolder, Qt::LeftButton);
+            break;
+    }
+    EXPECT_EQ(settingsText(), before);
+    EXPECT_EQ(w.headshotFolder, FromUtf8(storedHeads));
+    EXPECT_EQ(w.additionalCopyFolder, FromUtf8(storedExtra));
+    EXPECT_EQ(w.textCopyFolder->text(), FromUtf8(storedExtra));
+    EXPECT_EQ(w.checkAlsoCopyTo->Value(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Pickers, CancelInAPicker,
+                         ::testing::Values(CancelCase{"SetHeadshotFolder", Picker::HeadshotButton},
+                                           CancelCase{"HeadshotFolderAtStartUp",
+                                                      Picker::HeadshotAtStartUp},
+                                           CancelCase{"CheckingAlsoCopyTo", Picker::AlsoCopyBox},
+                                           CancelCase{"CopyFolderBox", Picker::AlsoCopyTextBox}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(Startup, AClickCyclesACheckBoxBetweenCheckedAndUncheckedOnly) {
     writeSettingsWith({"NoResizeImageLeft=2"});
@@ -430,5 +478,64 @@ TEST_F(Startup, EveryControlHasTheDesktopsFaceAtOneSize) {
             << control->objectName().toStdString();
     }
 }
+
+// A program folder that cannot take Settings.ini (an installed program): the settings go to the
+// user's own folder, which is said once, and the next start reads them from there.
+enum class Unwritable { ReadOnlyFile, FolderTakesNoNewFile };
+
+class SettingsInTheUserFolder : public Startup, public ::testing::WithParamInterface<Unwritable> {
+protected:
+    void TearDown() override {
+        std::error_code ignored;
+        std::filesystem::permissions(files::ToPath(program.file("Settings.ini")),
+                                     std::filesystem::perms::owner_write,
+                                     std::filesystem::perm_options::add, ignored);
+        Startup::TearDown();
+    }
+};
+
+TEST_P(SettingsInTheUserFolder, AreSaidOnceAndReadBackOnTheNextStart) {
+    std::unique_ptr<testing_support::UnwritableFolder> unwritable;
+    if (GetParam() == Unwritable::ReadOnlyFile) {
+        writeSettingsWith({});
+        std::filesystem::permissions(files::ToPath(program.file("Settings.ini")),
+                                     std::filesystem::perms::owner_write |
+                                         std::filesystem::perms::group_write |
+                                         std::filesystem::perms::others_write,
+                                     std::filesystem::perm_options::remove);
+        dialogs.expectInformation({FromUtf8(program.path()), FromUtf8(user.path())});
+    } else {
+        std::string whyNot;
+        unwritable = testing_support::UnwritableFolder::Make(program.path(), whyNot);
+        if (!unwritable) {
+            GTEST_SKIP() << whyNot;
+        }
+        dialogs.expectInformation({FromUtf8(program.path()), FromUtf8(user.path())});
+        dialogs.expectPickFolder(kHeadshotPrompt, FromUtf8(heads));
+    }
+    const std::string besideBefore = program.exists("Settings.ini") ? settingsText() : "";
+    const std::string news = data.folder("new");
+    start().newImageFolder = FromUtf8(news);
+    window->close();
+    dialogs.verify();
+    EXPECT_NE(user.read("Settings.ini").find("HeadshotFolder=" + heads), std::string::npos);
+    EXPECT_NE(user.read("Settings.ini").find("LastFolder=" + news), std::string::npos);
+    EXPECT_EQ(program.exists("Settings.ini") ? settingsText() : "", besideBefore);
+
+    // No message and no question the second time: everything comes from the user's folder.
+    frmMain& next = start();
+    EXPECT_EQ(next.headshotFolder, FromUtf8(heads));
+    EXPECT_EQ(next.newImageFolder, FromUtf8(news));
+}
+
+INSTANTIATE_TEST_SUITE_P(ProgramFolder, SettingsInTheUserFolder,
+                         ::testing::Values(Unwritable::ReadOnlyFile,
+                                           Unwritable::FolderTakesNoNewFile),
+                         [](const auto& info) {
+                             return info.param == Unwritable::ReadOnlyFile
+                                        ? std::string("ReadOnlySettingsFile")
+                                        : std::string("FolderTakesNoNewFile");
+                         });
+
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "file_list_box.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QItemSelection>
 #include <QKeyEvent>
 #include <QSet>
@@ -65,8 +64,26 @@ FolderReading ReadNames(const QString& folder) {
     return reading;
 }
 
-QDateTime LastChange(const QString& folder) {
-    return QFileInfo(folder).lastModified();
+// The folder's modification and change times, which move whenever an entry comes or goes.
+std::pair<std::int64_t, std::int64_t> LastChange(const QString& folder) {
+    try {
+        const files::FileIdentity identity = files::IdentifyFile(files::ToCorePath(folder));
+        return {identity.modified, identity.changed};
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+// The entry's file name exactly: kept beside the text shown where the two differ (a name that
+// is not text, shown with U+FFFD).
+constexpr int kExactName = Qt::UserRole;
+
+QString NameOf(const QListWidgetItem* entry) {
+    if (entry == nullptr) {
+        return {};
+    }
+    const QVariant exact = entry->data(kExactName);
+    return exact.isValid() ? exact.toString() : entry->text();
 }
 
 }  // namespace
@@ -97,10 +114,20 @@ void FileListBox::Refresh() {
     const int currentRowBefore = currentRow();
     QSet<QString> selected;
     for (const QListWidgetItem* entry : selectedItems()) {
-        selected.insert(entry->text());
+        selected.insert(NameOf(entry));
     }
     clear();
-    addItems(names);
+    QStringList shown;
+    shown.reserve(names.size());
+    for (const QString& name : names) {
+        shown << files::ForDisplay(name);
+    }
+    addItems(shown);
+    for (int row = 0; row < count(); ++row) {
+        if (shown[row] != names[row]) {
+            item(row)->setData(kExactName, names[row]);
+        }
+    }
     // A current entry whose file has gone leaves the keyboard where it was, on the entry that
     // took its place (the last one, when it was at the end), so that Up, Down and End go on
     // from there rather than from the top.
@@ -154,8 +181,7 @@ void FileListBox::setMarks(const std::vector<Mark>& marks) {
     }
 }
 QString FileListBox::List(int index) const {
-    const QListWidgetItem* entry = item(index);
-    return entry != nullptr ? entry->text() : QString();
+    return NameOf(item(index));
 }
 
 bool FileListBox::Selected(int index) const {
@@ -170,12 +196,15 @@ void FileListBox::setSelected(int index, bool selected) {
 }
 
 QString FileListBox::FileName() const {
-    const QListWidgetItem* entry = currentItem();
-    return entry != nullptr ? entry->text() : QString();
+    return NameOf(currentItem());
 }
 
 void FileListBox::keyPressEvent(QKeyEvent* event) {
-    emit KeyDown(event->key(), static_cast<int>(event->modifiers()));
+    // A key held down is one press: its repeats move through the list but act on no file, or a
+    // held Delete would delete each entry that comes up in turn.
+    if (!event->isAutoRepeat()) {
+        emit KeyDown(event->key(), static_cast<int>(event->modifiers()));
+    }
     const int before = currentRow();
     QListWidget::keyPressEvent(event);
     if (currentRow() != before && currentRow() >= 0) {

@@ -3,11 +3,12 @@
 // is set and when told to re-read, and does not follow the disk by itself.
 #pragma once
 
-#include <QDateTime>
 #include <QFuture>
 #include <QListWidget>
 #include <QStringList>
+#include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 // What reading a folder gave: its entries, or why it could not be read.
@@ -32,6 +33,8 @@ public:
     void prefetch(const QString& folder);
 
     int ListCount() const { return count(); }
+    // The entry's file name exactly as the folder holds it (files::FromUtf8), which is what every
+    // action takes; what the entry shows may differ (files::ForDisplay).
     QString List(int index) const;
     bool Selected(int index) const;
     void setSelected(int index, bool selected);
@@ -51,7 +54,8 @@ public:
 signals:
     // A click on an entry, or the current entry moved with the keyboard.
     void Click();
-    // Every key pressed while the list has the focus, before the list's own handling.
+    // Every key pressed while the list has the focus, before the list's own handling; a held
+    // key's repeats are not presses of their own.
     void KeyDown(int key, int modifiers);
     // The list was filled anew from its folder.
     void Refreshed();
@@ -67,5 +71,5 @@ private:
     QString path_;
     QString prefetchedFolder_;
     QFuture<FolderReading> prefetched_;
-    QDateTime prefetchedChange_;
+    std::pair<std::int64_t, std::int64_t> prefetchedChange_;
 };

@@ -20,7 +20,7 @@ void frmMain::FileListImages_Click() {
     } catch (const std::exception& failure) {
         ReportFailure(ShowingReportOf(failure));
     }
-    FileListImages->setToolTip(name);
+    FileListImages->setToolTip(files::ForDisplay(name));
 
     // The entries either side are where the user goes next: have them decoded by then.
     const int row = FileListImages->currentRow();
@@ -58,8 +58,32 @@ void frmMain::ShowChosenImage(const QString& path) {
     }
     FileListImages->setPath(FromCorePath(folder));
     ShowImageCount();
+    // The file dialog gives a name that is not UTF-8 back with U+FFFD in its place, which may
+    // be the name of another file: the listed entry it stands for is the file meant, and where
+    // more than one looks like it, none is taken for it.
+    QString exact = path;
+    const QString name = files::SplitAtLastSeparator(path).name;
+    if (name.contains(QChar::ReplacementCharacter)) {
+        QStringList alike;
+        for (int row = 0; row < FileListImages->ListCount(); ++row) {
+            if (files::ForDisplay(FileListImages->List(row)) == name) {
+                alike << FileListImages->List(row);
+            }
+        }
+        if (alike.size() > 1) {
+            ReportFailure({QStringLiteral("Could not show \"%1\"").arg(path),
+                           QStringLiteral("The names of %1 files in its folder look like it; choose "
+                                          "the one meant in the list")
+                               .arg(alike.size()),
+                           {}});
+            return;
+        }
+        if (alike.size() == 1) {
+            exact = files::JoinPath(FileListImages->Path(), alike.front());
+        }
+    }
     try {
-        LoadImage(path);
+        LoadImage(exact);
     } catch (const std::exception& failure) {
         ReportFailure(ShowingReportOf(failure));
     }
@@ -86,7 +110,7 @@ void frmMain::OpenPath(const QString& path) {
     for (int row = 0; row < FileListImages->ListCount(); ++row) {
         if (FileListImages->List(row) == name) {
             FileListImages->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
-            FileListImages->setToolTip(name);
+            FileListImages->setToolTip(files::ForDisplay(name));
             break;
         }
     }

@@ -9,13 +9,9 @@
 
 using files::ToCorePath;
 
-namespace {
-
-QString SizeText(QSize size) {
+QString frmMain::SizeText(QSize size) {
     return QStringLiteral("%1 x %2").arg(size.width()).arg(size.height());
 }
-
-}  // namespace
 
 pictures::PictureCache& frmMain::pictures() {
     if (!pictures_) {

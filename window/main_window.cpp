@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -20,6 +21,7 @@
 #include "files/paths.h"
 #include "files/qt_text.h"
 #include "folder_picker/browse_folder.h"
+#include "settings/settings_location.h"
 #include "window/layout.h"
 #include "window/window_icon.h"
 
@@ -80,6 +82,11 @@ frmMain::frmMain(Services& services, QWidget* parent)
       CMD(services.dialogs, this),
       services_(services) {
     setObjectName(QStringLiteral("frmMain"));
+    // Before anything reads a setting: the controls read the last folder as they are made.
+    const settings::SettingsLocation location = settings::LocateSettings(
+        ToCorePath(services.programFolder), ToCorePath(services.userSettingsFolder));
+    settingsFile_ = files::FromCorePath(location.file);
+    settingsMoved_ = location.moved;
     setWindowTitle(kTitle);
     setWindowIcon(LunetraIcon());
     setFixedSize(ToPixels(kClientArea));
@@ -292,16 +299,23 @@ void frmMain::paintEvent(QPaintEvent* event) {
     }
 }
 
-QString frmMain::settingsFile() const {
-    return files::JoinPath(services_.programFolder, QStringLiteral("Settings.ini"));
-}
-
 QString frmMain::CurrentImagePath() const {
     return files::JoinPath(newImageFolder, newImageName);
 }
 
 void frmMain::Form_Load() {
     const StoredSettings stored = settings();
+
+    // Said once, the first time: from then on the settings are simply read from there.
+    if (settingsMoved_) {
+        settingsMoved_ = false;
+        services_.dialogs.showInformation(
+            nullptr, kTitle,
+            QStringLiteral("Settings cannot be saved beside the program in \"%1\". They are kept "
+                           "in \"%2\" from now on.")
+                .arg(QDir::toNativeSeparators(services_.programFolder),
+                     QDir::toNativeSeparators(settingsFile_)));
+    }
 
     // 1. The title carries the version.
     setWindowTitle(QStringLiteral("%1 v%2").arg(kTitle, QStringLiteral(LUNETRA_VERSION)));
@@ -316,7 +330,7 @@ void frmMain::Form_Load() {
 
     // 5. The additional copy folder.
     additionalCopyFolder = stored.text("AdditionalCopyFolder");
-    textCopyFolder->setText(additionalCopyFolder);
+    textCopyFolder->setText(files::ForDisplay(additionalCopyFolder));
 
     // 6 to 8. The check boxes; restoring "also copy to..." runs its handling right here.
     checkNoResizeLeft->setValue(stored.number("NoResizeImageLeft", 0));
@@ -353,8 +367,14 @@ void frmMain::Form_Unload() {
 }
 
 void frmMain::SetHeadshotFolder() {
-    headshotFolder = PickFolder(services_.dialogs, nullptr,
-                                QStringLiteral("Set folder for existing headshots:"));
+    const QString chosen = PickFolder(services_.dialogs, nullptr,
+                                      QStringLiteral("Set folder for existing headshots:"));
+    // A cancel changes nothing, stored or not: forgetting the folder would refuse every copy
+    // until it is chosen again.
+    if (chosen.isEmpty()) {
+        return;
+    }
+    headshotFolder = chosen;
     settings().write("HeadshotFolder", headshotFolder);
     MarkEntries();
 }

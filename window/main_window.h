@@ -103,8 +103,9 @@ public:
     QString additionalCopyFolder;
     bool askOnDelete = false;
 
-    // The settings file: the program folder + "Settings.ini".
-    QString settingsFile() const;
+    // The settings file: the program folder + "Settings.ini", or where that cannot be written,
+    // the one in the user's settings folder (settings::LocateSettings), found once.
+    QString settingsFile() const { return settingsFile_; }
     // The window's settings in that file.
     StoredSettings settings() const { return StoredSettings(settingsFile()); }
     // The file of the image shown on the right: newImageFolder + separator + newImageName.
@@ -126,6 +127,8 @@ private:
     void ShowChosenImage(const QString& path);
     // Shows the list's entry count, "N Images", in labelImageCount.
     void ShowImageCount();
+    // A picture's size as the size labels show it: "900 x 1350".
+    static QString SizeText(QSize size);
     // Tells the user what failed, naming the file, and why: "Could not copy "a.jpg": No space
     // left on device".
     void ReportFailure(const FailureReport& report);
@@ -152,6 +155,9 @@ public:
 
 private:
     Services& services_;
+    QString settingsFile_;
+    // The settings have just moved to the user's folder; start-up says where they now are.
+    bool settingsMoved_ = false;
     ListMarks* marks_ = nullptr;
     // The marks wait until the window has shown itself once: they are worth less than the
     // window appearing at once.

@@ -40,10 +40,12 @@ protected:
     }
 
     TempFolder program;
+    TempFolder user;  // the user's own settings folder
     TempFolder data;
     ScriptedDialogs dialogs;
     RecordingShell shell;
-    Services services{dialogs, shell, files::FromUtf8(program.path())};
+    Services services{dialogs, shell, files::FromUtf8(program.path()),
+                      files::FromUtf8(user.path())};
     std::unique_ptr<frmMain> window;
 };
 
