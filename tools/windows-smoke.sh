@@ -27,8 +27,11 @@ lunetra_show 'C:\lunetra-smoke\Lunetra\Lunetra.exe' "Lunetra v$version" "$work/w
     "$work/lunetra.log"
 wine_wait
 
-# Written back on closing, beside the program, as Windows programs' INI files are: CR LF.
+# Written back on closing, beside the program, with CR LF between lines.
 settings=$place/Lunetra/Settings.ini
-grep -q $'^CheckAlsoCopy=0\r$' "$settings" ||
-    { echo "windows-smoke: Settings.ini was not written back beside Lunetra.exe:" >&2; cat -A "$settings" >&2; exit 1; }
+if ! grep -q '^CheckAlsoCopy=0' "$settings" || grep -q $'[^\r]$' <(head -n -1 "$settings"); then
+    echo "windows-smoke: Settings.ini was not written back beside Lunetra.exe as expected:" >&2
+    cat -A "$settings" >&2
+    exit 1
+fi
 echo "windows-smoke: Lunetra.exe from the zip showed its window and wrote Settings.ini beside itself"

@@ -32,6 +32,9 @@ registry_values() {
         inside && /^"/ { print }' "$WINEPREFIX/system.reg"
 }
 
+# On a desktop, as a user runs it: without a display wine's shell does not start.
+x_start "$work"
+
 # A silent installation returns 0 even when nothing was installed (a 32-bit installer under a
 # 64-bit wine does that), so only the files tell.
 wine_run 300 "$setup" /S
@@ -70,10 +73,8 @@ echo "windows-test-installer: installed $(find "$installed" -type f | wc -l) fil
 # Started from where it was installed. Under wine the program folder is writable, so the
 # settings go beside Lunetra.exe, as the user's own file that the uninstaller must leave.
 lunetra_sample "$WINEPREFIX/drive_c/Photos" 'C:\Photos' >"$installed/Settings.ini"
-x_start "$work"
 lunetra_show 'C:\Program Files\Lunetra\Lunetra.exe' "Lunetra v$version" "$work/window.png" \
     "$work/lunetra.log"
-x_stop
 wine_wait
 echo "windows-test-installer: the installed Lunetra.exe showed its window"
 
@@ -88,7 +89,7 @@ done < <(cd "$folder" && find . -type f -printf '%P\n')
 [ -z "$(cd "$installed" && find . -mindepth 1 -type d)" ] || fault "the uninstaller left folders"
 [ ! -e "$shortcut" ] || fault "the uninstaller left the Start-menu shortcut"
 [ -z "$(registry_values)" ] || fault "the uninstaller left the uninstall entry"
-grep -q $'^CheckAlsoCopy=0\r$' "$installed/Settings.ini" 2>/dev/null ||
+grep -q '^CheckAlsoCopy=0' "$installed/Settings.ini" 2>/dev/null ||
     fault "the uninstaller removed the user's Settings.ini"
 [ "$faults" -eq 0 ] || exit 1
 echo "windows-test-installer: the uninstaller removed all it installed and left Settings.ini"

@@ -8,9 +8,10 @@ wineserver=$(command -v wineserver || echo "$(dirname "$wine")/wineserver")
 # wine_prefix FOLDER: use (and make, when new) the wine prefix FOLDER.
 wine_prefix() {
     export WINEPREFIX=$1
-    # err+module names a DLL that failed to load; a Windows program otherwise just ends with
-    # code 53. No offer to install Mono or Gecko, which nothing here needs.
-    export WINEDEBUG=${LUNETRA_WINEDEBUG:-err+module}
+    # Wine's errors, and with err+module the name of a DLL that failed to load (a Windows program
+    # otherwise just ends with code 53), but none of its notes on what it has not built. No
+    # offer to install Mono or Gecko, which nothing here needs.
+    export WINEDEBUG=${LUNETRA_WINEDEBUG:-fixme-all,err+module}
     export WINEDLLOVERRIDES="mscoree,mshtml="
     # Wine keeps Windows file names in the host's locale encoding, so that must be UTF-8 for
     # every name to survive; under it wine's ANSI code page is Windows-1252.
@@ -88,17 +89,17 @@ x_window() {
     xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1 | grep .
 }
 
-# lunetra_sample FOLDER: a headshot folder and a folder of new photos under FOLDER (a Unix
-# path inside a wine drive), one name in both at different sizes, and the Settings.ini text
-# (ANSI, CR LF) that opens Lunetra on them, given their Windows path WINFOLDER, to standard
-# output.
+# lunetra_sample FOLDER WINFOLDER: a headshot folder and a folder of new photos under FOLDER (a
+# Unix path inside a wine drive, WINFOLDER to Windows), one name in both at different sizes; and
+# to standard output the Settings.ini that opens Lunetra on them, as Lunetra writes it: CR LF
+# between lines, none after the last.
 lunetra_sample() {
     local folder=$1 winfolder=$2
     mkdir -p "$folder/Headshots" "$folder/New photos"
     convert -size 300x400 gradient:'#8ea3b8-#d5dee8' "$folder/Headshots/Anna Berg.jpg"
     convert -size 600x800 gradient:'#1f6feb-#ffffff' "$folder/New photos/Anna Berg.jpg"
     convert -size 800x600 gradient:'#2e7d32-#ffffff' "$folder/New photos/Ben Ortiz.jpg"
-    printf '[Main]\r\nHeadshotFolder=%s\\Headshots\r\nLastFolder=%s\\New photos\r\n' \
+    printf '[Main]\r\nHeadshotFolder=%s\\Headshots\r\nLastFolder=%s\\New photos' \
         "$winfolder" "$winfolder"
 }
 

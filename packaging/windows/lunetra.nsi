@@ -28,6 +28,7 @@ VIAddVersionKey "ProductVersion" "${VERSION}"
 VIAddVersionKey "FileVersion" "${VERSION}"
 VIAddVersionKey "FileDescription" "Lunetra ${VERSION} Setup"
 VIAddVersionKey "CompanyName" "${PUBLISHER}"
+VIAddVersionKey "LegalCopyright" "Copyright ${PUBLISHER}"
 
 !include "MUI2.nsh"
 !define MUI_ICON "${ICON}"
