@@ -11,6 +11,30 @@ jobs=${JOBS:-$(nproc)}
 toolchain=$root/cmake/mingw-w64.cmake
 
 bash tools/windows-build.sh
+
+# The folder check must fail on a folder that would fail on a user's Windows, not only pass on a
+# good one: a copy with each fault in turn.
+kit=$(bash tools/windows-kit.sh --path)
+broken=$build/broken-folder
+for fault in "a missing DLL" "a DLL nothing imports" "a plugin Lunetra does not load" \
+    "a left-over Settings.ini"; do
+    rm -rf "$broken"
+    cp -r "$build/Lunetra" "$broken"
+    case $fault in
+        "a missing DLL") rm "$broken/libwinpthread-1.dll" ;;
+        "a DLL nothing imports") cp "$kit/bin/Qt6Test.dll" "$broken/" ;;
+        "a plugin Lunetra does not load")
+            cp "$kit/plugins/platforms/qminimal.dll" "$broken/platforms/" ;;
+        "a left-over Settings.ini") touch "$broken/Settings.ini" ;;
+    esac
+    if bash tools/windows-check-folder.sh "$broken" 2>/dev/null; then
+        echo "test-windows: the folder check passed a folder with $fault" >&2
+        exit 1
+    fi
+done
+rm -rf "$broken"
+echo "test-windows: the folder check fails on each of four broken folders"
+
 bash tools/windows-package.sh
 bash tools/windows-smoke.sh
 bash tools/windows-test-installer.sh

@@ -114,7 +114,8 @@ codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
                 gsub(/^[ \t]+|[ \t]+$/, "", v)
                 if (k == "types") types = v; else if (k == "uris") uris = v
                 else if (k == "suites") suites = v; else if (k == "components") comps = v
-                else if (k == "signed-by") signed = v; else if (k == "enabled") enabled = tolower(v) != "no"
+                else if (k == "signed-by") signed = v
+                else if (k == "enabled") enabled = tolower(v) != "no"
             }
             END { flush() }' "$f"
     done
@@ -155,7 +156,9 @@ if ! (
     cmake --build . --parallel "$jobs"
     cmake --install . --strip
 ) </dev/null 2>&1 | tee "$work/build.log" |
-    awk '/^\[[0-9]+\/[0-9]+\]/ { split(substr($1, 2), n, "/"); if (n[1] % 100 == 0) { print; fflush() } }' >&2
+    awk '/^\[[0-9]+\/[0-9]+\]/ {
+        split(substr($1, 2), n, "/")
+        if (n[1] % 100 == 0) { print; fflush() } }' >&2
 then
     tail -n 60 "$work/build.log" >&2
     log "the Qt build failed; its log is $work/build.log"
@@ -180,5 +183,6 @@ cpu=$(awk 'NR == 2 {
 } >"$stamp.new"
 mv "$stamp.new" "$stamp"
 rm -rf "$work"
-log "built in $((wall / 60)) min $((wall % 60)) s, $((cpu / 60)) CPU-minutes ($(du -sh "$kit" | cut -f1))"
+log "built in $((wall / 60)) min $((wall % 60)) s, $((cpu / 60)) CPU-minutes," \
+    "$(du -sh "$kit" | cut -f1)"
 echo "$kit"

@@ -34,4 +34,5 @@ if ! grep -q '^CheckAlsoCopy=0' "$settings" || grep -q $'[^\r]$' <(head -n -1 "$
     cat -A "$settings" >&2
     exit 1
 fi
-echo "windows-smoke: Lunetra.exe from the zip showed its window and wrote Settings.ini beside itself"
+echo "windows-smoke: Lunetra.exe from the zip showed its window and wrote Settings.ini" \
+    "beside itself"

@@ -35,7 +35,8 @@ wine_run() {
 # Waits until every process of the prefix has ended, the registry included (wine writes it to
 # system.reg when its server stops).
 wine_wait() {
-    timeout 120 "$wineserver" -w || { echo "wine processes still running after 120 s" >&2; return 1; }
+    timeout 120 "$wineserver" -w ||
+        { echo "wine processes still running after 120 s" >&2; return 1; }
 }
 
 # Ends every process of this script's own prefix (never another prefix's).
@@ -59,7 +60,9 @@ x_start() {
     export DISPLAY=:$number
     openbox </dev/null >/dev/null 2>"$folder/openbox.log" &
     x_pids+=($!)
-    wait_for 20 "openbox to start" bash -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'
+    # The manager is up once it has announced itself on the root window.
+    wait_for 20 "openbox to start" \
+        bash -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'
 }
 x_pids=()
 x_stop() {
