@@ -14,11 +14,10 @@ packages=(
 # Extra groups: "windows" for the cross-build, "fuzz" for the fuzz targets.
 for group in "$@"; do
     case "$group" in
-        # The cross compiler, wine and the fonts Windows programs expect of it, GoogleTest's
-        # sources; apt-get source's unpacker for Qt's sources; the icon's renderer; the
-        # installer's and the zip's makers.
-        windows) packages+=(g++-mingw-w64-x86-64-posix wine64 fonts-wine googletest dpkg-dev
-                            xz-utils librsvg2-bin nsis zip unzip) ;;
+        # The cross compiler, wine, GoogleTest's sources, the unpacker of Qt's sources
+        # (apt-get source needs dpkg-dev too), the installer's and the zip's makers.
+        windows) packages+=(g++-mingw-w64-x86-64-posix wine64 googletest xz-utils nsis zip
+                            unzip) ;;
         fuzz) packages+=(clang libclang-rt-14-dev) ;;
         *) echo "install-deps: unknown group '$group'" >&2; exit 2 ;;
     esac
