@@ -7,6 +7,13 @@ build=$PWD/build/windows
 jobs=${JOBS:-$(nproc)}
 
 kit=$(bash tools/windows-kit.sh)
+# CMake reads the toolchain file at the first configure only: a build made against another kit
+# starts again.
+if [ "$(cat "$build/program/lunetra-kit" 2>/dev/null)" != "$kit" ]; then
+    rm -rf "$build/program"
+    mkdir -p "$build/program"
+    echo "$kit" >"$build/program/lunetra-kit"
+fi
 cmake -S . -B "$build/program" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$kit/lib/cmake/Qt6/qt.toolchain.cmake" -DCMAKE_BUILD_TYPE=Release \
     -DLUNETRA_TESTS=OFF -DLUNETRA_WERROR=ON
