@@ -210,9 +210,7 @@ TEST_F(FileActionsTest, AFailingDeletionStopsThereAndKeepsTheEntriesBelow) {
     const auto outcome = file_actions::DeleteSelected(fresh, entries);
     ASSERT_TRUE(outcome.failure);
     EXPECT_EQ(outcome.failure->what, "Could not delete \"p3.jpg\" from \"" + fresh + "\"");
-    // Immutable on Linux refuses with EPERM, the read-only attribute on Windows with EACCES.
-    EXPECT_TRUE(outcome.failure->error.code() == std::errc::operation_not_permitted ||
-                outcome.failure->error.code() == std::errc::permission_denied)
+    EXPECT_EQ(outcome.failure->error.code(), testing_support::UnchangeableFile::Refusal())
         << outcome.failure->error.code().message();
     EXPECT_EQ(outcome.deleted, std::vector<std::string>{"p5.jpg"});
     EXPECT_TRUE(Exists(fresh, "p3.jpg"));

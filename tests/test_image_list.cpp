@@ -39,7 +39,9 @@ protected:
         window->FileListImages->setCurrentRow(row);
         window->FileListImages_Click();
     }
-    QString newImage(const std::string& name) const { return FromUtf8(fresh + "/" + name); }
+    QString newImage(const std::string& name) const {
+        return FromUtf8(files::JoinPath(fresh, name));
+    }
     QStringList entries() const {
         QStringList names;
         for (int i = 0; i < window->FileListImages->ListCount(); ++i) {
@@ -54,23 +56,23 @@ protected:
 
 TEST_F(ImageListTest, ListsJpegFilesOfAnyCaseSortedWithoutHiddenOnes) {
     for (const char* name : {"b.jpg", "A.JPG", "c.Jpg", ".hidden.jpg", "d.png", "e.jpeg"}) {
-        WriteJpeg(fresh + "/" + name, 8, 8);
+        WriteJpeg(files::JoinPath(fresh, name), 8, 8);
     }
-    std::filesystem::create_directory(fresh + "/folder.jpg");
+    std::filesystem::create_directory(files::JoinPath(fresh, "folder.jpg"));
     startShown();
     EXPECT_EQ(entries(), QStringList({"A.JPG", "b.jpg", "c.Jpg"}));
     EXPECT_EQ(window->labelImageCount->text(), "3 Images");
 }
 
 TEST_F(ImageListTest, AFolderReadAheadIsReadAgainWhenItChangedMeanwhile) {
-    WriteJpeg(fresh + "/a.jpg", 8, 8);
+    WriteJpeg(files::JoinPath(fresh, "a.jpg"), 8, 8);
     FileListBox list;
     list.prefetch(FromUtf8(fresh));
     QThreadPool::globalInstance()->waitForDone();
     // A change the folder's own time stamp can tell from the reading (it counts in ticks of a
     // few milliseconds): as when a folder picker held start-up up for a while.
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    WriteJpeg(fresh + "/b.jpg", 8, 8);
+    WriteJpeg(files::JoinPath(fresh, "b.jpg"), 8, 8);
     list.setPath(FromUtf8(fresh));
     ASSERT_EQ(list.ListCount(), 2);
     EXPECT_EQ(list.List(1), "b.jpg");
@@ -83,14 +85,14 @@ TEST_F(ImageListTest, AFolderReadAheadIsReadAgainWhenItChangedMeanwhile) {
 
 TEST_F(ImageListTest, ReReadingAfterTheCurrentFileWentKeepsTheKeyboardInPlace) {
     for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) {
-        WriteJpeg(fresh + "/" + name, 8, 8);
+        WriteJpeg(files::JoinPath(fresh, name), 8, 8);
     }
     frmMain& w = startShown();
     FileListBox& list = *w.FileListImages;
     list.setFocus();
     list.setCurrentRow(2);
-    std::filesystem::remove(fresh + "/c.jpg");
-    WriteJpeg(fresh + "/d.jpg", 8, 8);
+    std::filesystem::remove(files::JoinPath(fresh, "c.jpg"));
+    WriteJpeg(files::JoinPath(fresh, "d.jpg"), 8, 8);
     QTest::keyClick(&list, Qt::Key_F5);
     // c.jpg went; d.jpg took its place, and the keyboard goes on from there, not from the top.
     EXPECT_EQ(list.currentRow(), 2);
@@ -99,9 +101,9 @@ TEST_F(ImageListTest, ReReadingAfterTheCurrentFileWentKeepsTheKeyboardInPlace) {
 }
 
 TEST_F(ImageListTest, MouseClickAndArrowKeysShowTheEntry) {
-    WriteJpeg(fresh + "/a.jpg", 640, 480);
-    WriteJpeg(fresh + "/b.jpg", 300, 500);
-    WriteJpeg(heads + "/b.jpg", 200, 200);
+    WriteJpeg(files::JoinPath(fresh, "a.jpg"), 640, 480);
+    WriteJpeg(files::JoinPath(fresh, "b.jpg"), 300, 500);
+    WriteJpeg(files::JoinPath(heads, "b.jpg"), 200, 200);
     frmMain& w = startShown();
     FileListBox& list = *w.FileListImages;
 
@@ -143,7 +145,7 @@ TEST_P(F5, ReReadsTheFolderFromAnyControl) {
     frmMain& w = startShown();
     w.FileListImages->setCurrentRow(-1);
     for (int i = 0; i < GetParam().files; ++i) {
-        WriteJpeg(fresh + "/" + std::to_string(i) + ".jpg", 8, 8);
+        WriteJpeg(files::JoinPath(fresh, std::to_string(i) + ".jpg"), 8, 8);
     }
     auto* control = w.findChild<QWidget*>(QString::fromLatin1(GetParam().control));
     ASSERT_NE(control, nullptr);
@@ -192,7 +194,7 @@ protected:
 };
 
 TEST_P(ListFolder, HasNoClosingSeparatorButInARoot) {
-    WriteJpeg(fresh + "/a.jpg", 8, 8);
+    WriteJpeg(files::JoinPath(fresh, "a.jpg"), 8, 8);
     if (GetParam().another != nullptr) {
         const std::string another = expand(GetParam().another);
         std::filesystem::create_directory(files::ToPath(another));
@@ -229,7 +231,7 @@ INSTANTIATE_TEST_SUITE_P(Paths, ListFolder, ::testing::ValuesIn(kFolderCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ImageListTest, AFolderThatCannotBeReadIsToldAndListsNothing) {
-    WriteJpeg(fresh + "/a.jpg", 8, 8);
+    WriteJpeg(files::JoinPath(fresh, "a.jpg"), 8, 8);
     frmMain& w = startShown();
     std::filesystem::remove_all(fresh);
     dialogs.expectError(
@@ -240,12 +242,13 @@ TEST_F(ImageListTest, AFolderThatCannotBeReadIsToldAndListsNothing) {
 }
 
 TEST_F(ImageListTest, F5KeepsTheCurrentEntryAndTheShownPair) {
-    WriteJpeg(fresh + "/a.jpg", 64, 48);
-    WriteJpeg(fresh + "/c.jpg", 64, 64);
+    WriteJpeg(files::JoinPath(fresh, "a.jpg"), 64, 48);
+    WriteJpeg(files::JoinPath(fresh, "c.jpg"), 64, 64);
     frmMain& w = startShown();
     click(1);
-    WriteJpeg(fresh + "/b.jpg", 8, 8);
-    std::filesystem::remove(fresh + "/c.jpg");  // the shown image goes: the picture stays
+    WriteJpeg(files::JoinPath(fresh, "b.jpg"), 8, 8);
+    std::filesystem::remove(
+        files::JoinPath(fresh, "c.jpg"));  // the shown image goes: the picture stays
 
     QTest::keyClick(w.FileListImages, Qt::Key_F5);
     EXPECT_EQ(entries(), QStringList({"a.jpg", "b.jpg"}));
@@ -253,14 +256,14 @@ TEST_F(ImageListTest, F5KeepsTheCurrentEntryAndTheShownPair) {
     EXPECT_EQ(w.labelImageSizeNew->text(), "64 x 64");
     EXPECT_EQ(w.newImageName, "c.jpg");
 
-    WriteJpeg(fresh + "/c.jpg", 64, 64);
+    WriteJpeg(files::JoinPath(fresh, "c.jpg"), 64, 64);
     w.FileListImages->setCurrentRow(0);
     QTest::keyClick(w.FileListImages, Qt::Key_F5);
     EXPECT_EQ(w.FileListImages->FileName(), "a.jpg");
 }
 
 TEST_F(ImageListTest, BrowseCancelledChangesNothing) {
-    WriteJpeg(fresh + "/a.jpg", 64, 48);
+    WriteJpeg(files::JoinPath(fresh, "a.jpg"), 64, 48);
     frmMain& w = startShown();
     click(0);
 
@@ -277,13 +280,13 @@ TEST_F(ImageListTest, BrowseCancelledChangesNothing) {
 }
 
 TEST_F(ImageListTest, BrowseIntoAnotherFolderMovesTheListAndShowsTheFile) {
-    WriteJpeg(fresh + "/a.jpg", 64, 48);
+    WriteJpeg(files::JoinPath(fresh, "a.jpg"), 64, 48);
     const std::string other = data.folder("other");
-    WriteJpeg(other + "/x.jpg", 120, 90);
-    WriteJpeg(other + "/y.jpg", 8, 8);
+    WriteJpeg(files::JoinPath(other, "x.jpg"), 120, 90);
+    WriteJpeg(files::JoinPath(other, "y.jpg"), 8, 8);
     frmMain& w = startShown();
 
-    dialogs.expectOpenFile("Select New Image", FromUtf8(other + "/x.jpg"));
+    dialogs.expectOpenFile("Select New Image", FromUtf8(files::JoinPath(other, "x.jpg")));
     w.cbBrowseImage_Click();
 
     EXPECT_EQ(w.FileListImages->Path(), FromUtf8(other));
@@ -299,11 +302,11 @@ TEST_F(ImageListTest, BrowseIntoAnotherFolderMovesTheListAndShowsTheFile) {
 
 TEST_F(ImageListTest, BrowseToAFileThatCannotBeShownStillMovesTheList) {
     const std::string other = data.folder("other");
-    WriteBytes(other + "/broken.jpg", "not a picture");
+    WriteBytes(files::JoinPath(other, "broken.jpg"), "not a picture");
     frmMain& w = startShown();
 
-    dialogs.expectOpenFile("Select New Image", FromUtf8(other + "/broken.jpg"));
-    dialogs.expectError({FromUtf8(other + "/broken.jpg"), "no picture"});
+    dialogs.expectOpenFile("Select New Image", FromUtf8(files::JoinPath(other, "broken.jpg")));
+    dialogs.expectError({FromUtf8(files::JoinPath(other, "broken.jpg")), "no picture"});
     w.cbBrowseImage_Click();
 
     EXPECT_EQ(w.FileListImages->Path(), FromUtf8(other));
@@ -322,8 +325,8 @@ TEST_F(ImageListTest, ReloadBeforeAnyImageDoesNothing) {
 // A file changed on the disk shows as it is now: after Reload Image, and at the next click even
 // when the change kept the file's size and modification time.
 TEST_F(ImageListTest, ChangedFileShowsAsItIsNow) {
-    WriteJpeg(fresh + "/a.jpg", 640, 480);
-    WriteJpeg(heads + "/a.jpg", 100, 100);
+    WriteJpeg(files::JoinPath(fresh, "a.jpg"), 640, 480);
+    WriteJpeg(files::JoinPath(heads, "a.jpg"), 100, 100);
     frmMain& w = startShown();
     click(0);
 
@@ -335,11 +338,12 @@ TEST_F(ImageListTest, ChangedFileShowsAsItIsNow) {
     portrait.append(length - portrait.size(), '\0');
     landscape.append(length - landscape.size(), '\0');
     const auto write = [&](const QByteArray& bytes) {
-        WriteBytes(fresh + "/a.jpg", std::string_view(bytes.constData(), size_t(bytes.size())));
+        WriteBytes(files::JoinPath(fresh, "a.jpg"),
+                   std::string_view(bytes.constData(), size_t(bytes.size())));
     };
 
     write(portrait);
-    WriteJpeg(heads + "/a.jpg", 120, 100);
+    WriteJpeg(files::JoinPath(heads, "a.jpg"), 120, 100);
     w.cbReload_Click();
     EXPECT_EQ(w.labelImageSizeNew->text(), "300 x 500");
     EXPECT_EQ(w.labelImageSizeExisting->text(), "120 x 100");
@@ -347,7 +351,7 @@ TEST_F(ImageListTest, ChangedFileShowsAsItIsNow) {
 
     // Rewritten with the old modification time put back, as a careless editor might: only the
     // change time tells, once the clock it is read with has moved on.
-    const std::string file = fresh + "/a.jpg";
+    const std::string file = files::JoinPath(fresh, "a.jpg");
     const auto modified = std::filesystem::last_write_time(file);
     const QDateTime changed = QFileInfo(FromUtf8(file)).metadataChangeTime();
     const std::string probe = data.file("clock probe");
@@ -365,10 +369,10 @@ TEST_F(ImageListTest, ChangedFileShowsAsItIsNow) {
 }
 
 TEST_F(ImageListTest, ReloadOfAVanishedFileTellsAndKeepsThePicture) {
-    WriteJpeg(fresh + "/a.jpg", 640, 480);
+    WriteJpeg(files::JoinPath(fresh, "a.jpg"), 640, 480);
     frmMain& w = startShown();
     click(0);
-    std::filesystem::remove(fresh + "/a.jpg");
+    std::filesystem::remove(files::JoinPath(fresh, "a.jpg"));
 
     dialogs.expectError({newImage("a.jpg"), "No such file or directory"});
     w.cbReload_Click();
@@ -383,13 +387,13 @@ namespace {
 // `lunetra PATH`: a photo opens as "Browse Image" shows a chosen one, with its entry current; a
 // folder is listed; a path that does not exist is told and the window stays as it was.
 TEST_F(ImageListTest, OpenedOnAPhotoListsItsFolderWithThePhotoCurrent) {
-    WriteJpeg(fresh + "/a.jpg", 64, 48);
+    WriteJpeg(files::JoinPath(fresh, "a.jpg"), 64, 48);
     const std::string other = data.folder("other");
-    WriteJpeg(other + "/x.jpg", 120, 90);
-    WriteJpeg(other + "/y.jpg", 8, 8);
-    WriteJpeg(heads + "/y.jpg", 30, 20);
+    WriteJpeg(files::JoinPath(other, "x.jpg"), 120, 90);
+    WriteJpeg(files::JoinPath(other, "y.jpg"), 8, 8);
+    WriteJpeg(files::JoinPath(heads, "y.jpg"), 30, 20);
     frmMain& w = startShown();
-    w.OpenPath(FromUtf8(other + "/y.jpg"));
+    w.OpenPath(FromUtf8(files::JoinPath(other, "y.jpg")));
     EXPECT_EQ(w.FileListImages->Path(), FromUtf8(other));
     EXPECT_EQ(w.labelImageCount->text(), "2 Images");
     EXPECT_EQ(w.FileListImages->FileName(), "y.jpg");
@@ -403,7 +407,7 @@ TEST_F(ImageListTest, OpenedOnAPhotoListsItsFolderWithThePhotoCurrent) {
 
 TEST_F(ImageListTest, OpenedOnAFolderListsIt) {
     const std::string other = data.folder("other photos");
-    WriteJpeg(other + "/x.jpg", 120, 90);
+    WriteJpeg(files::JoinPath(other, "x.jpg"), 120, 90);
     frmMain& w = startShown();
     w.OpenPath(FromUtf8(other));
     EXPECT_EQ(w.FileListImages->Path(), FromUtf8(other));
@@ -412,9 +416,10 @@ TEST_F(ImageListTest, OpenedOnAFolderListsIt) {
 }
 
 TEST_F(ImageListTest, OpenedOnAMissingPathSaysSoAndKeepsTheList) {
-    WriteJpeg(fresh + "/a.jpg", 64, 48);
+    WriteJpeg(files::JoinPath(fresh, "a.jpg"), 64, 48);
     frmMain& w = startShown();
-    const QString missing = FromUtf8(data.path() + "/gone/smith.jpg");
+    const QString missing =
+        FromUtf8(files::JoinPath(files::JoinPath(data.path(), "gone"), "smith.jpg"));
     dialogs.expectError({"Could not open \"" + missing + "\"", "No such file or folder"});
     w.OpenPath(missing);
     EXPECT_EQ(w.FileListImages->Path(), FromUtf8(fresh));
@@ -449,10 +454,10 @@ struct Dragged {
 
 TEST_F(ImageListTest, DroppedPhotoIsShownAsIfChosenWithBrowse) {
     const std::string other = data.folder("other");
-    WriteJpeg(other + "/x.jpg", 120, 90);
-    WriteJpeg(other + "/y.jpg", 8, 8);
+    WriteJpeg(files::JoinPath(other, "x.jpg"), 120, 90);
+    WriteJpeg(files::JoinPath(other, "y.jpg"), 8, 8);
     frmMain& w = startShown();
-    Dragged drag({FromUtf8(other + "/x.jpg")});
+    Dragged drag({FromUtf8(files::JoinPath(other, "x.jpg"))});
     ASSERT_TRUE(drag.enter(w));
     drag.drop(w);
     EXPECT_EQ(w.FileListImages->Path(), FromUtf8(other));
@@ -462,7 +467,7 @@ TEST_F(ImageListTest, DroppedPhotoIsShownAsIfChosenWithBrowse) {
 
 TEST_F(ImageListTest, DroppedFolderIsListed) {
     const std::string other = data.folder("other");
-    WriteJpeg(other + "/x.jpg", 120, 90);
+    WriteJpeg(files::JoinPath(other, "x.jpg"), 120, 90);
     frmMain& w = startShown();
     Dragged drag({FromUtf8(other)});
     ASSERT_TRUE(drag.enter(w));
@@ -484,9 +489,9 @@ class RefusedDrops : public ImageListTest, public ::testing::WithParamInterface<
 
 TEST_P(RefusedDrops, AreRefusedWhileDraggedAndChangeNothing) {
     const std::string other = data.folder("other");
-    WriteJpeg(other + "/x.jpg", 120, 90);
-    WriteBytes(other + "/notes.txt", "not a photo");
-    WriteJpeg(fresh + "/a.jpg", 8, 8);
+    WriteJpeg(files::JoinPath(other, "x.jpg"), 120, 90);
+    WriteBytes(files::JoinPath(other, "notes.txt"), "not a photo");
+    WriteJpeg(files::JoinPath(fresh, "a.jpg"), 8, 8);
     frmMain& w = startShown();
     Dragged drag(GetParam().paths(other));
     EXPECT_FALSE(drag.enter(w));
@@ -496,26 +501,30 @@ TEST_P(RefusedDrops, AreRefusedWhileDraggedAndChangeNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, RefusedDrops,
-    ::testing::Values(
-        RefusedDrop{"TextFile",
-                    [](const std::string& f) { return QStringList{FromUtf8(f + "/notes.txt")}; }},
-        RefusedDrop{"MissingPhoto",
-                    [](const std::string& f) { return QStringList{FromUtf8(f + "/gone.jpg")}; }},
-        RefusedDrop{"TwoPhotos",
-                    [](const std::string& f) {
-                        return QStringList{FromUtf8(f + "/x.jpg"), FromUtf8(f + "/x.jpg")};
-                    }}),
+    ::testing::Values(RefusedDrop{"TextFile",
+                                  [](const std::string& f) {
+                                      return QStringList{FromUtf8(files::JoinPath(f, "notes.txt"))};
+                                  }},
+                      RefusedDrop{"MissingPhoto",
+                                  [](const std::string& f) {
+                                      return QStringList{FromUtf8(files::JoinPath(f, "gone.jpg"))};
+                                  }},
+                      RefusedDrop{"TwoPhotos",
+                                  [](const std::string& f) {
+                                      return QStringList{FromUtf8(files::JoinPath(f, "x.jpg")),
+                                                         FromUtf8(files::JoinPath(f, "x.jpg"))};
+                                  }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Every button answers its key, which its tooltip tells.
 TEST_F(ImageListTest, ButtonsAnswerTheirKeys) {
     const std::string other = data.folder("other");
-    WriteJpeg(other + "/x.jpg", 120, 90);
+    WriteJpeg(files::JoinPath(other, "x.jpg"), 120, 90);
     frmMain& w = startShown();
     QApplication::setActiveWindow(&w);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
     w.FileListImages->setFocus();
-    dialogs.expectOpenFile("Select New Image", FromUtf8(other + "/x.jpg"));
+    dialogs.expectOpenFile("Select New Image", FromUtf8(files::JoinPath(other, "x.jpg")));
     QTest::keyClick(w.FileListImages, Qt::Key_B, Qt::AltModifier);
     // A button's key presses it as a click would, the click coming once it has shown pressed.
     EXPECT_TRUE(QTest::qWaitFor([&w] { return w.newImageName == "x.jpg"; }, 10000));
@@ -524,8 +533,8 @@ TEST_F(ImageListTest, ButtonsAnswerTheirKeys) {
 }
 
 TEST_F(ImageListTest, PicturesTellTheirFileAndSizeToAScreenReader) {
-    WriteJpeg(fresh + "/a.jpg", 64, 48);
-    WriteJpeg(heads + "/a.jpg", 30, 20);
+    WriteJpeg(files::JoinPath(fresh, "a.jpg"), 64, 48);
+    WriteJpeg(files::JoinPath(heads, "a.jpg"), 30, 20);
     frmMain& w = startShown();
     click(0);
     EXPECT_EQ(w.picNew->accessibleName(), "New photo");
@@ -549,13 +558,13 @@ protected:
 };
 
 TEST_F(ListMarksTest, EveryEntryIsMarkedAndSummedUp) {
-    WriteBytes(fresh + "/a.jpg", "same bytes");
-    WriteBytes(heads + "/a.jpg", "same bytes");
-    WriteBytes(fresh + "/b.jpg", "new bytes!");
-    WriteBytes(heads + "/b.jpg", "old bytes!");
-    WriteBytes(fresh + "/c.jpg", "no headshot");
-    WriteBytes(fresh + "/d.jpg", "other size");
-    WriteBytes(heads + "/d.jpg", "a headshot of another size");
+    WriteBytes(files::JoinPath(fresh, "a.jpg"), "same bytes");
+    WriteBytes(files::JoinPath(heads, "a.jpg"), "same bytes");
+    WriteBytes(files::JoinPath(fresh, "b.jpg"), "new bytes!");
+    WriteBytes(files::JoinPath(heads, "b.jpg"), "old bytes!");
+    WriteBytes(files::JoinPath(fresh, "c.jpg"), "no headshot");
+    WriteBytes(files::JoinPath(fresh, "d.jpg"), "other size");
+    WriteBytes(files::JoinPath(heads, "d.jpg"), "a headshot of another size");
     frmMain& w = startShown();
     waitForMarks();
     EXPECT_EQ(markOf(0), "Identical to its headshot");
@@ -570,9 +579,9 @@ TEST_F(ListMarksTest, EveryEntryIsMarkedAndSummedUp) {
 }
 
 TEST_F(ListMarksTest, MarksFollowACopyAndARereading) {
-    WriteJpeg(fresh + "/a.jpg", 64, 48);
-    WriteJpeg(heads + "/a.jpg", 30, 20);
-    WriteJpeg(fresh + "/b.jpg", 8, 8);
+    WriteJpeg(files::JoinPath(fresh, "a.jpg"), 64, 48);
+    WriteJpeg(files::JoinPath(heads, "a.jpg"), 30, 20);
+    WriteJpeg(files::JoinPath(fresh, "b.jpg"), 8, 8);
     frmMain& w = startShown();
     waitForMarks();
     ASSERT_EQ(markOf(0), "Replaces its headshot");
@@ -581,7 +590,7 @@ TEST_F(ListMarksTest, MarksFollowACopyAndARereading) {
     waitForMarks();
     EXPECT_EQ(markOf(0), "Identical to its headshot");
 
-    WriteJpeg(heads + "/b.jpg", 8, 9);
+    WriteJpeg(files::JoinPath(heads, "b.jpg"), 8, 9);
     QTest::keyClick(w.FileListImages, Qt::Key_F5);
     waitForMarks();
     EXPECT_EQ(markOf(1), "Replaces its headshot");

@@ -178,8 +178,10 @@ protected:
         writeSettings({"HeadshotFolder=" + heads, "LastFolder=" + fresh});
         start();
     }
-    QString newImage(const std::string& name) const { return FromUtf8(fresh + "/" + name); }
-    std::string headshot(const std::string& name) const { return heads + "/" + name; }
+    QString newImage(const std::string& name) const {
+        return FromUtf8(files::JoinPath(fresh, name));
+    }
+    std::string headshot(const std::string& name) const { return files::JoinPath(heads, name); }
 
     // What the box shows on the screen, in its own coordinates.
     static QImage Shown(PictureBox& box) { return box.grab().toImage(); }
@@ -189,9 +191,9 @@ protected:
 };
 
 TEST_F(ImagePairTest, CounterpartShownThenCaptionGoesBackWithoutOne) {
-    WriteJpeg(fresh + "/smith.jpg", 640, 480);
+    WriteJpeg(files::JoinPath(fresh, "smith.jpg"), 640, 480);
     WriteJpeg(headshot("smith.jpg"), 320, 400);
-    WriteJpeg(fresh + "/jones.jpg", 300, 300);
+    WriteJpeg(files::JoinPath(fresh, "jones.jpg"), 300, 300);
     frmMain& w = *window;
     // A box without a picture is left as it is.
     w.picStretch(*w.picExisting);
@@ -216,7 +218,7 @@ TEST_F(ImagePairTest, CounterpartShownThenCaptionGoesBackWithoutOne) {
 }
 
 TEST_F(ImagePairTest, WithoutAHeadshotFolderNoCounterpartIsLookedFor) {
-    WriteJpeg(fresh + "/smith.jpg", 64, 48);
+    WriteJpeg(files::JoinPath(fresh, "smith.jpg"), 64, 48);
     WriteJpeg(headshot("smith.jpg"), 32, 32);
     frmMain& w = *window;
     w.LoadImage(newImage("smith.jpg"));
@@ -253,7 +255,7 @@ TEST_P(FittedHeight, BoxFollowsThePictureAndShowsAllOfIt) {
             }
         }
     }
-    WriteJpeg(fresh + "/a.jpg", image);
+    WriteJpeg(files::JoinPath(fresh, "a.jpg"), image);
     frmMain& w = *window;
     const QRect before = w.picNew->geometry();
 
@@ -293,7 +295,7 @@ INSTANTIATE_TEST_SUITE_P(
 class NotFitted : public ImagePairTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(NotFitted, PictureShownAtItsOwnSizeFromTheTopLeft) {
-    WriteJpeg(fresh + "/a.jpg", 400, 600);
+    WriteJpeg(files::JoinPath(fresh, "a.jpg"), 400, 600);
     frmMain& w = *window;
     w.checkNoResizeRight->setValue(GetParam());
     const int heightBefore = w.picNew->height();
@@ -318,7 +320,7 @@ INSTANTIATE_TEST_SUITE_P(CheckedAndGrayed, NotFitted, ::testing::Values(1, 2),
 TEST_F(ImagePairTest, ExifRotatedPhotoShownUprightWithItsUprightSize) {
     // Stored lying on its side, 600 x 400; upright it is a 400 x 600 portrait whose top right
     // is the stored top left.
-    WriteJpeg(fresh + "/turned.jpg", 600, 400, 6);
+    WriteJpeg(files::JoinPath(fresh, "turned.jpg"), 600, 400, 6);
     frmMain& w = *window;
 
     w.LoadImage(newImage("turned.jpg"));
@@ -355,7 +357,7 @@ void PrintTo(const RootCase& c, std::ostream* out) {
 class RootPath : public ImagePairTest, public ::testing::WithParamInterface<RootCase> {};
 
 TEST_P(RootPath, FieldsNameTheFileAndThePreviousPairStays) {
-    WriteJpeg(fresh + "/smith.jpg", 640, 480);
+    WriteJpeg(files::JoinPath(fresh, "smith.jpg"), 640, 480);
     WriteJpeg(headshot("smith.jpg"), 320, 400);
     frmMain& w = *window;
     w.LoadImage(newImage("smith.jpg"));
@@ -369,11 +371,18 @@ TEST_P(RootPath, FieldsNameTheFileAndThePreviousPairStays) {
     EXPECT_EQ(w.cbCopyImage->text(), "<< Replace Image");
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, RootPath,
-                         ::testing::Values(RootCase{"InTheRoot", "/lunetra-missing.jpg", "",
-                                                    "lunetra-missing.jpg"},
-                                           RootCase{"AfterADoubledRoot", "//lunetra-missing.jpg",
-                                                    "/", "lunetra-missing.jpg"}),
+// The root of a drive on Windows, of the one tree elsewhere.
+const RootCase kRootCases[] = {
+#ifdef _WIN32
+    {"InTheRoot", "C:\\lunetra-missing.jpg", "C:", "lunetra-missing.jpg"},
+    {"AfterADoubledRoot", "C:\\\\lunetra-missing.jpg", "C:\\", "lunetra-missing.jpg"},
+#else
+    {"InTheRoot", "/lunetra-missing.jpg", "", "lunetra-missing.jpg"},
+    {"AfterADoubledRoot", "//lunetra-missing.jpg", "/", "lunetra-missing.jpg"},
+#endif
+};
+
+INSTANTIATE_TEST_SUITE_P(Paths, RootPath, ::testing::ValuesIn(kRootCases),
                          [](const auto& info) { return std::string(info.param.label); });
 
 // Files that cannot be shown, clicked in the list: a message names the file and the reason,
@@ -409,16 +418,16 @@ protected:
 };
 
 TEST_P(BadFile, NewPictureToldAndPreviousPairKept) {
-    WriteJpeg(fresh + "/good.jpg", 640, 480);
+    WriteJpeg(files::JoinPath(fresh, "good.jpg"), 640, 480);
     WriteJpeg(headshot("good.jpg"), 320, 400);
-    WriteJpeg(fresh + "/bad.jpg", 100, 100);
+    WriteJpeg(files::JoinPath(fresh, "bad.jpg"), 100, 100);
     WriteJpeg(headshot("bad.jpg"), 200, 200);
     frmMain& w = *window;
     click("good.jpg");
     click("bad.jpg");  // listed while it was whole
     click("good.jpg");
-    std::filesystem::remove(fresh + "/bad.jpg");
-    writeBad(fresh + "/bad.jpg");
+    std::filesystem::remove(files::JoinPath(fresh, "bad.jpg"));
+    writeBad(files::JoinPath(fresh, "bad.jpg"));
     window->FileListImages->setCurrentRow(0);  // the list keeps the entry even when it is gone
 
     dialogs.expectError({newImage("bad.jpg"), GetParam().reason});
@@ -434,9 +443,9 @@ TEST_P(BadFile, NewPictureToldAndPreviousPairKept) {
 }
 
 TEST_P(BadFile, CounterpartToldAfterTheNewPictureIsShown) {
-    WriteJpeg(fresh + "/good.jpg", 640, 480);
+    WriteJpeg(files::JoinPath(fresh, "good.jpg"), 640, 480);
     WriteJpeg(headshot("good.jpg"), 320, 400);
-    WriteJpeg(fresh + "/other.jpg", 300, 450);
+    WriteJpeg(files::JoinPath(fresh, "other.jpg"), 300, 450);
     frmMain& w = *window;
     w.LoadImage(newImage("good.jpg"));
     if (!GetParam().kind) {

@@ -1,6 +1,7 @@
 // Pictures on a 200 % display: decoded for the screen's own pixels, so that they are sharp, and
-// laid out in the same places as at 100 %. This program runs with QT_SCALE_FACTOR=2.
+// laid out in the same places as at 100 %.
 #include <QTest>
+#include <QtGlobal>
 
 #include "files/paths.h"
 #include "tests/support/test_images.h"
@@ -10,6 +11,10 @@ namespace {
 
 using namespace testing_support;
 using files::FromUtf8;
+
+// Every window of this program at twice the scale, set before main makes the application, and by
+// the program itself: wine hands no QT_ variable from the test runner on to a Windows program.
+[[maybe_unused]] const bool kTwiceTheScale = qputenv("QT_SCALE_FACTOR", "2");
 
 class HighDpi : public WindowTest {};
 

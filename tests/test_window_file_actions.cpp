@@ -17,6 +17,11 @@ using files::FromUtf8;
 using testing_support::ReadBytes;
 using testing_support::WriteBytes;
 
+// The system's own words for a change refused to a locked file.
+QString RefusalText() {
+    return FromUtf8(testing_support::UnchangeableFile::Refusal().message());
+}
+
 // A window started on a headshot folder and a listed folder of new images.
 class ActionsWindowTest : public testing_support::WindowTest {
 protected:
@@ -148,7 +153,7 @@ TEST_F(ActionsWindowTest, AFailingCopyIsToldAndLeavesTheOldHeadshotAndTheFocus) 
     w.cbCopyImage->setFocus();
     dialogs.expectError(
         {QStringLiteral("Could not copy \"a.jpg\" to \"%1\": ").arg(FromUtf8(heads)),
-         "Operation not permitted"});
+         RefusalText()});
     QTest::mouseClick(w.cbCopyImage, Qt::LeftButton);
     EXPECT_EQ(ReadBytes(In(heads, "a.jpg")), "old photo");
     EXPECT_FALSE(w.picExisting->hasPicture());
@@ -444,7 +449,7 @@ TEST_F(DeleteWindowTest, AFailingDeletionIsToldAndKeepsTheRest) {
     LOCK_OR_SKIP(locked, In(fresh, "p3.jpg"));
     select({1, 3, 5});
     expectTheQuestion(true);
-    dialogs.expectError({"Could not delete \"p3.jpg\"", "Operation not permitted"});
+    dialogs.expectError({"Could not delete \"p3.jpg\"", RefusalText()});
     QTest::keyClick(w.FileListImages, Qt::Key_Delete);
     EXPECT_FALSE(files::FileExists(In(fresh, "p5.jpg")));
     EXPECT_TRUE(files::FileExists(In(fresh, "p3.jpg")));
@@ -604,7 +609,7 @@ TEST_F(ActionsWindowTest, AFailingRemovalIsToldWithTheFileAndTheReason) {
     LOCK_OR_SKIP(locked, In(fresh, "a.jpg"));
     frmMain& w = startOn();
     dialogs.expectQuestion("Removal of images", kRemovalText, true);
-    dialogs.expectError({"Could not delete \"a.jpg\"", "Operation not permitted"});
+    dialogs.expectError({"Could not delete \"a.jpg\"", RefusalText()});
     w.cbRemoveIdenticals_Click();
     EXPECT_TRUE(files::FileExists(In(fresh, "a.jpg")));
 }

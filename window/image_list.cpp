@@ -1,4 +1,6 @@
 // The list of new images: a click shows the pair, F5 re-reads, Browse Image and Reload Image.
+#include <QDir>
+
 #include "files/file_system.h"
 #include "files/paths.h"
 #include "files/qt_text.h"
@@ -89,7 +91,10 @@ void frmMain::ShowChosenImage(const QString& path) {
     }
 }
 
-void frmMain::OpenPath(const QString& path) {
+void frmMain::OpenPath(const QString& given) {
+    // A dropped file's URL, and a path typed on Windows, may come with '/' between the names;
+    // the list, the fields and the paths joined from them split at the system's own separator.
+    const QString path = QDir::toNativeSeparators(given);
     if (files::FolderExists(ToCorePath(path))) {
         CMD.FileName = files::JoinPath(path, QStringLiteral("*.jpg"));
         FileListImages->setPath(path);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <utility>
 
 namespace testing_support {
@@ -15,6 +16,9 @@ class UnchangeableFile {
 public:
     // Nothing, with the reason in whyNot, when this system or file system does not allow it.
     static std::unique_ptr<UnchangeableFile> Make(const std::string& path, std::string& whyNot);
+    // What the system answers a change or deletion of such a file with: EPERM for an immutable
+    // file, EACCES for a read-only one.
+    static std::error_code Refusal();
     ~UnchangeableFile();
     UnchangeableFile(const UnchangeableFile&) = delete;
     UnchangeableFile& operator=(const UnchangeableFile&) = delete;

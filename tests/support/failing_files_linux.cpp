@@ -51,6 +51,10 @@ std::unique_ptr<UnchangeableFile> UnchangeableFile::Make(const std::string& path
     return std::unique_ptr<UnchangeableFile>(new UnchangeableFile(path));
 }
 
+std::error_code UnchangeableFile::Refusal() {
+    return std::make_error_code(std::errc::operation_not_permitted);
+}
+
 UnchangeableFile::~UnchangeableFile() {
     std::string ignored;
     SetImmutable(path_, false, ignored);

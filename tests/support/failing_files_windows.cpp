@@ -17,6 +17,10 @@ std::unique_ptr<UnchangeableFile> UnchangeableFile::Make(const std::string& path
     return std::unique_ptr<UnchangeableFile>(new UnchangeableFile(path));
 }
 
+std::error_code UnchangeableFile::Refusal() {
+    return std::make_error_code(std::errc::permission_denied);
+}
+
 UnchangeableFile::~UnchangeableFile() {
     const std::wstring wide = files::ToPath(path_).wstring();
     const DWORD attributes = GetFileAttributesW(wide.c_str());
