@@ -47,8 +47,9 @@ public:
                                  const std::function<void(const ProgressReport&)>& work) = 0;
 };
 
-// Qt's own dialogs (not the desktop's native ones, so they look and behave alike everywhere).
-// Text that stands for a name that is not text (files::ForDisplay) is shown with U+FFFD.
+// Qt's dialogs: for folders and files Windows' own on Windows, Qt's own elsewhere (so that they
+// look and behave alike on every Linux desktop). Text that stands for a name that is not text
+// (files::ForDisplay) is shown with U+FFFD.
 class QtDialogs : public Dialogs {
 public:
     QString pickFolder(QWidget* owner, const QString& prompt) override;

@@ -40,13 +40,22 @@ protected:
     }
 };
 
+// On Windows the system's own file and folder dialogs, which its users know (with their places,
+// search and recent folders); elsewhere Qt's, which look and behave alike on every desktop and
+// can offer only the files that may be run.
+#ifdef _WIN32
+constexpr QFileDialog::Options kDialogOptions = {};
+#else
+constexpr QFileDialog::Options kDialogOptions = QFileDialog::DontUseNativeDialog;
+#endif
+
 }  // namespace
 
 QString QtDialogs::pickFolder(QWidget* owner, const QString& prompt) {
     QFileDialog dialog(owner, prompt, QDir::homePath());
     dialog.setObjectName(QStringLiteral("folderPicker"));
     dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+    dialog.setOptions(QFileDialog::ShowDirsOnly | kDialogOptions);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return {};
     }
@@ -59,7 +68,7 @@ std::optional<QString> QtDialogs::openFile(QWidget* owner, const FileOpenRequest
     QFileDialog dialog(owner, request.title, folder, ToQtNameFilters(request.filter));
     dialog.setObjectName(QStringLiteral("fileOpenDialog"));
     dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setOptions(kDialogOptions);
     if (request.executablesOnly) {
         dialog.setProxyModel(new ExecutablesProxy(&dialog));
     }

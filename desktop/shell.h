@@ -32,8 +32,9 @@ public:
                                                 const QStringList& arguments) = 0;
 };
 
-// The desktop's services: the desktop's opener (ShellExecute on Windows, xdg-open elsewhere,
-// watched for its answer) for documents, QProcess for programs.
+// The desktop's services: the desktop's opener (ShellExecuteEx on Windows, xdg-open elsewhere,
+// watched for its answer) for documents; CreateProcess on Windows and QProcess elsewhere for
+// programs.
 class DesktopShell : public Shell {
 public:
     DesktopShell();
@@ -44,7 +45,11 @@ public:
                                         const QStringList& arguments) override;
 
 private:
-    // The openers still running; an opener that has answered is let go.
+    // Hands the existing file to the desktop's opener (shell_posix.cpp, shell_windows.cpp).
+    std::optional<QString> openWithDesktop(const QString& absolutePath,
+                                           const LateFailure& lateFailure);
+
+    // The openers still running; an opener that has answered is let go. (xdg-open only.)
     std::vector<std::unique_ptr<QProcess>> openers_;
 };
 

@@ -12,6 +12,10 @@
 #include <algorithm>
 #include <filesystem>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include "desktop/shell.h"
 #include "external_programs/external_programs.h"
 #include "files/file_system.h"
@@ -26,6 +30,13 @@ using testing_support::TempFolder;
 using testing_support::WindowTest;
 
 const QString kEditorTitle = QStringLiteral("Select your image editing application:");
+
+// What a program's file name ends in.
+#ifdef _WIN32
+const std::string kProgramSuffix = ".exe";
+#else
+const std::string kProgramSuffix;
+#endif
 
 void MakeExecutable(const std::string& path) {
     std::filesystem::permissions(files::ToPath(path), std::filesystem::perms::owner_all,
@@ -62,6 +73,36 @@ protected:
         return path;
     }
 
+    // A copy of the stand-in program (stand_in_program.cpp) named `name` among the programs,
+    // writing what it is handed into the test's folder once the file "release" is there.
+    std::string standIn(const std::string& name) {
+        const QString built = QCoreApplication::applicationDirPath() +
+                              QStringLiteral("/lunetra_stand_in") + FromUtf8(kProgramSuffix);
+        const std::string path = files::JoinPath(data.folder("programs"), name + kProgramSuffix);
+        EXPECT_TRUE(QFile::copy(built, files::FromCorePath(path))) << built.toStdString();
+        qputenv("LUNETRA_STAND_IN_FOLDER", QByteArray::fromStdString(data.path()));
+        return path;
+    }
+    // The arguments the stand-in program was handed, once it has written them down.
+    std::vector<std::string> handed() const {
+        if (!QTest::qWaitFor([&] { return data.exists("arguments"); }, 30000)) {
+            ADD_FAILURE() << "the program never wrote down its arguments";
+            return {};
+        }
+        const std::string written = data.read("arguments");
+        std::vector<std::string> arguments;
+        for (std::size_t start = 0; start < written.size();) {
+            const std::size_t end = written.find('\0', start);
+            if (end == std::string::npos) {
+                ADD_FAILURE() << "an argument without its end: " << written.substr(start);
+                break;
+            }
+            arguments.push_back(written.substr(start, end - start));
+            start = end + 1;
+        }
+        return arguments;
+    }
+
     // The window over the desktop's real shell instead of the recording one.
     frmMain& startOnDesktop() {
         window = std::make_unique<frmMain>(desktopServices);
@@ -87,7 +128,12 @@ TEST_F(ExternalProgramsTest, NothingHappensBeforeAnImageIsShown) {
 TEST_F(ExternalProgramsTest, ViewerIsAskedForThePlainPath) {
     writeSettingsWith({});
     frmMain& w = start();
+    // Letters that a command line would take for its own (no Windows name holds a quote).
+#ifdef _WIN32
+    const QString image = show(w, QStringLiteral("my 'best' photo & 100%.jpg"));
+#else
     const QString image = show(w, QStringLiteral("my \"best\" photo.jpg"));
+#endif
     QTest::mouseClick(w.cbOpenImage, Qt::LeftButton);
     ASSERT_EQ(shell.opened.size(), 1u);
     EXPECT_EQ(shell.opened[0], image);
@@ -278,11 +324,76 @@ TEST_F(DesktopOpenerTest, ThatIsMissingIsReportedAtOnce) {
     dialogs.expectError({"Could not open \"" + image + "\"", "could not be started"});
     w.cbOpenImage_Click();
 }
+#else
+// A file type of the test's own in the user's part of the registry, opened by the stand-in
+// program the way Windows opens a photo with its viewer; gone again with the test.
+class RegisteredFileType {
+public:
+    RegisteredFileType(const std::wstring& suffix, const std::string& program) : suffix_(suffix) {
+        const std::wstring command = L"\"" + files::ToPath(program).wstring() + L"\" \"%1\"";
+        roots_.push_back(HKEY_CURRENT_USER);
+        write(HKEY_CURRENT_USER, command);
+        // Windows reads the user's classes over the machine's; wine 8 reads only the machine's,
+        // which every user may write there.
+        HKEY key = nullptr;
+        if (RegOpenKeyExW(HKEY_CLASSES_ROOT, suffix_.c_str(), 0, KEY_READ, &key) == ERROR_SUCCESS) {
+            RegCloseKey(key);
+        } else {
+            roots_.push_back(HKEY_LOCAL_MACHINE);
+            write(HKEY_LOCAL_MACHINE, command);
+        }
+    }
+    ~RegisteredFileType() {
+        for (HKEY root : roots_) {
+            RegDeleteTreeW(root, (kClasses + suffix_).c_str());
+            RegDeleteTreeW(root, (kClasses + kType).c_str());
+        }
+    }
+    RegisteredFileType(const RegisteredFileType&) = delete;
+    RegisteredFileType& operator=(const RegisteredFileType&) = delete;
+
+private:
+    inline static const std::wstring kClasses = L"Software\\Classes\\";
+    inline static const std::wstring kType = L"Lunetra.TestViewer";
+
+    void write(HKEY root, const std::wstring& command) const {
+        set(root, kClasses + suffix_, kType);
+        set(root, kClasses + kType + L"\\shell\\open\\command", command);
+    }
+    static void set(HKEY root, const std::wstring& key, const std::wstring& value) {
+        const LSTATUS status =
+            RegSetKeyValueW(root, key.c_str(), nullptr, REG_SZ, value.c_str(),
+                            static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+        EXPECT_EQ(status, ERROR_SUCCESS) << "cannot register the test's file type";
+    }
+    std::wstring suffix_;
+    std::vector<HKEY> roots_;
+};
+
+TEST_F(ExternalProgramsTest, TheViewerWindowsAssociatesIsHandedThePhotoAsOneArgument) {
+    const RegisteredFileType type(L".lunetra-test", standIn("viewer"));
+    data.write("release", "");
+    writeSettingsWith({});
+    frmMain& w = startOnDesktop();
+    const QString image = show(w, QStringLiteral("my 'best' photo & 100%.lunetra-test"));
+    w.cbOpenImage_Click();
+    EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join(u'\n').toStdString();
+    EXPECT_EQ(handed(), std::vector<std::string>{files::ToCorePath(image)});
+}
+
+TEST_F(ExternalProgramsTest, AFileTypeWindowsHasNoViewerForIsToldNamingThePhoto) {
+    writeSettingsWith({});
+    frmMain& w = startOnDesktop();
+    const QString image = show(w, QStringLiteral("photo.lunetra-unknown"));
+    dialogs.expectError({"Could not open \"" + image + "\"", "no program that could open it"});
+    w.cbOpenImage_Click();
+}
 #endif
 
 // An editor file that the system refuses to run: the message names it and the reason.
 struct UnstartableEditor {
     const char* label;
+    const char* file;
     const char* content;
     bool executable;
     const char* reason;
@@ -293,7 +404,7 @@ class EditorThatCannotStart : public ExternalProgramsTest,
 
 TEST_P(EditorThatCannotStart, IsReportedWithItsReason) {
     const UnstartableEditor& editor = GetParam();
-    const std::string path = data.file("editor");
+    const std::string path = data.file(editor.file);
     testing_support::WriteBytes(path, editor.content);
     if (editor.executable) {
         MakeExecutable(path);
@@ -307,11 +418,18 @@ TEST_P(EditorThatCannotStart, IsReportedWithItsReason) {
     EXPECT_FALSE(dialogs.errors[0].contains("exec")) << dialogs.errors[0].toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, EditorThatCannotStart,
-                         ::testing::Values(UnstartableEditor{"NotExecutable", "#!/bin/sh\n", false,
-                                                             "Permission denied"},
-                                           UnstartableEditor{"NotAProgram", "\x01\x02 photo notes",
-                                                             true, "Exec format error"}),
+const UnstartableEditor kUnstartableEditors[] = {
+#ifdef _WIN32
+    {"NotAProgram", "editor.exe", "\x01\x02 photo notes", true, "Exec format error"},
+    // Run by the command interpreter, which would take a photo's "&" for its own.
+    {"BatchFile", "editor.cmd", "@echo off\r\n", true, "batch file"},
+#else
+    {"NotExecutable", "editor", "#!/bin/sh\n", false, "Permission denied"},
+    {"NotAProgram", "editor", "\x01\x02 photo notes", true, "Exec format error"},
+#endif
+};
+
+INSTANTIATE_TEST_SUITE_P(Kinds, EditorThatCannotStart, ::testing::ValuesIn(kUnstartableEditors),
                          [](const auto& info) { return std::string(info.param.label); });
 
 void PrintTo(const UnstartableEditor& c, std::ostream* out) {
@@ -360,7 +478,7 @@ protected:
         if (const auto at = expanded.find('@'); at != std::string::npos) {
             expanded.replace(at, 1, workingFolder);
         }
-        return FromUtf8(expanded);
+        return QDir::toNativeSeparators(FromUtf8(expanded));
     }
 };
 
@@ -399,41 +517,22 @@ INSTANTIATE_TEST_SUITE_P(
                                    "@/editor", "@/new images/-rf.jpg"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The real editor started through the desktop shell: a script that waits to be released, then
-// writes each argument it was given, NUL-terminated, into a file. Anything a shell ran would land
-// in the working folder.
+// The real editor started through the desktop shell: the stand-in program, which waits to be
+// released and then writes down each argument it was given. Anything a shell ran would land in
+// the working folder.
 class RealEditorTest : public InWorkingFolder, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(RealEditorTest, ImagePathArrivesAsExactlyOneArgument) {
-    std::string script = R"(#!/bin/sh
-out='@OUT@'
-i=0
-while [ ! -e "$out/release" ] && [ $i -lt 300 ]; do
-    sleep 0.1; i=$((i + 1))
-done
-for a in "$@"; do printf '%s\0' "$a"; done > "$out/args.part"
-mv "$out/args.part" "$out/args"
-)";
-    ASSERT_EQ(data.path().find('\''), std::string::npos);
-    script.replace(script.find("@OUT@"), 5, data.path());
-    const std::string editor = editorFile("image editor", script);
-    writeSettingsWith({"ImageEditor=" + editor});
+    writeSettingsWith({"ImageEditor=" + standIn("image editor")});
     frmMain& w = startOnDesktop();
     const QString image = show(w, QString::fromUtf8(GetParam()));
 
     w.cbEditImage_Click();
     EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join(u'\n').toStdString();
     // The click came back while the editor still runs.
-    EXPECT_FALSE(data.exists("args"));
+    EXPECT_FALSE(data.exists("arguments"));
     data.write("release", "");
-
-    ASSERT_TRUE(QTest::qWaitFor([&] { return data.exists("args"); }, 15000))
-        << "the editor never wrote its arguments";
-    const std::string received = data.read("args");
-    ASSERT_FALSE(received.empty());
-    ASSERT_EQ(received.back(), '\0');
-    EXPECT_EQ(std::count(received.begin(), received.end(), '\0'), 1) << received;
-    EXPECT_EQ(FromUtf8(received.substr(0, received.size() - 1)), image);
+    EXPECT_EQ(handed(), std::vector<std::string>{files::ToCorePath(image)});
 
     for (const std::string& folder : {workingFolder, data.path(), data.file("new images"),
                                       data.file("programs"), program.path()}) {
@@ -442,21 +541,37 @@ mv "$out/args.part" "$out/args"
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, RealEditorTest,
-                         ::testing::Values("photo with blanks.jpg", "say \"cheese\".jpg",
-                                           "it's me.jpg", "$(touch pwned).jpg", "`touch pwned`.jpg",
-                                           "a\";touch pwned;\".jpg", "a\" & touch pwned & \".jpg",
-                                           "-rf.jpg", "\xc3\xa9t\xc3\xa9 | touch pwned.jpg"),
+// Names that a shell, POSIX or Windows', would take apart or run.
+const char* const kShellNames[] = {
+    "photo with blanks.jpg",
+    "it's me.jpg",
+    "$(touch pwned).jpg",
+    "`touch pwned`.jpg",
+    "-rf.jpg",
+#ifdef _WIN32
+    "a & copy nul pwned & b.jpg",
+    "%COMSPEC% ^& copy nul pwned.jpg",
+    "\xc3\xa9t\xc3\xa9 (1) & copy nul pwned.jpg",
+#else
+    "say \"cheese\".jpg",
+    "a\";touch pwned;\".jpg",
+    "a\" & touch pwned & \".jpg",
+    "\xc3\xa9t\xc3\xa9 | touch pwned.jpg",
+#endif
+};
+
+INSTANTIATE_TEST_SUITE_P(Names, RealEditorTest, ::testing::ValuesIn(kShellNames),
                          [](const auto& info) { return "Name" + std::to_string(info.index); });
 
-// The editor dialog, the real one: it lets the person move through folders and offers only files
-// that can be run.
+// The editor dialog, the real one, as the window sets it up: it lets the person move through
+// folders and offers only files that can be run.
 TEST(EditorDialog, OffersFoldersAndProgramsOnly) {
     TempFolder folder;
     folder.folder("sub folder");
     folder.write("photo.jpg", "not a program");
-    folder.write("gimp", "#!/bin/sh\n");
-    MakeExecutable(folder.file("gimp"));
+    const std::string editor = "gimp" + kProgramSuffix;
+    folder.write(editor, "#!/bin/sh\n");
+    MakeExecutable(folder.file(editor));
 
     QStringList listed;
     QTimer::singleShot(0, [&] {
@@ -474,11 +589,12 @@ TEST(EditorDialog, OffersFoldersAndProgramsOnly) {
         dialog->reject();
     });
     desktop::QtDialogs qt;
-    const auto chosen = qt.openFile(nullptr, {kEditorTitle, FromUtf8(folder.file("gimp")),
-                                              QStringLiteral("Applications|*"), true});
-    EXPECT_FALSE(chosen.has_value());
+    desktop::CommonDialog dialog(qt, nullptr);
+    external_programs::PrepareEditorDialog(dialog);
+    dialog.FileName = FromUtf8(folder.file(editor));
+    EXPECT_FALSE(dialog.ShowOpen());
     listed.sort();
-    EXPECT_EQ(listed, QStringList({"gimp", "sub folder"}));
+    EXPECT_EQ(listed, QStringList({FromUtf8(editor), "sub folder"}));
 }
 
 }  // namespace
