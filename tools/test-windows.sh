@@ -40,10 +40,12 @@ bash tools/windows-smoke.sh
 bash tools/windows-test-installer.sh
 
 . tools/windows-wine.sh
-# The core tests' own prefix; no debug chatter from wine there, their output is what counts.
+# The tests' own prefix; no debug chatter from wine there, their output is what counts.
 LUNETRA_WINEDEBUG=-all wine_prefix "$build/wineprefix"
 
-# GoogleTest from Debian's sources, built once with the cross compiler.
+# What the tests link besides Qt, built once with the cross compiler: GoogleTest from Debian's
+# sources, and libjpeg (the tests write photos too large to hold whole) from Debian's source
+# package of the host's own libjpeg.
 gtest=$build/googletest
 if [ ! -f "$gtest/lib/cmake/GTest/GTestConfig.cmake" ]; then
     cmake -S /usr/src/googletest -B "$build/googletest-build" -G Ninja \
@@ -52,13 +54,49 @@ if [ ! -f "$gtest/lib/cmake/GTest/GTestConfig.cmake" ]; then
     cmake --build "$build/googletest-build" -j "$jobs"
     cmake --install "$build/googletest-build"
 fi
+jpeg=$build/libjpeg
+if [ ! -f "$jpeg/lib/libjpeg.a" ]; then
+    rm -rf "$build/libjpeg-source"
+    bash tools/debian-source.sh \
+        "libjpeg-turbo=$(dpkg-query -W -f='${source:Version}' libjpeg62-turbo-dev)" \
+        "$build/libjpeg-source/apt" "$build/libjpeg-source/src"
+    # No SIMD: that would need nasm, and the tests only write a few photos.
+    cmake -S "$build/libjpeg-source/src" -B "$build/libjpeg-source/build" -G Ninja \
+        -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_INSTALL_PREFIX="$jpeg" -DENABLE_SHARED=OFF -DWITH_SIMD=OFF -DWITH_TURBOJPEG=OFF
+    cmake --build "$build/libjpeg-source/build" -j "$jobs"
+    cmake --install "$build/libjpeg-source/build"
+    rm -rf "$build/libjpeg-source"
+fi
 
-# Linked statically, so that the test programs run under wine with no DLLs beside them.
-cmake -S . -B "$build/core" -G Ninja \
-    -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Debug \
-    -DCMAKE_PREFIX_PATH="$gtest" -DCMAKE_EXE_LINKER_FLAGS=-static \
-    -DLUNETRA_CORE_ONLY=ON -DLUNETRA_WERROR=ON
-cmake --build "$build/core" -j "$jobs"
+# Every test program, against the kit, as the program itself is built. CMake reads the toolchain
+# file at the first configure only: a build made against another kit starts again.
+tests=$build/tests
+if [ "$(cat "$tests/lunetra-kit" 2>/dev/null)" != "$kit" ]; then
+    rm -rf "$tests"
+    mkdir -p "$tests"
+    echo "$kit" >"$tests/lunetra-kit"
+fi
+# The include folder and the library by name: the toolchain confines library searches to the
+# cross compiler's own folders.
+cmake -S . -B "$tests" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$kit/lib/cmake/Qt6/qt.toolchain.cmake" -DCMAKE_BUILD_TYPE=Debug \
+    -DCMAKE_PREFIX_PATH="$gtest" -DJPEG_INCLUDE_DIR="$jpeg/include" \
+    -DJPEG_LIBRARY="$jpeg/lib/libjpeg.a" -DLUNETRA_WERROR=ON
+cmake --build "$tests" -j "$jobs"
 
-cd "$build/core"
+# The test programs find the Qt DLLs and the compiler's runtime where they were built (Qt then
+# finds its plugins beside its own DLLs), and fonts for the offscreen platform, which has none of
+# its own on Windows. Wine hands no QT_ variable to a Windows program, but makes WINEQT_x its QT_x.
+windows_path() { "$wine" winepath -w "$1" 2>/dev/null; }
+dll_folders=("$kit/bin")
+for runtime in libstdc++-6.dll libwinpthread-1.dll; do
+    dll_folders+=("$(dirname "$(realpath "$(x86_64-w64-mingw32-g++-posix -print-file-name="$runtime")")")")
+done
+WINEPATH=$(for f in "${dll_folders[@]}"; do windows_path "$f"; done | paste -sd ';')
+export WINEPATH
+WINEQT_QPA_FONTDIR=$(windows_path /usr/share/fonts/truetype/dejavu)
+export WINEQT_QPA_FONTDIR
+
+cd "$tests"
 ctest --output-on-failure -j "$jobs" --timeout 300
