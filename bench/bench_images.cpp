@@ -37,16 +37,16 @@ public:
     std::optional<QString> openFile(QWidget*, const desktop::FileOpenRequest&) override {
         return std::nullopt;
     }
-    bool askYesNo(QWidget*, const QString&, const QString&, desktop::MessageIcon) override {
+    bool askYesNo(QWidget*, const QString&, const QString&, desktop::MessageIcon,
+                  desktop::DefaultAnswer) override {
         return false;
     }
     void showError(QWidget*, const QString&, const QString& text) override {
         ++errors;
         std::fprintf(stderr, "error: %s\n", qPrintable(text));
     }
-    void runWithProgress(
-        QWidget*, const QString&,
-        const std::function<void(const desktop::ProgressReport&)>& work) override {
+    void runWithProgress(QWidget*, const QString&,
+                         const std::function<void(const desktop::ProgressReport&)>& work) override {
         work([](std::size_t, std::size_t) { return true; });
     }
 };

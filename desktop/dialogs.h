@@ -12,6 +12,8 @@ class QWidget;
 namespace desktop {
 
 enum class MessageIcon { Question, Warning };
+// The button that Enter presses: No where going ahead could lose something.
+enum class DefaultAnswer { Yes, No };
 
 struct FileOpenRequest {
     QString title;
@@ -32,9 +34,9 @@ public:
     virtual QString pickFolder(QWidget* owner, const QString& prompt) = 0;
     // The chosen file's full path, or nothing when the person cancels.
     virtual std::optional<QString> openFile(QWidget* owner, const FileOpenRequest& request) = 0;
-    // Yes and No, Yes the default; true only for Yes.
+    // Yes and No; true only for Yes.
     virtual bool askYesNo(QWidget* owner, const QString& title, const QString& text,
-                          MessageIcon icon) = 0;
+                          MessageIcon icon, DefaultAnswer defaultAnswer) = 0;
     virtual void showError(QWidget* owner, const QString& title, const QString& text) = 0;
     // Runs the work on a worker thread and returns once it is done, rethrowing what it threw.
     // Meanwhile the owner's controls take no input and, when the work takes more than a
@@ -49,8 +51,8 @@ class QtDialogs : public Dialogs {
 public:
     QString pickFolder(QWidget* owner, const QString& prompt) override;
     std::optional<QString> openFile(QWidget* owner, const FileOpenRequest& request) override;
-    bool askYesNo(QWidget* owner, const QString& title, const QString& text,
-                  MessageIcon icon) override;
+    bool askYesNo(QWidget* owner, const QString& title, const QString& text, MessageIcon icon,
+                  DefaultAnswer defaultAnswer) override;
     void showError(QWidget* owner, const QString& title, const QString& text) override;
     void runWithProgress(QWidget* owner, const QString& title,
                          const std::function<void(const ProgressReport&)>& work) override;

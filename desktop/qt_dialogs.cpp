@@ -73,10 +73,10 @@ std::optional<QString> QtDialogs::openFile(QWidget* owner, const FileOpenRequest
 }
 
 bool QtDialogs::askYesNo(QWidget* owner, const QString& title, const QString& text,
-                         MessageIcon icon) {
+                         MessageIcon icon, DefaultAnswer defaultAnswer) {
     QMessageBox box(icon == MessageIcon::Question ? QMessageBox::Question : QMessageBox::Warning,
                     title, text, QMessageBox::Yes | QMessageBox::No, owner);
-    box.setDefaultButton(QMessageBox::Yes);
+    box.setDefaultButton(defaultAnswer == DefaultAnswer::Yes ? QMessageBox::Yes : QMessageBox::No);
     box.setEscapeButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
 }

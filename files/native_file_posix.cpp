@@ -7,6 +7,7 @@
 #include <string>
 #include <system_error>
 
+#include "files/file_system.h"
 #include "files/internal/native_file.h"
 
 namespace fs = std::filesystem;
@@ -16,6 +17,13 @@ namespace {
 
 [[noreturn]] void Fail(const char* what, const fs::path& path, int error = errno) {
     throw fs::filesystem_error(what, path, std::error_code(error, std::generic_category()));
+}
+
+[[noreturn]] void FailNotAFile(const fs::path& path, mode_t mode) {
+    if (S_ISDIR(mode)) {
+        Fail("cannot read", path, EISDIR);
+    }
+    throw fs::filesystem_error("cannot read", path, make_error_code(FileError::NotAFile));
 }
 
 mode_t DefaultMode() {
@@ -32,16 +40,30 @@ void CloseDescriptor(int descriptor) noexcept {
 }
 
 File OpenForReading(const fs::path& path) {
-    const int d = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Some devices act on being opened (a tape rewinds): what is no file is not even opened.
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        FailNotAFile(path, info.st_mode);
+    }
+    // The check again on what was opened, which may have been swapped since; without
+    // O_NONBLOCK, opening a FIFO waits for a writer that may never come.
+    const int d = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (d < 0) {
         Fail("cannot open", path);
     }
-    struct stat info {};
-    if (::fstat(d, &info) == 0 && S_ISDIR(info.st_mode)) {
-        ::close(d);
-        Fail("cannot read", path, EISDIR);
+    File file(d);
+    if (::fstat(d, &info) != 0) {
+        Fail("cannot read", path);
     }
-    return File(d);
+    if (!S_ISREG(info.st_mode)) {
+        FailNotAFile(path, info.st_mode);
+    }
+    // Reads of a regular file wait for the disk as they always do.
+    const int flags = ::fcntl(d, F_GETFL);
+    if (flags == -1 || ::fcntl(d, F_SETFL, flags & ~O_NONBLOCK) == -1) {
+        Fail("cannot read", path);
+    }
+    return file;
 }
 
 File CreateTemporaryBeside(const fs::path& beside, fs::path& created) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <system_error>
 
+#include "files/file_system.h"
 #include "files/internal/native_file.h"
 
 namespace fs = std::filesystem;
@@ -77,7 +78,14 @@ File OpenForReading(const fs::path& path) {
     if (d < 0) {
         FailErrno("cannot open", path);
     }
-    return File(d);
+    File file(d);
+    // A reserved name (CON, NUL, COM1) in any folder opens a device, and a console or a pipe
+    // waits for input that may never come: only a file on a disk is read.
+    const auto handle = reinterpret_cast<HANDLE>(::_get_osfhandle(d));
+    if (handle == INVALID_HANDLE_VALUE || GetFileType(handle) != FILE_TYPE_DISK) {
+        Fail("cannot read", path, make_error_code(FileError::NotAFile));
+    }
+    return file;
 }
 
 File CreateTemporaryBeside(const fs::path& beside, fs::path& created) {

@@ -5,9 +5,9 @@
 #include <optional>
 #include <system_error>
 
-#include "ini_text.h"
 #include "files/file_system.h"
 #include "files/narrow_text.h"
+#include "ini_text.h"
 
 namespace settings {
 namespace {
@@ -15,7 +15,7 @@ namespace {
 // The file's own bytes (narrow text); empty when it cannot be read.
 std::string ReadFileBytes(std::string_view filePath) {
     try {
-        return files::ReadWholeFile(filePath);
+        return files::ReadWholeFile(filePath, kMaxSettingsFileBytes);
     } catch (const std::exception&) {
         return {};
     }
@@ -26,7 +26,7 @@ std::string ReadFileBytes(std::string_view filePath) {
 // other setting in it.
 std::optional<std::string> BytesToUpdate(std::string_view filePath) {
     try {
-        return files::ReadWholeFile(filePath);
+        return files::ReadWholeFile(filePath, kMaxSettingsFileBytes);
     } catch (const std::filesystem::filesystem_error& failure) {
         if (failure.code() == std::errc::no_such_file_or_directory) {
             return std::string();
@@ -64,9 +64,8 @@ void WriteIniValue(std::string_view section, std::string_view key, std::string_v
     if (!old) {
         return;  // silent, as every failed write: the stored settings stay as they were
     }
-    const std::string updated =
-        SetIniValue(*old, files::Utf8ToNarrow(section), files::Utf8ToNarrow(key),
-                    files::Utf8ToNarrow(value));
+    const std::string updated = SetIniValue(*old, files::Utf8ToNarrow(section),
+                                            files::Utf8ToNarrow(key), files::Utf8ToNarrow(value));
     // A file that already says exactly this is left as it is: every start stores a key or two
     // that seldom change, and a rewrite waits for the disk.
     if (updated != *old) {

@@ -9,6 +9,7 @@
 
 #include "files/file_system.h"
 #include "files/paths.h"
+#include "files/same_contents.h"
 #include "tests/support/failing_files.h"
 #include "tests/support/temp_folder.h"
 
@@ -93,8 +94,60 @@ TEST_F(FileSystem, NonAsciiNamesAreCopiedComparedAndDeleted) {
 TEST_F(FileSystem, SizeAndWholeFile) {
     temp.write("a.jpg", std::string("\0\r\n\xFF", 4));
     EXPECT_EQ(files::FileSize(temp.file("a.jpg")), 4u);
-    EXPECT_EQ(files::ReadWholeFile(temp.file("a.jpg")), std::string("\0\r\n\xFF", 4));
+    EXPECT_EQ(files::ReadWholeFile(temp.file("a.jpg"), 4), std::string("\0\r\n\xFF", 4));
 }
+
+// A read never goes past its bound: a file one byte over it is refused, not cut short.
+TEST_F(FileSystem, AWholeFileOverTheBoundIsRefused) {
+    temp.write("big.jpg", std::string(200'000, 'x'));
+    try {
+        files::ReadWholeFile(temp.file("big.jpg"), 199'999);
+        ADD_FAILURE() << "a file over the bound was read";
+    } catch (const fs::filesystem_error& failure) {
+        EXPECT_EQ(failure.code(), std::errc::file_too_large) << failure.what();
+        EXPECT_EQ(failure.path1(), files::ToPath(temp.file("big.jpg")));
+    }
+    EXPECT_EQ(files::ReadWholeFile(temp.file("big.jpg"), 200'000).size(), 200'000u);
+}
+
+// A FIFO or a device where a photo or the settings file should be: every read refuses it at
+// once, naming it, rather than waiting for a writer or reading zeros for ever.
+class NotAFileToRead : public FileSystem,
+                       public ::testing::WithParamInterface<testing_support::NotAFile> {};
+
+TEST_P(NotAFileToRead, IsRefusedWithoutWaiting) {
+    std::string whyNot;
+    const std::string path =
+        testing_support::MakeNotAFile(temp.file("odd.jpg"), GetParam(), whyNot);
+    if (path.empty()) {
+        GTEST_SKIP() << whyNot;
+    }
+    temp.write("new.jpg", "the new photo");
+    const std::vector<std::function<void()>> reads = {
+        [&] { files::ReadWholeFile(path, 1 << 20); },
+        [&] { files::CopyFile(path, temp.file("copy.jpg")); },
+        [&] { files::SameContents(path, temp.file("new.jpg")); },
+    };
+    for (std::size_t i = 0; i < reads.size(); ++i) {
+        SCOPED_TRACE("read " + std::to_string(i) + " (whole file, copy, same contents)");
+        try {
+            reads[i]();
+            ADD_FAILURE() << "no failure reported";
+        } catch (const fs::filesystem_error& failure) {
+            EXPECT_EQ(failure.code(), files::FileError::NotAFile) << failure.what();
+            EXPECT_EQ(failure.path1(), files::ToPath(path)) << failure.what();
+        }
+    }
+    EXPECT_FALSE(files::FileExists(temp.file("copy.jpg")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, NotAFileToRead,
+                         ::testing::Values(testing_support::NotAFile::Fifo,
+                                           testing_support::NotAFile::Device),
+                         [](const auto& info) {
+                             return info.param == testing_support::NotAFile::Fifo ? "Fifo"
+                                                                                  : "Device";
+                         });
 
 TEST_F(FileSystem, DeleteRemovesTheFileForGood) {
     temp.write("a.jpg", "x");
@@ -223,21 +276,20 @@ INSTANTIATE_TEST_SUITE_P(
         Failure{"CopyIntoAMissingFolder", Photos,
                 [](const TempFolder& t) {
                     files::CopyFile(t.file("new.jpg"),
-                                       files::JoinPath(t.file("missing"), "new.jpg"));
+                                    files::JoinPath(t.file("missing"), "new.jpg"));
                 },
                 Reason::Missing, "missing/new.jpg"},
         Failure{"CopyOntoAnUnchangeableFile", LockOld,
                 [](const TempFolder& t) { CopyOntoOld(t, "new.jpg"); }, Reason::Refused, "old.jpg"},
-        Failure{"CopyOntoAFolder",
-                [](const TempFolder& t, Holds& holds) {
-                    Photos(t, holds);
-                    t.folder("folder.jpg");
-                    return std::string();
-                },
-                [](const TempFolder& t) {
-                    files::CopyFile(t.file("new.jpg"), t.file("folder.jpg"));
-                },
-                Reason::NotAFile, "folder.jpg"},
+        Failure{
+            "CopyOntoAFolder",
+            [](const TempFolder& t, Holds& holds) {
+                Photos(t, holds);
+                t.folder("folder.jpg");
+                return std::string();
+            },
+            [](const TempFolder& t) { files::CopyFile(t.file("new.jpg"), t.file("folder.jpg")); },
+            Reason::NotAFile, "folder.jpg"},
         Failure{"CopyOntoItself", Photos, [](const TempFolder& t) { CopyOntoOld(t, "old.jpg"); },
                 Reason::SameFile, "old.jpg"},
         Failure{"CopyOntoItsHardLink", [](const TempFolder& t, Holds&) { return LinkOld(t, true); },
@@ -248,8 +300,8 @@ INSTANTIATE_TEST_SUITE_P(
                 [](const TempFolder& t) { CopyOntoOld(t, "link.jpg"); }, Reason::SameFile,
                 "old.jpg"},
         Failure{"DeleteOfAnUnchangeableFile", LockOld,
-                [](const TempFolder& t) { files::DeleteFile(t.file("old.jpg")); },
-                Reason::Refused, "old.jpg"},
+                [](const TempFolder& t) { files::DeleteFile(t.file("old.jpg")); }, Reason::Refused,
+                "old.jpg"},
         Failure{"CopyOntoAFileInUse", OpenOld,
                 [](const TempFolder& t) { CopyOntoOld(t, "new.jpg"); }, Reason::InUse, "old.jpg"},
         Failure{"DeleteOfAFileInUse", OpenOld,
@@ -269,13 +321,12 @@ INSTANTIATE_TEST_SUITE_P(
                 [](const TempFolder& t) { files::FileSize(t.file("missing.jpg")); },
                 Reason::Missing, "missing.jpg"},
         Failure{"ReadOfAMissingFile", Photos,
-                [](const TempFolder& t) { files::ReadWholeFile(t.file("missing.jpg")); },
+                [](const TempFolder& t) { files::ReadWholeFile(t.file("missing.jpg"), 1 << 20); },
                 Reason::Missing, "missing.jpg"},
-        Failure{"WriteOntoAnUnchangeableFile", LockOld,
-                [](const TempFolder& t) {
-                    files::WriteFileAtomically(t.file("old.jpg"), "new text");
-                },
-                Reason::Refused, "old.jpg"}),
+        Failure{
+            "WriteOntoAnUnchangeableFile", LockOld,
+            [](const TempFolder& t) { files::WriteFileAtomically(t.file("old.jpg"), "new text"); },
+            Reason::Refused, "old.jpg"}),
     [](const ::testing::TestParamInfo<Failure>& info) { return std::string(info.param.name); });
 
 TEST_F(FileSystem, CopyOntoAFullDiskLeavesTheOldFileWhole) {

@@ -166,6 +166,72 @@ TEST_F(ActionsWindowTest, ACopyWhoseNewPhotoWentNamesThatFile) {
     EXPECT_EQ(ReadBytes(In(heads, "a.jpg")), "old photo");
 }
 
+// A new photo that could not be shown replaces a good headshot only when the user says so: the
+// question names both files and why the new one may be damaged, and No is its default. Where
+// there is no headshot to lose, the copy goes ahead without a question.
+struct DamagedCopyCase {
+    const char* name;
+    testing_support::BadPicture kind;
+    const char* reason;
+    bool headshotExists;
+    bool yes;
+};
+
+void PrintTo(const DamagedCopyCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class DamagedCopy : public ActionsWindowTest,
+                    public ::testing::WithParamInterface<DamagedCopyCase> {};
+
+TEST_P(DamagedCopy, AsksBeforeReplacingAHeadshot) {
+    const DamagedCopyCase& c = GetParam();
+    const QByteArray bad = testing_support::BadPictureBytes(c.kind);
+    WriteBytes(In(fresh, "b.jpg"), std::string_view(bad.constData(), size_t(bad.size())));
+    if (c.headshotExists) {
+        testing_support::WriteJpeg(In(heads, "b.jpg"), 60, 40);
+    }
+    const std::string before = c.headshotExists ? ReadBytes(In(heads, "b.jpg")) : std::string();
+    frmMain& w = startOn();
+    showAndActivate();
+    w.FileListImages->setCurrentRow(0);
+    const QString newPath = FromUtf8(In(fresh, "b.jpg"));
+    const QString headshot = FromUtf8(In(heads, "b.jpg"));
+    dialogs.expectError({QStringLiteral("Could not show \"%1\": %2").arg(newPath, c.reason)});
+    w.FileListImages_Click();
+    ASSERT_EQ(w.cbCopyImage->text(), c.headshotExists ? "<< Replace Image" : "<< Copy Image");
+
+    if (c.headshotExists) {
+        dialogs.expectQuestion(
+            "Replace Headshot",
+            QStringLiteral("The new photo \"%1\" may be damaged: it could not be shown (%2).\n\n"
+                           "Replace the headshot \"%3\" with it?")
+                .arg(newPath, c.reason, headshot),
+            c.yes, desktop::DefaultAnswer::No);
+    }
+    const bool copies = !c.headshotExists || c.yes;
+    if (copies) {
+        // The copy is made; showing it fails as showing the new photo did.
+        dialogs.expectError({QStringLiteral("Could not show \"%1\": %2").arg(headshot, c.reason)});
+    }
+    QTest::mouseClick(w.cbCopyImage, Qt::LeftButton);
+    EXPECT_EQ(ReadBytes(In(heads, "b.jpg")), copies ? ReadBytes(In(fresh, "b.jpg")) : before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DamagedCopy,
+    ::testing::Values(
+        DamagedCopyCase{"TruncatedOverAHeadshotAnsweredNo", testing_support::BadPicture::Truncated,
+                        "The picture data is incomplete or damaged", true, false},
+        DamagedCopyCase{"CorruptOverAHeadshotAnsweredYes", testing_support::BadPicture::CorruptData,
+                        "The picture data is incomplete or damaged", true, true},
+        DamagedCopyCase{"TooLargeOverAHeadshotAnsweredNo",
+                        testing_support::BadPicture::ProgressiveHuge,
+                        "The picture is too large to show: 20000 x 20000 pixels", true, false},
+        DamagedCopyCase{"TruncatedWithoutAHeadshot", testing_support::BadPicture::Truncated,
+                        "The picture data is incomplete or damaged", false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(ActionsWindowTest, OnlyALeftClickOnTheFolderBoxChoosesTheFolder) {
     frmMain& w = startOn();
     showAndActivate();

@@ -1,9 +1,9 @@
 // Copying the new image into the headshot folder and the additional copy folder.
 #include "file_actions/file_actions.h"
-#include "folder_picker/browse_folder.h"
-#include "main_window.h"
 #include "files/file_system.h"
 #include "files/qt_text.h"
+#include "folder_picker/browse_folder.h"
+#include "main_window.h"
 #include "settings/ini_file.h"
 
 using files::FromUtf8;
@@ -11,6 +11,20 @@ using files::ToUtf8;
 
 void frmMain::cbCopyImage_Click() {
     if (newImageName.isEmpty()) {
+        return;
+    }
+    // A photo that could not be shown may be a broken file: it replaces a good headshot only when
+    // the user says so. Where no headshot is, nothing is lost, and the copy goes ahead.
+    const QString source = CurrentImagePath();
+    const QString destination = files::JoinPath(headshotFolder, newImageName);
+    if (!newImageProblem.isEmpty() && !headshotFolder.isEmpty() &&
+        files::FileExists(ToUtf8(source)) && files::FileExists(ToUtf8(destination)) &&
+        !services_.dialogs.askYesNo(
+            this, QStringLiteral("Replace Headshot"),
+            QStringLiteral("The new photo \"%1\" may be damaged: it could not be shown (%2).\n\n"
+                           "Replace the headshot \"%3\" with it?")
+                .arg(source, newImageProblem, destination),
+            desktop::MessageIcon::Warning, desktop::DefaultAnswer::No)) {
         return;
     }
     // Only a checked box (not a grayed one) asks for the second copy.

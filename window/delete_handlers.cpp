@@ -1,10 +1,10 @@
 // Deleting selected new images, removing identical ones, and selecting those without a counterpart.
 // Both deletions act on the folder the list shows, so that only files the user sees are deleted.
 #include "file_actions/file_actions.h"
-#include "main_window.h"
 #include "files/file_system.h"
 #include "files/paths.h"
 #include "files/qt_text.h"
+#include "main_window.h"
 
 using files::FromUtf8;
 using files::ToUtf8;
@@ -28,9 +28,10 @@ void frmMain::FileListImages_KeyDown(int keyCode, int shift) {
         !files::FileExists(ToUtf8(CurrentImagePath()))) {
         return;
     }
-    if (askOnDelete && !services_.dialogs.askYesNo(this, QStringLiteral("Delete Images"),
-                                                   QStringLiteral("Delete all selected images?"),
-                                                   desktop::MessageIcon::Question)) {
+    if (askOnDelete &&
+        !services_.dialogs.askYesNo(this, QStringLiteral("Delete Images"),
+                                    QStringLiteral("Delete all selected images?"),
+                                    desktop::MessageIcon::Question, desktop::DefaultAnswer::Yes)) {
         return;
     }
 
@@ -75,7 +76,7 @@ void frmMain::cbRemoveIdenticals_Click() {
             this, QStringLiteral("Removal of images"),
             QStringLiteral("This will delete all files which have an identical file in Headshot "
                            "folder!\r\nProceed?"),
-            desktop::MessageIcon::Warning)) {
+            desktop::MessageIcon::Warning, desktop::DefaultAnswer::Yes)) {
         return;
     }
     const std::string headshots = ToUtf8(headshotFolder);

@@ -9,10 +9,10 @@
 #include <QScreen>
 #include <filesystem>
 
-#include "folder_picker/browse_folder.h"
 #include "files/file_system.h"
 #include "files/paths.h"
 #include "files/qt_text.h"
+#include "folder_picker/browse_folder.h"
 #include "settings/ini_file.h"
 #include "window/layout.h"
 #include "window/window_icon.h"
@@ -266,8 +266,16 @@ void frmMain::ShowImageCount() {
     labelImageCount->setText(QStringLiteral("%1 Images").arg(FileListImages->ListCount()));
 }
 
+QString frmMain::ReasonOf(const std::exception& failure) {
+    // A picture's reason may say more than its code: the size of one too large to show.
+    if (const auto* picture = dynamic_cast<const pictures::PictureFailure*>(&failure)) {
+        return FromUtf8(picture->reason());
+    }
+    return files::ReasonOf(failure);
+}
+
 void frmMain::ReportFailure(const QString& what, const std::exception& failure) {
-    QString reason = files::ReasonOf(failure);
+    QString reason = ReasonOf(failure);
     // The file the failure is about, where the sentence does not name it already: a copy that
     // fails on its source must not read as if the destination were at fault.
     if (const auto* error = dynamic_cast<const std::filesystem::filesystem_error*>(&failure)) {

@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <filesystem>
 #include <string>
-#include <vector>
 #include <string_view>
+#include <vector>
 
 namespace files::native {
 
@@ -47,6 +47,8 @@ private:
     int descriptor_;
 };
 
+// Opens a regular file, or a link to one, for reading. Anything else (a folder, a FIFO, a
+// device) is refused without waiting on it: reading those would block or never end.
 File OpenForReading(const std::filesystem::path& path);
 
 // Creates a new, empty file with a unique name in the folder of `beside`; its path goes to

@@ -19,7 +19,9 @@ public:
     void expectPickFolder(const QString& prompt, const QString& answer);
     // The file-open dialog titled `title`; nothing as the answer is a cancel.
     void expectOpenFile(const QString& title, const std::optional<QString>& answer);
-    void expectQuestion(const QString& title, const QString& text, bool yes);
+    // A Yes/No question, answered Yes when `yes`; the button it must offer as the default too.
+    void expectQuestion(const QString& title, const QString& text, bool yes,
+                        desktop::DefaultAnswer defaultAnswer = desktop::DefaultAnswer::Yes);
     // An error message whose text contains every one of the parts.
     void expectError(const QStringList& parts);
 
@@ -44,7 +46,7 @@ public:
     std::optional<QString> openFile(QWidget* owner,
                                     const desktop::FileOpenRequest& request) override;
     bool askYesNo(QWidget* owner, const QString& title, const QString& text,
-                  desktop::MessageIcon icon) override;
+                  desktop::MessageIcon icon, desktop::DefaultAnswer defaultAnswer) override;
     void showError(QWidget* owner, const QString& title, const QString& text) override;
     // Runs the work at once, on this thread.
     void runWithProgress(QWidget* owner, const QString& title,
@@ -59,6 +61,7 @@ private:
         QStringList parts;
         std::optional<QString> answer;
         bool yes = false;
+        desktop::DefaultAnswer defaultAnswer = desktop::DefaultAnswer::Yes;
     };
     // The next expectation if it is of this kind; otherwise fails the test and returns nothing.
     std::optional<Expected> next(Kind kind, const QString& shown);
