@@ -121,16 +121,6 @@ private:
     bool held_ = false;
 };
 
-// The reader's own limit on what it allocates, for the formats it decodes itself; the plan
-// below is what keeps a decode within the bound, this only stops the reader refusing first.
-void SetReaderLimit() {
-    static const bool set = [] {
-        QImageReader::setAllocationLimit(static_cast<int>(kDecodeLimitBytes >> 20));
-        return true;
-    }();
-    (void)set;
-}
-
 QImage Upright(QImage image, QImageIOHandler::Transformations transformation) {
     const bool mirror = transformation.testFlag(QImageIOHandler::TransformationMirror);
     const bool flip = transformation.testFlag(QImageIOHandler::TransformationFlip);
@@ -217,6 +207,7 @@ Picture LoadPicture(const QString& path, const PictureRequest& request, std::sto
     QRect region(QPoint(0, 0), upright);
     QSize scaled;
     QRect clip(QPoint(0, 0), stored);
+    QSize expected;  // the rendition's size, upright
     if (request.width > 0) {
         // Never more pixels than the picture has: one narrower than its box is scaled up by the
         // painter, not by asking the decoder for millions of made-up rows.
@@ -225,8 +216,8 @@ Picture LoadPicture(const QString& path, const PictureRequest& request, std::sto
             std::clamp(static_cast<int>(std::lround(static_cast<double>(width) * upright.height() /
                                                     upright.width())),
                        1, upright.height());
-        const QSize target(width, height);
-        scaled = quarter ? target.transposed() : target;
+        expected = QSize(width, height);
+        scaled = quarter ? expected.transposed() : expected;
     } else if (!request.region.isEmpty()) {
         region &= request.region;
         if (region.isEmpty()) {
@@ -237,6 +228,9 @@ Picture LoadPicture(const QString& path, const PictureRequest& request, std::sto
                    .mapRect(QRectF(region))
                    .toAlignedRect() &
                QRect(QPoint(0, 0), stored);
+    }
+    if (!expected.isValid()) {
+        expected = region.size();
     }
     const std::int64_t shown = scaled.isValid() ? Pixels(scaled) : Pixels(clip.size());
 
@@ -266,7 +260,9 @@ Picture LoadPicture(const QString& path, const PictureRequest& request, std::sto
                              : shown;
         planned += jpeg.workingBytes() + 4 * decoded;
     } else {
-        // Qt's reader decodes other formats whole, at up to 8 bytes a pixel, then scales.
+        // Qt's reader decodes other formats whole, at up to 8 bytes a pixel, then scales. Where
+        // a header lies about the size, its own limit on one picture (128 MB unless set
+        // otherwise) is what holds, and the rendition is refused below.
         planned += 8 * Pixels(stored) + 4 * shown * copies;
     }
     if (planned > kDecodeLimitBytes) {
@@ -295,7 +291,6 @@ Picture LoadPicture(const QString& path, const PictureRequest& request, std::sto
     }
 #endif
     if (!ownJpeg) {
-        SetReaderLimit();
         if (scaled.isValid()) {
             reader->setScaledSize(scaled);
         } else if (clip != QRect(QPoint(0, 0), stored)) {
@@ -317,8 +312,12 @@ Picture LoadPicture(const QString& path, const PictureRequest& request, std::sto
     }
     // A conversion or a scaling that could not get its memory gives a null picture: that is a
     // failure to tell, never a blank box.
-    if (image.isNull() || image.width() <= 0 || image.height() <= 0) {
+    if (image.isNull()) {
         return Failed(std::make_error_code(std::errc::not_enough_memory), upright);
+    }
+    // A picture whose data is of another size than its header says is damaged.
+    if (image.size() != expected) {
+        return Failed(PictureError::Incomplete, upright);
     }
     Picture picture;
     picture.size = upright;
