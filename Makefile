@@ -6,7 +6,7 @@ BUILD_TEST := build/test
 BUILD_RELEASE := build/release
 CMAKE_GENERATOR := -G Ninja
 
-.PHONY: all deps build run test bench demo fuzz test-windows format clean
+.PHONY: all deps build run test bench demo fuzz test-windows format clean install package
 
 all: build
 
@@ -26,6 +26,16 @@ build: deps $(BUILD_RELEASE)/build.ninja
 
 run: build
 	$(BUILD_RELEASE)/bin/lunetra
+
+# Installs into PREFIX (default /usr/local), under DESTDIR when that is set.
+PREFIX ?= /usr/local
+install: build
+	cmake --install $(BUILD_RELEASE) --prefix $(PREFIX)
+
+# The Debian package, build/release/lunetra_<version>_amd64.deb.
+package: build
+	cmake --build $(BUILD_RELEASE) -j $(JOBS)
+	cd $(BUILD_RELEASE) && cpack -G DEB
 
 test: deps $(BUILD_TEST)/build.ninja
 	cmake --build $(BUILD_TEST) -j $(JOBS)

@@ -6,6 +6,7 @@
 #include <cstdio>
 // jpeglib.h needs size_t and FILE declared before it.
 #include <jpeglib.h>
+#include <malloc.h>
 
 #include <QApplication>
 #include <QDir>
@@ -24,9 +25,10 @@
 #include <thread>
 #include <vector>
 
+#include "bench/page_cache.h"
 #include "desktop/dialogs.h"
-#include "pictures/picture.h"
 #include "desktop/shell.h"
+#include "pictures/picture.h"
 #include "tests/support/test_images.h"
 #include "window/main_window.h"
 
@@ -41,7 +43,7 @@ public:
     std::optional<QString> openFile(QWidget*, const desktop::FileOpenRequest&) override {
         return std::nullopt;
     }
-    bool askYesNo(QWidget*, const QString&, const QString&, desktop::MessageIcon,
+    bool askYesNo(QWidget*, const QString&, const QString&, desktop::MessageIcon, const QString&,
                   desktop::DefaultAnswer) override {
         return false;
     }
@@ -51,6 +53,9 @@ public:
             std::fprintf(stderr, "error: %s\n", qPrintable(text));
         }
     }
+    void showInformation(QWidget*, const QString&, const QString& text) override {
+        std::fprintf(stderr, "information: %s\n", qPrintable(text));
+    }
     void runWithProgress(QWidget*, const QString&,
                          const std::function<void(const desktop::ProgressReport&)>& work) override {
         work([](std::size_t, std::size_t) { return true; });
@@ -59,7 +64,9 @@ public:
 
 class NoShell : public desktop::Shell {
 public:
-    std::optional<QString> openDocument(const QString&) override { return std::nullopt; }
+    std::optional<QString> openDocument(const QString&, const desktop::LateFailure&) override {
+        return std::nullopt;
+    }
     std::optional<QString> startProgram(const QString&, const QStringList&) override {
         return std::nullopt;
     }
@@ -117,14 +124,29 @@ QImage PhotoLike(int width, int height, int seed) {
     return image;
 }
 
-void WritePhoto(const QString& path, int width, int height, int seed, int orientation = 0) {
-    const QByteArray jpeg =
-        testing_support::JpegBytes(PhotoLike(width, height, seed), orientation, 90);
+QByteArray PhotoBytes(int width, int height, int seed, int orientation = 0) {
+    return testing_support::JpegBytes(PhotoLike(width, height, seed), orientation, 90);
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(jpeg) != jpeg.size()) {
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
         std::fprintf(stderr, "could not write %s\n", qPrintable(path));
         std::exit(1);
     }
+}
+
+void WritePhoto(const QString& path, int width, int height, int seed, int orientation = 0) {
+    WriteFile(path, PhotoBytes(width, height, seed, orientation));
+}
+
+// The JPEG with a comment segment (COM) right after its start: the same picture in bytes of
+// their own.
+QByteArray WithComment(const QByteArray& jpeg, const QByteArray& comment) {
+    QByteArray segment("\xff\xfe", 2);
+    const qsizetype length = comment.size() + 2;
+    segment.append(static_cast<char>(length >> 8)).append(static_cast<char>(length & 0xff));
+    return jpeg.left(2) + segment + comment + jpeg.mid(2);
 }
 
 QByteArray ReadFile(const QString& path) {
@@ -189,12 +211,16 @@ void ResetPeakMemory() {
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
-void WriteBytes(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
-        std::fprintf(stderr, "could not write %s\n", qPrintable(path));
-        std::exit(1);
-    }
+// "265x172 at (0,0) of 8660 x 5774": the rendition, the part of the picture it shows, and the
+// picture's own size.
+QString RenditionText(const pictures::Picture& picture) {
+    return QStringLiteral("%1x%2 at (%3,%4) of %5 x %6")
+        .arg(picture.image.width())
+        .arg(picture.image.height())
+        .arg(picture.region.x())
+        .arg(picture.region.y())
+        .arg(picture.size.width())
+        .arg(picture.size.height());
 }
 
 void Pause(int milliseconds) {
@@ -232,17 +258,30 @@ int main(int argc, char* argv[]) {
                 QFileInfo(heads + "/pair.jpg").size() / 1e6,
                 QFileInfo(fresh + "/big.jpg").size() / 1e6);
 
-    // A folder of 100 photos and their headshots: hard links to four files, so that the disk
-    // holds little while the program sees 200 files of its own.
+    // A folder of 100 photos and their headshots, 200 files each with bytes of its own: copies of
+    // eight different photos (every other one standing on its side, as phones store portraits),
+    // each told apart by a comment of its own. Written out and then dropped from the page cache,
+    // so that every step reads its pair from the disk, as in a folder not looked at before.
     const int kWalk = 100;
-    const QString bases[] = {fresh + "/pair.jpg", heads + "/pair.jpg"};
-    for (int i = 0; i < kWalk; ++i) {
-        const QString name = QStringLiteral("photo%1.jpg").arg(i, 3, 10, QLatin1Char('0'));
-        std::filesystem::create_hard_link(bases[i % 2].toStdString(),
-                                          (walk + "/" + name).toStdString());
-        std::filesystem::create_hard_link(bases[(i + 1) % 2].toStdString(),
-                                          (walkHeads + "/" + name).toStdString());
+    std::vector<QString> walkFiles;
+    {
+        std::vector<QByteArray> photos;
+        for (int seed = 0; seed < 8; ++seed)
+            photos.push_back(PhotoBytes(6000, 4000, 10 + seed, seed % 2 == 0 ? 6 : 0));
+        for (int i = 0; i < kWalk; ++i) {
+            const QString name = QStringLiteral("photo%1.jpg").arg(i, 3, 10, QLatin1Char('0'));
+            for (const QString& folder : {walk, walkHeads}) {
+                const QString path = folder + "/" + name;
+                const size_t photo = (i + (folder == walk ? 0 : 1)) % photos.size();
+                WriteFile(path, WithComment(photos[photo], path.toUtf8()));
+                walkFiles.push_back(path);
+            }
+        }
     }
+    for (const QString& path : walkFiles)
+        DropFromPageCache(QFile::encodeName(path).toStdString());
+    // Making the photos left freed memory in the heap; the figures below are the program's.
+    malloc_trim(0);
 
     QFile settings(program + "/Settings.ini");
     settings.open(QIODevice::WriteOnly);
@@ -253,7 +292,7 @@ int main(int argc, char* argv[]) {
 
     NoDialogs dialogs;
     NoShell shell;
-    Services services{dialogs, shell, program};
+    Services services{dialogs, shell, program, {}};
     frmMain window(services);
     window.Form_Load();
     window.show();
@@ -298,20 +337,33 @@ int main(int argc, char* argv[]) {
     std::printf("   ratio 1/2: %.2f (goal at most 1.3)   ratio 3/1: %.1f (goal at least 2.5)\n",
                 Median(shown) / Median(floor), Median(naive) / Median(shown));
 
-    // 50 MP: fitted, then at its own size with only the visible part decoded. A full decode
-    // would pass Qt's allocation limit.
+    // 50 MP: fitted, then unscaled. Unscaled, a box shows the picture from its top-left corner at
+    // one picture pixel to one pixel of the box, so only what the box shows is decoded, at full
+    // resolution; the whole picture at its own size (200 MB of pixels) is never decoded, and Qt's
+    // reader would refuse it.
     window.LoadImage(fresh + "/big.jpg");
     const std::vector<double> bigFitted = Repeat(5, showPair);
+    const QString fittedNew = RenditionText(window.picNew->picture());
+    const QString fittedOld = RenditionText(window.picExisting->picture());
     window.checkNoResizeLeft->setValue(1);
     window.checkNoResizeRight->setValue(1);
     const std::vector<double> bigUnscaled = Repeat(5, showPair);
-    std::printf(
-        "\n50 MP pair (%s, %s): fitted median %.1f ms; unscaled median %.1f ms, decoded %dx%d and "
-        "%dx%d\n",
-        qPrintable(window.labelImageSizeNew->text()),
-        qPrintable(window.labelImageSizeExisting->text()), Median(bigFitted), Median(bigUnscaled),
-        window.picNew->picture().image.width(), window.picNew->picture().image.height(),
-        window.picExisting->picture().image.width(), window.picExisting->picture().image.height());
+    std::printf("\n50 MP pair (%s, %s):\n", qPrintable(window.labelImageSizeNew->text()),
+                qPrintable(window.labelImageSizeExisting->text()));
+    std::printf("   fitted (the whole picture at the box width: %s, %s): median %.1f ms\n",
+                qPrintable(fittedNew), qPrintable(fittedOld), Median(bigFitted));
+    std::printf("   unscaled (what each box shows, at full resolution: %s, %s): median %.1f ms\n",
+                qPrintable(RenditionText(window.picNew->picture())),
+                qPrintable(RenditionText(window.picExisting->picture())), Median(bigUnscaled));
+    for (const PictureBox* box : {window.picNew, window.picExisting}) {
+        const pictures::Picture& shown = box->picture();
+        if (shown.image.size() != shown.region.size() || shown.region.topLeft() != QPoint(0, 0) ||
+            shown.region.size() != box->contentsRect().size().boundedTo(shown.size)) {
+            std::printf("   %s does not show its own part at full resolution\n",
+                        qPrintable(box->objectName()));
+            ++dialogs.errors;
+        }
+    }
     window.checkNoResizeLeft->setValue(0);
     window.checkNoResizeRight->setValue(0);
 
@@ -332,7 +384,10 @@ int main(int argc, char* argv[]) {
             resident.push_back(MemoryKilobytes("VmRSS:"));
         Pause(300);
     }
-    std::printf("\n4. stepping through %d pairs of 24 MP photos, a step every 300 ms:\n", kWalk);
+    std::printf(
+        "\n4. stepping through %d pairs of 24 MP photos (%zu files, each read from the disk), a "
+        "step every 300 ms:\n",
+        kWalk, walkFiles.size());
     std::printf(
         "   first step %.1f ms; later steps median %.1f ms, 90th percentile %.1f ms, worst %.1f ms "
         "(goal: median under 30 ms)\n",
@@ -348,18 +403,19 @@ int main(int argc, char* argv[]) {
     // unscaled. The peak is the most memory the process held above what it held before; two
     // whole 24 MP photos show what a real decode takes.
     constexpr double kMegabyte = 1024.0 * 1024.0;
-    std::printf("\n5. files loaded fitted at 100 %% and 200 %% and unscaled (bound: %.0f MB a "
-                "decode):\n",
-                pictures::kDecodeLimitBytes / kMegabyte);
+    std::printf(
+        "\n5. files loaded fitted at 100 %% and 200 %% and unscaled (bound: %.0f MB a "
+        "decode):\n",
+        pictures::kDecodeLimitBytes / kMegabyte);
     const QString badFolder = root.filePath("bad");
     QDir().mkpath(badFolder);
     const QString progressive = root.filePath("progressive.jpg");
-    WriteBytes(progressive, testing_support::ProgressiveJpegBytes(PhotoLike(6000, 4000, 5), 90));
+    WriteFile(progressive, testing_support::ProgressiveJpegBytes(PhotoLike(6000, 4000, 5), 90));
     std::vector<std::pair<QString, QString>> loaded = {{"24 MP photo", heads + "/pair.jpg"},
                                                        {"24 MP progressive", progressive}};
     for (const testing_support::BadPicture kind : testing_support::AllBadPictures()) {
         const QString path = badFolder + "/" + testing_support::Name(kind) + ".jpg";
-        WriteBytes(path, testing_support::BadPictureBytes(kind));
+        WriteFile(path, testing_support::BadPictureBytes(kind));
         loaded.push_back({testing_support::Name(kind), path});
     }
     double worstPeak = 0;
@@ -375,8 +431,8 @@ int main(int argc, char* argv[]) {
             const pictures::Picture picture = pictures::LoadPicture(path, request);
             if (outcome.empty()) {
                 outcome = picture.error ? picture.reason()
-                                        : "shown, " + std::to_string(picture.size.width()) +
-                                              " x " + std::to_string(picture.size.height());
+                                        : "shown, " + std::to_string(picture.size.width()) + " x " +
+                                              std::to_string(picture.size.height());
             }
         }
         const double peak = (MemoryKilobytes("VmHWM:") - before) / 1024.0;
@@ -404,9 +460,9 @@ int main(int argc, char* argv[]) {
                 std::filesystem::create_hard_link(goodPhotos[i].toStdString(),
                                                   (mixed + "/" + name).toStdString());
             } else {
-                WriteBytes(mixed + "/" + name, testing_support::BadPictureBytes(kind));
+                WriteFile(mixed + "/" + name, testing_support::BadPictureBytes(kind));
             }
-            std::filesystem::create_hard_link(bases[(entry + 1) % 2].toStdString(),
+            std::filesystem::create_hard_link((heads + "/pair.jpg").toStdString(),
                                               (mixedHeads + "/" + name).toStdString());
         }
     }
@@ -433,14 +489,16 @@ int main(int argc, char* argv[]) {
         (96ll << 20) / kMegabyte +
         (pictures::kDecodeLimitBytes + 3 * pictures::kSmallDecodeBytes) / kMegabyte;
     const double mixedPeak = (MemoryKilobytes("VmHWM:") - mixedBefore) / 1024.0;
-    std::printf("\n6. stepping through %d photos, every third bad (%d told), the others 24 MP "
-                "(half of them progressive), 24 MP headshots, a step every 300 ms:\n",
-                entry, dialogs.errors);
-    std::printf("   steps median %.1f ms, worst %.1f ms; peak %.0f MB, %+.0f MB above the %.0f MB "
-                "held before; bound for the pictures %.0f MB: ratio %.2f (goal at most 1)\n",
-                Median(mixedSteps), *std::max_element(mixedSteps.begin(), mixedSteps.end()),
-                MemoryKilobytes("VmHWM:") / 1024.0, mixedPeak, mixedBefore / 1024.0, bound,
-                mixedPeak / bound);
+    std::printf(
+        "\n6. stepping through %d photos, every third bad (%d told), the others 24 MP "
+        "(half of them progressive), 24 MP headshots, a step every 300 ms:\n",
+        entry, dialogs.errors);
+    std::printf(
+        "   steps median %.1f ms, worst %.1f ms; peak %.0f MB, %+.0f MB above the %.0f MB "
+        "held before; bound for the pictures %.0f MB: ratio %.2f (goal at most 1)\n",
+        Median(mixedSteps), *std::max_element(mixedSteps.begin(), mixedSteps.end()),
+        MemoryKilobytes("VmHWM:") / 1024.0, mixedPeak, mixedBefore / 1024.0, bound,
+        mixedPeak / bound);
 
     if (unexpectedErrors != 0) {
         std::printf("%d errors\n", unexpectedErrors);

@@ -1,8 +1,10 @@
-// Text at the boundary between the window (QString) and the plain C++ rooms (UTF-8).
+// The one boundary between the window's QString text and the plain rooms' UTF-8 text and paths.
+// The only part of files/ that uses Qt; the plain rooms never include it.
 #pragma once
 
 #include <QString>
 #include <exception>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -10,6 +12,7 @@
 
 namespace files {
 
+// Text that is not a path: settings values, messages.
 inline std::string ToUtf8(const QString& text) {
     return text.toUtf8().toStdString();
 }
@@ -18,9 +21,36 @@ inline QString FromUtf8(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// JoinPath for the window's text: folder + separator + name, no normalisation.
+// A path the window holds, as the plain rooms take it, and back. Every path that crosses between
+// the two goes through these, so that how a name is kept is decided here alone. Both ways round
+// without loss (files::ToUtf16): a name that is not UTF-8 comes back as the very bytes it came
+// as, so that the window acts on the file it listed and never on one whose name only looks the
+// same. Such a path holds lone surrogates: show it through ForDisplay.
+std::string ToCorePath(const QString& path);
+QString FromCorePath(std::string_view path);
+
+// The text as a person should see it: what cannot be shown (the lone surrogates that stand for
+// the bytes of a name that are not UTF-8) becomes U+FFFD.
+QString ForDisplay(const QString& text);
+
+// The path a failure names (std::filesystem's path1), as the window shows it.
+inline QString FromFsPath(const std::filesystem::path& path) {
+    return FromCorePath(FromPath(path));
+}
+
+// JoinPath for the window's paths: folder + separator + name, no normalisation.
 inline QString JoinPath(const QString& folder, const QString& name) {
-    return FromUtf8(JoinPath(ToUtf8(folder), ToUtf8(name)));
+    return FromCorePath(JoinPath(ToCorePath(folder), ToCorePath(name)));
+}
+
+// The folder and the name of a path, split at its last separator.
+struct QtSplitPath {
+    QString folder;
+    QString name;
+};
+inline QtSplitPath SplitAtLastSeparator(const QString& path) {
+    const SplitPath split = SplitAtLastSeparator(ToCorePath(path));
+    return {FromCorePath(split.folder), FromCorePath(split.name)};
 }
 
 // The reason a failure gives, as a user should read it: "No space left on device", not the

@@ -1,7 +1,6 @@
 #include "picture.h"
 
 #include <QBuffer>
-#include <QFileInfo>
 #include <QImageReader>
 #include <QMutexLocker>
 #include <QTransform>
@@ -15,6 +14,7 @@
 #include "files/file_system.h"
 #include "files/paths.h"
 #include "files/qt_text.h"
+#include "files/reason_category.h"
 #include "pictures/internal/jpeg_stream.h"
 #ifdef LUNETRA_HAVE_LIBJPEG
 #include "pictures/internal/jpeg_decoder.h"
@@ -25,27 +25,23 @@ namespace fs = std::filesystem;
 namespace pictures {
 namespace {
 
-class PictureErrorCategoryImpl : public std::error_category {
-public:
-    const char* name() const noexcept override { return "lunetra-picture"; }
-    std::string message(int code) const override {
-        switch (static_cast<PictureError>(code)) {
-            case PictureError::EmptyFile:
-                return "The file is empty";
-            case PictureError::NotAPicture:
-                return "The file holds no picture that can be read";
-            case PictureError::Incomplete:
-                return "The picture data is incomplete or damaged";
-            case PictureError::TooLarge:
-                return "The picture is too large to show";
-            case PictureError::NoSize:
-                return "The picture has no pixels";
-            case PictureError::Cancelled:
-                return "The picture was no longer needed";
-        }
-        return "Unknown error";
+const char* Describe(PictureError reason) {
+    switch (reason) {
+        case PictureError::EmptyFile:
+            return "The file is empty";
+        case PictureError::NotAPicture:
+            return "The file holds no picture that can be read";
+        case PictureError::Incomplete:
+            return "The picture data is incomplete or damaged";
+        case PictureError::TooLarge:
+            return "The picture is too large to show";
+        case PictureError::NoSize:
+            return "The picture has no pixels";
+        case PictureError::Cancelled:
+            return "The picture was no longer needed";
     }
-};
+    return nullptr;
+}
 
 bool TurnsByQuarter(QImageIOHandler::Transformations transformation) {
     return transformation.testFlag(QImageIOHandler::TransformationRotate90);
@@ -140,7 +136,7 @@ std::int64_t Pixels(QSize size) {
 }  // namespace
 
 const std::error_category& PictureErrorCategory() {
-    static const PictureErrorCategoryImpl category;
+    static const files::ReasonCategory<PictureError> category("lunetra-picture", Describe);
     return category;
 }
 
@@ -165,12 +161,9 @@ PictureFailure::PictureFailure(const Picture& picture, const fs::path& path)
       reason_(picture.reason()) {}
 
 Picture LoadPicture(const QString& path, const PictureRequest& request, std::stop_token stop) {
-    if (stop.stop_requested()) {
-        return Failed(PictureError::Cancelled);
-    }
     std::string bytes;
     try {
-        bytes = files::ReadWholeFile(files::ToUtf8(path), kMaxPictureFileBytes);
+        bytes = files::ReadWholeFile(files::ToCorePath(path), kMaxPictureFileBytes);
     } catch (const fs::filesystem_error& failure) {
         return Failed(failure.code());
     }
@@ -329,7 +322,7 @@ Picture LoadPicture(const QString& path, const PictureRequest& request, std::sto
 
 void ThrowIfFailed(const Picture& picture, const QString& path) {
     if (picture.error) {
-        throw PictureFailure(picture, files::ToPath(files::ToUtf8(path)));
+        throw PictureFailure(picture, files::ToPath(files::ToCorePath(path)));
     }
 }
 
@@ -349,17 +342,16 @@ PictureCache::~PictureCache() {
 
 PictureCache::Stamp PictureCache::StampOf(const QString& path) {
     Stamp stamp;
-    const fs::path file = files::ToPath(files::ToUtf8(path));
-    std::error_code error;
-    const std::uintmax_t size = fs::file_size(file, error);
-    if (error) {
-        return stamp;
+    try {
+        // Of the very file the path names, whatever bytes its name is made of.
+        const files::FileIdentity identity = files::IdentifyFile(files::ToCorePath(path));
+        stamp.size = static_cast<std::int64_t>(identity.size);
+        stamp.modified = identity.modified;
+        // The change time moves with every write and rename, also when a program puts the old
+        // modification time back.
+        stamp.changed = identity.changed;
+    } catch (const fs::filesystem_error&) {
     }
-    stamp.size = static_cast<std::int64_t>(size);
-    stamp.modified = fs::last_write_time(file, error).time_since_epoch().count();
-    // The change time moves with every write and rename, also when a program puts the old
-    // modification time back.
-    stamp.changed = QFileInfo(path).metadataChangeTime().toMSecsSinceEpoch();
     return stamp;
 }
 
@@ -383,7 +375,12 @@ QFuture<Picture> PictureCache::request(const QString& path, const PictureRequest
     // The size is known once decoded: that is when the budget is kept.
     QFuture<Picture> picture =
         QtConcurrent::run(&pool_, [this, key, bytes, token = stop.get_token()] {
-            Picture decoded = LoadPicture(key.path, key.request, token);
+            // Stopped while it waited for a thread: not even the file is read.
+            Picture decoded;
+            decoded.error = make_error_code(PictureError::Cancelled);
+            if (!token.stop_requested()) {
+                decoded = LoadPicture(key.path, key.request, token);
+            }
             QMutexLocker trimming(&mutex_);
             *bytes = decoded.bytes();
             trimLocked();

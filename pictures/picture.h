@@ -80,7 +80,8 @@ struct Picture {
 // painter scales it up to the box), so that a rendition never has more pixels than the stored
 // picture; no full-size decode happens for it. A region request decodes only that region.
 // JPEG data that libjpeg finds corrupt is Incomplete. Once `stop` is requested the decode ends
-// as soon as it can, as Cancelled.
+// at its next look, as Cancelled: libjpeg looks before every row of blocks, and a large decode
+// waiting for its turn stops waiting. (Qt's reader, for the other formats, cannot be stopped.)
 Picture LoadPicture(const QString& path, const PictureRequest& request, std::stop_token stop = {});
 
 // A picture that could not be loaded, naming the file; reason() is Picture::reason().

@@ -78,12 +78,4 @@ void WriteIniValue(std::string_view section, std::string_view key, long long val
     WriteIniValue(section, key, std::to_string(value), filePath);
 }
 
-std::string ReadTextFile(std::string_view filePath) {
-    return files::NarrowToUtf8(ReadFileBytes(filePath));
-}
-
-void WriteTextFile(std::string_view filePath, std::string_view text) {
-    WriteFileBytes(filePath, files::Utf8ToNarrow(text));
-}
-
 }  // namespace settings

@@ -35,10 +35,4 @@ void WriteIniValue(std::string_view section, std::string_view key, long long val
 std::string ExtractBetween(std::string_view text, std::string_view startMarker,
                            std::string_view endMarker);
 
-// The whole text of the file; empty text when it cannot be read.
-std::string ReadTextFile(std::string_view filePath);
-
-// Replaces the whole text of the file; a failure is ignored and leaves the old file whole.
-void WriteTextFile(std::string_view filePath, std::string_view text);
-
 }  // namespace settings

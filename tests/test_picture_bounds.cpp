@@ -12,9 +12,6 @@
 
 #include "files/paths.h"
 #include "files/qt_text.h"
-#ifdef LUNETRA_HAVE_LIBJPEG
-#include "pictures/internal/jpeg_decoder.h"
-#endif
 #include "pictures/picture.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/test_images.h"
@@ -146,31 +143,22 @@ TEST(FittedRendition, OfASmallPictureIsThePictureItself) {
     EXPECT_EQ(picture.image.size(), QSize(45, 60));
 }
 
-// Asked to stop, a decode ends as Cancelled: before it reads the file, and inside libjpeg at its
-// first look, without decoding the rest.
+// Asked to stop, a JPEG decode ends as Cancelled at libjpeg's first look, without decoding the
+// rest; not asked, the same decode goes through.
 TEST(Decode, StopsWhenAskedTo) {
     TempFolder folder;
-    const QByteArray jpeg = testing_support::JpegBytes(testing_support::CornerImage(640, 480));
-    testing_support::WriteBytes(folder.file("a.jpg"),
-                                std::string_view(jpeg.constData(), size_t(jpeg.size())));
+    testing_support::WriteJpeg(folder.file("a.jpg"), 640, 480);
+    const QString path = files::FromUtf8(folder.file("a.jpg"));
     std::stop_source stop;
     stop.request_stop();
-    const pictures::Picture picture = pictures::LoadPicture(
-        files::FromUtf8(folder.file("a.jpg")), PictureRequest::Fitted(265), stop.get_token());
-    EXPECT_EQ(picture.error, PictureError::Cancelled);
-
+    const pictures::Picture stopped =
+        pictures::LoadPicture(path, PictureRequest::Fitted(265), stop.get_token());
 #ifdef LUNETRA_HAVE_LIBJPEG
-    const pictures::internal::JpegOutcome decoded = pictures::internal::DecodeJpeg(
-        reinterpret_cast<const unsigned char*>(jpeg.constData()), size_t(jpeg.size()),
-        {QSize(265, 199), {}}, pictures::kDecodeLimitBytes, stop.get_token());
-    EXPECT_EQ(decoded.error, PictureError::Cancelled);
-    EXPECT_TRUE(decoded.image.isNull());
-
-    const pictures::internal::JpegOutcome whole = pictures::internal::DecodeJpeg(
-        reinterpret_cast<const unsigned char*>(jpeg.constData()), size_t(jpeg.size()),
-        {QSize(265, 199), {}}, pictures::kDecodeLimitBytes, {});
-    EXPECT_FALSE(whole.error) << whole.error.message();
+    EXPECT_EQ(stopped.error, PictureError::Cancelled) << stopped.reason();
+    EXPECT_TRUE(stopped.image.isNull());
 #endif
+    const pictures::Picture whole = pictures::LoadPicture(path, PictureRequest::Fitted(265));
+    EXPECT_FALSE(whole.error) << whole.reason();
 }
 
 // The decodes a cache no longer needs stop: with one thread busy on a large decode, the others

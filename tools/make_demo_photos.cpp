@@ -30,6 +30,8 @@
 #include <cstdio>
 #include <optional>
 
+#include "tools/jpeg_exif.h"
+
 namespace {
 
 struct Portrait {
@@ -143,34 +145,6 @@ QTransform StoredFromUpright(int orientation) {
     }
 }
 
-// An APP1 segment holding only the EXIF orientation tag (big-endian TIFF, one IFD entry).
-QByteArray ExifOrientationSegment(int orientation) {
-    const char body[] = {
-        'E',  'x',
-        'i',  'f',
-        0,    0,  // EXIF identifier
-        'M',  'M',
-        0,    42,
-        0,    0,
-        0,    8,  // TIFF header, IFD at offset 8
-        0,    1,  // one entry
-        0x01, 0x12,
-        0,    3,
-        0,    0,
-        0,    1,  // Orientation, SHORT, count 1
-        0,    static_cast<char>(orientation),
-        0,    0,  // the value
-        0,    0,
-        0,    0,  // no next IFD
-    };
-    QByteArray segment;
-    segment.append(char(0xFF)).append(char(0xE1));
-    const int length = static_cast<int>(sizeof(body)) + 2;
-    segment.append(static_cast<char>(length >> 8)).append(static_cast<char>(length & 0xFF));
-    segment.append(body, sizeof(body));
-    return segment;
-}
-
 // The JPEG bytes of a portrait; orientation 1 writes no EXIF at all.
 QByteArray EncodePortrait(const Portrait& p) {
     QImage image = PaintPortrait(p);
@@ -186,12 +160,7 @@ QByteArray EncodePortrait(const Portrait& p) {
         }
     }
     if (p.orientation != 1) {
-        // After the JFIF APP0 segment, which must come first, if the writer put one there.
-        int at = 2;
-        if (jpeg.size() > 6 && uchar(jpeg[2]) == 0xFF && uchar(jpeg[3]) == 0xE0) {
-            at = 4 + ((uchar(jpeg[4]) << 8) | uchar(jpeg[5]));
-        }
-        jpeg.insert(at, ExifOrientationSegment(p.orientation));
+        jpeg = jpeg_exif::WithOrientation(jpeg, p.orientation);
     }
     return jpeg;
 }

@@ -12,7 +12,7 @@ int CheckBox::Value() const {
     return 0;
 }
 
-void CheckBox::setValue(int value) {
+void CheckBox::setValue(long long value) {
     switch (value) {
         case 1:
             setCheckState(Qt::Checked);

@@ -10,7 +10,7 @@ public:
 
     int Value() const;
     // Any value outside 0 to 2 is taken as 0. A change of state emits stateChanged.
-    void setValue(int value);
+    void setValue(long long value);
 
 protected:
     // A click only ever checks or unchecks; grayed comes only from a stored state.

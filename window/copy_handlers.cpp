@@ -4,10 +4,9 @@
 #include "files/qt_text.h"
 #include "folder_picker/browse_folder.h"
 #include "main_window.h"
-#include "settings/ini_file.h"
 
-using files::FromUtf8;
-using files::ToUtf8;
+using files::FromCorePath;
+using files::ToCorePath;
 
 void frmMain::cbCopyImage_Click() {
     if (newImageName.isEmpty()) {
@@ -18,28 +17,39 @@ void frmMain::cbCopyImage_Click() {
     const QString source = CurrentImagePath();
     const QString destination = files::JoinPath(headshotFolder, newImageName);
     if (!newImageProblem.isEmpty() && !headshotFolder.isEmpty() &&
-        files::FileExists(ToUtf8(source)) && files::FileExists(ToUtf8(destination)) &&
+        files::FileExists(ToCorePath(source)) && files::FileExists(ToCorePath(destination)) &&
         !services_.dialogs.askYesNo(
             this, QStringLiteral("Replace Headshot"),
-            QStringLiteral("The new photo \"%1\" may be damaged: it could not be shown (%2).\n\n"
-                           "Replace the headshot \"%3\" with it?")
-                .arg(source, newImageProblem, destination),
-            desktop::MessageIcon::Warning, desktop::DefaultAnswer::No)) {
+            QStringLiteral("Replace the headshot \"%1\" with the new photo \"%2\"?")
+                .arg(destination, source),
+            desktop::MessageIcon::Warning,
+            QStringLiteral("The new photo may be damaged: it could not be shown (%1).")
+                .arg(newImageProblem),
+            desktop::DefaultAnswer::No)) {
         return;
     }
     // Only a checked box (not a grayed one) asks for the second copy.
     const QString additional = checkAlsoCopyTo->Value() == 1 ? additionalCopyFolder : QString();
-    const file_actions::CopyOutcome outcome = file_actions::CopyNewImage(
-        ToUtf8(newImageFolder), ToUtf8(newImageName), ToUtf8(headshotFolder), ToUtf8(additional));
-    if (outcome.failure) {
-        ReportFailure(FromUtf8(outcome.failure->what), outcome.failure->error);
-        return;
+    const file_actions::CopyOutcome outcome =
+        file_actions::CopyNewImage(ToCorePath(newImageFolder), ToCorePath(newImageName),
+                                   ToCorePath(headshotFolder), ToCorePath(additional));
+    // A headshot that was replaced is shown as it now is, also when the second copy failed.
+    if (!outcome.headshotCopy.empty()) {
+        MarkEntries();
+        const QString copy = FromCorePath(outcome.headshotCopy);
+        try {
+            labelImageSizeExisting->setText(
+                SizeText(ShowPictureIn(*picExisting, copy, *checkNoResizeLeft)));
+        } catch (const std::exception& failure) {
+            if (outcome.failure) {
+                ReportFailure(ReportOf(*outcome.failure));
+            }
+            ReportFailure(ReportOf(QStringLiteral("Could not show \"%1\"").arg(copy), failure));
+            return;
+        }
     }
-    const QString copy = FromUtf8(outcome.headshotCopy);
-    try {
-        ShowPictureIn(*picExisting, copy, *checkNoResizeLeft);
-    } catch (const std::exception& failure) {
-        ReportFailure(QStringLiteral("Could not show \"%1\"").arg(copy), failure);
+    if (outcome.failure) {
+        ReportFailure(ReportOf(*outcome.failure));
         return;
     }
     FileListImages->setFocus();
@@ -49,22 +59,27 @@ void frmMain::checkAlsoCopyTo_Click() {
     if (checkAlsoCopyTo->Value() != 1) {
         return;
     }
-    if (!files::FolderExists(ToUtf8(additionalCopyFolder))) {
+    if (!files::FolderExists(ToCorePath(additionalCopyFolder))) {
         setAdditionalCopyFolder();
     }
-    if (additionalCopyFolder.isEmpty()) {
+    // Still no folder: the picker was cancelled (or the chosen folder went at once).
+    if (!files::FolderExists(ToCorePath(additionalCopyFolder))) {
         // Runs this handling once more, which stops at once for an unchecked box.
         checkAlsoCopyTo->setValue(0);
         return;
     }
-    settings::WriteIniValue("Main", "AdditionalCopyFolder", ToUtf8(additionalCopyFolder),
-                            ToUtf8(settingsFile()));
+    settings().write("AdditionalCopyFolder", additionalCopyFolder);
 }
 
 void frmMain::setAdditionalCopyFolder() {
-    additionalCopyFolder = PickFolder(services_.dialogs, nullptr,
+    const QString chosen = PickFolder(services_.dialogs, nullptr,
                                       QStringLiteral("Also copy images to following folder"));
-    textCopyFolder->setText(additionalCopyFolder);
+    // A cancel changes nothing: the folder chosen before stays.
+    if (chosen.isEmpty()) {
+        return;
+    }
+    additionalCopyFolder = chosen;
+    textCopyFolder->setText(files::ForDisplay(additionalCopyFolder));
 }
 
 void frmMain::textCopyFolder_Click() {

@@ -6,8 +6,7 @@
 #include "files/qt_text.h"
 #include "main_window.h"
 
-using files::FromUtf8;
-using files::ToUtf8;
+using files::ToCorePath;
 
 namespace {
 
@@ -15,9 +14,23 @@ std::vector<std::string> ListedNames(const FileListBox& list) {
     std::vector<std::string> names;
     names.reserve(static_cast<std::size_t>(list.ListCount()));
     for (int i = 0; i < list.ListCount(); ++i) {
-        names.push_back(ToUtf8(list.List(i)));
+        names.push_back(ToCorePath(list.List(i)));
     }
     return names;
+}
+
+// "a.jpg", "b.jpg" and 3 more: enough names to find them, never a message of thousands.
+QString QuotedList(const std::vector<std::string>& names) {
+    constexpr std::size_t kShown = 10;
+    QStringList quoted;
+    for (std::size_t i = 0; i < names.size() && i < kShown; ++i) {
+        quoted << QStringLiteral("\"%1\"").arg(files::FromCorePath(names[i]));
+    }
+    QString text = quoted.join(QStringLiteral(", "));
+    if (names.size() > kShown) {
+        text += QStringLiteral(" and %1 more").arg(names.size() - kShown);
+    }
+    return text;
 }
 
 }  // namespace
@@ -25,21 +38,29 @@ std::vector<std::string> ListedNames(const FileListBox& list) {
 void frmMain::FileListImages_KeyDown(int keyCode, int shift) {
     (void)shift;  // Shift, Ctrl or Alt with Delete deletes just the same
     if (keyCode != Qt::Key_Delete || newImageName.isEmpty() ||
-        !files::FileExists(ToUtf8(CurrentImagePath()))) {
+        !files::FileExists(ToCorePath(CurrentImagePath()))) {
         return;
     }
-    if (askOnDelete &&
-        !services_.dialogs.askYesNo(this, QStringLiteral("Delete Images"),
-                                    QStringLiteral("Delete all selected images?"),
-                                    desktop::MessageIcon::Question, desktop::DefaultAnswer::Yes)) {
-        return;
-    }
-
+    // What is selected now is what this press deletes, and what the question counts.
     std::vector<file_actions::ListEntry> entries;
+    int selected = 0;
     for (int i = 0; i < FileListImages->ListCount(); ++i) {
-        entries.push_back({ToUtf8(FileListImages->List(i)), FileListImages->Selected(i)});
+        entries.push_back({ToCorePath(FileListImages->List(i)), FileListImages->Selected(i)});
+        selected += entries.back().selected ? 1 : 0;
     }
-    const std::string folder = ToUtf8(FileListImages->Path());
+    if (askOnDelete) {
+        const QString detail =
+            selected == 0   ? QStringLiteral("No image is selected.")
+            : selected == 1 ? QStringLiteral("1 file will be deleted permanently.")
+                            : QStringLiteral("%1 files will be deleted permanently.").arg(selected);
+        if (!services_.dialogs.askYesNo(this, QStringLiteral("Delete Images"),
+                                        QStringLiteral("Delete all selected images?"),
+                                        desktop::MessageIcon::Question, detail,
+                                        desktop::DefaultAnswer::Yes)) {
+            return;
+        }
+    }
+    const std::string folder = ToCorePath(FileListImages->Path());
     file_actions::DeleteOutcome outcome;
     RunWithProgress(QStringLiteral("Deleting images"),
                     [&](const desktop::ProgressReport& progress) {
@@ -51,7 +72,7 @@ void frmMain::FileListImages_KeyDown(int keyCode, int shift) {
     if (outcome.failure || outcome.cancelled) {
         ShowImageCount();
         if (outcome.failure) {
-            ReportFailure(FromUtf8(outcome.failure->what), outcome.failure->error);
+            ReportFailure(ReportOf(*outcome.failure));
         }
         return;
     }
@@ -66,20 +87,20 @@ void frmMain::FileListImages_KeyDown(int keyCode, int shift) {
 }
 
 void frmMain::cbRemoveIdenticals_Click() {
-    const std::string folder = ToUtf8(FileListImages->Path());
+    const std::string folder = ToCorePath(FileListImages->Path());
     // Refused before the warning: a question whose Yes cannot go ahead would only mislead.
-    if (const auto refusal = file_actions::CheckRemoval(ToUtf8(headshotFolder), folder)) {
-        ReportFailure(FromUtf8(refusal->what), refusal->error);
+    if (const auto refusal = file_actions::CheckRemoval(ToCorePath(headshotFolder), folder)) {
+        ReportFailure(ReportOf(*refusal));
         return;
     }
     if (!services_.dialogs.askYesNo(
             this, QStringLiteral("Removal of images"),
             QStringLiteral("This will delete all files which have an identical file in Headshot "
                            "folder!\r\nProceed?"),
-            desktop::MessageIcon::Warning, desktop::DefaultAnswer::Yes)) {
+            desktop::MessageIcon::Warning, QString(), desktop::DefaultAnswer::Yes)) {
         return;
     }
-    const std::string headshots = ToUtf8(headshotFolder);
+    const std::string headshots = ToCorePath(headshotFolder);
     const std::vector<std::string> names = ListedNames(*FileListImages);
     file_actions::RemovalOutcome outcome;
     RunWithProgress(
@@ -89,18 +110,25 @@ void frmMain::cbRemoveIdenticals_Click() {
     // Re-read also after a failure or a cancel: what was removed must not stay listed.
     FileListImages->Refresh();
     ShowImageCount();
+    if (!outcome.changed.empty()) {
+        ReportFailure({QStringLiteral("Did not remove %1").arg(QuotedList(outcome.changed)),
+                       QStringLiteral("The new image or its headshot in \"%1\" changed while "
+                                      "they were compared, so they may no longer be identical")
+                           .arg(headshotFolder),
+                       {}});
+    }
     if (outcome.failure) {
-        ReportFailure(FromUtf8(outcome.failure->what), outcome.failure->error);
+        ReportFailure(ReportOf(*outcome.failure));
     }
 }
 
 bool frmMain::CompareFileSize(const QString& File1, const QString& File2) {
-    return file_actions::CompareFileSize(ToUtf8(File1), ToUtf8(File2));
+    return file_actions::CompareFileSize(ToCorePath(File1), ToCorePath(File2));
 }
 
 void frmMain::ImageNotAvailable() {
     const std::vector<bool> have =
-        file_actions::HaveCounterparts(ToUtf8(headshotFolder), ListedNames(*FileListImages));
+        file_actions::HaveCounterparts(ToCorePath(headshotFolder), ListedNames(*FileListImages));
     for (int i = 0; i < static_cast<int>(have.size()); ++i) {
         FileListImages->setSelected(i, !have[static_cast<std::size_t>(i)]);
     }

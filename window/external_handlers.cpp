@@ -1,17 +1,16 @@
 // Handing the new image to the default viewer or the chosen image editor.
+#include <QPointer>
+
 #include "external_programs/external_programs.h"
-#include "main_window.h"
 #include "files/file_system.h"
 #include "files/paths.h"
 #include "files/qt_text.h"
-#include "settings/ini_file.h"
+#include "main_window.h"
 
-using files::FromUtf8;
-using files::ToUtf8;
+using files::ToCorePath;
 
 namespace {
 
-constexpr auto kSection = "Main";
 constexpr auto kEditorKey = "ImageEditor";
 
 }  // namespace
@@ -20,8 +19,17 @@ void frmMain::cbOpenImage_Click() {
     if (newImageName.isEmpty()) {
         return;
     }
-    if (const auto failure = external_programs::OpenInViewer(services_.shell, CurrentImagePath())) {
-        ReportFailure(failure->what, failure->reason);
+    // The desktop may say only later that it found no program for the picture; by then the
+    // window may have closed.
+    const QPointer<frmMain> window(this);
+    const auto later = [window](const external_programs::Failure& failure) {
+        if (window) {
+            window->ReportFailure(ReportOf(failure));
+        }
+    };
+    if (const auto failure =
+            external_programs::OpenInViewer(services_.shell, CurrentImagePath(), later)) {
+        ReportFailure(ReportOf(*failure));
     }
 }
 
@@ -31,19 +39,18 @@ void frmMain::cbEditImage_Click() {
     }
     // Read once: after that the field is what counts for the rest of the run.
     if (imageEditor.isEmpty()) {
-        imageEditor = FromUtf8(std::get<std::string>(
-            settings::ReadIniValue(kSection, kEditorKey, std::string(), ToUtf8(settingsFile()))));
+        imageEditor = settings().text(kEditorKey);
     }
-    if (!files::FileExists(ToUtf8(imageEditor))) {
+    if (!files::FileExists(ToCorePath(imageEditor))) {
         SetImageEditor();
         // Cancelled with no editor to fall back on: there is nothing to start.
-        if (!files::FileExists(ToUtf8(imageEditor))) {
+        if (!files::FileExists(ToCorePath(imageEditor))) {
             return;
         }
     }
     if (const auto failure =
             external_programs::StartEditor(services_.shell, imageEditor, CurrentImagePath())) {
-        ReportFailure(failure->what, failure->reason);
+        ReportFailure(ReportOf(*failure));
     }
 }
 
@@ -51,7 +58,7 @@ void frmMain::SetImageEditor() {
     external_programs::PrepareEditorDialog(CMD);
     if (CMD.ShowOpen()) {
         imageEditor = CMD.FileName;
-        settings::WriteIniValue(kSection, kEditorKey, ToUtf8(imageEditor), ToUtf8(settingsFile()));
+        settings().write(kEditorKey, imageEditor);
     }
     // "Browse Image" sets its own filter and title but no file name and no file kind: it starts
     // at the current image and lists every file again.

@@ -6,18 +6,14 @@
 #include "files/paths.h"
 #include "files/qt_text.h"
 #include "main_window.h"
+#include "window/failure_report.h"
 #include "window/layout.h"
 
-using files::FromUtf8;
-using files::ToUtf8;
+using files::ToCorePath;
 
-namespace {
-
-QString SizeText(QSize size) {
+QString frmMain::SizeText(QSize size) {
     return QStringLiteral("%1 x %2").arg(size.width()).arg(size.height());
 }
-
-}  // namespace
 
 pictures::PictureCache& frmMain::pictures() {
     if (!pictures_) {
@@ -46,18 +42,17 @@ pictures::PictureKey frmMain::PreparePicture(const PictureBox& box, const QStrin
 std::vector<pictures::PictureKey> frmMain::PreparePair(const QString& newImagePath) {
     std::vector<pictures::PictureKey> keys{
         PreparePicture(*picNew, newImagePath, *checkNoResizeRight)};
-    const QString counterpart =
-        CounterpartOf(FromUtf8(files::SplitAtLastSeparator(ToUtf8(newImagePath)).name));
-    if (!counterpart.isEmpty() && files::FileExists(ToUtf8(counterpart))) {
+    const QString counterpart = CounterpartOf(files::SplitAtLastSeparator(newImagePath).name);
+    if (!counterpart.isEmpty() && files::FileExists(ToCorePath(counterpart))) {
         keys.push_back(PreparePicture(*picExisting, counterpart, *checkNoResizeLeft));
     }
     return keys;
 }
 
 void frmMain::LoadImage(const QString& FilePath) {
-    const files::SplitPath split = files::SplitAtLastSeparator(ToUtf8(FilePath));
-    newImageName = FromUtf8(split.name);
-    newImageFolder = FromUtf8(split.folder);
+    const files::QtSplitPath split = files::SplitAtLastSeparator(FilePath);
+    newImageName = split.name;
+    newImageFolder = split.folder;
 
     // Both pictures decode at the same time on worker threads. Whatever is still decoding for a
     // pair shown before (neighbours made ready for a step the user did not take) stops, so that
@@ -75,12 +70,12 @@ void frmMain::LoadImage(const QString& FilePath) {
     } catch (const std::exception& failure) {
         picNew->clearPicture();
         labelImageSizeNew->clear();
-        newImageProblem = ReasonOf(failure);
+        newImageProblem = ShowingReportOf(failure).reason;
         newFailure = std::current_exception();
     }
 
     const QString counterpart = CounterpartOf(newImageName);
-    if (!counterpart.isEmpty() && files::FileExists(ToUtf8(counterpart))) {
+    if (!counterpart.isEmpty() && files::FileExists(ToCorePath(counterpart))) {
         cbCopyImage->setText(QStringLiteral("<< Replace Image"));
         try {
             const QSize existingSize = ShowPictureIn(*picExisting, counterpart, *checkNoResizeLeft);
@@ -89,7 +84,7 @@ void frmMain::LoadImage(const QString& FilePath) {
             picExisting->clearPicture();
             labelImageSizeExisting->clear();
             // Told here: what the caller tells is the new picture's failure.
-            ReportFailure(QStringLiteral("Could not show \"%1\"").arg(counterpart), failure);
+            ReportFailure(ShowingReportOf(failure));
         }
     } else {
         picExisting->clearPicture();
@@ -108,16 +103,19 @@ void frmMain::picStretch(PictureBox& PictureBox) {
     const QSize size = PictureBox.pictureSize();
     // The height follows from the box's width in layout units, which rounding to pixels would
     // make drift by a few twips.
-    const double widthTwips = &PictureBox == picNew        ? kPicNew.width
-                              : &PictureBox == picExisting ? kPicExisting.width
-                                                           : PictureBox.width() * kTwipsPerPixel;
+    const double widthTwips = &PictureBox == picNew ? kPicNew.width
+                              : &PictureBox == picExisting
+                                  ? kPicExisting.width
+                                  : PictureBox.width() * kTwipsPerPixel / layoutScale_;
     // A picture thousands of times as high as wide would reach past what a widget can be (and
     // what an int holds); cut off at the window's edge, it looks the same at Qt's largest.
-    const double heightTwips = std::min(widthTwips * size.height() / size.width() - 50,
-                                        static_cast<double>(QWIDGETSIZE_MAX) * kTwipsPerPixel);
+    const double heightTwips =
+        std::min(widthTwips * size.height() / size.width() - 50,
+                 static_cast<double>(QWIDGETSIZE_MAX) * kTwipsPerPixel / layoutScale_);
     // A picture more than 80 times as wide as high would give no height at all: the box keeps
     // its frame and one row of picture.
-    const int height = std::max(TwipsToPixels(heightTwips), 2 * PictureBox.frameWidth() + 1);
+    const int height =
+        std::max(TwipsToPixels(heightTwips, layoutScale_), 2 * PictureBox.frameWidth() + 1);
     PictureBox.resize(PictureBox.width(), height);
 
     const pictures::PictureRequest request = PictureBox.requestFitted();

@@ -9,12 +9,18 @@
 #include <QWidget>
 #include <exception>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "desktop/dialogs.h"
 #include "window/check_box.h"
+#include "window/failure_report.h"
 #include "window/file_list_box.h"
+#include "window/layout.h"
+#include "window/list_marks.h"
 #include "window/picture_box.h"
 #include "window/services.h"
+#include "window/stored_settings.h"
 
 class frmMain : public QWidget {
     Q_OBJECT
@@ -37,6 +43,16 @@ public:
     bool CompareFileSize(const QString& File1, const QString& File2);
     void ImageNotAvailable();
     void SetImageEditor();
+
+    // Centres the window in the screen's free area and, where it would not fit there, scales the
+    // whole layout down in proportion until it does.
+    void PlaceOn(const QRect& available);
+    // The layout's scale: 1 unless the window had to be made smaller to fit its screen.
+    double layoutScale() const { return layoutScale_; }
+
+    // Opens the window on a photo or a folder named when the program was started: a photo as
+    // "Browse Image" shows a chosen one, a folder listed. A path that does not exist is told.
+    void OpenPath(const QString& path);
 
     // Loads the picture of `path` into the box and fits it to the box unless the box's check box
     // is checked or grayed. Returns the picture's upright size in pixels. Throws a failure that
@@ -76,6 +92,7 @@ public:
     QLabel* labelImageCount;
     QPushButton* cbRemoveIdenticals;
     QPushButton* cbNoAvailableImage;
+    QLabel* labelMarkSummary;
     desktop::CommonDialog CMD;
 
     // Fields.
@@ -89,26 +106,35 @@ public:
     // when it was. A copy of it over an existing headshot asks first.
     QString newImageProblem;
 
-    // The settings file: the program folder + "Settings.ini".
-    QString settingsFile() const;
+    // The settings file: the program folder + "Settings.ini", or where that cannot be written,
+    // the one in the user's settings folder (settings::LocateSettings), found once.
+    QString settingsFile() const { return settingsFile_; }
+    // The window's settings in that file.
+    StoredSettings settings() const { return StoredSettings(settingsFile()); }
     // The file of the image shown on the right: newImageFolder + separator + newImageName.
     QString CurrentImagePath() const;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void createControls();
+    // Places every control at the scale and gives them all the one face that fits.
+    void ScaleLayout(double scale);
     void connectHandlers();
+    // Lists the folder of a chosen photo with the photo current, and shows its pair.
+    void ShowChosenImage(const QString& path);
     // Shows the list's entry count, "N Images", in labelImageCount.
     void ShowImageCount();
-    // Tells the user that `what` failed, and why: "Could not copy "a.jpg": No space left on
-    // device".
-    void ReportFailure(const QString& what, const std::exception& failure);
-    void ReportFailure(const QString& what, const QString& reason);
-    // The reason a failure gives, as the user reads it.
-    static QString ReasonOf(const std::exception& failure);
+    // A picture's size as the size labels show it: "900 x 1350".
+    static QString SizeText(QSize size);
+    // Tells the user what failed, naming the file, and why: "Could not copy "a.jpg": No space
+    // left on device".
+    void ReportFailure(const FailureReport& report);
     // Runs file work that may take a while on a worker thread; meanwhile the window shows its
     // progress with a Cancel button and takes no input, and it cannot be closed.
     void RunWithProgress(const QString& title,
@@ -124,7 +150,25 @@ private:
     // The counterpart of a new image in the headshot folder; empty when none is looked for.
     QString CounterpartOf(const QString& name) const;
 
+    // Marks the list's entries anew; after every re-read of the list and every copy.
+    void MarkEntries();
+
+public:
+    // Waits until the list's entries are marked (for tests and benchmarks).
+    void WaitForMarks();
+
+private:
     Services& services_;
+    QString settingsFile_;
+    // The settings have just moved to the user's folder; start-up says where they now are.
+    bool settingsMoved_ = false;
+    ListMarks* marks_ = nullptr;
+    // The marks wait until the window has shown itself once: they are worth less than the
+    // window appearing at once.
+    bool painted_ = false;
+    bool marksWanted_ = false;
+    std::vector<std::pair<QWidget*, TwipRect>> layout_;  // every control and where it stands
+    double layoutScale_ = 1;
     bool unloaded_ = false;
     bool busy_ = false;
     std::unique_ptr<pictures::PictureCache> pictures_;

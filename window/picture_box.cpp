@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <cmath>
 
+#include "files/qt_text.h"
+
 PictureBox::PictureBox(QWidget* parent) : QFrame(parent) {
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
 }
@@ -19,6 +21,11 @@ void PictureBox::setPicture(const QString& path, const pictures::Picture& pictur
     path_ = path;
     picture_ = picture;
     fitted_ = false;
+    // What a screen reader says of the box: the photo's file name and its size.
+    setAccessibleDescription(QStringLiteral("%1, %2 x %3 pixels")
+                                 .arg(files::SplitAtLastSeparator(path).name)
+                                 .arg(picture.size.width())
+                                 .arg(picture.size.height()));
     update();
 }
 
@@ -26,6 +33,7 @@ void PictureBox::clearPicture() {
     path_.clear();
     picture_ = {};
     fitted_ = false;
+    setAccessibleDescription(QStringLiteral("No picture"));
     update();
 }
 

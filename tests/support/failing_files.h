@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -36,6 +37,36 @@ public:
 private:
     explicit FileInUse(void* handle) : handle_(handle) {}
     void* handle_;
+};
+
+// A folder that takes no new file, while the files already in it can still be written: immutable
+// on Linux (which stops root too), or without write permission where that is not allowed.
+class UnwritableFolder {
+public:
+    static std::unique_ptr<UnwritableFolder> Make(const std::string& folder, std::string& whyNot);
+    ~UnwritableFolder();
+    UnwritableFolder(const UnwritableFolder&) = delete;
+    UnwritableFolder& operator=(const UnwritableFolder&) = delete;
+
+private:
+    UnwritableFolder(std::string folder, bool immutable)
+        : folder_(std::move(folder)), immutable_(immutable) {}
+    std::string folder_;
+    bool immutable_;
+};
+
+// A file held open the way a running copy holds its temporary file: locked on POSIX systems,
+// opened without leave to delete it on Windows.
+class HeldOpen {
+public:
+    static std::unique_ptr<HeldOpen> Make(const std::string& path, std::string& whyNot);
+    ~HeldOpen();
+    HeldOpen(const HeldOpen&) = delete;
+    HeldOpen& operator=(const HeldOpen&) = delete;
+
+private:
+    explicit HeldOpen(std::intptr_t handle) : handle_(handle) {}
+    std::intptr_t handle_;
 };
 
 // Writing into `folder` (an empty folder) fails for lack of space once its files would grow past
@@ -73,3 +104,19 @@ std::string MakeNotAFile(const std::string& path, NotAFile kind, std::string& wh
 bool ReleaseFifoReader(const std::string& path);
 
 }  // namespace testing_support
+
+// In a test: locks the file against every change, even by root, for the rest of the test, or
+// skips the test with the reason where this system cannot.
+#define LOCK_OR_SKIP(lock, path)                                                     \
+    std::string lock##WhyNot;                                                        \
+    const auto lock = testing_support::UnchangeableFile::Make((path), lock##WhyNot); \
+    if (!(lock))                                                                     \
+    GTEST_SKIP() << (lock##WhyNot)
+
+// In a test: makes the folder a full disk with `room` bytes free for the rest of the test, or
+// skips the test with the reason where this system cannot.
+#define FULL_DISK_OR_SKIP(disk, folder, room)                                          \
+    std::string disk##WhyNot;                                                          \
+    const auto disk = testing_support::FullDisk::Make((folder), (room), disk##WhyNot); \
+    if (!(disk))                                                                       \
+    GTEST_SKIP() << (disk##WhyNot)

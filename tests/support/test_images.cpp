@@ -1,12 +1,20 @@
 #include "test_images.h"
 
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+// jpeglib.h needs size_t and FILE declared before it.
+#include <jpeglib.h>
+
 #include <QBuffer>
 #include <QImageWriter>
 #include <QPainter>
 #include <algorithm>
 #include <stdexcept>
+#include <vector>
 
 #include "tests/support/temp_folder.h"
+#include "tools/jpeg_exif.h"
 
 namespace testing_support {
 
@@ -16,34 +24,6 @@ void AppendBigEndian(QByteArray& bytes, quint32 value, int width) {
     for (int shift = (width - 1) * 8; shift >= 0; shift -= 8) {
         bytes.append(static_cast<char>((value >> shift) & 0xff));
     }
-}
-
-// An APP1 segment holding a minimal big-endian TIFF structure: one IFD with one entry, the
-// orientation tag 0x0112 of type SHORT.
-QByteArray ExifSegment(int orientation) {
-    QByteArray tiff("MM\0\x2a", 4);
-    AppendBigEndian(tiff, 8, 4);       // offset of IFD0
-    AppendBigEndian(tiff, 1, 2);       // one entry
-    AppendBigEndian(tiff, 0x0112, 2);  // Orientation
-    AppendBigEndian(tiff, 3, 2);       // SHORT
-    AppendBigEndian(tiff, 1, 4);       // one value
-    AppendBigEndian(tiff, static_cast<quint32>(orientation), 2);
-    AppendBigEndian(tiff, 0, 2);  // padding of the value field
-    AppendBigEndian(tiff, 0, 4);  // no next IFD
-    QByteArray payload = QByteArray("Exif\0\0", 6) + tiff;
-    QByteArray segment("\xff\xe1", 2);
-    AppendBigEndian(segment, static_cast<quint32>(payload.size() + 2), 2);
-    return segment + payload;
-}
-
-// The offset just after SOI and a JFIF APP0 segment, where an EXIF segment belongs.
-qsizetype AfterApp0(const QByteArray& jpeg) {
-    qsizetype at = 2;
-    if (jpeg.size() > at + 4 && static_cast<uchar>(jpeg[at]) == 0xff &&
-        static_cast<uchar>(jpeg[at + 1]) == 0xe0) {
-        at += 2 + ((static_cast<uchar>(jpeg[at + 2]) << 8) | static_cast<uchar>(jpeg[at + 3]));
-    }
-    return at;
 }
 
 void AppendLittleEndian(QByteArray& bytes, quint32 value, int width) {
@@ -188,7 +168,7 @@ QByteArray JpegBytes(const QImage& image, int orientation, int quality) {
         throw std::runtime_error("could not encode a JPEG");
     }
     if (orientation >= 1 && orientation <= 8) {
-        jpeg.insert(AfterApp0(jpeg), ExifSegment(orientation));
+        jpeg = jpeg_exif::WithOrientation(jpeg, orientation);
     }
     return jpeg;
 }
@@ -213,6 +193,54 @@ void WriteJpeg(const std::string& path, const QImage& image, int orientation, in
 
 void WriteJpeg(const std::string& path, int width, int height, int orientation) {
     WriteJpeg(path, CornerImage(width, height), orientation);
+}
+
+void WriteLargeJpeg(const std::string& path, int width, int height) {
+    // The lines of a CornerImage: red and green above, gray between (an odd height), blue and
+    // white below.
+    const int halfWidth = std::max(1, width / 2);
+    const int halfHeight = std::max(1, height / 2);
+    const auto line = [&](QColor left, QColor right) {
+        std::vector<JSAMPLE> pixels(static_cast<std::size_t>(width) * 3);
+        for (int x = 0; x < width; ++x) {
+            const QColor colour = x < halfWidth            ? left
+                                  : x >= width - halfWidth ? right
+                                                           : QColor(128, 128, 128);
+            pixels[std::size_t(x) * 3] = static_cast<JSAMPLE>(colour.red());
+            pixels[std::size_t(x) * 3 + 1] = static_cast<JSAMPLE>(colour.green());
+            pixels[std::size_t(x) * 3 + 2] = static_cast<JSAMPLE>(colour.blue());
+        }
+        return pixels;
+    };
+    std::vector<JSAMPLE> top = line(Qt::red, Qt::green);
+    std::vector<JSAMPLE> middle = line(QColor(128, 128, 128), QColor(128, 128, 128));
+    std::vector<JSAMPLE> bottom = line(Qt::blue, Qt::white);
+
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = static_cast<JDIMENSION>(width);
+    info.image_height = static_cast<JDIMENSION>(height);
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 75, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height) {
+        const int y = static_cast<int>(info.next_scanline);
+        JSAMPROW row = y < halfHeight             ? top.data()
+                       : y >= height - halfHeight ? bottom.data()
+                                                  : middle.data();
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    WriteBytes(path, std::string_view(reinterpret_cast<const char*>(buffer), size));
+    std::free(buffer);
 }
 
 QByteArray BadPictureBytes(BadPicture kind) {

@@ -29,6 +29,9 @@ QByteArray ProgressiveJpegBytes(const QImage& image, int quality = 90);
 void WriteJpeg(const std::string& path, const QImage& image, int orientation = 0, int quality = 90);
 // Writes a CornerImage of that size.
 void WriteJpeg(const std::string& path, int width, int height, int orientation = 0);
+// Writes the JPEG of a CornerImage of that size line by line, never holding its pixels whole: a
+// photo of 50 megapixels and more, made in a moment and a few megabytes.
+void WriteLargeJpeg(const std::string& path, int width, int height);
 
 // Files that cannot be shown, or only in part: what a broken transfer, a broken program or an
 // attacker leaves in a folder of photos.

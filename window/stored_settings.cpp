@@ -1,0 +1,38 @@
+#include "window/stored_settings.h"
+
+#include <string>
+
+#include "files/qt_text.h"
+#include "settings/ini_file.h"
+
+namespace {
+
+constexpr std::string_view kSection = "Main";
+
+}  // namespace
+
+QString StoredSettings::text(std::string_view key) const {
+    const settings::IniValue value =
+        settings::ReadIniValue(kSection, key, std::string(), files::ToCorePath(file_));
+    // Most values are paths: a folder whose name is not UTF-8 must come back as itself.
+    return files::FromCorePath(std::get<std::string>(value));
+}
+
+long long StoredSettings::number(std::string_view key, long long fallback) const {
+    const settings::IniValue value =
+        settings::ReadIniValue(kSection, key, fallback, files::ToCorePath(file_));
+    if (const auto* stored = std::get_if<std::string>(&value)) {
+        bool ok = false;
+        const long long number = files::FromUtf8(*stored).toLongLong(&ok);
+        return ok ? number : fallback;
+    }
+    return fallback;
+}
+
+void StoredSettings::write(std::string_view key, const QString& value) const {
+    settings::WriteIniValue(kSection, key, files::ToCorePath(value), files::ToCorePath(file_));
+}
+
+void StoredSettings::write(std::string_view key, long long value) const {
+    settings::WriteIniValue(kSection, key, value, files::ToCorePath(file_));
+}
