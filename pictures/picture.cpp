@@ -117,6 +117,8 @@ private:
     bool held_ = false;
 };
 
+#ifdef LUNETRA_HAVE_LIBJPEG
+// What Qt's reader does with setAutoTransform, for the pictures decoded here.
 QImage Upright(QImage image, QImageIOHandler::Transformations transformation) {
     const bool mirror = transformation.testFlag(QImageIOHandler::TransformationMirror);
     const bool flip = transformation.testFlag(QImageIOHandler::TransformationFlip);
@@ -128,6 +130,7 @@ QImage Upright(QImage image, QImageIOHandler::Transformations transformation) {
     }
     return image;
 }
+#endif
 
 std::int64_t Pixels(QSize size) {
     return std::int64_t{size.width()} * size.height();
