@@ -42,7 +42,7 @@ inline constexpr std::int64_t kMaxPicturePixels = 400'000'000;
 // decoder's working memory (for a progressive JPEG, libjpeg's coefficients of the whole picture,
 // whatever the size shown) and the renditions on the way. A picture that would need more is
 // refused before it is decoded (TooLarge). 256 MB shows a progressive photo of 40 megapixels in
-// full colour or 80 with the usual halved colour, and any sequential one.
+// full colour or 80 with the usual halved colour; a sequential one needs a few megabytes at most.
 inline constexpr std::int64_t kDecodeLimitBytes = 256ll << 20;
 // Decodes that need more than this take turns, so that at most one of them runs at any time:
 // the decodes of a PictureCache never hold more than kDecodeLimitBytes plus this much for each
@@ -50,6 +50,7 @@ inline constexpr std::int64_t kDecodeLimitBytes = 256ll << 20;
 inline constexpr std::int64_t kSmallDecodeBytes = 64ll << 20;
 // A file larger than this is no photo: it is refused before it is read.
 inline constexpr std::int64_t kMaxPictureFileBytes = 96ll << 20;
+
 // What a picture box asks for, in pixels of the upright picture.
 struct PictureRequest {
     // Above 0: the whole picture scaled to this width, its height in proportion.

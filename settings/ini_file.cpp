@@ -5,9 +5,9 @@
 #include <optional>
 #include <system_error>
 
+#include "ini_text.h"
 #include "files/file_system.h"
 #include "files/narrow_text.h"
-#include "ini_text.h"
 
 namespace settings {
 namespace {
@@ -64,8 +64,9 @@ void WriteIniValue(std::string_view section, std::string_view key, std::string_v
     if (!old) {
         return;  // silent, as every failed write: the stored settings stay as they were
     }
-    const std::string updated = SetIniValue(*old, files::Utf8ToNarrow(section),
-                                            files::Utf8ToNarrow(key), files::Utf8ToNarrow(value));
+    const std::string updated =
+        SetIniValue(*old, files::Utf8ToNarrow(section), files::Utf8ToNarrow(key),
+                    files::Utf8ToNarrow(value));
     // A file that already says exactly this is left as it is: every start stores a key or two
     // that seldom change, and a rewrite waits for the disk.
     if (updated != *old) {
