@@ -132,6 +132,8 @@ public:
     // tests and benchmarks hold decodes back with it to see what the window does meanwhile.
     using DecodeHook = std::function<void(const PictureKey&, std::stop_token)>;
     void setDecodeHook(DecodeHook hook);
+    // Waits until no decode is under way or waiting (for tests and benchmarks).
+    void waitForIdle() { pool_.waitForDone(); }
 
 private:
     struct Stamp {
