@@ -1,6 +1,7 @@
 #include "picture.h"
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QImageReader>
 #include <QMutexLocker>
 #include <QTransform>
@@ -305,6 +306,13 @@ Picture LoadPicture(const QString& path, const PictureRequest& request, std::sto
         image.format() != QImage::Format_ARGB32_Premultiplied) {
         image = image.hasAlphaChannel() ? image.convertToFormat(QImage::Format_ARGB32_Premultiplied)
                                         : image.convertToFormat(QImage::Format_RGB32);
+    }
+    // A photo with a colour profile of its own (Adobe RGB, as many cameras and studios write) is
+    // shown in sRGB, the screen's colours, as a colour-managed viewer shows it; without the
+    // conversion its colours look dull. A picture without a profile is taken as sRGB already.
+    if (!image.isNull() && image.colorSpace().isValid() &&
+        image.colorSpace() != QColorSpace(QColorSpace::SRgb)) {
+        image.convertToColorSpace(QColorSpace::SRgb);
     }
     // A conversion or a scaling that could not get its memory gives a null picture: that is a
     // failure to tell, never a blank box.

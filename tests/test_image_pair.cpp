@@ -1,6 +1,7 @@
 // Showing an image pair: sizes, counterparts, fitting, upright photos and files that cannot be
 // shown.
 #include <QBuffer>
+#include <QColorSpace>
 #include <QImageReader>
 #include <filesystem>
 
@@ -134,6 +135,52 @@ TEST(LargePicture, FittedLoadHoldsLittleMemory) {
 
 // The cache holds no more than its budget however many pictures pass through it, and a file
 // written anew is decoded anew.
+// Colours as a colour-managed viewer shows them: a photo tagged with Adobe RGB converted to the
+// screen's sRGB, a CMYK photo in its own colours, an untagged one as it is.
+int ChannelDistance(QColor a, QColor b) {
+    return std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                     std::abs(a.blue() - b.blue())});
+}
+
+QColor CentreOf(const std::string& file) {
+    const pictures::Picture picture =
+        pictures::LoadPicture(files::FromCorePath(file), pictures::PictureRequest::Fitted(40));
+    EXPECT_FALSE(picture.error) << picture.error.message();
+    return picture.image.pixelColor(picture.image.width() / 2, picture.image.height() / 2);
+}
+
+TEST(PictureColours, AProfileTaggedPhotoIsShownInSrgb) {
+    testing_support::TempFolder folder;
+    const QColor stored(40, 170, 60);
+    QImage tagged(64, 64, QImage::Format_RGB32);
+    tagged.fill(stored);
+    tagged.setColorSpace(QColorSpace(QColorSpace::AdobeRgb));
+    const std::string file = folder.file("adobe.jpg");
+    ASSERT_TRUE(tagged.save(files::FromCorePath(file), "JPEG", 98));
+    const QColor expected = QColorSpace(QColorSpace::AdobeRgb)
+                                .transformationToColorSpace(QColorSpace::SRgb)
+                                .map(stored);
+    ASSERT_GT(ChannelDistance(expected, stored), 20) << "a colour the conversion changes";
+    const QColor shown = CentreOf(file);
+    EXPECT_LE(ChannelDistance(shown, expected), 6)
+        << "shown " << shown.name().toStdString() << ", sRGB " << expected.name().toStdString();
+
+    QImage plain(64, 64, QImage::Format_RGB32);
+    plain.fill(stored);
+    const std::string untagged = folder.file("plain.jpg");
+    ASSERT_TRUE(plain.save(files::FromCorePath(untagged), "JPEG", 98));
+    EXPECT_LE(ChannelDistance(CentreOf(untagged), stored), 6);
+}
+
+TEST(PictureColours, ACmykPhotoIsShownInItsOwnColours) {
+    testing_support::TempFolder folder;
+    const std::string file = folder.file("cmyk.jpg");
+    // Full cyan ink: the colour cyan.
+    testing_support::WriteCmykJpeg(file, 64, 64, 255, 0, 0, 0);
+    EXPECT_LE(ChannelDistance(CentreOf(file), QColor(0, 255, 255)), 8)
+        << CentreOf(file).name().toStdString();
+}
+
 TEST(PictureCache, StaysWithinItsBudgetAndFollowsTheFile) {
     TempFolder folder;
     const auto request = pictures::PictureRequest::Fitted(100);  // 100 x 100: 40000 bytes

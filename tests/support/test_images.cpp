@@ -243,6 +243,39 @@ void WriteLargeJpeg(const std::string& path, int width, int height) {
     std::free(buffer);
 }
 
+void WriteCmykJpeg(const std::string& path, int width, int height, int c, int m, int y, int k) {
+    std::vector<JSAMPLE> line(static_cast<std::size_t>(width) * 4);
+    for (std::size_t x = 0; x < static_cast<std::size_t>(width); ++x) {
+        line[x * 4] = static_cast<JSAMPLE>(255 - c);
+        line[x * 4 + 1] = static_cast<JSAMPLE>(255 - m);
+        line[x * 4 + 2] = static_cast<JSAMPLE>(255 - y);
+        line[x * 4 + 3] = static_cast<JSAMPLE>(255 - k);
+    }
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = static_cast<JDIMENSION>(width);
+    info.image_height = static_cast<JDIMENSION>(height);
+    info.input_components = 4;
+    info.in_color_space = JCS_CMYK;
+    jpeg_set_defaults(&info);
+    info.write_Adobe_marker = TRUE;
+    jpeg_set_quality(&info, 95, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row = line.data();
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    WriteBytes(path, std::string_view(reinterpret_cast<const char*>(buffer), size));
+    std::free(buffer);
+}
+
 QByteArray BadPictureBytes(BadPicture kind) {
     switch (kind) {
         case BadPicture::Empty:

@@ -32,6 +32,9 @@ void WriteJpeg(const std::string& path, int width, int height, int orientation =
 // Writes the JPEG of a CornerImage of that size line by line, never holding its pixels whole: a
 // photo of 50 megapixels and more, made in a moment and a few megabytes.
 void WriteLargeJpeg(const std::string& path, int width, int height);
+// A JPEG of one colour in CMYK (0 to 255 each, 255 the full ink), stored inverted as Adobe's
+// programs write it, with Adobe's marker that says so.
+void WriteCmykJpeg(const std::string& path, int width, int height, int c, int m, int y, int k);
 
 // Files that cannot be shown, or only in part: what a broken transfer, a broken program or an
 // attacker leaves in a folder of photos.
