@@ -1,5 +1,7 @@
 // How fast a pair of large photos is shown, against the bare decoder and the naive way, and how
-// stepping through a folder of them behaves in time and memory. Makes its own photos.
+// stepping through a folder of them behaves in time and memory; what each kind of bad file costs
+// to load, and a folder that mixes them with large photos, against the memory bound. Makes its
+// own photos.
 #include <cstddef>
 #include <cstdio>
 // jpeglib.h needs size_t and FILE declared before it.
@@ -26,6 +28,7 @@
 #include "bench/page_cache.h"
 #include "desktop/dialogs.h"
 #include "desktop/shell.h"
+#include "pictures/picture.h"
 #include "tests/support/test_images.h"
 #include "window/main_window.h"
 
@@ -35,17 +38,20 @@ namespace {
 class NoDialogs : public desktop::Dialogs {
 public:
     int errors = 0;
+    bool quiet = false;  // while bad files are stepped through, their errors are expected
     QString pickFolder(QWidget*, const QString&) override { return {}; }
     std::optional<QString> openFile(QWidget*, const desktop::FileOpenRequest&) override {
         return std::nullopt;
     }
-    bool askYesNo(QWidget*, const QString&, const QString&, desktop::MessageIcon,
-                  const QString&) override {
+    bool askYesNo(QWidget*, const QString&, const QString&, desktop::MessageIcon, const QString&,
+                  desktop::DefaultAnswer) override {
         return false;
     }
     void showError(QWidget*, const QString&, const QString& text) override {
         ++errors;
-        std::fprintf(stderr, "error: %s\n", qPrintable(text));
+        if (!quiet) {
+            std::fprintf(stderr, "error: %s\n", qPrintable(text));
+        }
     }
     void showInformation(QWidget*, const QString&, const QString& text) override {
         std::fprintf(stderr, "information: %s\n", qPrintable(text));
@@ -200,6 +206,11 @@ long MemoryKilobytes(const char* field) {
     return -1;
 }
 
+// Starts the peak of resident memory (VmHWM) afresh from what the process holds now.
+void ResetPeakMemory() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
 // "265x172 at (0,0) of 8660 x 5774": the rendition, the part of the picture it shows, and the
 // picture's own size.
 QString RenditionText(const pictures::Picture& picture) {
@@ -290,10 +301,12 @@ int main(int argc, char* argv[]) {
     constexpr int kRuns = 9;
     const auto showPair = [&] {
         window.cbReload_Click();  // reads both files again, as LoadImage does the first time
+        window.WaitForPair();
         window.picNew->repaint();
         window.picExisting->repaint();
     };
     window.LoadImage(fresh + "/pair.jpg");
+    window.WaitForPair();
     const std::vector<double> shown = Repeat(kRuns, showPair);
     const QSize newRendition = window.picNew->picture().image.size();
     const QSize oldRendition = window.picExisting->picture().image.size();
@@ -331,6 +344,7 @@ int main(int argc, char* argv[]) {
     // resolution; the whole picture at its own size (200 MB of pixels) is never decoded, and Qt's
     // reader would refuse it.
     window.LoadImage(fresh + "/big.jpg");
+    window.WaitForPair();
     const std::vector<double> bigFitted = Repeat(5, showPair);
     const QString fittedNew = RenditionText(window.picNew->picture());
     const QString fittedOld = RenditionText(window.picExisting->picture());
@@ -366,6 +380,7 @@ int main(int argc, char* argv[]) {
         QElapsedTimer timer;
         timer.start();
         window.FileListImages_Click();
+        window.WaitForPair();
         window.picNew->repaint();
         window.picExisting->repaint();
         steps.push_back(Milliseconds(timer));
@@ -386,8 +401,112 @@ int main(int argc, char* argv[]) {
     std::printf("   resident memory after 10, 50, 100 steps: %.0f, %.0f, %.0f MB; peak %.0f MB\n",
                 resident[0] / 1024.0, resident[1] / 1024.0, resident[2] / 1024.0,
                 MemoryKilobytes("VmHWM:") / 1024.0);
-    if (dialogs.errors != 0) {
-        std::printf("%d errors\n", dialogs.errors);
+    const int unexpectedErrors = dialogs.errors;
+
+    // 5. Each kind of bad file, loaded as the boxes ask for it: fitted at 100 and 200 % and
+    // unscaled. The peak is the most memory the process held above what it held before; two
+    // whole 24 MP photos show what a real decode takes.
+    constexpr double kMegabyte = 1024.0 * 1024.0;
+    std::printf(
+        "\n5. files loaded fitted at 100 %% and 200 %% and unscaled (bound: %.0f MB a "
+        "decode):\n",
+        pictures::kDecodeLimitBytes / kMegabyte);
+    const QString badFolder = root.filePath("bad");
+    QDir().mkpath(badFolder);
+    const QString progressive = root.filePath("progressive.jpg");
+    WriteFile(progressive, testing_support::ProgressiveJpegBytes(PhotoLike(6000, 4000, 5), 90));
+    std::vector<std::pair<QString, QString>> loaded = {{"24 MP photo", heads + "/pair.jpg"},
+                                                       {"24 MP progressive", progressive}};
+    for (const testing_support::BadPicture kind : testing_support::AllBadPictures()) {
+        const QString path = badFolder + "/" + testing_support::Name(kind) + ".jpg";
+        WriteFile(path, testing_support::BadPictureBytes(kind));
+        loaded.push_back({testing_support::Name(kind), path});
+    }
+    double worstPeak = 0;
+    for (const auto& [label, path] : loaded) {
+        const long before = MemoryKilobytes("VmRSS:");
+        ResetPeakMemory();
+        QElapsedTimer timer;
+        timer.start();
+        std::string outcome;
+        for (const pictures::PictureRequest& request :
+             {pictures::PictureRequest::Fitted(265), pictures::PictureRequest::Fitted(530),
+              pictures::PictureRequest::Region(QRect(0, 0, 265, 430))}) {
+            const pictures::Picture picture = pictures::LoadPicture(path, request);
+            if (outcome.empty()) {
+                outcome = picture.error ? picture.reason()
+                                        : "shown, " + std::to_string(picture.size.width()) + " x " +
+                                              std::to_string(picture.size.height());
+            }
+        }
+        const double peak = (MemoryKilobytes("VmHWM:") - before) / 1024.0;
+        worstPeak = std::max(worstPeak, peak);
+        std::printf("   %-18s %9lld bytes  peak %+7.1f MB  %7.1f ms  %s\n", qPrintable(label),
+                    static_cast<long long>(QFileInfo(path).size()), peak, Milliseconds(timer),
+                    outcome.c_str());
+    }
+    std::printf("   worst peak %.1f MB: ratio to the bound %.2f (goal at most 1)\n", worstPeak,
+                worstPeak / (pictures::kDecodeLimitBytes / kMegabyte));
+
+    // 6. A folder in which every third photo is bad, the others 24 MP photos (every other one
+    // progressive, whose decoder holds the coefficients of the whole picture), each with a 24 MP
+    // headshot, stepped through as in 4, neighbours decoded ahead and all.
+    const QString mixed = root.filePath("mixed");
+    const QString mixedHeads = root.filePath("mixedheads");
+    QDir().mkpath(mixed);
+    QDir().mkpath(mixedHeads);
+    const QString goodPhotos[] = {fresh + "/pair.jpg", progressive};
+    int entry = 0;
+    for (const testing_support::BadPicture kind : testing_support::AllBadPictures()) {
+        for (int i = 0; i < 3; ++i, ++entry) {
+            const QString name = QStringLiteral("m%1.jpg").arg(entry, 3, 10, QLatin1Char('0'));
+            if (i < 2) {
+                std::filesystem::create_hard_link(goodPhotos[i].toStdString(),
+                                                  (mixed + "/" + name).toStdString());
+            } else {
+                WriteFile(mixed + "/" + name, testing_support::BadPictureBytes(kind));
+            }
+            std::filesystem::create_hard_link((heads + "/pair.jpg").toStdString(),
+                                              (mixedHeads + "/" + name).toStdString());
+        }
+    }
+    window.headshotFolder = mixedHeads;
+    window.FileListImages->setPath(mixed);
+    dialogs.quiet = true;
+    dialogs.errors = 0;
+    const long mixedBefore = MemoryKilobytes("VmRSS:");
+    ResetPeakMemory();
+    std::vector<double> mixedSteps;
+    for (int i = 0; i < entry; ++i) {
+        window.FileListImages->setCurrentRow(i);
+        QElapsedTimer timer;
+        timer.start();
+        window.FileListImages_Click();
+        window.WaitForPair();
+        window.picNew->repaint();
+        window.picExisting->repaint();
+        mixedSteps.push_back(Milliseconds(timer));
+        Pause(300);
+    }
+    // What the pictures may hold at once: the cache's renditions, one large decode and a small
+    // one on each of the cache's other three threads.
+    const double bound =
+        (96ll << 20) / kMegabyte +
+        (pictures::kDecodeLimitBytes + 3 * pictures::kSmallDecodeBytes) / kMegabyte;
+    const double mixedPeak = (MemoryKilobytes("VmHWM:") - mixedBefore) / 1024.0;
+    std::printf(
+        "\n6. stepping through %d photos, every third bad (%d told), the others 24 MP "
+        "(half of them progressive), 24 MP headshots, a step every 300 ms:\n",
+        entry, dialogs.errors);
+    std::printf(
+        "   steps median %.1f ms, worst %.1f ms; peak %.0f MB, %+.0f MB above the %.0f MB "
+        "held before; bound for the pictures %.0f MB: ratio %.2f (goal at most 1)\n",
+        Median(mixedSteps), *std::max_element(mixedSteps.begin(), mixedSteps.end()),
+        MemoryKilobytes("VmHWM:") / 1024.0, mixedPeak, mixedBefore / 1024.0, bound,
+        mixedPeak / bound);
+
+    if (unexpectedErrors != 0) {
+        std::printf("%d errors\n", unexpectedErrors);
         return 1;
     }
     return 0;

@@ -2,8 +2,6 @@
 
 #include <cstring>
 #include <memory>
-#include <mutex>
-#include <vector>
 
 #include "files/internal/native_file.h"
 #include "files/paths.h"
@@ -26,41 +24,6 @@ std::size_t ReadFully(native::File& file, char* buffer, std::size_t size, const 
     return filled;
 }
 
-// The buffer pairs of comparisons that have ended, kept for the next ones: thousands of pairs in a
-// row would otherwise each map, fault in and zero half a megabyte first. Kept here rather than
-// per thread, because a thread_local with a destructor crashes at thread exit with mingw-w64's
-// runtime, which may free the thread's storage before the destructor runs.
-class Buffers {
-public:
-    Buffers() {
-        const std::lock_guard lock(mutex_);
-        if (!spare_.empty()) {
-            buffers_ = std::move(spare_.back());
-            spare_.pop_back();
-        }
-        if (!buffers_) {
-            buffers_.reset(new char[2 * kCompareChunk]);
-        }
-    }
-    ~Buffers() {
-        const std::lock_guard lock(mutex_);
-        // As many as there are workers comparing at once, by default; more are given back.
-        if (spare_.size() < 4) {
-            spare_.push_back(std::move(buffers_));
-        }
-    }
-    Buffers(const Buffers&) = delete;
-    Buffers& operator=(const Buffers&) = delete;
-
-    char* first() const { return buffers_.get(); }
-    char* second() const { return buffers_.get() + kCompareChunk; }
-
-private:
-    std::unique_ptr<char[]> buffers_;
-    static inline std::mutex mutex_;
-    static inline std::vector<std::unique_ptr<char[]>> spare_;
-};
-
 }  // namespace
 
 bool SameContents(std::string_view file1, std::string_view file2, FileIdentity* identity1,
@@ -75,9 +38,14 @@ bool SameContents(std::string_view file1, std::string_view file2, FileIdentity* 
     if (identity2 != nullptr) {
         *identity2 = native::IdentityOf(second, path2);
     }
-    const Buffers buffers;
-    char* const buffer1 = buffers.first();
-    char* const buffer2 = buffers.second();
+    // Two pieces of their own per comparison, each below the size at which the allocator maps
+    // fresh pages, so that thousands of pairs in a row reuse the same memory. Not a thread_local
+    // buffer: with mingw-w64's threads, a thread_local object with a destructor can bring down
+    // the thread as it ends.
+    const std::unique_ptr<char[]> piece1(new char[kCompareChunk]);
+    const std::unique_ptr<char[]> piece2(new char[kCompareChunk]);
+    char* const buffer1 = piece1.get();
+    char* const buffer2 = piece2.get();
     for (;;) {
         const std::size_t n1 = ReadFully(first, buffer1, kCompareChunk, path1);
         const std::size_t n2 = ReadFully(second, buffer2, kCompareChunk, path2);

@@ -38,6 +38,7 @@ protected:
     void click(int row) {
         window->FileListImages->setCurrentRow(row);
         window->FileListImages_Click();
+        window->WaitForPair();
     }
     QString newImage(const std::string& name) const {
         return FromUtf8(files::JoinPath(fresh, name));
@@ -109,12 +110,14 @@ TEST_F(ImageListTest, MouseClickAndArrowKeysShowTheEntry) {
 
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {},
                       list.visualItemRect(list.item(0)).center());
+    w.WaitForPair();
     EXPECT_EQ(w.labelImageSizeNew->text(), "640 x 480");
     EXPECT_EQ(list.toolTip(), "a.jpg");
     EXPECT_EQ(w.CMD.FileName, newImage("a.jpg"));
     EXPECT_EQ(w.cbCopyImage->text(), "<< Copy Image");
 
     QTest::keyClick(&list, Qt::Key_Down);
+    w.WaitForPair();
     EXPECT_EQ(w.labelImageSizeNew->text(), "300 x 500");
     EXPECT_EQ(w.labelImageSizeExisting->text(), "200 x 200");
     EXPECT_EQ(list.toolTip(), "b.jpg");
@@ -123,6 +126,7 @@ TEST_F(ImageListTest, MouseClickAndArrowKeysShowTheEntry) {
     // The next Browse Image starts at the image clicked last.
     dialogs.expectOpenFile("Select New Image", std::nullopt);
     w.cbBrowseImage_Click();
+    w.WaitForPair();
     ASSERT_EQ(dialogs.openRequests.size(), 1u);
     EXPECT_EQ(dialogs.openRequests[0].fileName, newImage("b.jpg"));
 }
@@ -269,6 +273,7 @@ TEST_F(ImageListTest, BrowseCancelledChangesNothing) {
 
     dialogs.expectOpenFile("Select New Image", std::nullopt);
     w.cbBrowseImage_Click();
+    w.WaitForPair();
 
     ASSERT_EQ(dialogs.openRequests.size(), 1u);
     EXPECT_EQ(dialogs.openRequests[0].filter, "Images (*.jpg)|*.jpg|All Files (*.*)|*.*");
@@ -288,6 +293,7 @@ TEST_F(ImageListTest, BrowseIntoAnotherFolderMovesTheListAndShowsTheFile) {
 
     dialogs.expectOpenFile("Select New Image", FromUtf8(files::JoinPath(other, "x.jpg")));
     w.cbBrowseImage_Click();
+    w.WaitForPair();
 
     EXPECT_EQ(w.FileListImages->Path(), FromUtf8(other));
     EXPECT_EQ(w.labelImageCount->text(), "2 Images");
@@ -308,6 +314,7 @@ TEST_F(ImageListTest, BrowseToAFileThatCannotBeShownStillMovesTheList) {
     dialogs.expectOpenFile("Select New Image", FromUtf8(files::JoinPath(other, "broken.jpg")));
     dialogs.expectError({FromUtf8(files::JoinPath(other, "broken.jpg")), "no picture"});
     w.cbBrowseImage_Click();
+    w.WaitForPair();
 
     EXPECT_EQ(w.FileListImages->Path(), FromUtf8(other));
     EXPECT_EQ(w.labelImageCount->text(), "1 Images");
@@ -318,6 +325,7 @@ TEST_F(ImageListTest, BrowseToAFileThatCannotBeShownStillMovesTheList) {
 TEST_F(ImageListTest, ReloadBeforeAnyImageDoesNothing) {
     frmMain& w = startShown();
     w.cbReload_Click();
+    w.WaitForPair();
     EXPECT_FALSE(w.picNew->hasPicture());
     EXPECT_EQ(w.labelImageSizeNew->text(), "");
 }
@@ -345,6 +353,7 @@ TEST_F(ImageListTest, ChangedFileShowsAsItIsNow) {
     write(portrait);
     WriteJpeg(files::JoinPath(heads, "a.jpg"), 120, 100);
     w.cbReload_Click();
+    w.WaitForPair();
     EXPECT_EQ(w.labelImageSizeNew->text(), "300 x 500");
     EXPECT_EQ(w.labelImageSizeExisting->text(), "120 x 100");
     EXPECT_EQ(w.picNew->height(), TwipsToPixels(4000.0 * 500 / 300 - 50));
@@ -365,10 +374,12 @@ TEST_F(ImageListTest, ChangedFileShowsAsItIsNow) {
     std::filesystem::last_write_time(file, modified);
     ASSERT_EQ(std::filesystem::file_size(file), std::uintmax_t(length));
     w.FileListImages_Click();
+    w.WaitForPair();
     EXPECT_EQ(w.labelImageSizeNew->text(), "500 x 300");
 }
 
-TEST_F(ImageListTest, ReloadOfAVanishedFileTellsAndKeepsThePicture) {
+// The picture of a file that is gone is not shown as if the file were there.
+TEST_F(ImageListTest, ReloadOfAVanishedFileTellsAndEmptiesItsBox) {
     WriteJpeg(files::JoinPath(fresh, "a.jpg"), 640, 480);
     frmMain& w = startShown();
     click(0);
@@ -376,8 +387,9 @@ TEST_F(ImageListTest, ReloadOfAVanishedFileTellsAndKeepsThePicture) {
 
     dialogs.expectError({newImage("a.jpg"), "No such file or directory"});
     w.cbReload_Click();
-    EXPECT_EQ(w.labelImageSizeNew->text(), "640 x 480");
-    EXPECT_TRUE(w.picNew->hasPicture());
+    w.WaitForPair();
+    EXPECT_EQ(w.labelImageSizeNew->text(), "No such file or directory");
+    EXPECT_FALSE(w.picNew->hasPicture());
 }
 
 }  // namespace
@@ -394,6 +406,7 @@ TEST_F(ImageListTest, OpenedOnAPhotoListsItsFolderWithThePhotoCurrent) {
     WriteJpeg(files::JoinPath(heads, "y.jpg"), 30, 20);
     frmMain& w = startShown();
     w.OpenPath(FromUtf8(files::JoinPath(other, "y.jpg")));
+    w.WaitForPair();
     EXPECT_EQ(w.FileListImages->Path(), FromUtf8(other));
     EXPECT_EQ(w.labelImageCount->text(), "2 Images");
     EXPECT_EQ(w.FileListImages->FileName(), "y.jpg");
@@ -410,6 +423,7 @@ TEST_F(ImageListTest, OpenedOnAFolderListsIt) {
     WriteJpeg(files::JoinPath(other, "x.jpg"), 120, 90);
     frmMain& w = startShown();
     w.OpenPath(FromUtf8(other));
+    w.WaitForPair();
     EXPECT_EQ(w.FileListImages->Path(), FromUtf8(other));
     EXPECT_EQ(entries(), QStringList{"x.jpg"});
     EXPECT_EQ(w.labelImageCount->text(), "1 Images");
@@ -422,6 +436,7 @@ TEST_F(ImageListTest, OpenedOnAMissingPathSaysSoAndKeepsTheList) {
         FromUtf8(files::JoinPath(files::JoinPath(data.path(), "gone"), "smith.jpg"));
     dialogs.expectError({"Could not open \"" + missing + "\"", "No such file or folder"});
     w.OpenPath(missing);
+    w.WaitForPair();
     EXPECT_EQ(w.FileListImages->Path(), FromUtf8(fresh));
     EXPECT_EQ(entries(), QStringList{"a.jpg"});
 }
@@ -460,6 +475,7 @@ TEST_F(ImageListTest, DroppedPhotoIsShownAsIfChosenWithBrowse) {
     Dragged drag({FromUtf8(files::JoinPath(other, "x.jpg"))});
     ASSERT_TRUE(drag.enter(w));
     drag.drop(w);
+    w.WaitForPair();
     EXPECT_EQ(w.FileListImages->Path(), FromUtf8(other));
     EXPECT_EQ(w.labelImageSizeNew->text(), "120 x 90");
     EXPECT_EQ(w.newImageName, "x.jpg");
@@ -472,6 +488,7 @@ TEST_F(ImageListTest, DroppedFolderIsListed) {
     Dragged drag({FromUtf8(other)});
     ASSERT_TRUE(drag.enter(w));
     drag.drop(w);
+    w.WaitForPair();
     EXPECT_EQ(w.FileListImages->Path(), FromUtf8(other));
     EXPECT_EQ(entries(), QStringList{"x.jpg"});
 }

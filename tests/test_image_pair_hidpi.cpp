@@ -2,6 +2,7 @@
 // laid out in the same places as at 100 %.
 #include <QTest>
 #include <QtGlobal>
+#include <algorithm>
 
 #include "files/paths.h"
 #include "tests/support/test_images.h"
@@ -28,6 +29,7 @@ TEST_F(HighDpi, AFittedPictureIsDecodedAtTwiceTheBoxWidthAndDrawnAtTheBoxWidth) 
     ASSERT_DOUBLE_EQ(w.devicePixelRatioF(), 2.0);
 
     w.LoadImage(FromUtf8(files::JoinPath(fresh, "a.jpg")));
+    w.WaitForPair();
     PictureBox& box = *w.picNew;
     const int inner = box.contentsRect().width();
     EXPECT_EQ(w.labelImageSizeNew->text(), "2000 x 3000");
@@ -37,6 +39,51 @@ TEST_F(HighDpi, AFittedPictureIsDecodedAtTwiceTheBoxWidthAndDrawnAtTheBoxWidth) 
     EXPECT_EQ(box.picture().image.height(), 3 * inner);
     // The box itself is where it is at 100 %: the layout is in logical pixels.
     EXPECT_EQ(box.width(), 267);
+}
+
+// Every kind of bad file, clicked on a 200 % display, where a fitted picture is asked for at
+// twice the box's width: each is told or shown within its box, and none takes the window down.
+TEST_F(HighDpi, BadFilesAreToldOrShownAndTheWindowGoesOn) {
+    const std::string fresh = data.folder("new");
+    const std::string heads = data.folder("heads");
+    for (const BadPicture kind : AllBadPictures()) {
+        const QByteArray bytes = BadPictureBytes(kind);
+        const std::string name = std::string(Name(kind)) + ".jpg";
+        WriteBytes(files::JoinPath(fresh, name),
+                   std::string_view(bytes.constData(), size_t(bytes.size())));
+        WriteJpeg(files::JoinPath(heads, name), 40, 60);
+    }
+    writeSettings({"HeadshotFolder=" + heads, "LastFolder=" + fresh});
+    frmMain& w = start();
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_DOUBLE_EQ(w.devicePixelRatioF(), 2.0);
+
+    for (int row = 0; row < w.FileListImages->ListCount(); ++row) {
+        const QString name = w.FileListImages->List(row);
+        const auto kind =
+            std::find_if(AllBadPictures().begin(), AllBadPictures().end(),
+                         [&](BadPicture k) { return name == QString(Name(k)) + ".jpg"; });
+        ASSERT_NE(kind, AllBadPictures().end()) << name.toStdString();
+        SCOPED_TRACE(Name(*kind));
+        const char* reason = ReasonTold(*kind);
+        w.FileListImages->setCurrentRow(row);
+        w.FileListImages_Click();
+        w.WaitForPair();
+        EXPECT_EQ(w.picNew->hasPicture(), reason == nullptr);
+        if (reason != nullptr) {
+            EXPECT_EQ(w.labelImageSizeNew->text(), reason);
+            EXPECT_TRUE(w.picNew->problem().contains(
+                FromUtf8(files::JoinPath(fresh, files::ToUtf8(name)))));
+        }
+        EXPECT_EQ(w.labelImageSizeExisting->text(), "40 x 60");
+        EXPECT_EQ(w.cbCopyImage->text(), "<< Replace Image");
+        if (w.picNew->hasPicture()) {
+            const int inner = w.picNew->contentsRect().width();
+            EXPECT_LE(w.picNew->picture().image.width(), 2 * inner);
+            w.picNew->repaint();  // drawing a picture far taller than the window, scaled up
+        }
+    }
 }
 
 }  // namespace

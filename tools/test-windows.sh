@@ -43,9 +43,7 @@ bash tools/windows-test-installer.sh
 # The tests' own prefix; no debug chatter from wine there, their output is what counts.
 LUNETRA_WINEDEBUG=-all wine_prefix "$build/wineprefix"
 
-# What the tests link besides Qt, built once with the cross compiler: GoogleTest from Debian's
-# sources, and libjpeg (the tests write photos too large to hold whole) from Debian's source
-# package of the host's own libjpeg.
+# GoogleTest from Debian's sources, built once with the cross compiler.
 gtest=$build/googletest
 if [ ! -f "$gtest/lib/cmake/GTest/GTestConfig.cmake" ]; then
     cmake -S /usr/src/googletest -B "$build/googletest-build" -G Ninja \
@@ -54,20 +52,7 @@ if [ ! -f "$gtest/lib/cmake/GTest/GTestConfig.cmake" ]; then
     cmake --build "$build/googletest-build" -j "$jobs"
     cmake --install "$build/googletest-build"
 fi
-jpeg=$build/libjpeg
-if [ ! -f "$jpeg/lib/libjpeg.a" ]; then
-    rm -rf "$build/libjpeg-source"
-    bash tools/debian-source.sh \
-        "libjpeg-turbo=$(dpkg-query -W -f='${source:Version}' libjpeg62-turbo-dev)" \
-        "$build/libjpeg-source/apt" "$build/libjpeg-source/src"
-    # No SIMD: that would need nasm, and the tests only write a few photos.
-    cmake -S "$build/libjpeg-source/src" -B "$build/libjpeg-source/build" -G Ninja \
-        -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
-        -DCMAKE_INSTALL_PREFIX="$jpeg" -DENABLE_SHARED=OFF -DWITH_SIMD=OFF -DWITH_TURBOJPEG=OFF
-    cmake --build "$build/libjpeg-source/build" -j "$jobs"
-    cmake --install "$build/libjpeg-source/build"
-    rm -rf "$build/libjpeg-source"
-fi
+jpeg=$(bash tools/windows-libjpeg.sh)
 
 # Every test program, against the kit, as the program itself is built. CMake reads the toolchain
 # file at the first configure only: a build made against another kit starts again.

@@ -73,8 +73,9 @@ log "building Qt $debian_version for Windows into $kit (once per machine)"
 start=$(date +%s)
 work=$kit.build
 rm -rf "$kit" "$work"
-# The source of the very version the host Qt was built from.
-bash "$root/tools/debian-source.sh" "qt6-base=$debian_version" "$work/apt" "$work/qtbase"
+# shellcheck source=tools/debian-source.sh
+. tools/debian-source.sh
+debian_source qt6-base "$debian_version" "$work/apt" "$work/qtbase"
 if [ -d "$patches" ]; then
     find "$patches" -name '*.patch' | sort | while read -r p; do
         log "applying $(basename "$p")"

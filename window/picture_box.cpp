@@ -19,6 +19,7 @@ QSize PictureBox::pictureSize() const {
 
 void PictureBox::setPicture(const QString& path, const pictures::Picture& picture) {
     path_ = path;
+    problem_.clear();
     picture_ = picture;
     fitted_ = false;
     // What a screen reader says of the box: the photo's file name and its size.
@@ -31,10 +32,17 @@ void PictureBox::setPicture(const QString& path, const pictures::Picture& pictur
 
 void PictureBox::clearPicture() {
     path_.clear();
+    problem_.clear();
     picture_ = {};
     fitted_ = false;
     setAccessibleDescription(QStringLiteral("No picture"));
     update();
+}
+
+void PictureBox::showProblem(const QString& text) {
+    clearPicture();
+    problem_ = text;
+    setAccessibleDescription(text);
 }
 
 void PictureBox::showFitted(const pictures::Picture& rendition) {
@@ -87,6 +95,11 @@ QRect PictureBox::drawnRect() const {
 void PictureBox::paintEvent(QPaintEvent* event) {
     QFrame::paintEvent(event);
     if (!hasPicture()) {
+        if (!problem_.isEmpty()) {
+            QPainter painter(this);
+            painter.drawText(contentsRect().adjusted(8, 8, -8, -8),
+                             Qt::AlignCenter | Qt::TextWrapAnywhere, problem_);
+        }
         return;
     }
     QPainter painter(this);
