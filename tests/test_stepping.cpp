@@ -75,7 +75,7 @@ protected:
         for (int i = 0; i < kEntries; ++i) {
             WriteJpeg(newImage(i).toStdString(), 100 + i, 80);
             if (i % 2 == 1) {
-                WriteJpeg(heads + "/" + name(i), 50 + i, 60);
+                WriteJpeg(files::JoinPath(heads, name(i)), 50 + i, 60);
             }
         }
         writeSettings({"HeadshotFolder=" + heads, "LastFolder=" + fresh, "AskOnDelete=0"});
@@ -91,7 +91,7 @@ protected:
         WindowTest::TearDown();
     }
     static std::string name(int i) { return "p" + std::to_string(i) + ".jpg"; }
-    QString newImage(int i) const { return FromUtf8(fresh + "/" + name(i)); }
+    QString newImage(int i) const { return FromUtf8(files::JoinPath(fresh, name(i))); }
     void clickRow(int row) {
         window->FileListImages->setCurrentRow(row);
         window->FileListImages_Click();
@@ -134,7 +134,7 @@ TEST_F(SteppingTest, ABurstOfDownKeysMovesAtOnceAndShowsOnlyTheLastPair) {
     const int last = kEntries - 1;
     EXPECT_EQ(w.picNew->picturePath(), newImage(last));
     EXPECT_EQ(w.labelImageSizeNew->text(), QStringLiteral("%1 x 80").arg(100 + last));
-    EXPECT_EQ(w.picExisting->picturePath(), FromUtf8(heads + "/" + name(last)));
+    EXPECT_EQ(w.picExisting->picturePath(), FromUtf8(files::JoinPath(heads, name(last))));
     EXPECT_EQ(w.labelImageSizeExisting->text(), QStringLiteral("%1 x 60").arg(50 + last));
     // Decodes still under way at the end come in late: none of them is drawn.
     w.pictures().waitForIdle();
@@ -144,7 +144,8 @@ TEST_F(SteppingTest, ABurstOfDownKeysMovesAtOnceAndShowsOnlyTheLastPair) {
         EXPECT_EQ(path, newImage(last)) << "a passed entry was painted";
     }
     for (const QString& path : paintedExisting.paths) {
-        EXPECT_EQ(path, FromUtf8(heads + "/" + name(last))) << "a passed headshot was painted";
+        EXPECT_EQ(path, FromUtf8(files::JoinPath(heads, name(last))))
+            << "a passed headshot was painted";
     }
     EXPECT_EQ(w.picNew->picturePath(), newImage(last));
     // The decodes of the entries passed were stopped, not waited for.

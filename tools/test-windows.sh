@@ -70,18 +70,7 @@ cmake -S . -B "$tests" -G Ninja \
     -DJPEG_LIBRARY="$jpeg/lib/libjpeg.a" -DLUNETRA_WERROR=ON
 cmake --build "$tests" -j "$jobs"
 
-# The test programs find the Qt DLLs and the compiler's runtime where they were built (Qt then
-# finds its plugins beside its own DLLs), and fonts for the offscreen platform, which has none of
-# its own on Windows. Wine hands no QT_ variable to a Windows program, but makes WINEQT_x its QT_x.
-windows_path() { "$wine" winepath -w "$1" 2>/dev/null; }
-dll_folders=("$kit/bin")
-for runtime in libstdc++-6.dll libwinpthread-1.dll; do
-    dll_folders+=("$(dirname "$(realpath "$(x86_64-w64-mingw32-g++-posix -print-file-name="$runtime")")")")
-done
-WINEPATH=$(for f in "${dll_folders[@]}"; do windows_path "$f"; done | paste -sd ';')
-export WINEPATH
-WINEQT_QPA_FONTDIR=$(windows_path /usr/share/fonts/truetype/dejavu)
-export WINEQT_QPA_FONTDIR
+wine_test_environment "$kit"
+(cd "$tests" && ctest --output-on-failure -j "$jobs" --timeout 300)
 
-cd "$tests"
-ctest --output-on-failure -j "$jobs" --timeout 300
+bash tools/windows-e2e.sh

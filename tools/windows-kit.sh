@@ -28,10 +28,11 @@ qt_version=$("$qtpaths" --query QT_VERSION)
 
 # What Lunetra uses of Qt (Core, Gui, Widgets, Concurrent; Test for the window tests), the
 # Windows, offscreen and JPEG plugins and the Vista style, with Qt's own copies of the libraries
-# they need. Everything else is left out: it is smaller and builds in half the time.
+# they need. Everything else is left out: it is smaller and builds in half the time. GIF stays
+# in (it is part of QtGui), so that a photo that is a GIF inside is read as on Linux.
 configure_options=(
     -release -shared -nomake examples -nomake tests
-    -no-pkg-config -no-dbus -no-icu -no-zstd -no-opengl -no-gif -no-ico
+    -no-pkg-config -no-dbus -no-icu -no-zstd -no-opengl -no-ico
     -qt-zlib -qt-libpng -qt-libjpeg -qt-freetype -qt-harfbuzz -qt-pcre -qt-doubleconversion
     -no-feature-network -no-feature-sql -no-feature-xml -no-feature-printsupport
     -no-feature-vulkan -no-feature-androiddeployqt

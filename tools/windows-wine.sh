@@ -25,6 +25,23 @@ wine_prefix() {
     fi
 }
 
+# wine_test_environment KIT: what the test programs need that are run where they were built: the
+# Qt DLLs and the compiler's runtime on the search path (Qt then finds its plugins beside its own
+# DLLs), and fonts for the offscreen platform, which has none of its own on Windows. Wine hands
+# no QT_ variable on to a Windows program, but makes WINEQT_x its QT_x.
+wine_test_environment() {
+    local kit=$1 runtime folders=()
+    folders+=("$kit/bin")
+    for runtime in libstdc++-6.dll libwinpthread-1.dll; do
+        runtime=$(realpath "$(x86_64-w64-mingw32-g++-posix -print-file-name="$runtime")")
+        folders+=("$(dirname "$runtime")")
+    done
+    WINEPATH=$(for runtime in "${folders[@]}"; do "$wine" winepath -w "$runtime" 2>/dev/null;
+        done | paste -sd ';')
+    WINEQT_QPA_FONTDIR=$("$wine" winepath -w /usr/share/fonts/truetype/dejavu 2>/dev/null)
+    export WINEPATH WINEQT_QPA_FONTDIR
+}
+
 # wine_run SECONDS PROGRAM [ARGUMENTS...]: runs a Windows program, at most SECONDS long.
 wine_run() {
     local limit=$1

@@ -4,21 +4,26 @@ clicks and key presses (xdotool), checked by what a user would find on disk and 
 with screenshots of the window for a person to look at.
 
     run_e2e.py --program build/test/bin/lunetra --photos build/test/tools/lunetra_demo_photos
+               --stand-in build/test/tests/lunetra_stand_in
                --out build/test/e2e --suppressions tests/sanitizer-leaks.supp ...
+
+With --wine PREFIX the same scenario runs the Windows program folder (--program
+build/windows/Lunetra) under wine in that prefix, with the Windows photo maker and stand-in.
 
 Steps that need a feature still being built are listed in PENDING below and are skipped (and
 said so) until the feature lands; --run-pending runs them anyway."""
 
 import argparse
+import contextlib
 import os
 import shutil
 import subprocess
 import sys
-import tempfile
 import time
 import traceback
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from targets import Linux, Wine  # noqa: E402
 from xsession import Failure, XSession, wait_for  # noqa: E402
 
 # Features whose steps are not live yet: "images" (list click, F5, pair shown), "actions" (copy,
@@ -48,8 +53,8 @@ REMOVE_IDENTICALS_BUTTON = centre(11760, 6000, 1815, 495)
 FIRST_LIST_ENTRY = (11400 + 600, 480 + 150)  # well inside the first row at any font size
 
 
-def crlf(lines):
-    return "\r\n".join(lines).encode()
+def crlf(lines, encoding="utf-8"):
+    return "\r\n".join(lines).encode(encoding)
 
 
 def read(path):
@@ -60,14 +65,14 @@ def read(path):
 class Photos:
     """Real JPEG files made by the project's photo generator."""
 
-    def __init__(self, generator, env):
-        self.generator = generator
+    def __init__(self, target, env):
+        self.target = target
         self.env = env
 
     def make(self, path, width, height, orientation=1, variant=0):
         result = subprocess.run(
-            [self.generator, "photo", path, str(width), str(height), str(orientation),
-             str(variant)], env=self.env, capture_output=True, timeout=60)
+            self.target.photo_command(path, width, height, orientation, variant), env=self.env,
+            capture_output=True, timeout=120)
         if result.returncode != 0:
             raise Failure(f"could not make {path}: {result.stderr.decode()}")
         return read(path)
@@ -78,15 +83,18 @@ class Scenario:
         self.args = args
         self.skipped = []
         self.passed = []
-        self.root = tempfile.mkdtemp(prefix="lunetra-e2e-")
+        self.target = Wine(args) if args.wine_prefix else Linux(args)
+        self.root = self.target.root
         os.makedirs(args.out, exist_ok=True)
-        env = dict(os.environ, QT_QPA_PLATFORM="offscreen", ASAN_OPTIONS="detect_leaks=0")
-        env["XDG_RUNTIME_DIR"] = self.private_folder("runtime")
-        self.photos = Photos(args.photos, env)
-        self.suppressions = os.path.join(self.root, "leaks.supp")
-        with open(self.suppressions, "wb") as out:
-            for part in args.suppressions:
-                out.write(read(part) + b"\n")
+        self.photos = Photos(self.target, self.target.photo_environment(self.private_folder))
+
+    def path(self, path):
+        """A path as the program sees it."""
+        return self.target.path(path)
+
+    def settings(self, lines):
+        """Settings.ini's bytes as the program writes them."""
+        return crlf(lines, self.target.encoding)
 
     def private_folder(self, name):
         path = os.path.join(self.root, name)
@@ -118,21 +126,30 @@ class Scenario:
     def start(self, session, program_folder, cwd, tag, **env):
         """Starts the copied program the way a person does, from a folder of their choice."""
         program = session.start_program(
-            [os.path.join(program_folder, "lunetra")], cwd,
+            self.target.command(program_folder), cwd,
             os.path.join(self.args.out, f"lunetra-{tag}.log"),
             LUNETRA_REPORT_READY="1",
-            XDG_RUNTIME_DIR=self.private_folder(f"runtime-{tag}"),
-            ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:detect_odr_violation=0",
-            LSAN_OPTIONS=f"suppressions={self.suppressions}:print_suppressions=0",
-            UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1",
+            **self.target.environment(self.private_folder, tag),
             **env)
         self.programs.append(program)
         return program
 
+    @contextlib.contextmanager
+    def session(self, name, **options):
+        """A private desktop. On wine the prefix's processes end before it and with it: wine's
+        desktop process, which the first program started (a photo maker with no display), holds
+        the display for every program after it."""
+        self.target.session_ended()
+        try:
+            with XSession(self.private_folder(name), **options) as session:
+                yield session
+        finally:
+            self.target.session_ended()
+
     def program_folder(self, name, settings=None):
-        """A program folder of its own: a copy of the built executable, and its Settings.ini."""
+        """A program folder of its own: a copy of the built program, and its Settings.ini."""
         folder = self.private_folder(name)
-        shutil.copy2(self.args.program, os.path.join(folder, "lunetra"))
+        self.target.install(folder)
         if settings is not None:
             with open(os.path.join(folder, "Settings.ini"), "wb") as f:
                 f.write(settings)
@@ -169,26 +186,30 @@ class Scenario:
 
     def first_start(self):
         """No Settings.ini: the folder picker comes first, and the path is typed in."""
-        headshots = self.private_folder("first/headshots")
+        headshots = self.private_folder("first/" + self.target.typed_folder)
         photos = self.private_folder("first/new")
         self.photos.make(os.path.join(photos, "anna.jpg"), 300, 400)
         folder = self.program_folder("first/program")
         settings = os.path.join(folder, "Settings.ini")
-        with XSession(self.private_folder("first/x")) as session:
+        pickers = self.target.picker_titles(PICKER_TITLE)
+        with self.session("first/x") as session:
             program = self.start(session, folder, photos, "first-start")
 
             @self.step("first start: the folder picker asks, the typed folder is stored")
             def _():
-                picker = session.wait_for_window(program.pid, PICKER_TITLE, START_TIMEOUT)
+                picker = wait_for(
+                    lambda: next((w for t in pickers for w in session.find_windows(program.pid, t)),
+                                 None), START_TIMEOUT, f"the folder picker {pickers[0]!r}")
                 session.activate(picker)
                 session.key("ctrl+a")
-                session.type_text(headshots)
+                session.type_text(self.path(headshots))
                 session.key("Return")
                 window = session.wait_for_window(program.pid, TITLE, START_TIMEOUT)
                 program.wait_for_line("lunetra: ready", START_TIMEOUT)
-                if session.find_windows(program.pid, PICKER_TITLE):
+                if any(session.find_windows(program.pid, t) for t in pickers):
                     raise Failure("the folder picker is still open beside the window")
-                expected = crlf(["[Main]", f"HeadshotFolder={headshots}", "AskOnDelete=-1"])
+                expected = self.settings(
+                    ["[Main]", f"HeadshotFolder={self.path(headshots)}", "AskOnDelete=-1"])
                 wait_for(lambda: read(settings) == expected, 5, "Settings.ini after start-up")
                 self.first_window = window
                 session.screenshot(window, os.path.join(self.args.out, "lunetra-start.png"))
@@ -196,9 +217,10 @@ class Scenario:
             @self.step("first start: closing through the window manager stores the shut-down keys")
             def _():
                 self.close_through_window_manager(session, program, self.first_window)
-                expected = crlf(["[Main]", f"HeadshotFolder={headshots}", "AskOnDelete=-1",
-                                 "NoResizeImageLeft=0", "NoResizeImageRight=0", "LastFolder=",
-                                 "CheckAlsoCopy=0"])
+                expected = self.settings(
+                    ["[Main]", f"HeadshotFolder={self.path(headshots)}", "AskOnDelete=-1",
+                     "NoResizeImageLeft=0", "NoResizeImageRight=0", "LastFolder=",
+                     "CheckAlsoCopy=0"])
                 got = read(settings)
                 if got != expected:
                     raise Failure(f"Settings.ini after closing:\n{got!r}\nexpected:\n{expected!r}")
@@ -207,7 +229,7 @@ class Scenario:
         """A stored Settings.ini, and a day's work: show, replace, delete, F5, remove identical,
         edit, close."""
         base = self.private_folder("work")
-        heads = self.private_folder("work/headshots")
+        heads = self.private_folder("work/Porträts")
         photos = self.private_folder("work/new photos")  # a blank in the path on purpose
         extra = self.private_folder("work/also here")
         mk = self.photos.make
@@ -228,17 +250,19 @@ class Scenario:
         shutil.copyfile(os.path.join(photos, "bert.jpg"), os.path.join(heads, "bert.jpg"))
         old["bert.jpg"] = new["bert.jpg"]
 
-        # The image editor: a script that writes down the arguments it was given.
-        editor = os.path.join(base, "editor.sh")
-        editor_log = os.path.join(base, "editor-arguments.txt")
-        with open(editor, "w") as f:
-            f.write(f"#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '{editor_log}.part'\n"
-                    f"mv '{editor_log}.part' '{editor_log}'\n")
-        os.chmod(editor, 0o755)
+        # The image editor: the stand-in program, in a folder with a blank in its name, which
+        # writes down the arguments it was given (NUL-terminated) into "arguments" in `base`.
+        editor = os.path.join(self.private_folder("work/my programs"),
+                              "image editor" + self.target.program_suffix)
+        shutil.copy2(self.args.stand_in, editor)
+        editor_log = os.path.join(base, "arguments")
+        with open(os.path.join(base, "release"), "wb"):
+            pass
 
-        stored = ["[Main]", f"HeadshotFolder={heads}", "AskOnDelete=1", f"ImageEditor={editor}",
-                  f"AdditionalCopyFolder={extra}", "CheckAlsoCopy=1", f"LastFolder={photos}"]
-        folder = self.program_folder("work/program", crlf(stored))
+        stored = ["[Main]", f"HeadshotFolder={self.path(heads)}", "AskOnDelete=1",
+                  f"ImageEditor={self.path(editor)}", f"AdditionalCopyFolder={self.path(extra)}",
+                  "CheckAlsoCopy=1", f"LastFolder={self.path(photos)}"]
+        folder = self.program_folder("work/program", self.settings(stored))
         settings = os.path.join(folder, "Settings.ini")
         after_start = [line if line != "AskOnDelete=1" else "AskOnDelete=-1" for line in stored]
 
@@ -252,8 +276,9 @@ class Scenario:
                     return {k: f"{len(v)} bytes" for k, v in d.items()}
                 raise Failure(f"{what}: found {describe(got)}, expected {describe(expected)}")
 
-        with XSession(self.private_folder("work/x")) as session:
-            program = self.start(session, folder, base, "work")
+        with self.session("work/x") as session:
+            program = self.start(session, folder, base, "work",
+                                 LUNETRA_STAND_IN_FOLDER=self.path(base))
             state = {}
 
             @self.step("stored settings: the window opens on the last folder, no question asked")
@@ -264,7 +289,7 @@ class Scenario:
                     raise Failure("the folder picker came up although the folder exists")
                 self.expect_no_error_box(session, program)
                 got = read(settings)
-                if got != crlf(after_start):
+                if got != self.settings(after_start):
                     raise Failure(f"Settings.ini after start-up:\n{got!r}")
                 session.activate(window)
                 state["window"] = window
@@ -355,8 +380,8 @@ class Scenario:
                 wait_for(lambda: os.path.exists(editor_log), 10, "the editor to be started")
                 got = read(editor_log).decode()
                 shown = sorted(new)[0]
-                if got != os.path.join(photos, shown) + "\n":
-                    raise Failure(f"the editor got the arguments {got.splitlines()!r}")
+                if got != self.path(os.path.join(photos, shown)) + "\0":
+                    raise Failure(f"the editor got the arguments {got.split(chr(0))!r}")
                 self.expect_no_error_box(session, program)
 
             @self.step("closing through the window manager stores the shut-down keys")
@@ -364,9 +389,9 @@ class Scenario:
                 self.close_through_window_manager(session, program, state["window"])
                 expected = after_start + ["NoResizeImageLeft=0", "NoResizeImageRight=0"]
                 got = read(settings)
-                if got != crlf(expected):
+                if got != self.settings(expected):
                     raise Failure(f"Settings.ini after closing:\n{got!r}\n"
-                                  f"expected:\n{crlf(expected)!r}")
+                                  f"expected:\n{self.settings(expected)!r}")
                 expect_files(heads, old, "the headshots at the end")
                 expect_files(photos, new, "the new photos at the end")
 
@@ -376,11 +401,13 @@ class Scenario:
         photos = self.private_folder("scaled/new")
         self.photos.make(os.path.join(photos, "anna.jpg"), 600, 800, 6, 2)
         self.photos.make(os.path.join(heads, "anna.jpg"), 360, 480, 1, 1)
-        folder = self.program_folder("scaled/program", crlf(
-            ["[Main]", f"HeadshotFolder={heads}", "AskOnDelete=-1", f"LastFolder={photos}"]))
+        folder = self.program_folder("scaled/program", self.settings(
+            ["[Main]", f"HeadshotFolder={self.path(heads)}", "AskOnDelete=-1",
+             f"LastFolder={self.path(photos)}"]))
+        scale = self.target.scaled(2)
         # Twice the pixels need a screen that holds the doubled window.
-        with XSession(self.private_folder("scaled/x"), screen="2560x1600x24") as session:
-            program = self.start(session, folder, photos, "scaled", QT_SCALE_FACTOR="2")
+        with self.session("scaled/x", screen="2560x1600x24") as session:
+            program = self.start(session, folder, photos, "scaled", **scale)
             state = {}
 
             @self.step("200 %: the window opens")
@@ -413,8 +440,7 @@ class Scenario:
         finally:
             for program in self.programs:
                 program.stop()
-            if not self.args.keep:
-                shutil.rmtree(self.root, ignore_errors=True)
+            self.target.close(keep=self.args.keep)
         print(f"\n{len(self.passed)} steps passed; screenshots in {self.args.out}")
         if self.skipped:
             print(f"{len(self.skipped)} steps wait for features still being built "
@@ -423,8 +449,13 @@ class Scenario:
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--program", required=True, help="the built lunetra executable")
+    parser.add_argument("--program", required=True,
+                        help="the built lunetra executable; with --wine, the program folder")
     parser.add_argument("--photos", required=True, help="the lunetra_demo_photos generator")
+    parser.add_argument("--stand-in", required=True,
+                        help="the stand-in program (lunetra_stand_in), as the image editor")
+    parser.add_argument("--wine", dest="wine_prefix", metavar="PREFIX",
+                        help="run the Windows program under wine in this prefix")
     parser.add_argument("--out", required=True, help="folder for screenshots and logs")
     parser.add_argument("--suppressions", action="append", default=[],
                         help="LeakSanitizer suppression files (for system libraries)")

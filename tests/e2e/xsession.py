@@ -64,21 +64,36 @@ OPENBOX_RC = """<?xml version="1.0" encoding="UTF-8"?>
 
 
 class Program:
-    """A started program: its standard output line by line, its standard error in a file."""
+    """A started program: its standard output line by line, its standard error in a file.
+
+    The standard output goes to a file too, read as it grows: what a Windows program under wine
+    writes to a pipe is lost."""
 
     def __init__(self, args, cwd, env, log_path):
         self.log_path = log_path
         self._log = open(log_path, "wb")
+        self._out = open(log_path + ".out", "wb")
         self.process = subprocess.Popen(
-            args, cwd=cwd, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+            args, cwd=cwd, env=env, stdin=subprocess.DEVNULL, stdout=self._out,
             stderr=self._log, preexec_fn=_die_with_parent)
         self.pid = self.process.pid
         self._lines = queue.Queue()
         threading.Thread(target=self._read, daemon=True).start()
 
     def _read(self):
-        for line in self.process.stdout:
-            self._lines.put(line.decode("utf-8", "replace").rstrip("\n"))
+        with open(self.log_path + ".out", "rb") as out:
+            pending = b""
+            while True:
+                chunk = out.readline()
+                if chunk:
+                    pending += chunk
+                    if pending.endswith(b"\n"):
+                        self._lines.put(pending.decode("utf-8", "replace").rstrip("\r\n"))
+                        pending = b""
+                elif self.process.poll() is not None:
+                    return
+                else:
+                    time.sleep(0.02)
 
     def wait_for_line(self, text, timeout):
         deadline = time.monotonic() + timeout
@@ -110,6 +125,7 @@ class Program:
                 self.process.kill()
                 self.process.wait()
         self._log.close()
+        self._out.close()
 
     def errors(self):
         with open(self.log_path, "rb") as log:
