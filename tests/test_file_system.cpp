@@ -739,4 +739,30 @@ TEST_F(FileSystem, ListFilesGivesTheFilesOfOneKindSortedLetterCaseAside) {
     EXPECT_THROW(files::ListFiles(temp.file("gone"), ".jpg"), fs::filesystem_error);
 }
 
+// Beyond the 260 characters that Windows once allowed a path (Lunetra.exe declares itself
+// long-path aware, and every call takes the wide path): a photo copied over its headshot,
+// compared, listed, read, its settings written, and deleted.
+TEST_F(FileSystem, APathOfThreeHundredCharactersWorksLikeAnyOther) {
+    std::string folder = temp.path();
+    while (folder.size() < 300) {
+        folder = files::JoinPath(folder, "a folder name of forty letters, or more");
+    }
+    fs::create_directories(files::ToPath(folder));
+    const std::string fresh = files::JoinPath(folder, "new.jpg");
+    const std::string old = files::JoinPath(folder, "old.jpg");
+    ASSERT_GT(old.size(), 300u);
+    files::WriteFileAtomically(fresh, "the new photo");
+    files::WriteFileAtomically(old, "the old photo");
+
+    files::CopyFile(fresh, old);
+    EXPECT_EQ(files::ReadWholeFile(old, 100), "the new photo");
+    EXPECT_TRUE(files::SameContents(fresh, old));
+    EXPECT_FALSE(files::SameFile(fresh, old));
+    EXPECT_EQ(files::ListFiles(folder, ".jpg"), (std::vector<std::string>{"new.jpg", "old.jpg"}));
+    EXPECT_TRUE(files::FolderTakesNewFiles(folder));
+    files::DeleteFile(old);
+    EXPECT_FALSE(files::FileExists(old));
+    EXPECT_TRUE(files::FileExists(fresh));
+}
+
 }  // namespace

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Everything Windows, tested here under wine: the Qt kit (built once per machine), Lunetra.exe and
 # its program folder (checked by its import tables), the zip and the installer, the zip's
-# Lunetra.exe started on a private X server, the installer and uninstaller run silently, and the
-# plain C++ rooms' tests cross-built and run under wine.
+# Lunetra.exe started on a private X server, the installer, the installed program and the
+# uninstaller, every test program cross-built and run under wine (the window tests on Qt's
+# offscreen platform), and the end-to-end scenario on the program folder's Lunetra.exe.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD

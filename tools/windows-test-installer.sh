@@ -70,8 +70,63 @@ fi
 echo "windows-test-installer: installed $(find "$installed" -type f | wc -l) files" \
     "($(du -sh "$installed" | cut -f1)), the shortcut and the uninstall entry"
 
-# Started from where it was installed. Under wine the program folder is writable, so the
-# settings go beside Lunetra.exe, as the user's own file that the uninstaller must leave.
+# Started from where it was installed, as on Windows, where a user may not write under Program
+# Files: the folder takes no new file (immutable, which stops root too; without write
+# permission otherwise). Lunetra says once that the settings are kept in the user's folder,
+# asks for the headshot folder, and keeps Settings.ini in %LOCALAPPDATA%\Lunetra.
+own="$WINEPREFIX/drive_c/users/$(id -un)/AppData/Local/Lunetra/Settings.ini"
+mkdir -p "$WINEPREFIX/drive_c/Photos/Headshots"
+locked=
+unlock() {
+    case $locked in
+        chattr) chattr -i "$installed" 2>/dev/null || true ;;
+        chmod) chmod u+w "$installed" 2>/dev/null || true ;;
+    esac
+}
+trap 'unlock; x_stop' EXIT
+if chattr +i "$installed" 2>/dev/null; then
+    locked=chattr
+elif [ "$(id -u)" -ne 0 ] && chmod a-w "$installed"; then
+    locked=chmod
+fi
+if [ -z "$locked" ]; then
+    echo "windows-test-installer: SKIPPED the settings in the user's folder: neither chattr nor" \
+        "the permissions can keep root from writing into the program folder here"
+else
+    log=$work/lunetra-user-settings.log
+    LUNETRA_REPORT_READY=1 wine_run 180 'C:\Program Files\Lunetra\Lunetra.exe' >"$log" 2>&1 &
+    pid=$!
+    answered() {
+        local window
+        window=$(x_window "$1") || return 1
+        xdotool windowactivate --sync "$window" && shift && xdotool "$@"
+    }
+    wait_for 120 "the message about the settings' place" answered Lunetra \
+        key --clearmodifiers Return || fault "Lunetra did not say where the settings go"
+    wait_for 60 "the folder picker" answered "Select Folder" type --delay 8 'C:\Photos\Headshots' ||
+        fault "Lunetra did not ask for the headshot folder"
+    xdotool key --clearmodifiers Return
+    wait_for 60 "the window to be painted" grep -q '^lunetra: ready' "$log" || true
+    window=$(x_window "Lunetra v$version") || true
+    [ -n "$window" ] && xdotool windowactivate --sync "$window" key --clearmodifiers alt+F4
+    code=0
+    wait "$pid" || code=$?
+    wine_wait
+    unlock
+    [ "$code" -eq 0 ] || fault "the installed Lunetra.exe ended with code $code: $(cat "$log")"
+    [ ! -e "$installed/Settings.ini" ] || fault "Settings.ini was made in the program folder"
+    printf '%s\r\n' '[Main]' 'HeadshotFolder=C:\Photos\Headshots' AskOnDelete=-1 \
+        NoResizeImageLeft=0 NoResizeImageRight=0 LastFolder= >"$work/expected.ini"
+    printf 'CheckAlsoCopy=0' >>"$work/expected.ini"
+    cmp -s "$work/expected.ini" "$own" ||
+        fault "the settings are not in $own as expected: $(cat -A "$own" 2>&1)"
+    [ "$faults" -eq 0 ] || exit 1
+    echo "windows-test-installer: under a program folder that takes no new file, the settings" \
+        "went to %LOCALAPPDATA%\\Lunetra\\Settings.ini"
+fi
+
+# Where the program folder is writable (as it is under wine), the settings go beside
+# Lunetra.exe, as the user's own file that the uninstaller must leave.
 lunetra_sample "$WINEPREFIX/drive_c/Photos" 'C:\Photos' >"$installed/Settings.ini"
 lunetra_show 'C:\Program Files\Lunetra\Lunetra.exe' "Lunetra v$version" "$work/window.png" \
     "$work/lunetra.log"
@@ -91,5 +146,6 @@ done < <(cd "$folder" && find . -type f -printf '%P\n')
 [ -z "$(registry_values)" ] || fault "the uninstaller left the uninstall entry"
 grep -q '^CheckAlsoCopy=0' "$installed/Settings.ini" 2>/dev/null ||
     fault "the uninstaller removed the user's Settings.ini"
+[ -z "$locked" ] || [ -f "$own" ] || fault "the uninstaller removed the settings in $own"
 [ "$faults" -eq 0 ] || exit 1
-echo "windows-test-installer: the uninstaller removed all it installed and left Settings.ini"
+echo "windows-test-installer: the uninstaller removed all it installed and left the settings"
