@@ -84,6 +84,7 @@ class Scenario:
         self.skipped = []
         self.passed = []
         self.target = Wine(args) if args.wine_prefix else Linux(args)
+        self.current_session = None
         self.root = self.target.root
         os.makedirs(args.out, exist_ok=True)
         self.photos = Photos(self.target, self.target.photo_environment(self.private_folder))
@@ -117,6 +118,7 @@ class Scenario:
             try:
                 body()
             except Failure as failure:
+                self.screenshot_of_failure()
                 raise Failure(f"{name}: {failure}") from None
             self.passed.append(name)
             print(f"ok    {name}  ({time.monotonic() - started:.1f} s)", flush=True)
@@ -142,9 +144,20 @@ class Scenario:
         self.target.session_ended()
         try:
             with XSession(self.private_folder(name), **options) as session:
+                self.current_session = session
                 yield session
         finally:
+            self.current_session = None
             self.target.session_ended()
+
+    def screenshot_of_failure(self):
+        """The whole screen as it was when a step failed, for a person to look at."""
+        if self.current_session is not None:
+            try:
+                self.current_session.screenshot(
+                    "root", os.path.join(self.args.out, "failure.png"), frame=False)
+            except Failure:
+                pass
 
     def program_folder(self, name, settings=None):
         """A program folder of its own: a copy of the built program, and its Settings.ini."""
@@ -186,7 +199,9 @@ class Scenario:
 
     def first_start(self):
         """No Settings.ini: the folder picker comes first, and the path is typed in."""
-        headshots = self.private_folder("first/" + self.target.typed_folder)
+        # Plain ASCII: xdotool's letters beyond it reach the dialog only now and then, as it
+        # remaps a key for each of them (the daily work's stored folders go beyond it).
+        headshots = self.private_folder("first/headshots")
         photos = self.private_folder("first/new")
         self.photos.make(os.path.join(photos, "anna.jpg"), 300, 400)
         folder = self.program_folder("first/program")
@@ -229,6 +244,7 @@ class Scenario:
         """A stored Settings.ini, and a day's work: show, replace, delete, F5, remove identical,
         edit, close."""
         base = self.private_folder("work")
+        # Beyond ASCII: in Settings.ini as UTF-8 on Linux, in the ANSI code page on Windows.
         heads = self.private_folder("work/Porträts")
         photos = self.private_folder("work/new photos")  # a blank in the path on purpose
         extra = self.private_folder("work/also here")

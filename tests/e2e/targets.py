@@ -17,9 +17,6 @@ class Linux:
     executable = "lunetra"
     program_suffix = ""
     encoding = "utf-8"
-    # The folder typed into the folder picker: plain ASCII, as xdotool's letters beyond it do not
-    # reach Qt's dialog under Xvfb (stored folders beyond ASCII are tested).
-    typed_folder = "headshots"
 
     def __init__(self, args):
         self.args = args
@@ -77,8 +74,6 @@ class Wine:
     program_suffix = ".exe"
     # Wine's ANSI code page where the host's locale is C.UTF-8.
     encoding = "cp1252"
-    # Typed into Windows' folder dialog, and stored in the ANSI code page.
-    typed_folder = "Köpfe"
 
     def __init__(self, args):
         self.args = args
