@@ -183,12 +183,19 @@ Picture LoadPicture(const QString& path, const PictureRequest& request) {
 
     QRect region(QPoint(0, 0), upright);
     if (request.width > 0) {
+        int width = request.width;
+        if (request.height > 0) {
+            const double across =
+                static_cast<double>(request.height) * upright.width() / upright.height();
+            width = std::max(
+                1, std::min({width, upright.width(), static_cast<int>(std::lround(across))}));
+        }
         // The reader decodes at the smallest DCT scale that still covers this size and
         // smooth-scales the rest; the size is asked for in the stored orientation.
         const int height =
-            std::max(1, static_cast<int>(std::lround(static_cast<double>(request.width) *
+            std::max(1, static_cast<int>(std::lround(static_cast<double>(width) *
                                                      upright.height() / upright.width())));
-        const QSize target(request.width, height);
+        const QSize target(width, height);
         reader.setScaledSize(TurnsByQuarter(transformation) ? target.transposed() : target);
     } else {
         if (!request.region.isEmpty()) {
