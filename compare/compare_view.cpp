@@ -300,11 +300,12 @@ void CompareView::learnSizes() {
                 }
             }
         }
-        if (side_file.size.isValid() && !side_file.detailError) {
-            const pictures::Picture* full = renditions_.find(
-                side_file.path, LevelRequest(side_file.size, FullLevel(side_file.size)));
-            if (full != nullptr && full->image.isNull()) {
-                side_file.detailError = full->error;
+        for (int level = side_file.size.isValid() ? FullLevel(side_file.size) : kCoarsestLevel + 1;
+             level <= kCoarsestLevel && !side_file.detailError; ++level) {
+            const pictures::Picture* detail =
+                renditions_.find(side_file.path, LevelRequest(side_file.size, level));
+            if (detail != nullptr && detail->image.isNull()) {
+                side_file.detailError = detail->error;
             }
         }
     }
@@ -327,23 +328,23 @@ std::vector<Renditions::Wanted> CompareView::wantedNow() const {
             continue;
         }
         wanted.push_back({side_file.path, screen, Renditions::Urgency::Screen});
-        if (!side_file.size.isValid() || side_file.error) {
+        const pictures::Picture* first = renditions_.find(side_file.path, screen);
+        if (first == nullptr || first->image.isNull() || !side_file.size.isValid()) {
             continue;
         }
-        // Full resolution always, so that zooming in finds it; a level between when the zoom
-        // needs more than the first frame's rendition has, and less than full resolution.
-        const int full = FullLevel(side_file.size);
-        const pictures::Picture* first = renditions_.find(side_file.path, screen);
+        // More than the first frame's rendition only when the zoom needs more pixels than it
+        // has: the level that has enough, and the finer ones already decoded, which are sharp
+        // meanwhile. Fitted photos decode nothing more.
         const double needed = zoom_.devicePixelsPerPixel(side);
-        const double firstHas =
-            first != nullptr ? double(first->image.width()) / side_file.size.width() : 0;
-        const int level = LevelFor(needed, full);
-        if (first != nullptr && level != full && needed > firstHas / kEnough) {
-            detail.insert(detail.begin(), {side_file.path, LevelRequest(side_file.size, level),
-                                           Renditions::Urgency::Detail});
+        const double firstHas = double(first->image.width()) / side_file.size.width();
+        const int full = FullLevel(side_file.size);
+        const int level = needed > firstHas / kEnough ? LevelFor(needed, full) : kCoarsestLevel + 1;
+        for (int finer = full; finer <= std::min(level, kCoarsestLevel); ++finer) {
+            const pictures::PictureRequest request = LevelRequest(side_file.size, finer);
+            if (finer == level || renditions_.find(side_file.path, request) != nullptr) {
+                detail.push_back({side_file.path, request, Renditions::Urgency::Detail});
+            }
         }
-        detail.push_back(
-            {side_file.path, LevelRequest(side_file.size, full), Renditions::Urgency::Detail});
     }
     wanted.insert(wanted.end(), detail.begin(), detail.end());
     for (const ComparePair& neighbour : neighbours_) {

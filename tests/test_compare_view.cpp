@@ -345,8 +345,11 @@ TEST_F(CompareViewTest, UprightAtOnceAndSharpOnceTheFullResolutionArrives) {
     EXPECT_EQ(zoom.photo(Side::New).width, 1600);
     EXPECT_TRUE(v.labelCompareNew->text().contains("1600 x 2400"))
         << qPrintable(v.labelCompareNew->text());
-    // Fitted, a rendition about the size shown is drawn, not the whole photo scaled down.
+    // Fitted, a rendition about the size shown is drawn, not the whole photo scaled down, and
+    // nothing larger is decoded.
     EXPECT_LT(v.picCompare->lastFrame().drawn[1].width(), 1600);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return v.renditions().decodesUnderWay() == 0; }, kWait));
+    EXPECT_LT(v.renditions().bytesHeld(), 1600 * 2400 * 4);
 
     const QImage shown = v.picCompare->grab().toImage();
     const compare::Rect placed = zoom.placement(Side::New);
@@ -387,7 +390,11 @@ TEST_F(CompareViewTest, SteppingOnDropsThePairsLeftAndTellsAPhotoThatCannotBeSho
     w.ShowCompareView();
     CompareView& v = view();
     ASSERT_TRUE(waitForFirstFrame());
+    // At 1:1 every pair is decoded at full resolution too.
+    QTest::keyClick(&v, Qt::Key_1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return v.picCompare->shown(Side::New).full; }, kWait));
     QTest::keyClick(&v, Qt::Key_Down);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return v.picCompare->shown(Side::New).full; }, kWait));
     QTest::keyClick(&v, Qt::Key_Down);
     EXPECT_EQ(v.pair().newImage, newImage("c.jpg"));
     ASSERT_TRUE(
@@ -404,6 +411,7 @@ TEST_F(CompareViewTest, SteppingOnDropsThePairsLeftAndTellsAPhotoThatCannotBeSho
     // Only the pair shown (at full resolution) and its neighbour's first frame are held: the
     // pairs stepped past went, a.jpg's and b.jpg's full resolution among them.
     EXPECT_TRUE(QTest::qWaitFor([&] { return v.renditions().decodesUnderWay() == 0; }, kWait));
+    EXPECT_TRUE(v.picCompare->shown(Side::New).full);
     EXPECT_LT(v.renditions().bytesHeld(), 2 * (1200 * 900 * 4) + (4 << 20));
     QTest::keyClick(&v, Qt::Key_Escape);
     // Closing on the damaged photo's neighbour shows that one; no message was needed.
