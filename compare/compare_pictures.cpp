@@ -1,8 +1,10 @@
 #include "compare/compare_pictures.h"
 
+#include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
+#include <cmath>
 
 namespace compare {
 
@@ -31,8 +33,24 @@ void ComparePictures::setShown(Side side, Shown shown) {
 }
 
 void ComparePictures::paintEvent(QPaintEvent* /*event*/) {
+    QElapsedTimer painting;
+    painting.start();
     QPainter painter(this);
-    painter.fillRect(rect(), kBackground);
+    // The background only where no photo covers it: at 1:1 and closer that is the gap alone,
+    // and filling the whole area first would write every pixel twice.
+    QRegion background(rect());
+    for (const Side side : kSides) {
+        if (!shown_[static_cast<int>(side)].image.isNull() && !zoom_.photo(side).isEmpty()) {
+            const Rect target = zoom_.visibleTarget(side);
+            const int left = static_cast<int>(std::ceil(target.x));
+            const int top = static_cast<int>(std::ceil(target.y));
+            background -= QRect(left, top, static_cast<int>(std::floor(target.right())) - left,
+                                static_cast<int>(std::floor(target.bottom())) - top);
+        }
+    }
+    for (const QRect& part : background) {
+        painter.fillRect(part, kBackground);
+    }
     for (const Side side : kSides) {
         drawSide(painter, side);
     }
@@ -44,6 +62,7 @@ void ComparePictures::paintEvent(QPaintEvent* /*event*/) {
         painter.fillRect(QRectF(x - 1, 0, 2, height()), Qt::white);
     }
     ++frame_.number;
+    frame_.paintNanoseconds = painting.nsecsElapsed();
 }
 
 void ComparePictures::drawSide(QPainter& painter, Side side) {

@@ -27,6 +27,7 @@ public:
     struct Frame {
         int number = 0;
         std::array<QSize, 2> drawn{};  // the size of the rendition drawn of each side
+        qint64 paintNanoseconds = 0;   // how long drawing it took
     };
 
     ComparePictures(const CompareZoom& zoom, QWidget* parent);

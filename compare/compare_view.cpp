@@ -2,11 +2,11 @@
 
 #include <QCloseEvent>
 #include <QDateTime>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLocale>
+#include <QPalette>
+#include <QResizeEvent>
 #include <QScreen>
-#include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
 
@@ -117,19 +117,19 @@ CompareView::CompareView(QWidget* parent) : QWidget(parent, Qt::Window) {
     setAccessibleName(QStringLiteral("Compare view"));
     setWindowModality(Qt::WindowModal);
     setFocusPolicy(Qt::StrongFocus);
-    setStyleSheet(
-        QStringLiteral("#frmCompare { background: #202020; }"
-                       "QLabel { color: #e4e4e4; }"
-                       "#labelCompareHelp { background: rgba(16, 16, 16, 230);"
-                       " border: 1px solid #606060; padding: 12px; }"));
+    // Dark around the photos, so that the eye judges them and not the frame. A palette, not a
+    // style sheet: the labels change at every step and zoom, and style sheets slow their drawing.
+    QPalette dark = palette();
+    dark.setColor(QPalette::Window, QColor(0x20, 0x20, 0x20));
+    dark.setColor(QPalette::WindowText, QColor(0xe4, 0xe4, 0xe4));
+    setPalette(dark);
+    setAutoFillBackground(true);
 
     labelCompareExisting = new QLabel(this);
     labelCompareExisting->setObjectName(QStringLiteral("labelCompareExisting"));
     labelCompareNew = new QLabel(this);
     labelCompareNew->setObjectName(QStringLiteral("labelCompareNew"));
     for (QLabel* label : {labelCompareExisting, labelCompareNew}) {
-        // A long file name is cut rather than pushing the other half aside.
-        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         label->setTextFormat(Qt::PlainText);
     }
     cbCompareHelp = new QToolButton(this);
@@ -145,11 +145,9 @@ CompareView::CompareView(QWidget* parent) : QWidget(parent, Qt::Window) {
     picCompare->setObjectName(QStringLiteral("picCompare"));
     picCompare->setAccessibleName(QStringLiteral("The headshot and the new photo"));
     picCompare->setToolTip(KeysText());
-    picCompare->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 
     labelCompareStatus = new QLabel(this);
     labelCompareStatus->setObjectName(QStringLiteral("labelCompareStatus"));
-    labelCompareStatus->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
     labelCompareHelp = new QLabel(picCompare);
     labelCompareHelp->setObjectName(QStringLiteral("labelCompareHelp"));
@@ -161,22 +159,11 @@ CompareView::CompareView(QWidget* parent) : QWidget(parent, Qt::Window) {
     }
     labelCompareHelp->setText(table + QStringLiteral("</table>"));
     labelCompareHelp->setAccessibleName(QStringLiteral("Keys of the compare view"));
+    // Only this overlay is drawn with a style sheet: it is shown seldom, over the photos.
+    labelCompareHelp->setStyleSheet(QStringLiteral(
+        "QLabel { color: #e4e4e4; background: rgba(16, 16, 16, 230); border: 1px solid #606060;"
+        " padding: 12px; }"));
     labelCompareHelp->hide();
-
-    auto* top = new QHBoxLayout;
-    top->setContentsMargins(8, 4, 8, 4);
-    top->addWidget(labelCompareExisting, 1);
-    top->addWidget(labelCompareNew, 1);
-    top->addWidget(cbCompareHelp);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addLayout(top);
-    column->addWidget(picCompare, 1);
-    auto* bottom = new QHBoxLayout;
-    bottom->setContentsMargins(8, 4, 8, 4);
-    bottom->addWidget(labelCompareStatus);
-    column->addLayout(bottom);
 
     connect(cbCompareHelp, &QToolButton::toggled, this, [this](bool on) {
         labelCompareHelp->setVisible(on);
@@ -233,6 +220,32 @@ QString CompareView::KeysText() {
     return lines.join(u'\n');
 }
 
+void CompareView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeControls();
+}
+
+void CompareView::placeControls() {
+    // Placed by hand and fixed in size: a label whose text changes at every step and zoom then
+    // never lays the window out again.
+    constexpr int kMargin = 8;
+    const int line = fontMetrics().height() + kMargin;
+    const QSize help = cbCompareHelp->sizeHint();
+    const int top = std::max(line, help.height() + 4);
+    const int across = width();
+    cbCompareHelp->setGeometry(across - help.width() - 4, (top - help.height()) / 2, help.width(),
+                               help.height());
+    picCompare->setGeometry(0, top, across, std::max(1, height() - top - line));
+    // Each side's label over its own half.
+    const int half = static_cast<int>((across - kPaneGap) / 2);
+    labelCompareExisting->move(kMargin, 0);
+    labelCompareExisting->setFixedSize(std::max(1, half - 2 * kMargin), top);
+    labelCompareNew->move(across - half + kMargin, 0);
+    labelCompareNew->setFixedSize(std::max(1, half - 3 * kMargin - help.width()), top);
+    labelCompareStatus->move(kMargin, height() - line);
+    labelCompareStatus->setFixedSize(std::max(1, across - 2 * kMargin), line);
+}
+
 void CompareView::open(QWidget* over) {
     if (over != nullptr && over->screen() != nullptr) {
         setScreen(over->screen());
@@ -245,7 +258,7 @@ void CompareView::open(QWidget* over) {
     } else {
         showMaximized();
     }
-    layout()->activate();
+    placeControls();
     raise();
     activateWindow();
     setFocus(Qt::OtherFocusReason);
@@ -381,8 +394,10 @@ ComparePictures::Shown CompareView::shownFor(Side side) const {
     for (int level = FullLevel(side_file.size); level <= kCoarsestLevel; ++level) {
         decoded.push_back(renditions_.find(side_file.path, LevelRequest(side_file.size, level)));
     }
-    // The smallest rendition that has all the pixels needed, or else the largest there is.
-    const double needed = zoom_.devicePixelsPerPixel(side) * kEnough;
+    // The smallest rendition that has all the pixels needed (beyond 1:1, all the photo has), or
+    // else the largest there is.
+    const double finest = 1.0 / (1 << FullLevel(side_file.size));
+    const double needed = std::min(zoom_.devicePixelsPerPixel(side), finest) * kEnough;
     const pictures::Picture* best = nullptr;
     const auto has = [&](const pictures::Picture* picture) {
         return double(picture->image.width()) / side_file.size.width();

@@ -65,8 +65,10 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void placeControls();
     struct SideFile {
         QString path;                 // empty: nothing on this side
         QString facts;                // the file's size and date, or why they cannot be read

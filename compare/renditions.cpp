@@ -10,6 +10,9 @@ Renditions::Renditions(QObject* parent) : QObject(parent) {
     // Two of each: one per side of the pair.
     screenPool_.setMaxThreadCount(2);
     detailPool_.setMaxThreadCount(2);
+    // Threads that stay: starting one takes milliseconds, which a step would wait for.
+    screenPool_.setExpiryTimeout(-1);
+    detailPool_.setExpiryTimeout(-1);
 }
 
 Renditions::~Renditions() {

@@ -66,6 +66,9 @@ void frmMain::ShowCompareView() {
         }
     }
     compareView_->open(this);
+    // The window is under the view until it closes: drawing it meanwhile (its list follows every
+    // step) would only slow the steps down.
+    setUpdatesEnabled(false);
     compareView_->showPair(PairOf(CurrentImagePath()), NeighboursOf(compareRow_, 1));
 }
 
@@ -81,6 +84,7 @@ void frmMain::CompareView_Step(int delta) {
 }
 
 void frmMain::CompareView_Closed() {
+    setUpdatesEnabled(true);
     activateWindow();
     FileListImages->setFocus(Qt::OtherFocusReason);
     // The window shows the pair the view closed on, so that what the buttons act on is what

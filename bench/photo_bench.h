@@ -1,0 +1,65 @@
+// What the picture benchmarks share: a window's services that nobody answers, timing and
+// memory figures, photo-like JPEGs of camera size, and the bare libjpeg-turbo decode that is
+// their floor.
+#pragma once
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "desktop/dialogs.h"
+#include "desktop/shell.h"
+
+namespace bench {
+
+// Nobody answers: a benchmark must never open a dialog; an error is printed and counted.
+class NoDialogs : public desktop::Dialogs {
+public:
+    int errors = 0;
+    QString pickFolder(QWidget*, const QString&) override { return {}; }
+    std::optional<QString> openFile(QWidget*, const desktop::FileOpenRequest&) override {
+        return std::nullopt;
+    }
+    bool askYesNo(QWidget*, const QString&, const QString&, desktop::MessageIcon) override {
+        return false;
+    }
+    void showError(QWidget*, const QString&, const QString& text) override;
+    void runWithProgress(QWidget*, const QString&,
+                         const std::function<void(const desktop::ProgressReport&)>& work) override;
+};
+
+class NoShell : public desktop::Shell {
+public:
+    std::optional<QString> openDocument(const QString&) override { return std::nullopt; }
+    std::optional<QString> startProgram(const QString&, const QStringList&) override {
+        return std::nullopt;
+    }
+};
+
+double Median(std::vector<double> values);
+double Percentile(std::vector<double> values, double share);
+// Milliseconds of each of `times` runs.
+std::vector<double> Repeat(int times, const std::function<void()>& run);
+// A field of /proc/self/status in kilobytes ("VmRSS:", "VmHWM:").
+long MemoryKilobytes(const char* field);
+// Runs the event loop for that long.
+void Pause(int milliseconds);
+// Runs the event loop until `done`; false after `timeoutMs`.
+bool WaitFor(const std::function<bool()>& done, int timeoutMs = 60000);
+
+// A photo-like picture: smooth shapes with fine grain, so that the decoder has as much to do
+// as with a camera's picture of a face.
+QImage PhotoLike(int width, int height, int seed);
+// Writes a PhotoLike JPEG at quality 90, with an EXIF orientation unless 0; exits on failure.
+void WritePhoto(const QString& path, int width, int height, int seed, int orientation = 0);
+
+// The DCT scale Qt's JPEG reader takes for a scaled size: the smallest picture that still
+// covers it, down to 1/8.
+int DctDenominator(QSize stored, QSize target);
+// libjpeg-turbo on its own: read the file, decode at 1/denominator into 32-bit pixels.
+void BareDecode(const QString& path, int denominator);
+
+}  // namespace bench
