@@ -43,6 +43,7 @@ def centre(left, top, width, height):
 
 
 COPY_BUTTON = centre(4920, 2040, 1575, 495)
+PICTURE_NEW = centre(7080, 480, 4000, 2000)  # the top of the right picture, whatever its height
 EDIT_BUTTON = centre(4920, 2880, 1575, 495)
 REMOVE_IDENTICALS_BUTTON = centre(11760, 6000, 1815, 495)
 FIRST_LIST_ENTRY = (11400 + 600, 480 + 150)  # well inside the first row at any font size
@@ -404,12 +405,93 @@ class Scenario:
             def _():
                 self.close_through_window_manager(session, program, state["window"])
 
+    def compare_view(self):
+        """The compare view over the real window, by keyboard and by double-click, with
+        screenshots of each of its faces."""
+        heads = self.private_folder("compare/headshots")
+        photos = self.private_folder("compare/new")
+        mk = self.photos.make
+        # anna is stored turned (EXIF 6); carl has no headshot.
+        new = {
+            "anna.jpg": mk(os.path.join(photos, "anna.jpg"), 1500, 2000, 6, 2),
+            "bert.jpg": mk(os.path.join(photos, "bert.jpg"), 1800, 2400, 1, 2),
+            "carl.jpg": mk(os.path.join(photos, "carl.jpg"), 1200, 1600, 1, 2),
+        }
+        mk(os.path.join(heads, "anna.jpg"), 900, 1200, 1, 1)
+        mk(os.path.join(heads, "bert.jpg"), 1200, 1600, 1, 1)
+        folder = self.program_folder("compare/program", crlf(
+            ["[Main]", f"HeadshotFolder={heads}", "AskOnDelete=-1", f"LastFolder={photos}"]))
+        screen = (1920, 1080)
+        with XSession(self.private_folder("compare/x"), screen="1920x1080x24") as session:
+            program = self.start(session, folder, photos, "compare")
+            state = {}
+
+            def shot(view, name):
+                return self.stable_screenshot(session, view, os.path.join(self.args.out, name),
+                                              timeout=30)
+
+            def view_of(name):
+                return session.wait_for_window(program.pid, f"Compare: {name}", 30)
+
+            @self.step("compare: Enter in the list opens the pair full screen")
+            def _():
+                window = session.wait_for_window(program.pid, TITLE, START_TIMEOUT)
+                program.wait_for_line("lunetra: ready", START_TIMEOUT)
+                state["window"] = window
+                session.activate(window)
+                session.click(window, *(twips(v, 1) for v in FIRST_LIST_ENTRY))
+                session.key("Return")
+                view = view_of("anna.jpg")
+                wait_for(lambda: session.size(view) == screen, 10, "the view to fill the screen")
+                shot(view, "lunetra-compare.png")
+                self.expect_no_error_box(session, program)
+
+            @self.step("compare: 1:1, Down to the next pair, the wipe, a pair without headshot")
+            def _():
+                session.key("1")
+                shot(view_of("anna.jpg"), "lunetra-compare-1to1.png")
+                session.key("0")
+                session.key("Down")
+                view = view_of("bert.jpg")
+                session.key("w")
+                shot(view, "lunetra-compare-wipe.png")
+                session.key("w")
+                session.key("Next")  # Page Down
+                shot(view_of("carl.jpg"), "lunetra-compare-no-headshot.png")
+                self.expect_no_error_box(session, program)
+
+            @self.step("compare: Escape goes back to the list on the pair the view closed on")
+            def _():
+                session.key("Escape")
+                session.wait_until_gone(program.pid, "Compare: carl.jpg")
+                # What the window acts on now is carl.jpg: its copy lands among the headshots.
+                session.click(state["window"], *(twips(v, 1) for v in COPY_BUTTON))
+                wait_for(lambda: os.path.exists(os.path.join(heads, "carl.jpg")), 10,
+                         "carl.jpg to be copied (the entry the view closed on)")
+                if read(os.path.join(heads, "carl.jpg")) != new["carl.jpg"]:
+                    raise Failure("the copy among the headshots is not carl.jpg")
+                self.expect_no_error_box(session, program)
+
+            @self.step("compare: a double-click on the new picture opens it, one in it closes it")
+            def _():
+                session.double_click(state["window"], *(twips(v, 1) for v in PICTURE_NEW))
+                view = view_of("carl.jpg")
+                shot(view, "lunetra-compare-again.png")
+                session.double_click(view, screen[0] * 0.7, screen[1] * 0.5)
+                session.wait_until_gone(program.pid, "Compare: carl.jpg")
+                self.expect_no_error_box(session, program)
+
+            @self.step("compare: closing through the window manager")
+            def _():
+                self.close_through_window_manager(session, program, state["window"])
+
     def run(self):
         self.programs = []
         try:
             self.first_start()
             self.daily_work()
             self.double_scale()
+            self.compare_view()
         finally:
             for program in self.programs:
                 program.stop()

@@ -241,6 +241,17 @@ class XSession:
         # (Not --sync: it waits for a movement that never comes when the pointer is there.)
         self.xdotool("mousemove", "--window", window, int(x), int(y), "click", "1")
 
+    def double_click(self, window, x, y):
+        """A real double-click at (x, y) pixels from the top left of the window's client area."""
+        self.xdotool("mousemove", "--window", window, int(x), int(y), "click", "--repeat", "2",
+                     "--delay", "60", "1")
+
+    def size(self, window):
+        """The window's size in pixels, as the X server has it."""
+        out = self.xdotool("getwindowgeometry", "--shell", window)
+        fields = dict(line.split("=", 1) for line in out.splitlines() if "=" in line)
+        return int(fields["WIDTH"]), int(fields["HEIGHT"])
+
     def key(self, *keys):
         """Real key presses to the window that has the focus."""
         self.xdotool("key", "--clearmodifiers", *keys)
