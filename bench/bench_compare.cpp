@@ -35,7 +35,7 @@ using compare::Side;
 
 constexpr int kPairs = 50;
 // What the README states for the compare view with 24-megapixel pairs.
-constexpr long kBoundMegabytes = 900;
+constexpr long kBoundMegabytes = 600;
 
 // A 1920 x 1080 screen for the offscreen platform, so that the view is the size it is on a
 // common desktop.
