@@ -6,7 +6,8 @@ BUILD_TEST := build/test
 BUILD_RELEASE := build/release
 CMAKE_GENERATOR := -G Ninja
 
-.PHONY: all deps build run test bench demo fuzz test-windows format clean
+.PHONY: all deps build run test bench demo fuzz windows-kit windows package-windows test-windows \
+	format clean install package
 
 all: build
 
@@ -27,6 +28,16 @@ build: deps $(BUILD_RELEASE)/build.ninja
 run: build
 	$(BUILD_RELEASE)/bin/lunetra
 
+# Installs into PREFIX (default /usr/local), under DESTDIR when that is set.
+PREFIX ?= /usr/local
+install: build
+	cmake --install $(BUILD_RELEASE) --prefix $(PREFIX)
+
+# The Debian package, build/release/lunetra_<version>_amd64.deb.
+package: build
+	cmake --build $(BUILD_RELEASE) -j $(JOBS)
+	cd $(BUILD_RELEASE) && cpack -G DEB
+
 test: deps $(BUILD_TEST)/build.ninja
 	cmake --build $(BUILD_TEST) -j $(JOBS)
 	cd $(BUILD_TEST) && ctest --output-on-failure -j $(JOBS) --timeout 600
@@ -44,6 +55,20 @@ fuzz:
 	CC=clang CXX=clang++ cmake -S . -B build/fuzz $(CMAKE_GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUNETRA_CORE_ONLY=ON -DLUNETRA_TESTS=OFF -DLUNETRA_FUZZ=ON
 	cmake --build build/fuzz -j $(JOBS)
 	bash fuzz/run.sh build/fuzz
+
+# Windows, cross-built with mingw-w64 against a Qt kit built once per machine (outside the
+# checkout; the first build takes a while): the kit alone, the program folder build/windows/Lunetra,
+# its zip and installer, and all of it tested under wine.
+windows-kit:
+	@bash tools/install-deps.sh windows
+	bash tools/windows-kit.sh
+
+windows:
+	@bash tools/install-deps.sh windows
+	bash tools/windows-build.sh
+
+package-windows: windows
+	bash tools/windows-package.sh
 
 test-windows:
 	@bash tools/install-deps.sh windows

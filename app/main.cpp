@@ -1,36 +1,87 @@
 // Lunetra: keeps a folder of headshots up to date from a folder of new photos.
 #include <QApplication>
+#include <QCursor>
+#include <QDir>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QThreadPool>
+#include <QTimer>
+#include <cstdio>
 
+#include "app/command_line.h"
 #include "app/ready_report.h"
 #include "desktop/dialogs.h"
 #include "desktop/shell.h"
 #include "window/main_window.h"
 
+namespace {
+
+void Print(std::FILE* stream, const QString& text) {
+    std::fputs(text.toLocal8Bit().constData(), stream);
+    std::fflush(stream);
+}
+
+QString SettingsRule() {
+    const QString userFolder = QDir::toNativeSeparators(
+        QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation));
+    return QStringLiteral(
+               "Settings are kept in Settings.ini beside the program; where the program's folder "
+               "cannot be written (an installed program), in %1.")
+        .arg(QDir::toNativeSeparators(userFolder + QStringLiteral("/Settings.ini")));
+}
+
+}  // namespace
+
 int main(int argc, char* argv[]) {
+    QCoreApplication::setApplicationName(QStringLiteral("Lunetra"));
+    // Help, version and a wrong option need no display: they are answered before Qt starts one.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments << QString::fromLocal8Bit(argv[i]);
+    }
+    const CommandLine commandLine = ParseCommandLine(arguments, SettingsRule());
+    switch (commandLine.action) {
+        case CommandLine::Action::PrintHelp:
+        case CommandLine::Action::PrintVersion:
+            Print(stdout, commandLine.text);
+            return 0;
+        case CommandLine::Action::Refuse:
+            Print(stderr, commandLine.text + u'\n');
+            return kUsageError;
+        case CommandLine::Action::Run:
+            break;
+    }
+
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Lunetra"));
+    QGuiApplication::setDesktopFileName(QStringLiteral(LUNETRA_APP_ID));
     // Loading the system's font list takes a good part of start-up; the font database may be
     // filled from any thread, so a worker does it while the window is built.
     QThreadPool::globalInstance()->start([] { QFontDatabase::families(); });
 
     desktop::QtDialogs dialogs;
     desktop::DesktopShell shell;
-    Services services{dialogs, shell, QCoreApplication::applicationDirPath()};
+    Services services{dialogs, shell, QCoreApplication::applicationDirPath(),
+                      QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)};
 
     frmMain window(services);
     window.Form_Load();
-    // Centred on the screen when it first shows.
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame = window.frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        window.move(frame.topLeft());
+    // On the screen the user is working on: the one that holds the mouse pointer.
+    const QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+    if (screen == nullptr) {
+        screen = QGuiApplication::primaryScreen();
+    }
+    if (screen != nullptr) {
+        window.PlaceOn(screen->availableGeometry());
     }
     // Tells the benchmark and the end-to-end test when the window is up (LUNETRA_REPORT_READY).
     ReadyReport readyReport(window);
     window.show();
+    if (!commandLine.path.isEmpty()) {
+        // Once the window shows, so that a message about the path has the window behind it.
+        QTimer::singleShot(0, &window,
+                           [&window, path = commandLine.path] { window.OpenPath(path); });
+    }
     return QApplication::exec();
 }

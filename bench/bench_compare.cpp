@@ -117,7 +117,7 @@ int main(int argc, char* argv[]) {
 
     NoDialogs dialogs;
     NoShell shell;
-    Services services{dialogs, shell, program};
+    Services services{dialogs, shell, program, {}};
     frmMain window(services);
     window.Form_Load();
     window.show();

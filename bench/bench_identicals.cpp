@@ -5,10 +5,13 @@
 //
 // Both runs are timed twice: warm (every file read once before) and cold (the files' pages
 // dropped from the page cache before each run). LUNETRA_BENCH_PAIRS sets the number of pairs
-// (2000), LUNETRA_BENCH_DIR the folder to work in (the temporary folder).
+// (2000), LUNETRA_BENCH_DIR the folder to work in (the temporary folder). The list's marks, which
+// compare the same pairs several at a time, are timed the same way, and jdupes (a tool made for
+// finding duplicate files) over the same folders as a peer.
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -17,11 +20,14 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench/page_cache.h"
 #include "file_actions/file_actions.h"
+#include "file_actions/pair_marks.h"
 #include "files/file_system.h"
 #include "files/paths.h"
 #include "files/same_contents.h"
@@ -85,17 +91,6 @@ void SyncToDisk(const std::string& path) {
         ::fdatasync(d);
         ::close(d);
     }
-}
-
-// Writes the file's dirty pages out and drops all its pages from the page cache.
-void DropFromCache(const std::string& path) {
-    const int d = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (d < 0) {
-        return;
-    }
-    ::fdatasync(d);
-    ::posix_fadvise(d, 0, 0, POSIX_FADV_DONTNEED);
-    ::close(d);
 }
 
 // Reads the first `bytes` bytes of the file sequentially.
@@ -185,7 +180,7 @@ public:
         for (const Pair& pair : pairs_) {
             if (pair.kind == Kind::Identical) {
                 files::CopyFile(files::JoinPath(heads_, pair.name),
-                                   files::JoinPath(fresh_, pair.name));
+                                files::JoinPath(fresh_, pair.name));
             }
         }
     }
@@ -202,7 +197,7 @@ public:
     // Brings every file into the same state before a run: written out to the disk, and then
     // either read once (warm) or dropped from the page cache (cold).
     void prepare(bool cold) const {
-        forEachFile(cold ? DropFromCache : SyncToDisk);
+        forEachFile(cold ? DropFromPageCache : SyncToDisk);
         if (cold) {
             return;
         }
@@ -253,8 +248,46 @@ public:
             for (const Pair& pair : pairs_) {
                 if (pair.kind == Kind::Identical || pair.kind == Kind::SameSizeOtherBytes) {
                     files::SameContents(files::JoinPath(heads_, pair.name),
-                                                      files::JoinPath(fresh_, pair.name));
+                                        files::JoinPath(fresh_, pair.name));
                 }
+            }
+        });
+    }
+
+    // The marks the list shows beside its entries: every pair by name and size, then by content
+    // where the sizes match, several pairs at once.
+    Run marks(bool& right) const {
+        std::vector<int> got(names_.size(), -1);
+        std::atomic<bool> stop{false};
+        const Run run = Timed([&] {
+            file_actions::MarkPairs(
+                heads_, fresh_, names_,
+                [&got](std::size_t index, file_actions::PairMark mark) {
+                    got[index] = static_cast<int>(mark);
+                },
+                stop);
+        });
+        right = true;
+        for (std::size_t i = 0; i < pairs_.size(); ++i) {
+            const file_actions::PairMark expected =
+                pairs_[i].kind == Kind::Identical       ? file_actions::PairMark::Identical
+                : pairs_[i].kind == Kind::NoCounterpart ? file_actions::PairMark::New
+                                                        : file_actions::PairMark::Replaces;
+            right &= got[i] == static_cast<int>(expected);
+        }
+        return run;
+    }
+
+    // jdupes, a tool made to find duplicate files, over the same two folders: a peer for the
+    // comparing. It looks for duplicates among all files, where the list compares same names.
+    std::optional<Run> jdupes() const {
+        if (std::system("command -v jdupes >/dev/null 2>&1") != 0) {
+            return std::nullopt;
+        }
+        const std::string command = "jdupes -q -r '" + heads_ + "' '" + fresh_ + "' >/dev/null";
+        return Timed([&command] {
+            if (std::system(command.c_str()) != 0) {
+                std::printf("jdupes failed\n");
             }
         });
     }
@@ -398,6 +431,19 @@ int main() {
                     cold ? "cold" : "warm", comparing.seconds, comparing.seconds / floor.seconds,
                     floor.seconds);
         bench.prepare(cold);
+        bool marksRight = false;
+        const Run marks = bench.marks(marksRight);
+        std::printf("%s: the list's marks %.3f s, %.2f x the read floor%s\n",
+                    cold ? "cold" : "warm", marks.seconds, marks.seconds / floor.seconds,
+                    marksRight ? "" : " (WRONG MARKS)");
+        allRight &= marksRight;
+        bench.prepare(cold);
+        const std::optional<Run> peer = bench.jdupes();
+        if (peer) {
+            std::printf("%s: jdupes on the same folders %.3f s; the marks take %.2f x its time\n",
+                        cold ? "cold" : "warm", peer->seconds, marks.seconds / peer->seconds);
+        }
+        bench.prepare(cold);
         bool right = false;
         const Run removal = bench.removal(right);
         bench.restore();
@@ -405,6 +451,10 @@ int main() {
         const Run deletions = bench.deletions();
         bench.restore();
         Report(cold ? "cold" : "warm", floor, deletions, removal, overshoot, right);
+        if (peer) {
+            std::printf("%s: the removal takes %.2f x the time jdupes takes only to find them\n",
+                        cold ? "cold" : "warm", removal.seconds / peer->seconds);
+        }
         allRight &= right;
     }
     return allRight ? 0 : 1;

@@ -1,5 +1,7 @@
 // How fast a pair of large photos is shown, against the bare decoder and the naive way, and how
 // stepping through a folder of them behaves in time and memory. Makes its own photos.
+#include <malloc.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -7,12 +9,17 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QTemporaryDir>
+#include <QThread>
 #include <algorithm>
-#include <cstdio>
+#include <cmath>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <thread>
 #include <vector>
 
+#include "bench/page_cache.h"
 #include "bench/photo_bench.h"
 #include "window/main_window.h"
 
@@ -20,11 +27,32 @@ namespace {
 
 using namespace bench;
 
+// The JPEG with a comment segment (COM) right after its start: the same picture in bytes of
+// their own.
+QByteArray WithComment(const QByteArray& jpeg, const QByteArray& comment) {
+    QByteArray segment("\xff\xfe", 2);
+    const qsizetype length = comment.size() + 2;
+    segment.append(static_cast<char>(length >> 8)).append(static_cast<char>(length & 0xff));
+    return jpeg.left(2) + segment + comment + jpeg.mid(2);
+}
+
 // What the program did before: the whole picture at full size, then scaled to the box.
 QImage NaiveFit(const QString& path, int width) {
     QImageReader reader(path);
     reader.setAutoTransform(true);
     return reader.read().scaledToWidth(width, Qt::SmoothTransformation);
+}
+
+// "265x172 at (0,0) of 8660 x 5774": the rendition, the part of the picture it shows, and the
+// picture's own size.
+QString RenditionText(const pictures::Picture& picture) {
+    return QStringLiteral("%1x%2 at (%3,%4) of %5 x %6")
+        .arg(picture.image.width())
+        .arg(picture.image.height())
+        .arg(picture.region.x())
+        .arg(picture.region.y())
+        .arg(picture.size.width())
+        .arg(picture.size.height());
 }
 
 }  // namespace
@@ -53,17 +81,30 @@ int main(int argc, char* argv[]) {
                 QFileInfo(heads + "/pair.jpg").size() / 1e6,
                 QFileInfo(fresh + "/big.jpg").size() / 1e6);
 
-    // A folder of 100 photos and their headshots: hard links to four files, so that the disk
-    // holds little while the program sees 200 files of its own.
+    // A folder of 100 photos and their headshots, 200 files each with bytes of its own: copies of
+    // eight different photos (every other one standing on its side, as phones store portraits),
+    // each told apart by a comment of its own. Written out and then dropped from the page cache,
+    // so that every step reads its pair from the disk, as in a folder not looked at before.
     const int kWalk = 100;
-    const QString bases[] = {fresh + "/pair.jpg", heads + "/pair.jpg"};
-    for (int i = 0; i < kWalk; ++i) {
-        const QString name = QStringLiteral("photo%1.jpg").arg(i, 3, 10, QLatin1Char('0'));
-        std::filesystem::create_hard_link(bases[i % 2].toStdString(),
-                                          (walk + "/" + name).toStdString());
-        std::filesystem::create_hard_link(bases[(i + 1) % 2].toStdString(),
-                                          (walkHeads + "/" + name).toStdString());
+    std::vector<QString> walkFiles;
+    {
+        std::vector<QByteArray> photos;
+        for (int seed = 0; seed < 8; ++seed)
+            photos.push_back(PhotoBytes(6000, 4000, 10 + seed, seed % 2 == 0 ? 6 : 0));
+        for (int i = 0; i < kWalk; ++i) {
+            const QString name = QStringLiteral("photo%1.jpg").arg(i, 3, 10, QLatin1Char('0'));
+            for (const QString& folder : {walk, walkHeads}) {
+                const QString path = folder + "/" + name;
+                const size_t photo = (i + (folder == walk ? 0 : 1)) % photos.size();
+                WriteFile(path, WithComment(photos[photo], path.toUtf8()));
+                walkFiles.push_back(path);
+            }
+        }
     }
+    for (const QString& path : walkFiles)
+        DropFromPageCache(QFile::encodeName(path).toStdString());
+    // Making the photos left freed memory in the heap; the figures below are the program's.
+    malloc_trim(0);
 
     QFile settings(program + "/Settings.ini");
     settings.open(QIODevice::WriteOnly);
@@ -74,7 +115,7 @@ int main(int argc, char* argv[]) {
 
     NoDialogs dialogs;
     NoShell shell;
-    Services services{dialogs, shell, program};
+    Services services{dialogs, shell, program, {}};
     frmMain window(services);
     window.Form_Load();
     window.show();
@@ -119,20 +160,33 @@ int main(int argc, char* argv[]) {
     std::printf("   ratio 1/2: %.2f (goal at most 1.3)   ratio 3/1: %.1f (goal at least 2.5)\n",
                 Median(shown) / Median(floor), Median(naive) / Median(shown));
 
-    // 50 MP: fitted, then at its own size with only the visible part decoded. A full decode
-    // would pass Qt's allocation limit.
+    // 50 MP: fitted, then unscaled. Unscaled, a box shows the picture from its top-left corner at
+    // one picture pixel to one pixel of the box, so only what the box shows is decoded, at full
+    // resolution; the whole picture at its own size (200 MB of pixels) is never decoded, and Qt's
+    // reader would refuse it.
     window.LoadImage(fresh + "/big.jpg");
     const std::vector<double> bigFitted = Repeat(5, showPair);
+    const QString fittedNew = RenditionText(window.picNew->picture());
+    const QString fittedOld = RenditionText(window.picExisting->picture());
     window.checkNoResizeLeft->setValue(1);
     window.checkNoResizeRight->setValue(1);
     const std::vector<double> bigUnscaled = Repeat(5, showPair);
-    std::printf(
-        "\n50 MP pair (%s, %s): fitted median %.1f ms; unscaled median %.1f ms, decoded %dx%d and "
-        "%dx%d\n",
-        qPrintable(window.labelImageSizeNew->text()),
-        qPrintable(window.labelImageSizeExisting->text()), Median(bigFitted), Median(bigUnscaled),
-        window.picNew->picture().image.width(), window.picNew->picture().image.height(),
-        window.picExisting->picture().image.width(), window.picExisting->picture().image.height());
+    std::printf("\n50 MP pair (%s, %s):\n", qPrintable(window.labelImageSizeNew->text()),
+                qPrintable(window.labelImageSizeExisting->text()));
+    std::printf("   fitted (the whole picture at the box width: %s, %s): median %.1f ms\n",
+                qPrintable(fittedNew), qPrintable(fittedOld), Median(bigFitted));
+    std::printf("   unscaled (what each box shows, at full resolution: %s, %s): median %.1f ms\n",
+                qPrintable(RenditionText(window.picNew->picture())),
+                qPrintable(RenditionText(window.picExisting->picture())), Median(bigUnscaled));
+    for (const PictureBox* box : {window.picNew, window.picExisting}) {
+        const pictures::Picture& shown = box->picture();
+        if (shown.image.size() != shown.region.size() || shown.region.topLeft() != QPoint(0, 0) ||
+            shown.region.size() != box->contentsRect().size().boundedTo(shown.size)) {
+            std::printf("   %s does not show its own part at full resolution\n",
+                        qPrintable(box->objectName()));
+            ++dialogs.errors;
+        }
+    }
     window.checkNoResizeLeft->setValue(0);
     window.checkNoResizeRight->setValue(0);
 
@@ -153,7 +207,10 @@ int main(int argc, char* argv[]) {
             resident.push_back(MemoryKilobytes("VmRSS:"));
         Pause(300);
     }
-    std::printf("\n4. stepping through %d pairs of 24 MP photos, a step every 300 ms:\n", kWalk);
+    std::printf(
+        "\n4. stepping through %d pairs of 24 MP photos (%zu files, each read from the disk), a "
+        "step every 300 ms:\n",
+        kWalk, walkFiles.size());
     std::printf(
         "   first step %.1f ms; later steps median %.1f ms, 90th percentile %.1f ms, worst %.1f ms "
         "(goal: median under 30 ms)\n",

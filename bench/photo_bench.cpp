@@ -25,6 +25,10 @@ void NoDialogs::showError(QWidget*, const QString&, const QString& text) {
     std::fprintf(stderr, "error: %s\n", qPrintable(text));
 }
 
+void NoDialogs::showInformation(QWidget*, const QString&, const QString& text) {
+    std::fprintf(stderr, "information: %s\n", qPrintable(text));
+}
+
 void NoDialogs::runWithProgress(QWidget*, const QString&,
                                 const std::function<void(const desktop::ProgressReport&)>& work) {
     work([](std::size_t, std::size_t) { return true; });
@@ -108,14 +112,20 @@ QImage PhotoLike(int width, int height, int seed) {
     return image;
 }
 
-void WritePhoto(const QString& path, int width, int height, int seed, int orientation) {
-    const QByteArray jpeg =
-        testing_support::JpegBytes(PhotoLike(width, height, seed), orientation, 90);
+QByteArray PhotoBytes(int width, int height, int seed, int orientation) {
+    return testing_support::JpegBytes(PhotoLike(width, height, seed), orientation, 90);
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(jpeg) != jpeg.size()) {
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
         std::fprintf(stderr, "could not write %s\n", qPrintable(path));
         std::exit(1);
     }
+}
+
+void WritePhoto(const QString& path, int width, int height, int seed, int orientation) {
+    WriteFile(path, PhotoBytes(width, height, seed, orientation));
 }
 
 int DctDenominator(QSize stored, QSize target) {

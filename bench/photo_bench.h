@@ -23,17 +23,21 @@ public:
     std::optional<QString> openFile(QWidget*, const desktop::FileOpenRequest&) override {
         return std::nullopt;
     }
-    bool askYesNo(QWidget*, const QString&, const QString&, desktop::MessageIcon) override {
+    bool askYesNo(QWidget*, const QString&, const QString&, desktop::MessageIcon,
+                  const QString&) override {
         return false;
     }
     void showError(QWidget*, const QString&, const QString& text) override;
+    void showInformation(QWidget*, const QString&, const QString& text) override;
     void runWithProgress(QWidget*, const QString&,
                          const std::function<void(const desktop::ProgressReport&)>& work) override;
 };
 
 class NoShell : public desktop::Shell {
 public:
-    std::optional<QString> openDocument(const QString&) override { return std::nullopt; }
+    std::optional<QString> openDocument(const QString&, const desktop::LateFailure&) override {
+        return std::nullopt;
+    }
     std::optional<QString> startProgram(const QString&, const QStringList&) override {
         return std::nullopt;
     }
@@ -53,7 +57,10 @@ bool WaitFor(const std::function<bool()>& done, int timeoutMs = 60000);
 // A photo-like picture: smooth shapes with fine grain, so that the decoder has as much to do
 // as with a camera's picture of a face.
 QImage PhotoLike(int width, int height, int seed);
-// Writes a PhotoLike JPEG at quality 90, with an EXIF orientation unless 0; exits on failure.
+// A PhotoLike JPEG at quality 90, with an EXIF orientation unless 0.
+QByteArray PhotoBytes(int width, int height, int seed, int orientation = 0);
+// Writes the bytes; exits on failure.
+void WriteFile(const QString& path, const QByteArray& bytes);
 void WritePhoto(const QString& path, int width, int height, int seed, int orientation = 0);
 
 // The DCT scale Qt's JPEG reader takes for a scaled size: the smallest picture that still

@@ -32,10 +32,13 @@ public:
     virtual QString pickFolder(QWidget* owner, const QString& prompt) = 0;
     // The chosen file's full path, or nothing when the person cancels.
     virtual std::optional<QString> openFile(QWidget* owner, const FileOpenRequest& request) = 0;
-    // Yes and No, Yes the default; true only for Yes.
+    // Yes and No, Yes the default; true only for Yes. The detail, when not empty, is a second
+    // paragraph under the question (how many files, and what becomes of them).
     virtual bool askYesNo(QWidget* owner, const QString& title, const QString& text,
-                          MessageIcon icon) = 0;
+                          MessageIcon icon, const QString& detail) = 0;
     virtual void showError(QWidget* owner, const QString& title, const QString& text) = 0;
+    // A message that tells and asks nothing, with an OK button.
+    virtual void showInformation(QWidget* owner, const QString& title, const QString& text) = 0;
     // Runs the work on a worker thread and returns once it is done, rethrowing what it threw.
     // Meanwhile the owner's controls take no input and, when the work takes more than a
     // moment, a dialog titled `title` shows how far it has come, with a Cancel button. The work
@@ -45,13 +48,15 @@ public:
 };
 
 // Qt's own dialogs (not the desktop's native ones, so they look and behave alike everywhere).
+// Text that stands for a name that is not text (files::ForDisplay) is shown with U+FFFD.
 class QtDialogs : public Dialogs {
 public:
     QString pickFolder(QWidget* owner, const QString& prompt) override;
     std::optional<QString> openFile(QWidget* owner, const FileOpenRequest& request) override;
-    bool askYesNo(QWidget* owner, const QString& title, const QString& text,
-                  MessageIcon icon) override;
+    bool askYesNo(QWidget* owner, const QString& title, const QString& text, MessageIcon icon,
+                  const QString& detail) override;
     void showError(QWidget* owner, const QString& title, const QString& text) override;
+    void showInformation(QWidget* owner, const QString& title, const QString& text) override;
     void runWithProgress(QWidget* owner, const QString& title,
                          const std::function<void(const ProgressReport&)>& work) override;
 };

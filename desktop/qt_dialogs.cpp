@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "dialogs.h"
+#include "files/qt_text.h"
 
 namespace desktop {
 namespace {
@@ -73,16 +74,26 @@ std::optional<QString> QtDialogs::openFile(QWidget* owner, const FileOpenRequest
 }
 
 bool QtDialogs::askYesNo(QWidget* owner, const QString& title, const QString& text,
-                         MessageIcon icon) {
+                         MessageIcon icon, const QString& detail) {
     QMessageBox box(icon == MessageIcon::Question ? QMessageBox::Question : QMessageBox::Warning,
-                    title, text, QMessageBox::Yes | QMessageBox::No, owner);
+                    title, files::ForDisplay(text), QMessageBox::Yes | QMessageBox::No, owner);
+    box.setObjectName(QStringLiteral("question"));
+    box.setInformativeText(files::ForDisplay(detail));
     box.setDefaultButton(QMessageBox::Yes);
     box.setEscapeButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
 }
 
 void QtDialogs::showError(QWidget* owner, const QString& title, const QString& text) {
-    QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok, owner);
+    QMessageBox box(QMessageBox::Critical, title, files::ForDisplay(text), QMessageBox::Ok, owner);
+    box.setObjectName(QStringLiteral("errorMessage"));
+    box.exec();
+}
+
+void QtDialogs::showInformation(QWidget* owner, const QString& title, const QString& text) {
+    QMessageBox box(QMessageBox::Information, title, files::ForDisplay(text), QMessageBox::Ok,
+                    owner);
+    box.setObjectName(QStringLiteral("information"));
     box.exec();
 }
 

@@ -2,31 +2,119 @@
 
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QUrl>
+#include <algorithm>
+
+#include "files/file_system.h"
+#include "files/qt_text.h"
 
 namespace desktop {
+namespace {
 
-std::optional<QString> DesktopShell::openDocument(const QString& path) {
-    // The desktop may report success for a file that is not there, so look first.
-    const QFileInfo document(path);
-    if (!document.exists()) {
-        return QStringLiteral("No such file or directory");
+#ifndef _WIN32
+// What xdg-open's exit code means, in the user's words.
+QString OpenerFailure(int exitCode) {
+    switch (exitCode) {
+        case 2:
+            return QStringLiteral("No such file or directory");
+        case 3:
+            return QStringLiteral("The desktop has no program that could open it");
+        case 4:
+            return QStringLiteral("The program the desktop chose could not open it");
+        default:
+            return QStringLiteral("The desktop's opener (xdg-open) failed with code %1")
+                .arg(exitCode);
     }
-    if (!document.isFile()) {
-        return QStringLiteral("Not a file");
+}
+
+// A file URL spelt from the name's own bytes, so that a name that is not UTF-8 reaches the
+// opener as itself: every byte beyond plain ASCII travels percent-encoded.
+QString FileUrl(const QString& absolutePath) {
+    const QByteArray bytes = QByteArray::fromStdString(files::ToCorePath(absolutePath));
+    return QStringLiteral("file://") + QString::fromLatin1(bytes.toPercentEncoding("/"));
+}
+#endif
+
+}  // namespace
+
+DesktopShell::DesktopShell() = default;
+
+DesktopShell::~DesktopShell() {
+    // An opener still running waits for the viewer it started (xdg-open may), which ending the
+    // opener leaves open; no one is left to be told how it ends.
+    for (const std::unique_ptr<QProcess>& opener : openers_) {
+        QObject::disconnect(opener.get(), nullptr, nullptr, nullptr);
+    }
+}
+
+std::optional<QString> DesktopShell::openDocument(const QString& path,
+                                                  const LateFailure& lateFailure) {
+    // The desktop may report success for a file that is not there, so look first.
+    const std::string file = files::ToCorePath(path);
+    if (!files::FileExists(file)) {
+        return files::FolderExists(file) ? QStringLiteral("Not a file")
+                                         : QStringLiteral("No such file or directory");
     }
     // A relative path would reach the viewer relative to its own working folder.
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(document.absoluteFilePath()))) {
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+#ifdef _WIN32
+    (void)lateFailure;  // ShellExecute answers at once, also when no program is associated
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(absolute))) {
         return QStringLiteral("The desktop has no program to open this file");
     }
     return std::nullopt;
+#else
+    openers_.erase(std::remove_if(openers_.begin(), openers_.end(),
+                                  [](const std::unique_ptr<QProcess>& opener) {
+                                      return opener->state() == QProcess::NotRunning;
+                                  }),
+                   openers_.end());
+    auto opener = std::make_unique<QProcess>();
+    opener->setProgram(QStringLiteral("xdg-open"));
+    opener->setArguments({FileUrl(absolute)});
+    // No pipes: a viewer that xdg-open runs in its place must not depend on this program's end.
+    opener->setStandardInputFile(QProcess::nullDevice());
+    opener->setStandardOutputFile(QProcess::nullDevice());
+    opener->setStandardErrorFile(QProcess::nullDevice());
+    QObject::connect(opener.get(), &QProcess::finished,
+                     [lateFailure](int exitCode, QProcess::ExitStatus status) {
+                         if (!lateFailure) {
+                             return;
+                         }
+                         if (status == QProcess::CrashExit) {
+                             lateFailure(QStringLiteral("The desktop's opener (xdg-open) crashed"));
+                         } else if (exitCode != 0) {
+                             lateFailure(OpenerFailure(exitCode));
+                         }
+                     });
+    opener->start();
+    if (!opener->waitForStarted()) {
+        return QStringLiteral("The desktop's opener (xdg-open) could not be started: %1")
+            .arg(opener->errorString());
+    }
+    openers_.push_back(std::move(opener));
+    return std::nullopt;
+#endif
 }
 
 std::optional<QString> DesktopShell::startProgram(const QString& program,
                                                   const QStringList& arguments) {
+#ifndef _WIN32
+    // Arguments reach a program as the locale's bytes, which cannot spell a name that is not
+    // UTF-8: the program would be handed another file's name.
+    QStringList handed = arguments;
+    handed << program;
+    for (const QString& argument : handed) {
+        if (QFile::encodeName(argument).toStdString() != files::ToCorePath(argument)) {
+            return QStringLiteral("The name \"%1\" cannot be handed to another program as it is")
+                .arg(files::ForDisplay(argument));
+        }
+    }
+#endif
     QProcess process;
     process.setProgram(QDir::toNativeSeparators(program));
     process.setArguments(arguments);

@@ -33,9 +33,16 @@ void PrepareEditorDialog(desktop::CommonDialog& dialog) {
     dialog.CancelError = true;
 }
 
-std::optional<Failure> OpenInViewer(desktop::Shell& shell, const QString& imagePath) {
-    if (const std::optional<QString> reason = shell.openDocument(imagePath)) {
-        return Failure{QStringLiteral("Could not open \"%1\"").arg(imagePath), *reason};
+std::optional<Failure> OpenInViewer(desktop::Shell& shell, const QString& imagePath,
+                                    const std::function<void(const Failure&)>& lateFailure) {
+    const QString what = QStringLiteral("Could not open \"%1\"").arg(imagePath);
+    const auto later = [what, lateFailure](const QString& reason) {
+        if (lateFailure) {
+            lateFailure(Failure{what, reason});
+        }
+    };
+    if (const std::optional<QString> reason = shell.openDocument(imagePath, later)) {
+        return Failure{what, *reason};
     }
     return std::nullopt;
 }

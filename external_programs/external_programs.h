@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <optional>
 
 namespace desktop {
@@ -21,8 +22,11 @@ struct Failure {
 // name and offers programs only.
 void PrepareEditorDialog(desktop::CommonDialog& dialog);
 
-// Opens the image with the program the desktop associates with its type.
-std::optional<Failure> OpenInViewer(desktop::Shell& shell, const QString& imagePath);
+// Opens the image with the program the desktop associates with its type. A failure that the
+// desktop reports only after it took the image (no program for it, after all) goes to
+// `lateFailure`, later, on the window's thread.
+std::optional<Failure> OpenInViewer(desktop::Shell& shell, const QString& imagePath,
+                                    const std::function<void(const Failure&)>& lateFailure);
 
 // Starts the editor with the image's path as its one argument, and does not wait for it.
 std::optional<Failure> StartEditor(desktop::Shell& shell, const QString& editor,

@@ -58,6 +58,15 @@ std::string CopyWhat(std::string_view name, std::string_view folder) {
     return what;
 }
 
+// Whether the path still names that file, unchanged; a file gone meanwhile is not it.
+bool StillIs(const std::string& path, const files::FileIdentity& identity) {
+    try {
+        return files::IdentifyFile(path) == identity;
+    } catch (const fs::filesystem_error&) {
+        return false;
+    }
+}
+
 std::string DeleteWhat(std::string_view name, std::string_view folder) {
     return "Could not delete " + Quoted(name) + " from " + Quoted(folder);
 }
@@ -97,7 +106,11 @@ CopyOutcome CopyNewImage(std::string_view newImageFolder, std::string_view newIm
         files::CopyFile(source, files::JoinPath(additionalFolder, newImageName), true);
         outcome.additionalCopyMade = true;
     } catch (const fs::filesystem_error& error) {
-        outcome.failure = Failure{CopyWhat(newImageName, additionalFolder), error};
+        // The person must not take the first copy for undone as well.
+        outcome.failure = Failure{"Replaced the headshot " + Quoted(newImageName) + " in " +
+                                      Quoted(headshotFolder) + ", but could not copy it to " +
+                                      Quoted(additionalFolder),
+                                  error};
     }
     return outcome;
 }
@@ -147,7 +160,8 @@ std::optional<Failure> CheckRemoval(std::string_view headshotFolder,
 }
 
 RemovalOutcome RemoveIdenticals(std::string_view headshotFolder, std::string_view newImageFolder,
-                                const std::vector<std::string>& names, const Progress& progress) {
+                                const std::vector<std::string>& names, const Progress& progress,
+                                const BeforeDeletion& beforeDeletion) {
     RemovalOutcome outcome;
     if (auto refusal = CheckRemoval(headshotFolder, newImageFolder)) {
         outcome.failure = std::move(refusal);
@@ -165,13 +179,12 @@ RemovalOutcome RemoveIdenticals(std::string_view headshotFolder, std::string_vie
         if (!files::FileExists(counterpart) || files::SameFile(counterpart, file)) {
             continue;
         }
+        files::FileIdentity compared;
+        files::FileIdentity image;
         try {
             const std::uintmax_t size = files::FileSize(counterpart);
-            if (files::FileSize(file) != size || !files::SameContents(counterpart, file)) {
-                continue;
-            }
-            // Either file may have been rewritten while the bytes were read.
-            if (files::FileSize(counterpart) != size || files::FileSize(file) != size) {
+            if (files::FileSize(file) != size ||
+                !files::SameContents(counterpart, file, &compared, &image)) {
                 continue;
             }
         } catch (const fs::filesystem_error& error) {
@@ -179,6 +192,16 @@ RemovalOutcome RemoveIdenticals(std::string_view headshotFolder, std::string_vie
                                           " with its headshot in " + Quoted(headshotFolder),
                                       error};
             return outcome;
+        }
+        if (beforeDeletion) {
+            beforeDeletion(name);
+        }
+        // The bytes compared must be the ones kept: a headshot that another file has replaced
+        // since (or that was written to) may hold other bytes, and the new image would be
+        // the last copy of its own.
+        if (!StillIs(counterpart, compared) || !StillIs(file, image)) {
+            outcome.changed.push_back(name);
+            continue;
         }
         try {
             files::DeleteFile(file);

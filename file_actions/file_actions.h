@@ -45,7 +45,8 @@ struct CopyOutcome {
 // additionalFolder when that is not empty and names a folder that exists (a folder removed
 // meanwhile is skipped without a word). Refuses to copy while the headshot folder is not set or
 // does not exist, rather than copying to the root of the file system. Every copy is atomic
-// (files::CopyFile), so a failure leaves the destination as it was.
+// (files::CopyFile), so a failure leaves the destination as it was. When only the second copy
+// fails, the failure says that the headshot was replaced, and headshotCopy is set.
 CopyOutcome CopyNewImage(std::string_view newImageFolder, std::string_view newImageName,
                          std::string_view headshotFolder, std::string_view additionalFolder);
 
@@ -76,18 +77,29 @@ std::optional<Failure> CheckRemoval(std::string_view headshotFolder,
 
 struct RemovalOutcome {
     std::vector<std::string> removed;  // in list order
+    // Found identical, but kept: the headshot or the new image changed between the comparison and
+    // the deletion (another file renamed over it, a write), so what was compared is not what
+    // would have been deleted. In list order.
+    std::vector<std::string> changed;
     bool cancelled = false;
     std::optional<Failure> failure;
 };
 
+// Runs for each new image found identical, after the comparison and before the deletion, with
+// its name: where a test changes the files, as another program might at that moment.
+using BeforeDeletion = std::function<void(const std::string& name)>;
+
 // Deletes every new image whose counterpart (the file of the same name in the headshot folder)
 // has the same size and the same bytes. Sizes are compared first, contents only for files of
-// equal size, and both sizes are looked at again just before the deletion. A new image that is
-// the very file of its counterpart (a hard or symbolic link) is never deleted. Refused as
-// CheckRemoval says; otherwise stops at the first step that fails.
+// equal size. A new image is deleted only if, at that moment, both paths still name the very
+// files that were compared, unchanged (the same file, size, modification and change time);
+// otherwise it is kept and listed in `changed`. A new image that is the very file of its
+// counterpart (a hard or symbolic link) is never deleted. Refused as CheckRemoval says;
+// otherwise stops at the first step that fails.
 RemovalOutcome RemoveIdenticals(std::string_view headshotFolder, std::string_view newImageFolder,
                                 const std::vector<std::string>& names,
-                                const Progress& progress = {});
+                                const Progress& progress = {},
+                                const BeforeDeletion& beforeDeletion = {});
 
 // For each name, whether the headshot folder holds a file of that name. With no headshot folder
 // set, nothing has a counterpart.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
+#include <random>
 #include <vector>
 
 #include "files/internal/native_file.h"
@@ -13,12 +15,18 @@ namespace fs = std::filesystem;
 namespace files {
 namespace {
 
+constexpr const char* kTemporaryPrefix = ".lunetra-";
+constexpr const char* kTemporarySuffix = ".tmp";
+constexpr int kTemporaryLetters = 6;
+
 const char* Describe(FileError reason) {
     switch (reason) {
         case FileError::SameFile:
             return "Source and destination are the same file";
         case FileError::NotAFile:
             return "Not a file";
+        case FileError::SpecialFile:
+            return "Not a regular file but a device, pipe or socket";
     }
     return nullptr;
 }
@@ -32,42 +40,114 @@ const char* Describe(FileError reason) {
     throw fs::filesystem_error(what, first, second, code);
 }
 
-// A temporary file beside a destination that is removed unless it was renamed over it.
-class Replacement {
-public:
-    explicit Replacement(const fs::path& destination)
-        : destination_(destination),
-          file_(native::CreateTemporaryBeside(destination, temporary_)) {}
-    Replacement(const Replacement&) = delete;
-    Replacement& operator=(const Replacement&) = delete;
-    ~Replacement() {
-        if (!committed_) {
-            file_ = native::File();  // close before removing: Windows removes no open file
-            std::error_code ignored;
-            fs::remove(temporary_, ignored);
+// The most of an old file that a rewrite in place keeps in memory to put back on failure.
+constexpr std::uintmax_t kInPlaceLimit = std::uintmax_t{512} << 20;
+
+fs::path FolderOf(const fs::path& file) {
+    fs::path folder = file.parent_path();
+    return folder.empty() ? fs::path(".") : folder;
+}
+
+// Temporary files of runs that ended before they could rename or remove them.
+void RemoveLeftTemporaries(const fs::path& folder) noexcept {
+    try {
+        for (const native::FolderEntry& entry : native::ReadFolder(folder)) {
+            if (native::IsTemporaryName(entry.name)) {
+                native::RemoveIfAbandoned(folder / ToPath(entry.name));
+            }
         }
+    } catch (...) {
+        // Only tidying: the write itself tells what is wrong with the folder.
     }
+}
 
-    void write(const char* data, std::size_t size) {
-        native::WriteAll(file_, data, size, destination_);
+// The new content of a file, handed over piece by piece to `write`.
+using Content = std::function<void(const std::function<void(const char*, std::size_t)>& write)>;
+
+bool RefusesNewFiles(const std::error_code& code) {
+    return code == std::errc::permission_denied || code == std::errc::operation_not_permitted ||
+           code == std::errc::read_only_file_system;
+}
+
+// Writes the content into the file itself, for a folder that takes no new file: the old bytes
+// are kept first and put back if the writing fails, so the file is never left torn (short of the
+// machine stopping in the middle).
+void RewriteInPlace(const fs::path& destination, const Content& content) {
+    native::File file = native::OpenForUpdating(destination);
+    const std::uintmax_t oldSize = native::IdentityOf(file, destination).size;
+    if (oldSize > kInPlaceLimit) {
+        Fail("cannot replace", destination, std::make_error_code(std::errc::file_too_large));
     }
-
-    // Permissions come from `model` when it exists, else from the user's defaults.
-    void commit(const fs::path* model) {
-        std::error_code error;
-        const bool hasModel = model != nullptr && fs::exists(*model, error);
-        native::TakePermissions(file_, hasModel ? model : nullptr, destination_);
-        native::SyncAndClose(file_, destination_);
-        native::ReplaceWith(temporary_, destination_);
-        committed_ = true;
+    std::string old(static_cast<std::size_t>(oldSize), '\0');
+    std::size_t kept = 0;
+    while (kept < old.size()) {
+        const std::size_t n = native::Read(file, old.data() + kept, old.size() - kept, destination);
+        if (n == 0) {
+            break;
+        }
+        kept += n;
     }
+    old.resize(kept);
+    try {
+        native::Rewind(file, destination);
+        std::uint64_t written = 0;
+        content([&](const char* data, std::size_t size) {
+            native::WriteAll(file, data, size, destination);
+            written += size;
+        });
+        native::Truncate(file, written, destination);
+        native::SyncAndClose(file, destination);
+    } catch (...) {
+        try {
+            native::Rewind(file, destination);
+            native::WriteAll(file, old.data(), old.size(), destination);
+            native::Truncate(file, old.size(), destination);
+            native::Sync(file, destination);
+        } catch (const fs::filesystem_error& restoring) {
+            Fail("cannot put the old content back into", destination, restoring.code());
+        }
+        throw;
+    }
+}
 
-private:
-    fs::path destination_;
-    fs::path temporary_;
-    native::File file_;
-    bool committed_ = false;
-};
+// Replaces the destination with the content: a temporary file beside it, flushed and renamed
+// over it, or where the folder takes no new file, the destination rewritten in place.
+void Replace(const fs::path& destination, const Content& content) {
+    const fs::path folder = FolderOf(destination);
+    RemoveLeftTemporaries(folder);
+    fs::path temporary;
+    native::File file;
+    try {
+        file = native::CreateTemporaryIn(folder, temporary);
+    } catch (const fs::filesystem_error& failure) {
+        if (!RefusesNewFiles(failure.code()) ||
+            native::KindOf(destination) != native::Kind::Regular) {
+            Fail("cannot create a temporary file beside", destination, failure.code());
+        }
+        RewriteInPlace(destination, content);
+        return;
+    }
+    bool renamed = false;
+    try {
+        content([&](const char* data, std::size_t size) {
+            native::WriteAll(file, data, size, destination);
+        });
+        // A replaced file keeps its own permissions; a new one has those of any new file.
+        if (native::KindOf(destination) == native::Kind::Regular) {
+            native::TakePermissions(file, destination, destination);
+        }
+        native::SyncAndClose(file, destination);
+        native::ReplaceWith(temporary, destination);
+        renamed = true;
+    } catch (...) {
+        if (!renamed) {
+            file = native::File();  // close before removing: Windows removes no open file
+            std::error_code ignored;
+            fs::remove(temporary, ignored);
+        }
+        throw;
+    }
+}
 
 // A destination that is a symbolic link is written through, as writing to its path always did,
 // rather than having the link replaced by a file of its own.
@@ -109,15 +189,21 @@ int CompareNames(std::string_view a, std::string_view b) {
     return a.compare(b);
 }
 
+void CheckKind(const char* what, const fs::path& path, native::Kind kind) {
+    if (kind == native::Kind::Folder) {
+        Fail(what, path, make_error_code(FileError::NotAFile));
+    }
+    if (kind == native::Kind::Special) {
+        Fail(what, path, make_error_code(FileError::SpecialFile));
+    }
+}
+
 void CheckDestination(const fs::path& destination, bool overwrite) {
-    std::error_code error;
-    const auto status = fs::status(destination, error);
-    if (!fs::exists(status)) {
+    const native::Kind kind = native::KindOf(destination);
+    if (kind == native::Kind::Missing) {
         return;
     }
-    if (fs::is_directory(status)) {
-        Fail("cannot replace", destination, make_error_code(FileError::NotAFile));
-    }
+    CheckKind("cannot replace", destination, kind);
     if (!overwrite) {
         Fail("cannot replace", destination, std::make_error_code(std::errc::file_exists));
     }
@@ -135,14 +221,16 @@ std::error_code make_error_code(FileError error) {
     return {static_cast<int>(error), FileErrorCategory()};
 }
 
+FileIdentity IdentifyFile(std::string_view path) {
+    return native::IdentityOf(ToPath(path));
+}
+
 bool FileExists(std::string_view path) noexcept {
     if (path.empty()) {
         return false;
     }
     try {
-        std::error_code error;
-        const auto status = fs::status(ToPath(path), error);
-        return fs::exists(status) && !fs::is_directory(status);
+        return native::KindOf(ToPath(path)) == native::Kind::Regular;
     } catch (...) {
         return false;
     }
@@ -153,8 +241,7 @@ bool FolderExists(std::string_view path) noexcept {
         return false;
     }
     try {
-        std::error_code error;
-        return fs::is_directory(ToPath(path), error);
+        return native::KindOf(ToPath(path)) == native::Kind::Folder;
     } catch (...) {
         return false;
     }
@@ -162,9 +249,9 @@ bool FolderExists(std::string_view path) noexcept {
 
 bool SameFile(std::string_view first, std::string_view second) noexcept {
     try {
-        std::error_code error;
-        const bool same = fs::equivalent(ToPath(first), ToPath(second), error);
-        return !error && same;
+        const FileIdentity a = native::IdentityOf(ToPath(first));
+        const FileIdentity b = native::IdentityOf(ToPath(second));
+        return a.device == b.device && a.file == b.file && a.fileHigh == b.fileHigh;
     } catch (...) {
         return false;
     }
@@ -172,25 +259,23 @@ bool SameFile(std::string_view first, std::string_view second) noexcept {
 
 void CopyFile(std::string_view source, std::string_view destination, bool overwrite) {
     const fs::path from = ToPath(source);
-    const fs::path to = ThroughLinks(ToPath(destination));
+    const fs::path named = ToPath(destination);
     if (SameFile(source, destination)) {
-        Fail("cannot copy", from, to, make_error_code(FileError::SameFile));
+        Fail("cannot copy", from, named, make_error_code(FileError::SameFile));
     }
     native::File input = native::OpenForReading(from);
-    CheckDestination(to, overwrite);
-
-    Replacement output(to);
-    std::vector<char> buffer(1 << 20);
-    for (;;) {
-        const std::size_t n = native::Read(input, buffer.data(), buffer.size(), from);
-        if (n == 0) {
-            break;
+    CheckDestination(named, overwrite);
+    const fs::path to = ThroughLinks(named);
+    Replace(to, [&](const auto& write) {
+        std::vector<char> buffer(1 << 20);
+        for (;;) {
+            const std::size_t n = native::Read(input, buffer.data(), buffer.size(), from);
+            if (n == 0) {
+                return;
+            }
+            write(buffer.data(), n);
         }
-        output.write(buffer.data(), n);
-    }
-    std::error_code error;
-    // A replaced file keeps its own permissions; a new one takes the source's.
-    output.commit(fs::exists(to, error) ? &to : &from);
+    });
 }
 
 void DeleteFile(std::string_view path) {
@@ -200,10 +285,13 @@ void DeleteFile(std::string_view path) {
     if (!fs::exists(status)) {
         Fail("cannot delete", file, std::make_error_code(std::errc::no_such_file_or_directory));
     }
-    if (fs::is_directory(status)) {
-        Fail("cannot delete", file, make_error_code(FileError::NotAFile));
+    // A link is judged by what it leads to: one to a device is no photo to delete. A link that
+    // leads nowhere is only a name, and goes.
+    const native::Kind kind = native::KindOf(file);
+    if (kind != native::Kind::Missing) {
+        CheckKind("cannot delete", file, kind);
+        native::CheckWritable(file);
     }
-    native::CheckWritable(file);
     if (!fs::remove(file, error) || error) {
         Fail("cannot delete", file,
              error ? error : std::make_error_code(std::errc::no_such_file_or_directory));
@@ -212,12 +300,8 @@ void DeleteFile(std::string_view path) {
 
 std::uintmax_t FileSize(std::string_view path) {
     const fs::path file = ToPath(path);
-    std::error_code error;
-    const auto status = fs::status(file, error);
-    if (fs::is_directory(status)) {
-        Fail("cannot get the size of", file, make_error_code(FileError::NotAFile));
-    }
-    return fs::file_size(file);
+    CheckKind("cannot get the size of", file, native::KindOf(file));
+    return native::IdentityOf(file).size;
 }
 
 std::chrono::system_clock::time_point LastWriteTime(std::string_view path) {
@@ -252,11 +336,68 @@ std::string ReadWholeFile(std::string_view path) {
 }
 
 void WriteFileAtomically(std::string_view path, std::string_view bytes) {
+    CheckDestination(ToPath(path), true);
     const fs::path file = ThroughLinks(ToPath(path));
-    CheckDestination(file, true);
-    Replacement output(file);
-    output.write(bytes.data(), bytes.size());
-    output.commit(&file);
+    Replace(file, [&](const auto& write) { write(bytes.data(), bytes.size()); });
 }
+
+bool FileIsWritable(std::string_view path) noexcept {
+    try {
+        const fs::path file = ThroughLinks(ToPath(path));
+        if (native::KindOf(file) != native::Kind::Regular) {
+            return false;
+        }
+        native::CheckWritable(file);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool FolderTakesNewFiles(std::string_view folder) noexcept {
+    try {
+        const fs::path path = ToPath(folder);
+        if (native::KindOf(path) != native::Kind::Folder) {
+            return false;
+        }
+        fs::path probe;
+        native::File file = native::CreateTemporaryIn(path, probe);
+        file = native::File();
+        std::error_code ignored;
+        fs::remove(probe, ignored);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+namespace native {
+
+std::string NewTemporaryName() {
+    static constexpr char kLetters[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    thread_local std::mt19937_64 random(std::random_device{}());
+    std::string name = kTemporaryPrefix;
+    for (int i = 0; i < kTemporaryLetters; ++i) {
+        name.push_back(kLetters[random() % (sizeof(kLetters) - 1)]);
+    }
+    name += kTemporarySuffix;
+    return name;
+}
+
+bool IsTemporaryName(std::string_view name) {
+    const std::string_view prefix = kTemporaryPrefix;
+    const std::string_view suffix = kTemporarySuffix;
+    if (name.size() != prefix.size() + kTemporaryLetters + suffix.size() ||
+        !name.starts_with(prefix) || !name.ends_with(suffix)) {
+        return false;
+    }
+    const std::string_view letters = name.substr(prefix.size(), kTemporaryLetters);
+    return std::all_of(letters.begin(), letters.end(), [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+    });
+}
+
+}  // namespace native
 
 }  // namespace files

@@ -19,12 +19,29 @@ namespace files {
 // Reasons of the program's own that the operating system has no code for.
 enum class FileError {
     SameFile = 1,  // a copy whose source and destination are one file
-    NotAFile,      // a folder (or other non-file) where a file was expected
+    NotAFile,      // a folder where a file was expected
+    SpecialFile,   // a device, pipe or socket (or a link to one) where a file was expected
 };
 const std::error_category& FileErrorCategory();
 std::error_code make_error_code(FileError error);
 
-// True exactly when a file (not a folder) of that path exists; false for empty text. Never throws.
+// Which file a path names and the state of its content: a file replaced by another (a rename
+// over it) has another identity, and so has one written to since, or whose size changed.
+struct FileIdentity {
+    std::uint64_t device = 0;    // the device, or on Windows the volume's serial number
+    std::uint64_t file = 0;      // the inode, or on Windows the file ID
+    std::uint64_t fileHigh = 0;  // the upper half of a 128-bit Windows file ID; 0 elsewhere
+    std::uint64_t size = 0;
+    std::int64_t modified = 0;  // in the system's own units
+    std::int64_t changed = 0;   // the change time of the file's data or attributes
+    bool operator==(const FileIdentity& other) const = default;
+};
+
+// The identity of the file the path names, links followed. Fails for a missing file.
+FileIdentity IdentifyFile(std::string_view path);
+
+// True exactly when a regular file (or a link to one) of that path exists; false for a folder, a
+// device, pipe or socket, and empty text. Never throws.
 bool FileExists(std::string_view path) noexcept;
 
 // True exactly when a folder of that path exists; false for empty text. Never throws.
@@ -36,17 +53,23 @@ bool SameFile(std::string_view first, std::string_view second) noexcept;
 
 // Copies source to destination, replacing a file of that name (overwrite) without a question.
 // The copy is written to a temporary file beside the destination, flushed to disk and renamed
-// over it, so the destination is either its old self or a whole copy, never a torn one. A
-// replaced file keeps its permissions (on Windows its folder's, as any new file there). A
-// destination that is a symbolic link is written through, the link kept. Fails for a missing
-// source, a missing destination folder, a read-only or immutable destination, a destination that
-// exists while overwrite is false, and a source that is the destination itself.
+// over it, so the destination is either its old self or a whole copy, never a torn one. Where
+// the folder takes no new file but the destination may be written, the copy is written into it
+// in place, its old bytes kept and put back if the writing fails. A replaced file keeps its
+// permissions (on Windows its folder's, as any new file there); a new one gets those of any new
+// file, never the source's set-user-ID or set-group-ID bits. A destination that is a symbolic
+// link is written through, the link kept. Temporary files that an earlier run left behind in the
+// destination folder (a crash, a kill) are removed first. Fails for a missing source, a missing
+// destination folder, a read-only or immutable destination, a destination that exists while
+// overwrite is false, a source or destination that is not a regular file (a folder, a device, a
+// pipe, a socket, or a link to one), and a source that is the destination itself.
 void CopyFile(std::string_view source, std::string_view destination, bool overwrite = true);
 
-// Removes the file for good. Fails for a missing file, a folder, and a read-only or immutable file.
+// Removes the file for good. Fails for a missing file, a folder, a device, pipe or socket (or a
+// link to one), and a read-only or immutable file.
 void DeleteFile(std::string_view path);
 
-// The file's size in bytes. Fails for a missing file.
+// The file's size in bytes. Fails for a missing file, and for one that is not a regular file.
 std::uintmax_t FileSize(std::string_view path);
 
 // When the file was last written. Fails for a missing file.
@@ -57,13 +80,21 @@ std::chrono::system_clock::time_point LastWriteTime(std::string_view path);
 // case aside. Fails when the folder cannot be read.
 std::vector<std::string> ListFiles(std::string_view folder, std::string_view extension);
 
-// The whole content of the file, byte for byte. Fails when it is missing or cannot be read.
+// The whole content of the file, byte for byte. Fails when it is missing or cannot be read, and
+// for one that is not a regular file.
 std::string ReadWholeFile(std::string_view path);
 
-// Replaces the file's whole content with the bytes, through a temporary file beside it that is
-// flushed and renamed over it; a file that exists keeps its permissions, and a symbolic link is
-// written through. On failure the old file stays whole and no temporary file is left behind.
+// Replaces the file's whole content with the bytes, as CopyFile replaces a file: through a
+// temporary file beside it that is flushed and renamed over it, or in place where its folder
+// takes no new file. On failure the old file stays whole and no temporary file is left behind.
 void WriteFileAtomically(std::string_view path, std::string_view bytes);
+
+// Whether the file may be written: it exists, is a regular file, and is not read-only by its own
+// permissions or attributes nor refused to this user. Never throws.
+bool FileIsWritable(std::string_view path) noexcept;
+
+// Whether a new file can be made in the folder, found by making one and removing it. Never throws.
+bool FolderTakesNewFiles(std::string_view folder) noexcept;
 
 }  // namespace files
 

@@ -1,5 +1,6 @@
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <system_error>
 
 #include "files/internal/native_file.h"
+#include "files/paths.h"
 
 namespace fs = std::filesystem;
 
@@ -18,11 +20,54 @@ namespace {
     throw fs::filesystem_error(what, path, std::error_code(error, std::generic_category()));
 }
 
-mode_t DefaultMode() {
-    // umask can only be read by setting it; the program has no threads that create files.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
+[[noreturn]] void Fail(const char* what, const fs::path& path, FileError error) {
+    throw fs::filesystem_error(what, path, make_error_code(error));
+}
+
+void FailUnlessRegular(int descriptor, const fs::path& path) {
+    struct stat info {};
+    if (::fstat(descriptor, &info) != 0) {
+        const int error = errno;
+        ::close(descriptor);
+        Fail("cannot open", path, error);
+    }
+    if (S_ISREG(info.st_mode)) {
+        return;
+    }
+    ::close(descriptor);
+    if (S_ISDIR(info.st_mode)) {
+        Fail("cannot read", path, EISDIR);
+    }
+    Fail("cannot read", path, FileError::SpecialFile);
+}
+
+// Opens a regular file without waiting: a pipe with no writer would hold an open for reading
+// until one comes, and a device may do anything at all on being opened for long.
+File OpenRegular(const fs::path& path, int flags) {
+    const int d = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (d < 0) {
+        Fail("cannot open", path);
+    }
+    FailUnlessRegular(d, path);
+    const int status = ::fcntl(d, F_GETFL);
+    if (status < 0 || ::fcntl(d, F_SETFL, status & ~O_NONBLOCK) != 0) {
+        const int error = errno;
+        ::close(d);
+        Fail("cannot open", path, error);
+    }
+    return File(d);
+}
+
+FileIdentity FromStat(const struct stat& info) {
+    FileIdentity identity;
+    identity.device = static_cast<std::uint64_t>(info.st_dev);
+    identity.file = static_cast<std::uint64_t>(info.st_ino);
+    identity.size = static_cast<std::uint64_t>(info.st_size);
+    identity.modified =
+        static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
+    identity.changed =
+        static_cast<std::int64_t>(info.st_ctim.tv_sec) * 1'000'000'000 + info.st_ctim.tv_nsec;
+    return identity;
 }
 
 }  // namespace
@@ -31,32 +76,56 @@ void CloseDescriptor(int descriptor) noexcept {
     ::close(descriptor);
 }
 
-File OpenForReading(const fs::path& path) {
-    const int d = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (d < 0) {
-        Fail("cannot open", path);
-    }
+Kind KindOf(const fs::path& path) noexcept {
     struct stat info {};
-    if (::fstat(d, &info) == 0 && S_ISDIR(info.st_mode)) {
-        ::close(d);
-        Fail("cannot read", path, EISDIR);
+    if (::stat(path.c_str(), &info) != 0) {
+        return Kind::Missing;
     }
-    return File(d);
+    if (S_ISREG(info.st_mode)) {
+        return Kind::Regular;
+    }
+    return S_ISDIR(info.st_mode) ? Kind::Folder : Kind::Special;
 }
 
-File CreateTemporaryBeside(const fs::path& beside, fs::path& created) {
-    // A hidden name beside the destination: ".smith.jpg.lunetra-XXXXXX".
-    fs::path hidden = beside.parent_path();
-    hidden /= ".";
-    hidden += beside.filename();
-    hidden += ".lunetra-XXXXXX";
-    std::string name = hidden.string();
-    const int d = ::mkostemp(name.data(), O_CLOEXEC);
-    if (d < 0) {
-        Fail("cannot create a temporary file beside", beside);
+File OpenForReading(const fs::path& path) {
+    return OpenRegular(path, O_RDONLY);
+}
+
+File OpenForUpdating(const fs::path& path) {
+    return OpenRegular(path, O_RDWR);
+}
+
+File CreateTemporaryIn(const fs::path& folder, fs::path& created) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const fs::path candidate = folder / NewTemporaryName();
+        // 0666: the system takes the user's file-creation mask off, as for any new file. Reading
+        // the mask would mean setting it, for every thread of the process at once.
+        const int d =
+            ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (d >= 0) {
+            // Held while the file is open, so that another run tidying the folder leaves it be.
+            ::flock(d, LOCK_EX | LOCK_NB);
+            created = candidate;
+            return File(d);
+        }
+        if (errno != EEXIST) {
+            Fail("cannot create a temporary file in", folder);
+        }
     }
-    created = name;
-    return File(d);
+    Fail("cannot create a temporary file in", folder, EEXIST);
+}
+
+void RemoveIfAbandoned(const fs::path& path) noexcept {
+    const int d = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (d < 0) {
+        return;
+    }
+    struct stat info {};
+    // A file that a running copy holds is locked; one whose copy ended without removing it is not.
+    if (::fstat(d, &info) == 0 && S_ISREG(info.st_mode) && ::flock(d, LOCK_EX | LOCK_NB) == 0) {
+        ::unlink(path.c_str());
+    }
+    ::close(d);
 }
 
 std::size_t Read(File& file, char* buffer, std::size_t size, const fs::path& path) {
@@ -88,34 +157,69 @@ void WriteAll(File& file, const char* data, std::size_t size, const fs::path& pa
     }
 }
 
-void TakePermissions(File& file, const fs::path* model, const fs::path& path) {
+void Rewind(File& file, const fs::path& path) {
+    if (::lseek(file.descriptor(), 0, SEEK_SET) != 0) {
+        Fail("cannot write", path);
+    }
+}
+
+void Truncate(File& file, std::uint64_t size, const fs::path& path) {
+    if (::ftruncate(file.descriptor(), static_cast<off_t>(size)) != 0) {
+        Fail("cannot write", path);
+    }
+}
+
+void TakePermissions(File& file, const fs::path& model, const fs::path& path) {
     struct stat info {};
-    if (model != nullptr && ::stat(model->c_str(), &info) == 0) {
-        // Keeping the owner needs privileges most users lack; the permissions are what matter.
-        [[maybe_unused]] const int ignored = ::fchown(file.descriptor(), info.st_uid, info.st_gid);
-        if (::fchmod(file.descriptor(), info.st_mode & 07777) != 0) {
-            Fail("cannot set permissions of", path);
-        }
+    if (::stat(model.c_str(), &info) != 0) {
         return;
     }
-    if (::fchmod(file.descriptor(), DefaultMode()) != 0) {
+    // Keeping the owner needs privileges most users lack; the permissions are what matter.
+    [[maybe_unused]] const int ignored = ::fchown(file.descriptor(), info.st_uid, info.st_gid);
+    if (::fchmod(file.descriptor(), info.st_mode & 0777) != 0) {
         Fail("cannot set permissions of", path);
     }
 }
 
-void SyncAndClose(File& file, const fs::path& path) {
+void Sync(File& file, const fs::path& path) {
     if (::fsync(file.descriptor()) != 0) {
         Fail("cannot write", path);
     }
+}
+
+void SyncAndClose(File& file, const fs::path& path) {
+    Sync(file, path);
     if (::close(file.release()) != 0) {
         Fail("cannot write", path);
     }
 }
 
 void CheckWritable(const fs::path& path) {
+    // access() answers for this user: root may write anything, but a file that no one may write
+    // is read-only for root too, as the file's owner meant it.
     if (::access(path.c_str(), W_OK) != 0 && errno != ENOENT) {
         Fail("cannot change", path);
     }
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && (info.st_mode & 0222) == 0) {
+        Fail("cannot change", path, EACCES);
+    }
+}
+
+FileIdentity IdentityOf(File& file, const fs::path& path) {
+    struct stat info {};
+    if (::fstat(file.descriptor(), &info) != 0) {
+        Fail("cannot read", path);
+    }
+    return FromStat(info);
+}
+
+FileIdentity IdentityOf(const fs::path& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        Fail("cannot read", path);
+    }
+    return FromStat(info);
 }
 
 std::vector<FolderEntry> ReadFolder(const fs::path& folder) {

@@ -8,11 +8,11 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
-#include <random>
 #include <string>
 #include <system_error>
 
 #include "files/internal/native_file.h"
+#include "files/paths.h"
 
 namespace fs = std::filesystem;
 
@@ -61,46 +61,132 @@ unsigned int Chunk(std::size_t size) {
     return static_cast<unsigned int>(size < INT_MAX ? size : INT_MAX);
 }
 
+HANDLE HandleOf(File& file) {
+    return reinterpret_cast<HANDLE>(::_get_osfhandle(file.descriptor()));
+}
+
+// A handle that asks for no access to the content, so that no other program's sharing mode
+// stands in the way; folders need backup semantics to be opened at all.
+class MetadataHandle {
+public:
+    explicit MetadataHandle(const fs::path& path)
+        : handle_(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr)) {}
+    ~MetadataHandle() {
+        if (valid()) {
+            CloseHandle(handle_);
+        }
+    }
+    MetadataHandle(const MetadataHandle&) = delete;
+    MetadataHandle& operator=(const MetadataHandle&) = delete;
+    bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+    HANDLE get() const { return handle_; }
+
+private:
+    HANDLE handle_;
+};
+
+std::int64_t Ticks(LARGE_INTEGER time) {
+    return time.QuadPart;
+}
+
+std::int64_t Ticks(FILETIME time) {
+    return static_cast<std::int64_t>((static_cast<std::uint64_t>(time.dwHighDateTime) << 32) |
+                                     time.dwLowDateTime);
+}
+
+FileIdentity IdentityOfHandle(HANDLE handle, const fs::path& path) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(handle, &info)) {
+        FailLastError("cannot read", path);
+    }
+    FileIdentity identity;
+    identity.device = info.dwVolumeSerialNumber;
+    identity.file = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    identity.size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    identity.modified = Ticks(info.ftLastWriteTime);
+    // The change time moves with attributes and renames too; not every file system keeps it.
+    FILE_BASIC_INFO basic{};
+    if (GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic)) {
+        identity.changed = Ticks(basic.ChangeTime);
+    }
+    return identity;
+}
+
+File OpenRegular(const fs::path& path, int flags) {
+    // The C runtime refuses a folder with "Permission denied"; say what it is instead.
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        FailErrno("cannot read", path, EISDIR);
+    }
+    const int d = ::_wopen(path.c_str(), flags | _O_BINARY | _O_NOINHERIT);
+    if (d < 0) {
+        FailErrno("cannot open", path);
+    }
+    File file(d);
+    // A device (NUL, CON, COM1) or a pipe opens like a file; only a file on a disk is one.
+    if (GetFileType(HandleOf(file)) != FILE_TYPE_DISK) {
+        Fail("cannot read", path, make_error_code(FileError::SpecialFile));
+    }
+    return file;
+}
+
 }  // namespace
 
 void CloseDescriptor(int descriptor) noexcept {
     ::_close(descriptor);
 }
 
-File OpenForReading(const fs::path& path) {
-    // The C runtime refuses a folder with "Permission denied"; say what it is instead.
+Kind KindOf(const fs::path& path) noexcept {
     const DWORD attributes = GetFileAttributesW(path.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        FailErrno("cannot read", path, EISDIR);
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        return Kind::Missing;
     }
-    const int d = ::_wopen(path.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
-    if (d < 0) {
-        FailErrno("cannot open", path);
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return Kind::Folder;
     }
-    return File(d);
+    if ((attributes & FILE_ATTRIBUTE_DEVICE) != 0) {
+        return Kind::Special;
+    }
+    const MetadataHandle handle(path);
+    if (!handle.valid()) {
+        // A file that cannot even be looked at is still a file; what fails on it is told then.
+        return Kind::Regular;
+    }
+    return GetFileType(handle.get()) == FILE_TYPE_DISK ? Kind::Regular : Kind::Special;
 }
 
-File CreateTemporaryBeside(const fs::path& beside, fs::path& created) {
-    std::random_device seed;
-    std::mt19937_64 random((static_cast<std::uint64_t>(seed()) << 32) ^ seed() ^
-                           GetCurrentProcessId());
-    const std::wstring stem = L"." + beside.filename().wstring() + L".lunetra-";
+File OpenForReading(const fs::path& path) {
+    return OpenRegular(path, _O_RDONLY);
+}
+
+File OpenForUpdating(const fs::path& path) {
+    return OpenRegular(path, _O_RDWR);
+}
+
+File CreateTemporaryIn(const fs::path& folder, fs::path& created) {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const fs::path candidate =
-            beside.parent_path() / (stem + std::to_wstring(random() % 0x100000000ULL));
-        // _O_EXCL: a name that someone else holds is never opened, let alone truncated.
+        const fs::path candidate = folder / ToPath(NewTemporaryName());
+        // _O_EXCL: a name that someone else holds is never opened, let alone truncated. The C
+        // runtime shares no right to delete: while the file is open, no one else removes it.
         const int d =
-            ::_wopen(candidate.c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY | _O_NOINHERIT,
+            ::_wopen(candidate.c_str(), _O_CREAT | _O_EXCL | _O_RDWR | _O_BINARY | _O_NOINHERIT,
                      _S_IREAD | _S_IWRITE);
         if (d >= 0) {
             created = candidate;
             return File(d);
         }
         if (errno != EEXIST) {
-            FailErrno("cannot create a temporary file beside", beside);
+            FailErrno("cannot create a temporary file in", folder);
         }
     }
-    FailErrno("cannot create a temporary file beside", beside, EEXIST);
+    FailErrno("cannot create a temporary file in", folder, EEXIST);
+}
+
+void RemoveIfAbandoned(const fs::path& path) noexcept {
+    // Fails while the copy that made it holds it open, which is what keeps a running copy's file.
+    ::DeleteFileW(path.c_str());
 }
 
 std::size_t Read(File& file, char* buffer, std::size_t size, const fs::path& path) {
@@ -125,17 +211,34 @@ void WriteAll(File& file, const char* data, std::size_t size, const fs::path& pa
     }
 }
 
-void TakePermissions(File&, const fs::path*, const fs::path&) {
+void Rewind(File& file, const fs::path& path) {
+    if (::_lseeki64(file.descriptor(), 0, SEEK_SET) != 0) {
+        FailErrno("cannot write", path);
+    }
+}
+
+void Truncate(File& file, std::uint64_t size, const fs::path& path) {
+    const errno_t error = ::_chsize_s(file.descriptor(), static_cast<__int64>(size));
+    if (error != 0) {
+        FailErrno("cannot write", path, error);
+    }
+}
+
+void TakePermissions(File&, const fs::path&, const fs::path&) {
     // Nothing to carry over: a file's access rights on Windows come from its folder, which the
     // temporary file beside it inherits as well, and the one attribute that guards a file
     // (read-only) is never on a file that may be replaced.
 }
 
-void SyncAndClose(File& file, const fs::path& path) {
+void Sync(File& file, const fs::path& path) {
     // _commit is FlushFileBuffers on the descriptor's handle.
     if (::_commit(file.descriptor()) != 0) {
         FailErrno("cannot write", path);
     }
+}
+
+void SyncAndClose(File& file, const fs::path& path) {
+    Sync(file, path);
     if (::_close(file.release()) != 0) {
         FailErrno("cannot write", path);
     }
@@ -155,6 +258,18 @@ void CheckWritable(const fs::path& path) {
     }
 }
 
+FileIdentity IdentityOf(File& file, const fs::path& path) {
+    return IdentityOfHandle(HandleOf(file), path);
+}
+
+FileIdentity IdentityOf(const fs::path& path) {
+    const MetadataHandle handle(path);
+    if (!handle.valid()) {
+        FailLastError("cannot read", path);
+    }
+    return IdentityOfHandle(handle.get(), path);
+}
+
 std::vector<FolderEntry> ReadFolder(const fs::path& folder) {
     WIN32_FIND_DATAW data{};
     const fs::path pattern = folder / L"*";
@@ -165,9 +280,9 @@ std::vector<FolderEntry> ReadFolder(const fs::path& folder) {
     }
     std::vector<FolderEntry> entries;
     do {
-        const std::u8string name = fs::path(data.cFileName).u8string();
+        // Path text, not UTF-8: a name with a lone surrogate must survive as it is.
         entries.push_back(
-            {std::string(name.begin(), name.end()),
+            {FromPath(fs::path(data.cFileName)),
              (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0,
              (data.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0});
     } while (FindNextFileW(search, &data));

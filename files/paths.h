@@ -27,9 +27,18 @@ struct SplitPath {
 // Splits at the last separator. Without a separator the folder is empty and the name is the text.
 SplitPath SplitAtLastSeparator(std::string_view path, char separator = kSeparator);
 
-// UTF-8 text to a path and back. On Windows this goes through UTF-16, never through the ANSI
-// code page, so that every file name survives.
-std::filesystem::path ToPath(std::string_view utf8);
+// Path text to a path and back, exactly. Path text is the name as the system keeps it: on POSIX
+// systems its bytes, whatever they are (UTF-8 as a rule, but not always); on Windows its UTF-16
+// as WTF-8 (UTF-8 that also spells the lone surrogates a Windows name may hold), never through
+// the ANSI code page.
+std::filesystem::path ToPath(std::string_view text);
 std::string FromPath(const std::filesystem::path& path);
+
+// Path text as UTF-16 and back, with nothing lost either way round, so that the window's text can
+// carry any name. On POSIX systems each byte that is not part of a UTF-8 sequence becomes the lone
+// surrogate U+DC00 + byte (which UTF-8 never decodes to) and turns back into that byte. On Windows
+// the UTF-16 is the name itself; bytes that are not WTF-8 become U+FFFD.
+std::u16string ToUtf16(std::string_view text);
+std::string FromUtf16(std::u16string_view text);
 
 }  // namespace files

@@ -4,6 +4,29 @@
 
 namespace files {
 
+std::string ToCorePath(const QString& path) {
+    return FromUtf16(std::u16string_view(reinterpret_cast<const char16_t*>(path.utf16()),
+                                         static_cast<std::size_t>(path.size())));
+}
+
+QString FromCorePath(std::string_view path) {
+    const std::u16string wide = ToUtf16(path);
+    return QString(reinterpret_cast<const QChar*>(wide.data()),
+                   static_cast<qsizetype>(wide.size()));
+}
+
+QString ForDisplay(const QString& text) {
+    QString shown = text;
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        if (shown[i].isHighSurrogate() && i + 1 < shown.size() && shown[i + 1].isLowSurrogate()) {
+            ++i;
+        } else if (shown[i].isSurrogate()) {
+            shown[i] = QChar::ReplacementCharacter;
+        }
+    }
+    return shown;
+}
+
 QString ReasonOf(const std::exception& failure) {
     // A system error (std::filesystem's among them) carries its reason in its code.
     const auto* error = dynamic_cast<const std::system_error*>(&failure);

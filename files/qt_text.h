@@ -22,14 +22,16 @@ inline QString FromUtf8(std::string_view text) {
 }
 
 // A path the window holds, as the plain rooms take it, and back. Every path that crosses between
-// the two goes through these, so that how a name is kept is decided here alone.
-inline std::string ToCorePath(const QString& path) {
-    return ToUtf8(path);
-}
+// the two goes through these, so that how a name is kept is decided here alone. Both ways round
+// without loss (files::ToUtf16): a name that is not UTF-8 comes back as the very bytes it came
+// as, so that the window acts on the file it listed and never on one whose name only looks the
+// same. Such a path holds lone surrogates: show it through ForDisplay.
+std::string ToCorePath(const QString& path);
+QString FromCorePath(std::string_view path);
 
-inline QString FromCorePath(std::string_view path) {
-    return FromUtf8(path);
-}
+// The text as a person should see it: what cannot be shown (the lone surrogates that stand for
+// the bytes of a name that are not UTF-8) becomes U+FFFD.
+QString ForDisplay(const QString& text);
 
 // The path a failure names (std::filesystem's path1), as the window shows it.
 inline QString FromFsPath(const std::filesystem::path& path) {

@@ -12,8 +12,7 @@ namespace files {
 namespace {
 
 // Fills the buffer from the file as far as the file goes; returns how much it holds.
-std::size_t ReadFully(native::File& file, char* buffer, std::size_t size,
-                      const fs::path& path) {
+std::size_t ReadFully(native::File& file, char* buffer, std::size_t size, const fs::path& path) {
     std::size_t filled = 0;
     while (filled < size) {
         const std::size_t n = native::Read(file, buffer + filled, size - filled, path);
@@ -27,11 +26,18 @@ std::size_t ReadFully(native::File& file, char* buffer, std::size_t size,
 
 }  // namespace
 
-bool SameContents(std::string_view file1, std::string_view file2) {
+bool SameContents(std::string_view file1, std::string_view file2, FileIdentity* identity1,
+                  FileIdentity* identity2) {
     const fs::path path1 = ToPath(file1);
     const fs::path path2 = ToPath(file2);
     native::File first = native::OpenForReading(path1);
     native::File second = native::OpenForReading(path2);
+    if (identity1 != nullptr) {
+        *identity1 = native::IdentityOf(first, path1);
+    }
+    if (identity2 != nullptr) {
+        *identity2 = native::IdentityOf(second, path2);
+    }
     // One pair of buffers for every comparison of the thread: thousands of pairs in a row would
     // otherwise each map, fault in and zero half a megabyte first.
     thread_local const std::unique_ptr<char[]> buffers(new char[2 * kCompareChunk]);

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "files/file_system.h"
+
 namespace files {
 
 // How much of each file the comparison reads at a time: large enough for the disk to read ahead
@@ -12,7 +14,10 @@ inline constexpr std::size_t kCompareChunk = std::size_t{1} << 18;
 
 // True when two files of the same size hold the same bytes. Reads both side by side and stops
 // at the first difference. Throws std::filesystem::filesystem_error naming the file when either
-// cannot be read.
-bool SameContents(std::string_view file1, std::string_view file2);
+// cannot be read. The identities, when asked for, are those of the very files that were read,
+// taken as they were opened: a caller acting on the answer later can tell whether its paths
+// still name those files, unchanged.
+bool SameContents(std::string_view file1, std::string_view file2, FileIdentity* identity1 = nullptr,
+                  FileIdentity* identity2 = nullptr);
 
 }  // namespace files

@@ -1,7 +1,6 @@
 #include "picture.h"
 
 #include <QBuffer>
-#include <QFileInfo>
 #include <QImageReader>
 #include <QMutexLocker>
 #include <QTransform>
@@ -252,17 +251,16 @@ PictureCache::~PictureCache() {
 
 PictureCache::Stamp PictureCache::StampOf(const QString& path) {
     Stamp stamp;
-    const fs::path file = files::ToPath(files::ToCorePath(path));
-    std::error_code error;
-    const std::uintmax_t size = fs::file_size(file, error);
-    if (error) {
-        return stamp;
+    try {
+        // Of the very file the path names, whatever bytes its name is made of.
+        const files::FileIdentity identity = files::IdentifyFile(files::ToCorePath(path));
+        stamp.size = static_cast<std::int64_t>(identity.size);
+        stamp.modified = identity.modified;
+        // The change time moves with every write and rename, also when a program puts the old
+        // modification time back.
+        stamp.changed = identity.changed;
+    } catch (const fs::filesystem_error&) {
     }
-    stamp.size = static_cast<std::int64_t>(size);
-    stamp.modified = fs::last_write_time(file, error).time_since_epoch().count();
-    // The change time moves with every write and rename, also when a program puts the old
-    // modification time back.
-    stamp.changed = QFileInfo(path).metadataChangeTime().toMSecsSinceEpoch();
     return stamp;
 }
 

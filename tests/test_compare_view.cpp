@@ -11,11 +11,6 @@
 #include "tests/support/test_images.h"
 #include "tests/support/window_fixture.h"
 
-// QStrings in failures as text.
-static void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
-}
-
 namespace compare {
 static void PrintTo(const ComparePair& pair, std::ostream* out) {
     *out << "{" << pair.newImage.toStdString() << ", " << pair.headshot.toStdString() << "}";

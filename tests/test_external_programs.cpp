@@ -12,9 +12,11 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "external_programs/external_programs.h"
-#include "files/paths.h"
 #include "desktop/shell.h"
+#include "external_programs/external_programs.h"
+#include "files/file_system.h"
+#include "files/paths.h"
+#include "tests/support/test_images.h"
 #include "tests/support/window_fixture.h"
 
 namespace {
@@ -22,18 +24,6 @@ namespace {
 using files::FromUtf8;
 using testing_support::TempFolder;
 using testing_support::WindowTest;
-
-std::string Text(const QString& text) {
-    return text.toStdString();
-}
-
-std::vector<std::string> Texts(const QStringList& texts) {
-    std::vector<std::string> result;
-    for (const QString& text : texts) {
-        result.push_back(text.toStdString());
-    }
-    return result;
-}
 
 const QString kEditorTitle = QStringLiteral("Select your image editing application:");
 
@@ -63,8 +53,7 @@ protected:
     // What showing a new image leaves behind: the image on disk and the current image fields.
     QString show(frmMain& w, const QString& name = QStringLiteral("new photo.jpg")) {
         const QString folder = FromUtf8(data.folder("new images"));
-        const QString path =
-            FromUtf8(files::JoinPath(files::ToUtf8(folder), files::ToUtf8(name)));
+        const QString path = FromUtf8(files::JoinPath(files::ToUtf8(folder), files::ToUtf8(name)));
         QImage image(8, 8, QImage::Format_RGB32);
         image.fill(Qt::gray);
         EXPECT_TRUE(image.save(path, "JPEG"));
@@ -82,7 +71,7 @@ protected:
 
     std::string headshots;
     desktop::DesktopShell desktop;
-    Services desktopServices{dialogs, desktop, FromUtf8(program.path())};
+    Services desktopServices{dialogs, desktop, FromUtf8(program.path()), {}};
 };
 
 TEST_F(ExternalProgramsTest, NothingHappensBeforeAnImageIsShown) {
@@ -101,7 +90,7 @@ TEST_F(ExternalProgramsTest, ViewerIsAskedForThePlainPath) {
     const QString image = show(w, QStringLiteral("my \"best\" photo.jpg"));
     QTest::mouseClick(w.cbOpenImage, Qt::LeftButton);
     ASSERT_EQ(shell.opened.size(), 1u);
-    EXPECT_EQ(Text(shell.opened[0]), Text(image));
+    EXPECT_EQ(shell.opened[0], image);
     EXPECT_TRUE(shell.started.empty());
 }
 
@@ -121,14 +110,14 @@ TEST_F(ExternalProgramsTest, StoredEditorStartsAtOnceAndIsReadOnlyOnce) {
     const QString image = show(w);
     QTest::mouseClick(w.cbEditImage, Qt::LeftButton);
     ASSERT_EQ(shell.started.size(), 1u);
-    EXPECT_EQ(Text(shell.started[0].program), Text(editor));
-    EXPECT_EQ(Texts(shell.started[0].arguments), Texts({image}));
+    EXPECT_EQ(shell.started[0].program, editor);
+    EXPECT_EQ(shell.started[0].arguments, QStringList({image}));
 
     // Another editor stored meanwhile is not taken up while the program runs.
     writeSettingsWith({"ImageEditor=" + editorFile("other editor")});
     w.cbEditImage_Click();
     ASSERT_EQ(shell.started.size(), 2u);
-    EXPECT_EQ(Text(shell.started[1].program), Text(editor));
+    EXPECT_EQ(shell.started[1].program, editor);
     EXPECT_TRUE(dialogs.openRequests.empty());
 }
 
@@ -143,23 +132,23 @@ TEST_F(ExternalProgramsTest, RemovedEditorIsChosenStoredAndStartedInTheSameClick
 
     ASSERT_EQ(dialogs.openRequests.size(), 1u);
     const desktop::FileOpenRequest& asked = dialogs.openRequests[0];
-    EXPECT_EQ(Text(asked.fileName), "");
+    EXPECT_EQ(asked.fileName, "");
 #ifdef _WIN32
-    EXPECT_EQ(Text(asked.filter), "Applications|*.exe");
+    EXPECT_EQ(asked.filter, "Applications|*.exe");
 #else
-    EXPECT_EQ(Text(asked.filter), "Applications|*");
+    EXPECT_EQ(asked.filter, "Applications|*");
     EXPECT_TRUE(asked.executablesOnly);
 #endif
     EXPECT_TRUE(w.CMD.CancelError);
-    EXPECT_EQ(Text(w.imageEditor), Text(chosen));
+    EXPECT_EQ(w.imageEditor, chosen);
     EXPECT_NE(settingsText().find("\r\nImageEditor=" + chosen.toStdString()), std::string::npos)
         << settingsText();
     ASSERT_EQ(shell.started.size(), 1u);
-    EXPECT_EQ(Text(shell.started[0].program), Text(chosen));
-    EXPECT_EQ(Texts(shell.started[0].arguments), Texts({image}));
+    EXPECT_EQ(shell.started[0].program, chosen);
+    EXPECT_EQ(shell.started[0].arguments, QStringList({image}));
 
     // The next "Browse Image" starts at the current image, listing every file again.
-    EXPECT_EQ(Text(w.CMD.FileName), Text(image));
+    EXPECT_EQ(w.CMD.FileName, image);
     EXPECT_FALSE(w.CMD.ExecutablesOnly);
 
     // The chosen editor exists now, so no other is offered.
@@ -184,16 +173,112 @@ TEST_P(EditorDialogCancelled, ChangesNothingAndStartsNothing) {
     w.cbEditImage_Click();
 
     EXPECT_EQ(settingsText(), before);
-    EXPECT_EQ(Text(w.imageEditor), stored ? removed : "");
+    EXPECT_EQ(w.imageEditor, stored ? FromUtf8(removed) : QString());
     EXPECT_TRUE(shell.started.empty());
     EXPECT_TRUE(dialogs.errors.isEmpty());
-    EXPECT_EQ(Text(w.CMD.FileName), Text(image));
+    EXPECT_EQ(w.CMD.FileName, image);
 }
 
 INSTANTIATE_TEST_SUITE_P(StoredOrNot, EditorDialogCancelled, ::testing::Bool(),
                          [](const auto& info) {
                              return info.param ? "StoredEditorRemoved" : "NoEditorStored";
                          });
+
+TEST_F(ExternalProgramsTest, AViewerThatTheDesktopFindsNoneForLaterIsReported) {
+    writeSettingsWith({});
+    frmMain& w = start();
+    const QString image = show(w);
+    QTest::mouseClick(w.cbOpenImage, Qt::LeftButton);
+    ASSERT_EQ(shell.lateFailures.size(), 1u);
+    dialogs.expectError({"Could not open \"" + image + "\"", "no program that could open it"});
+    shell.lateFailures[0](QStringLiteral("The desktop has no program that could open it"));
+}
+
+#ifndef _WIN32
+// The desktop's opener itself, stood in for by a script of that name on the search path: what
+// it is handed, and what its answer makes the window say.
+class DesktopOpenerTest : public ExternalProgramsTest {
+protected:
+    void SetUp() override {
+        ExternalProgramsTest::SetUp();
+        previousPath = qgetenv("PATH");
+        programs = data.folder("opener");
+        qputenv("PATH", QByteArray::fromStdString(programs));
+    }
+    void TearDown() override {
+        qputenv("PATH", previousPath);
+        ExternalProgramsTest::TearDown();
+    }
+    // An xdg-open that writes its argument down and ends with the exit code.
+    void opener(int exitCode) const {
+        const std::string path = files::JoinPath(programs, "xdg-open");
+        testing_support::WriteBytes(path, "#!/bin/sh\nPATH=/usr/bin:/bin\nprintf '%s' \"$1\" > '" +
+                                              files::JoinPath(programs, "argument.part") +
+                                              "'\nmv '" + files::JoinPath(programs, "argument.part") +
+                                              "' '" + files::JoinPath(programs, "argument") +
+                                              "'\nexit " + std::to_string(exitCode) + "\n");
+        MakeExecutable(path);
+    }
+    std::string argument() const {
+        const std::string path = files::JoinPath(programs, "argument");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return files::FileExists(path); }, 30000));
+        return files::FileExists(path) ? testing_support::ReadBytes(path) : std::string();
+    }
+
+    QByteArray previousPath;
+    std::string programs;
+};
+
+TEST_F(DesktopOpenerTest, IsHandedTheImageAsAFileUrlSpeltFromItsBytes) {
+    opener(0);
+    writeSettingsWith({});
+    frmMain& w = startOnDesktop();
+    // A name that is not UTF-8, written by its bytes.
+    const std::string folder = data.folder("new images");
+    testing_support::WriteJpeg(files::JoinPath(folder, "caf\xE9 #1.jpg"), 8, 8);
+    w.newImageFolder = files::FromCorePath(folder);
+    w.newImageName = files::FromCorePath("caf\xE9 #1.jpg");
+    const QString image = w.CurrentImagePath();
+    w.cbOpenImage_Click();
+    QByteArray expected = QByteArray::fromStdString(files::ToCorePath(image));
+    EXPECT_EQ(argument(), "file://" + expected.toPercentEncoding("/").toStdString());
+    EXPECT_TRUE(dialogs.errors.isEmpty());
+}
+
+// Arguments reach a program as UTF-8 text here, which cannot spell a name that is not: rather
+// than hand the editor the name of another file, nothing is started and the user is told.
+TEST_F(ExternalProgramsTest, AnImageWhoseNameIsNotTextIsNotHandedToTheEditor) {
+    const std::string marker = data.file("started");
+    writeSettingsWith({"ImageEditor=" + editorFile("editor", "#!/bin/sh\n: > '" + marker + "'\n")});
+    frmMain& w = startOnDesktop();
+    const std::string folder = data.folder("new images");
+    testing_support::WriteJpeg(files::JoinPath(folder, "caf\xE9.jpg"), 8, 8);
+    w.newImageFolder = files::FromCorePath(folder);
+    w.newImageName = files::FromCorePath("caf\xE9.jpg");
+    dialogs.expectError({"Could not start the image editor", "cannot be handed to another program"});
+    w.cbEditImage_Click();
+    EXPECT_FALSE(files::FileExists(marker));
+}
+
+TEST_F(DesktopOpenerTest, ThatFindsNoProgramIsReportedNamingTheImage) {
+    opener(3);
+    writeSettingsWith({});
+    frmMain& w = startOnDesktop();
+    const QString image = show(w);
+    dialogs.expectError({"Could not open \"" + image + "\"", "no program that could open it"});
+    w.cbOpenImage_Click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !dialogs.errors.isEmpty(); }, 30000))
+        << "the opener's answer was never told";
+}
+
+TEST_F(DesktopOpenerTest, ThatIsMissingIsReportedAtOnce) {
+    writeSettingsWith({});
+    frmMain& w = startOnDesktop();
+    const QString image = show(w);
+    dialogs.expectError({"Could not open \"" + image + "\"", "could not be started"});
+    w.cbOpenImage_Click();
+}
+#endif
 
 // An editor file that the system refuses to run: the message names it and the reason.
 struct UnstartableEditor {
@@ -229,14 +314,15 @@ INSTANTIATE_TEST_SUITE_P(Kinds, EditorThatCannotStart,
                                                              true, "Exec format error"}),
                          [](const auto& info) { return std::string(info.param.label); });
 
-// The real editor started through the desktop shell: a script that waits to be released, then
-// writes each argument it was given, NUL-terminated, into a file.
-class RealEditorTest : public ExternalProgramsTest,
-                       public ::testing::WithParamInterface<const char*> {
+void PrintTo(const UnstartableEditor& c, std::ostream* out) {
+    *out << c.label;
+}
+
+// The program's working folder is a folder of the test's own.
+class InWorkingFolder : public ExternalProgramsTest {
 protected:
     void SetUp() override {
         ExternalProgramsTest::SetUp();
-        // Anything a shell ran would land in the working folder.
         workingFolder = data.folder("working");
         previousFolder = QDir::currentPath();
         QDir::setCurrent(FromUtf8(workingFolder));
@@ -249,6 +335,74 @@ protected:
     std::string workingFolder;
     QString previousFolder;
 };
+
+// Paths given relative to the working folder (settings written by hand, say) reach the shell in
+// full: a bare editor name would be looked up on the search path and could start another
+// program, and a relative image name could be taken for an option. '@' stands for the working
+// folder.
+struct RelativeCase {
+    const char* name;
+    const char* editor;      // as stored
+    const char* lastFolder;  // as stored: the folder the list shows and the image comes from
+    const char* image;
+    const char* program;  // what the shell is given
+    const char* argument;
+};
+
+void PrintTo(const RelativeCase& c, std::ostream* out) {
+    *out << c.name << " (editor \"" << c.editor << "\", folder \"" << c.lastFolder << "\")";
+}
+
+class RelativePaths : public InWorkingFolder, public ::testing::WithParamInterface<RelativeCase> {
+protected:
+    QString expand(const char* text) const {
+        std::string expanded = text;
+        if (const auto at = expanded.find('@'); at != std::string::npos) {
+            expanded.replace(at, 1, workingFolder);
+        }
+        return FromUtf8(expanded);
+    }
+};
+
+TEST_P(RelativePaths, ReachTheShellInFull) {
+    const RelativeCase& c = GetParam();
+    data.folder("working/programs");
+    for (const char* editor : {"editor", "programs/editor"}) {
+        testing_support::WriteBytes(workingFolder + "/" + editor, "#!/bin/sh\n");
+        MakeExecutable(workingFolder + "/" + editor);
+    }
+    QImage photo(8, 8, QImage::Format_RGB32);
+    photo.fill(Qt::gray);
+    ASSERT_TRUE(photo.save(FromUtf8(data.folder("working/new images") + "/" + c.image), "JPEG"));
+    writeSettingsWith({"ImageEditor=" + expand(c.editor).toStdString(),
+                       std::string("LastFolder=") + expand(c.lastFolder).toStdString()});
+    frmMain& w = start();
+    ASSERT_EQ(w.FileListImages->ListCount(), 1);
+    w.FileListImages->setCurrentRow(0);
+    w.FileListImages_Click();
+
+    w.cbEditImage_Click();
+    ASSERT_EQ(shell.started.size(), 1u);
+    EXPECT_EQ(shell.started[0].program, expand(c.program));
+    EXPECT_EQ(shell.started[0].arguments, QStringList({expand(c.argument)}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stored, RelativePaths,
+    ::testing::Values(RelativeCase{"BareEditorName", "editor", "@/new images", "photo.jpg",
+                                   "@/editor", "@/new images/photo.jpg"},
+                      RelativeCase{"EditorInASubFolder", "programs/editor", "@/new images",
+                                   "photo.jpg", "@/programs/editor", "@/new images/photo.jpg"},
+                      RelativeCase{"RelativeImageFolder", "@/editor", "new images", "photo.jpg",
+                                   "@/editor", "@/new images/photo.jpg"},
+                      RelativeCase{"ImageNamedLikeAnOption", "./editor", "./new images", "-rf.jpg",
+                                   "@/editor", "@/new images/-rf.jpg"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The real editor started through the desktop shell: a script that waits to be released, then
+// writes each argument it was given, NUL-terminated, into a file. Anything a shell ran would land
+// in the working folder.
+class RealEditorTest : public InWorkingFolder, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(RealEditorTest, ImagePathArrivesAsExactlyOneArgument) {
     std::string script = R"(#!/bin/sh
@@ -279,7 +433,7 @@ mv "$out/args.part" "$out/args"
     ASSERT_FALSE(received.empty());
     ASSERT_EQ(received.back(), '\0');
     EXPECT_EQ(std::count(received.begin(), received.end(), '\0'), 1) << received;
-    EXPECT_EQ(received.substr(0, received.size() - 1), Text(image));
+    EXPECT_EQ(FromUtf8(received.substr(0, received.size() - 1)), image);
 
     for (const std::string& folder : {workingFolder, data.path(), data.file("new images"),
                                       data.file("programs"), program.path()}) {
@@ -324,7 +478,7 @@ TEST(EditorDialog, OffersFoldersAndProgramsOnly) {
                                               QStringLiteral("Applications|*"), true});
     EXPECT_FALSE(chosen.has_value());
     listed.sort();
-    EXPECT_EQ(Texts(listed), Texts({"gimp", "sub folder"}));
+    EXPECT_EQ(listed, QStringList({"gimp", "sub folder"}));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -81,6 +82,10 @@ struct HeadshotFolderCase {
     Refusal refusal;
 };
 
+void PrintTo(const HeadshotFolderCase& c, std::ostream* out) {
+    *out << c.label;
+}
+
 class CopyRefusal : public FileActionsTest,
                     public ::testing::WithParamInterface<HeadshotFolderCase> {};
 
@@ -141,7 +146,8 @@ TEST_F(FileActionsTest, AFailingSecondCopyKeepsTheFirstAndNamesTheAdditionalFold
     LOCK_OR_SKIP(locked, files::JoinPath(extra, "smith.jpg"));
     const auto outcome = file_actions::CopyNewImage(fresh, "smith.jpg", heads, extra);
     ASSERT_TRUE(outcome.failure);
-    EXPECT_EQ(outcome.failure->what, "Could not copy \"smith.jpg\" to \"" + extra + "\"");
+    EXPECT_EQ(outcome.failure->what, "Replaced the headshot \"smith.jpg\" in \"" + heads +
+                                         "\", but could not copy it to \"" + extra + "\"");
     EXPECT_EQ(outcome.headshotCopy, files::JoinPath(heads, "smith.jpg"));
     EXPECT_EQ(Read(heads, "smith.jpg"), "new photo");
     EXPECT_EQ(Read(extra, "smith.jpg"), "locked extra");
@@ -167,6 +173,10 @@ struct DeleteCase {
     std::vector<std::string> deletedInOrder;
     int lowest;
 };
+
+void PrintTo(const DeleteCase& c, std::ostream* out) {
+    *out << c.label;
+}
 
 class DeleteSelection : public FileActionsTest, public ::testing::WithParamInterface<DeleteCase> {};
 
@@ -236,6 +246,10 @@ struct PairCase {
     bool removed;
 };
 
+void PrintTo(const PairCase& c, std::ostream* out) {
+    *out << c.label;
+}
+
 const std::size_t kBig = (std::size_t{5} << 20) / 2;  // more than two reading chunks
 
 std::string WithByteChanged(std::string bytes, std::size_t at) {
@@ -292,6 +306,10 @@ struct SameFolderCase {
     std::string (*folder)(const TempFolder& temp, const std::string& heads);
 };
 
+void PrintTo(const SameFolderCase& c, std::ostream* out) {
+    *out << c.label;
+}
+
 class SameFolder : public FileActionsTest, public ::testing::WithParamInterface<SameFolderCase> {};
 
 TEST_P(SameFolder, IsRefusedAndNothingIsDeleted) {
@@ -320,15 +338,31 @@ INSTANTIATE_TEST_SUITE_P(
                       SameFolderCase{"SymbolicLink",
                                      [](const TempFolder& t, const std::string& h) {
                                          std::error_code error;
-                                         fs::create_directory_symlink(
-                                             files::ToPath(h), files::ToPath(t.file("link")),
-                                             error);
+                                         fs::create_directory_symlink(files::ToPath(h),
+                                                                      files::ToPath(t.file("link")),
+                                                                      error);
                                          return error ? std::string() : t.file("link");
                                      }}),
     [](const auto& info) { return std::string(info.param.label); });
 
 // Ways in which a new image is the very file of its counterpart.
 enum class Link { Hard, NewIsSymbolic, HeadshotIsSymbolic };
+
+const char* Name(Link link) {
+    switch (link) {
+        case Link::Hard:
+            return "Hard";
+        case Link::NewIsSymbolic:
+            return "NewIsSymbolic";
+        case Link::HeadshotIsSymbolic:
+            return "HeadshotIsSymbolic";
+    }
+    return "";
+}
+
+void PrintTo(Link link, std::ostream* out) {
+    *out << Name(link);
+}
 
 class LinkedPair : public FileActionsTest, public ::testing::WithParamInterface<Link> {};
 
@@ -363,7 +397,83 @@ TEST_P(LinkedPair, IsNeverDeleted) {
 
 INSTANTIATE_TEST_SUITE_P(Links, LinkedPair,
                          ::testing::Values(Link::Hard, Link::NewIsSymbolic,
-                                           Link::HeadshotIsSymbolic));
+                                           Link::HeadshotIsSymbolic),
+                         [](const auto& info) { return std::string(Name(info.param)); });
+
+// Another program changes a pair after it was found identical and before the new image is
+// deleted: the new image may then be the only copy of its bytes, and must stay.
+struct RaceCase {
+    const char* label;
+    // What happens in between, given the headshot and the new image.
+    void (*meanwhile)(const std::string& headshot, const std::string& image);
+    bool removed;
+};
+
+void RenameOver(const std::string& path, const std::string& bytes) {
+    testing_support::WriteBytes(path + ".new", bytes);
+    fs::rename(files::ToPath(path + ".new"), files::ToPath(path));
+}
+
+class RemovalRace : public FileActionsTest, public ::testing::WithParamInterface<RaceCase> {};
+
+TEST_P(RemovalRace, DeletesOnlyWhatWasComparedUnchanged) {
+    const std::string photo = Bytes(kBig, 'p');
+    Write(fresh, "a.jpg", photo);
+    Write(heads, "a.jpg", photo);
+    Write(fresh, "b.jpg", "same b");
+    Write(heads, "b.jpg", "same b");
+    const std::string headshot = files::JoinPath(heads, "a.jpg");
+    const std::string image = files::JoinPath(fresh, "a.jpg");
+    std::vector<std::string> told;
+    const auto outcome = file_actions::RemoveIdenticals(
+        heads, fresh, {"a.jpg", "b.jpg"}, {}, [&](const std::string& name) {
+            told.push_back(name);
+            if (name == "a.jpg") {
+                GetParam().meanwhile(headshot, image);
+            }
+        });
+    EXPECT_FALSE(outcome.failure) << outcome.failure->what;
+    EXPECT_EQ(told, (std::vector<std::string>{"a.jpg", "b.jpg"}));
+    EXPECT_EQ(Exists(fresh, "a.jpg"), !GetParam().removed);
+    EXPECT_EQ(outcome.changed,
+              GetParam().removed ? std::vector<std::string>{} : std::vector<std::string>{"a.jpg"});
+    // The rest of the run goes on.
+    EXPECT_FALSE(Exists(fresh, "b.jpg"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Meanwhile, RemovalRace,
+    ::testing::Values(
+        RaceCase{"Nothing", [](const std::string&, const std::string&) {}, true},
+        RaceCase{"HeadshotReplacedBySameSizedOtherBytes",
+                 [](const std::string& headshot, const std::string&) {
+                     RenameOver(headshot, Bytes(kBig, 'q'));
+                 },
+                 false},
+        RaceCase{"HeadshotReplacedByTheSameBytes",
+                 // Another file all the same: what was compared is gone, and nothing was
+                 // compared with what is there now.
+                 [](const std::string& headshot, const std::string&) {
+                     RenameOver(headshot, Bytes(kBig, 'p'));
+                 },
+                 false},
+        RaceCase{"HeadshotRemoved",
+                 [](const std::string& headshot, const std::string&) {
+                     fs::remove(files::ToPath(headshot));
+                 },
+                 false},
+        RaceCase{"HeadshotGrown",
+                 [](const std::string& headshot, const std::string&) {
+                     std::ofstream(files::ToPath(headshot), std::ios::binary | std::ios::app)
+                         << "more";
+                 },
+                 false},
+        RaceCase{"NewImageReplacedBySameSizedOtherBytes",
+                 [](const std::string&, const std::string& image) {
+                     RenameOver(image, Bytes(kBig, 'q'));
+                 },
+                 false}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(FileActionsTest, RemovalWithoutAHeadshotFolderIsRefused) {
     Write(fresh, "a.jpg", "photo");

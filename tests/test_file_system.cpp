@@ -1,15 +1,28 @@
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+#endif
+
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <system_error>
+#include <thread>
 
 #include "files/file_system.h"
 #include "files/paths.h"
+#include "files/same_contents.h"
 #include "tests/support/failing_files.h"
 #include "tests/support/temp_folder.h"
 
@@ -91,6 +104,40 @@ TEST_F(FileSystem, NonAsciiNamesAreCopiedComparedAndDeleted) {
     EXPECT_TRUE(temp.list("new").empty());
 }
 
+// A name that is not UTF-8 (on Windows: UTF-16 with a lone surrogate) beside the name it would
+// turn into if it were taken for text (U+FFFD in its place): each is listed and acted on as
+// itself.
+TEST_F(FileSystem, ANameThatIsNoTextIsActedOnExactlyBesideItsTwin) {
+#ifdef _WIN32
+    const std::string odd = "caf\xED\xB3\xA9.jpg";
+#else
+    const std::string odd = "caf\xE9.jpg";
+#endif
+    const std::string twin = "caf\xEF\xBF\xBD.jpg";
+    const std::string fresh = temp.folder("new");
+    const std::string heads = temp.folder("heads");
+    try {
+        testing_support::WriteBytes(files::JoinPath(fresh, odd), "the odd one");
+    } catch (const std::exception& failure) {
+        GTEST_SKIP() << "this file system takes no such name: " << failure.what();
+    }
+    testing_support::WriteBytes(files::JoinPath(fresh, twin), "its twin");
+    testing_support::WriteBytes(files::JoinPath(heads, twin), "the twin's headshot");
+    const auto listed = files::ListFiles(fresh, ".jpg");
+    if (listed.size() != 2) {
+        GTEST_SKIP() << "this file system keeps no such name apart from its twin";
+    }
+    EXPECT_TRUE(std::find(listed.begin(), listed.end(), odd) != listed.end());
+
+    files::CopyFile(files::JoinPath(fresh, odd), files::JoinPath(heads, odd));
+    EXPECT_EQ(testing_support::ReadBytes(files::JoinPath(heads, odd)), "the odd one");
+    EXPECT_EQ(testing_support::ReadBytes(files::JoinPath(heads, twin)), "the twin's headshot");
+    EXPECT_TRUE(files::SameContents(files::JoinPath(fresh, odd), files::JoinPath(heads, odd)));
+
+    files::DeleteFile(files::JoinPath(fresh, odd));
+    EXPECT_EQ(files::ListFiles(fresh, ".jpg"), std::vector<std::string>{twin});
+}
+
 TEST_F(FileSystem, SizeWriteTimeAndWholeFile) {
     temp.write("a.jpg", std::string("\0\r\n\xFF", 4));
     EXPECT_EQ(files::FileSize(temp.file("a.jpg")), 4u);
@@ -124,12 +171,32 @@ TEST_F(FileSystem, AReplacedFileKeepsItsPermissions) {
 
 // The failures: each leaves every file as it was, adds no temporary file, and names the file and
 // the reason.
-enum class Reason { Missing, Refused, InUse, SameFile, NotAFile };
+enum class Reason { Missing, Refused, InUse, SameFile, NotAFile, Special };
+
+// A file without any write permission (on Windows: with the read-only attribute) until the case
+// ends, when it gets them back so that its folder can be removed.
+class ReadOnly {
+public:
+    explicit ReadOnly(std::string path) : path_(std::move(path)) {
+        fs::permissions(files::ToPath(path_),
+                        fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                        fs::perm_options::remove);
+    }
+    ~ReadOnly() {
+        std::error_code ignored;
+        fs::permissions(files::ToPath(path_), fs::perms::owner_write, fs::perm_options::add,
+                        ignored);
+    }
+
+private:
+    std::string path_;
+};
 
 // What a case holds on to while it runs.
 struct Holds {
     std::unique_ptr<UnchangeableFile> lock;
     std::unique_ptr<testing_support::FileInUse> inUse;
+    std::unique_ptr<ReadOnly> readOnly;
 };
 
 struct Failure {
@@ -159,6 +226,8 @@ bool Matches(const std::error_code& code, Reason reason) {
             return code == FileError::SameFile;
         case Reason::NotAFile:
             return code == FileError::NotAFile;
+        case Reason::Special:
+            return code == FileError::SpecialFile;
     }
     return false;
 }
@@ -174,6 +243,60 @@ std::string LockOld(const TempFolder& temp, Holds& holds) {
     std::string whyNot;
     holds.lock = UnchangeableFile::Make(temp.file("old.jpg"), whyNot);
     return whyNot;
+}
+
+// Read-only by its own permission bits, which refuse root as they refuse anyone: root's right to
+// write everything must not turn a photo its owner protected into one that is replaced.
+std::string ReadOnlyOld(const TempFolder& temp, Holds& holds) {
+    Photos(temp, holds);
+    holds.readOnly = std::make_unique<ReadOnly>(temp.file("old.jpg"));
+    return {};
+}
+
+// A pipe, a socket or a link to a device where a photo is expected: a copy must never replace
+// the node with a file (as root, a link to /dev/null would otherwise replace /dev/null), a read
+// must never wait for a pipe's writer, and a deletion must leave the link.
+enum class Special { PipeLinkedAsOld, SocketAsOld, DeviceLinkedAsDev };
+
+std::string MakeSpecial(const TempFolder& temp, Holds& holds, Special kind) {
+    Photos(temp, holds);
+#ifdef _WIN32
+    (void)kind;
+    return "a Windows folder holds no pipes, sockets or links to devices";
+#else
+    const std::string old = temp.file("old.jpg");
+    fs::remove(files::ToPath(old));
+    switch (kind) {
+        case Special::PipeLinkedAsOld:
+            if (::mkfifo(temp.file("pipe").c_str(), 0644) != 0) {
+                return std::string("cannot make a pipe: ") + std::strerror(errno);
+            }
+            fs::create_symlink("pipe", files::ToPath(old));
+            break;
+        case Special::SocketAsOld: {
+            const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            if (old.size() >= sizeof address.sun_path) {
+                ::close(s);
+                return "the temporary folder's path is too long for a socket";
+            }
+            std::memcpy(address.sun_path, old.c_str(), old.size() + 1);
+            const bool bound =
+                ::bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+            ::close(s);
+            if (!bound) {
+                return std::string("cannot make a socket: ") + std::strerror(errno);
+            }
+            break;
+        }
+        case Special::DeviceLinkedAsDev:
+            temp.write("old.jpg", "the old photo");
+            fs::create_symlink("/dev/null", files::ToPath(temp.file("dev.jpg")));
+            break;
+    }
+    return {};
+#endif
 }
 
 std::string OpenOld(const TempFolder& temp, Holds& holds) {
@@ -230,21 +353,20 @@ INSTANTIATE_TEST_SUITE_P(
         Failure{"CopyIntoAMissingFolder", Photos,
                 [](const TempFolder& t) {
                     files::CopyFile(t.file("new.jpg"),
-                                       files::JoinPath(t.file("missing"), "new.jpg"));
+                                    files::JoinPath(t.file("missing"), "new.jpg"));
                 },
                 Reason::Missing, "missing/new.jpg"},
         Failure{"CopyOntoAnUnchangeableFile", LockOld,
                 [](const TempFolder& t) { CopyOntoOld(t, "new.jpg"); }, Reason::Refused, "old.jpg"},
-        Failure{"CopyOntoAFolder",
-                [](const TempFolder& t, Holds& holds) {
-                    Photos(t, holds);
-                    t.folder("folder.jpg");
-                    return std::string();
-                },
-                [](const TempFolder& t) {
-                    files::CopyFile(t.file("new.jpg"), t.file("folder.jpg"));
-                },
-                Reason::NotAFile, "folder.jpg"},
+        Failure{
+            "CopyOntoAFolder",
+            [](const TempFolder& t, Holds& holds) {
+                Photos(t, holds);
+                t.folder("folder.jpg");
+                return std::string();
+            },
+            [](const TempFolder& t) { files::CopyFile(t.file("new.jpg"), t.file("folder.jpg")); },
+            Reason::NotAFile, "folder.jpg"},
         Failure{"CopyOntoItself", Photos, [](const TempFolder& t) { CopyOntoOld(t, "old.jpg"); },
                 Reason::SameFile, "old.jpg"},
         Failure{"CopyOntoItsHardLink", [](const TempFolder& t, Holds&) { return LinkOld(t, true); },
@@ -255,8 +377,8 @@ INSTANTIATE_TEST_SUITE_P(
                 [](const TempFolder& t) { CopyOntoOld(t, "link.jpg"); }, Reason::SameFile,
                 "old.jpg"},
         Failure{"DeleteOfAnUnchangeableFile", LockOld,
-                [](const TempFolder& t) { files::DeleteFile(t.file("old.jpg")); },
-                Reason::Refused, "old.jpg"},
+                [](const TempFolder& t) { files::DeleteFile(t.file("old.jpg")); }, Reason::Refused,
+                "old.jpg"},
         Failure{"CopyOntoAFileInUse", OpenOld,
                 [](const TempFolder& t) { CopyOntoOld(t, "new.jpg"); }, Reason::InUse, "old.jpg"},
         Failure{"DeleteOfAFileInUse", OpenOld,
@@ -281,11 +403,64 @@ INSTANTIATE_TEST_SUITE_P(
         Failure{"ReadOfAMissingFile", Photos,
                 [](const TempFolder& t) { files::ReadWholeFile(t.file("missing.jpg")); },
                 Reason::Missing, "missing.jpg"},
-        Failure{"WriteOntoAnUnchangeableFile", LockOld,
-                [](const TempFolder& t) {
-                    files::WriteFileAtomically(t.file("old.jpg"), "new text");
+        Failure{
+            "WriteOntoAnUnchangeableFile", LockOld,
+            [](const TempFolder& t) { files::WriteFileAtomically(t.file("old.jpg"), "new text"); },
+            Reason::Refused, "old.jpg"},
+        Failure{"CopyOntoAReadOnlyFile", ReadOnlyOld,
+                [](const TempFolder& t) { CopyOntoOld(t, "new.jpg"); }, Reason::Refused, "old.jpg"},
+        Failure{"DeleteOfAReadOnlyFile", ReadOnlyOld,
+                [](const TempFolder& t) { files::DeleteFile(t.file("old.jpg")); }, Reason::Refused,
+                "old.jpg"},
+        Failure{
+            "WriteOntoAReadOnlyFile", ReadOnlyOld,
+            [](const TempFolder& t) { files::WriteFileAtomically(t.file("old.jpg"), "new text"); },
+            Reason::Refused, "old.jpg"},
+        Failure{"CopyOntoALinkToAPipe",
+                [](const TempFolder& t, Holds& h) {
+                    return MakeSpecial(t, h, Special::PipeLinkedAsOld);
                 },
-                Reason::Refused, "old.jpg"}),
+                [](const TempFolder& t) { CopyOntoOld(t, "new.jpg"); }, Reason::Special, "old.jpg"},
+        Failure{
+            "WriteOntoALinkToAPipe",
+            [](const TempFolder& t, Holds& h) {
+                return MakeSpecial(t, h, Special::PipeLinkedAsOld);
+            },
+            [](const TempFolder& t) { files::WriteFileAtomically(t.file("old.jpg"), "new text"); },
+            Reason::Special, "old.jpg"},
+        Failure{"ReadOfAPipe",
+                [](const TempFolder& t, Holds& h) {
+                    return MakeSpecial(t, h, Special::PipeLinkedAsOld);
+                },
+                [](const TempFolder& t) { files::ReadWholeFile(t.file("old.jpg")); },
+                Reason::Special, "old.jpg"},
+        Failure{"SizeOfAPipe",
+                [](const TempFolder& t, Holds& h) {
+                    return MakeSpecial(t, h, Special::PipeLinkedAsOld);
+                },
+                [](const TempFolder& t) { files::FileSize(t.file("old.jpg")); }, Reason::Special,
+                "old.jpg"},
+        Failure{"DeleteOfALinkToAPipe",
+                [](const TempFolder& t, Holds& h) {
+                    return MakeSpecial(t, h, Special::PipeLinkedAsOld);
+                },
+                [](const TempFolder& t) { files::DeleteFile(t.file("old.jpg")); }, Reason::Special,
+                "old.jpg"},
+        Failure{
+            "CopyOntoASocket",
+            [](const TempFolder& t, Holds& h) { return MakeSpecial(t, h, Special::SocketAsOld); },
+            [](const TempFolder& t) { CopyOntoOld(t, "new.jpg"); }, Reason::Special, "old.jpg"},
+        Failure{"CopyFromALinkToADevice",
+                [](const TempFolder& t, Holds& h) {
+                    return MakeSpecial(t, h, Special::DeviceLinkedAsDev);
+                },
+                [](const TempFolder& t) { CopyOntoOld(t, "dev.jpg"); }, Reason::Special, "dev.jpg"},
+        Failure{"DeleteOfALinkToADevice",
+                [](const TempFolder& t, Holds& h) {
+                    return MakeSpecial(t, h, Special::DeviceLinkedAsDev);
+                },
+                [](const TempFolder& t) { files::DeleteFile(t.file("dev.jpg")); }, Reason::Special,
+                "dev.jpg"}),
     [](const ::testing::TestParamInfo<Failure>& info) { return std::string(info.param.name); });
 
 TEST_F(FileSystem, CopyOntoAFullDiskLeavesTheOldFileWhole) {
@@ -308,6 +483,214 @@ TEST_F(FileSystem, CopyOntoAFullDiskLeavesTheOldFileWhole) {
     EXPECT_EQ(testing_support::ReadBytes(old), "the old photo");
     EXPECT_EQ(temp.list("disk"), std::vector<std::string>{"new.jpg"});
 }
+
+// The longest name a file system allows fits its temporary file too, new or replaced.
+TEST_F(FileSystem, ALongestNameIsCopiedAndReplaced) {
+    const std::string name = std::string(251, 'n') + ".jpg";
+    const std::string source = files::JoinPath(temp.folder("new"), name);
+    const std::string destination = files::JoinPath(temp.folder("heads"), name);
+    try {
+        testing_support::WriteBytes(source, "the new photo");
+    } catch (const std::exception& failure) {
+        GTEST_SKIP() << "this file system takes no name of 255 characters: " << failure.what();
+    }
+    files::CopyFile(source, destination);
+    testing_support::WriteBytes(source, "a newer photo");
+    files::CopyFile(source, destination);
+    EXPECT_EQ(testing_support::ReadBytes(destination), "a newer photo");
+    EXPECT_EQ(temp.list("heads"), std::vector<std::string>{name});
+}
+
+// Writing into a folder tidies the temporary files that a crashed or killed run left there, and
+// only those: not one that a running copy holds, nor a user's file of a similar name.
+class LeftTemporaries
+    : public FileSystem,
+      public ::testing::WithParamInterface<std::pair<const char*, void (*)(const TempFolder&)>> {};
+
+TEST_P(LeftTemporaries, AreRemovedAtTheNextWrite) {
+    temp.folder("heads");
+    temp.write("new.jpg", "the new photo");
+    const std::vector<std::string> keep = {".lunetra-AbC12.tmp", ".lunetra-AbC1_3.tmp",
+                                           "lunetra-AbC123.tmp", ".lunetra-AbC123.tmp.jpg",
+                                           ".lunetra-Held01.tmp"};
+    for (const std::string& name : keep) {
+        temp.write("heads/" + name, "keep");
+    }
+    temp.write("heads/.lunetra-AbC123.tmp", "left by a crash");
+    temp.write("heads/.lunetra-zz9ZZ9.tmp", "");
+    std::string whyNot;
+    const auto held =
+        testing_support::HeldOpen::Make(temp.file("heads/.lunetra-Held01.tmp"), whyNot);
+    ASSERT_TRUE(held) << whyNot;
+
+    GetParam().second(temp);
+
+    std::vector<std::string> expected = keep;
+    expected.push_back("old.jpg");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(temp.list("heads"), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Writes, LeftTemporaries,
+                         ::testing::Values(std::make_pair("Copy",
+                                                          [](const TempFolder& t) {
+                                                              files::CopyFile(
+                                                                  t.file("new.jpg"),
+                                                                  t.file("heads/old.jpg"));
+                                                          }),
+                                           std::make_pair("WholeFileWrite",
+                                                          [](const TempFolder& t) {
+                                                              files::WriteFileAtomically(
+                                                                  t.file("heads/old.jpg"), "x");
+                                                          })),
+                         [](const auto& info) { return std::string(info.param.first); });
+
+// A file that may be written in a folder that takes no new file (cp can write it, so must this):
+// written in place, the same file afterwards, with no temporary file anywhere.
+TEST_F(FileSystem, AWritableFileInAFolderThatTakesNoNewFileIsWrittenInPlace) {
+    const std::string heads = temp.folder("heads");
+    temp.write("new.jpg", "the new photo, longer than the old one");
+    temp.write("heads/old.jpg", "the old photo");
+    temp.write("heads/settings.ini", "[Main]\r\nLastFolder=a much longer folder than the next");
+    const files::FileIdentity before = files::IdentifyFile(temp.file("heads/old.jpg"));
+    std::string whyNot;
+    const auto unwritable = testing_support::UnwritableFolder::Make(heads, whyNot);
+    if (!unwritable) {
+        GTEST_SKIP() << whyNot;
+    }
+    files::CopyFile(temp.file("new.jpg"), temp.file("heads/old.jpg"));
+    EXPECT_EQ(temp.read("heads/old.jpg"), "the new photo, longer than the old one");
+    EXPECT_EQ(files::IdentifyFile(temp.file("heads/old.jpg")).file, before.file);
+    files::WriteFileAtomically(temp.file("heads/settings.ini"), "[Main]\r\nLastFolder=short");
+    EXPECT_EQ(temp.read("heads/settings.ini"), "[Main]\r\nLastFolder=short");
+    // A new file has nowhere to go; the failure names it.
+    try {
+        files::CopyFile(temp.file("new.jpg"), temp.file("heads/new.jpg"));
+        ADD_FAILURE() << "a new file in a folder that takes none reported success";
+    } catch (const fs::filesystem_error& failure) {
+        EXPECT_EQ(failure.path1(), files::ToPath(temp.file("heads/new.jpg"))) << failure.what();
+    }
+    EXPECT_EQ(temp.list("heads"), (std::vector<std::string>{"old.jpg", "settings.ini"}));
+}
+
+TEST_F(FileSystem, AWriteInPlaceOnAFullDiskPutsTheOldBytesBack) {
+    const std::string photo(512 * 1024, 'n');
+    temp.write("new.jpg", photo);
+    const std::string disk = temp.folder("disk");
+    std::string whyNot;
+    const auto full = testing_support::FullDisk::Make(disk, 256 * 1024, whyNot);
+    if (!full) {
+        GTEST_SKIP() << whyNot;
+    }
+    const std::string old(100 * 1024, 'o');
+    const std::string headshot = files::JoinPath(disk, "smith.jpg");
+    testing_support::WriteBytes(headshot, old);
+    const auto unwritable = testing_support::UnwritableFolder::Make(disk, whyNot);
+    if (!unwritable) {
+        GTEST_SKIP() << whyNot;
+    }
+    try {
+        files::CopyFile(temp.file("new.jpg"), headshot);
+        ADD_FAILURE() << "a copy onto a full disk reported success";
+    } catch (const fs::filesystem_error& failure) {
+        EXPECT_TRUE(failure.code() == std::errc::no_space_on_device ||
+                    failure.code() == std::errc::file_too_large)
+            << failure.what();
+        EXPECT_EQ(failure.path1(), files::ToPath(headshot)) << failure.what();
+    }
+    EXPECT_TRUE(testing_support::ReadBytes(headshot) == old) << "the old headshot was not put back";
+    EXPECT_EQ(temp.list("disk"), std::vector<std::string>{"smith.jpg"});
+}
+
+TEST_F(FileSystem, AnIdentityTellsTheSameFileUntouchedFromOneReplacedOrChanged) {
+    temp.write("a.jpg", "photo");
+    temp.write("b.jpg", "other");
+    const std::string a = temp.file("a.jpg");
+    const files::FileIdentity before = files::IdentifyFile(a);
+    EXPECT_EQ(files::IdentifyFile(a), before);
+
+    std::error_code error;
+    fs::create_hard_link(files::ToPath(a), files::ToPath(temp.file("link.jpg")), error);
+    if (!error) {
+        const files::FileIdentity link = files::IdentifyFile(temp.file("link.jpg"));
+        EXPECT_EQ(link.file, before.file);
+        EXPECT_EQ(link.device, before.device);
+        EXPECT_TRUE(files::SameFile(a, temp.file("link.jpg")));
+    }
+    fs::last_write_time(files::ToPath(a),
+                        fs::last_write_time(files::ToPath(a)) + std::chrono::hours(1));
+    EXPECT_NE(files::IdentifyFile(a), before) << "a changed time went unseen";
+
+    const files::FileIdentity touched = files::IdentifyFile(a);
+    fs::rename(files::ToPath(temp.file("b.jpg")), files::ToPath(a));
+    EXPECT_NE(files::IdentifyFile(a).file, touched.file) << "a file renamed over it went unseen";
+    EXPECT_FALSE(files::SameFile(a, temp.file("link.jpg")));
+    EXPECT_THROW(files::IdentifyFile(temp.file("missing.jpg")), fs::filesystem_error);
+}
+
+#ifndef _WIN32
+TEST_F(FileSystem, PipesAndLinksToDevicesAreNoFiles) {
+    ASSERT_EQ(::mkfifo(temp.file("pipe.jpg").c_str(), 0644), 0) << std::strerror(errno);
+    fs::create_symlink("/dev/null", files::ToPath(temp.file("dev.jpg")));
+    EXPECT_FALSE(files::FileExists(temp.file("pipe.jpg")));
+    EXPECT_FALSE(files::FileExists(temp.file("dev.jpg")));
+    EXPECT_FALSE(files::FileIsWritable(temp.file("dev.jpg")));
+    EXPECT_TRUE(files::ListFiles(temp.path(), ".jpg").empty());
+}
+
+// New files get 0666 less the user's mask from the system itself: the mask is never set to read
+// it, which would give the files another thread creates meanwhile the wrong permissions.
+TEST_F(FileSystem, NewFilesTakeTheUsersMaskWhileAnotherThreadCreatesFiles) {
+    const mode_t mask = ::umask(027);
+    temp.write("new.jpg", "the new photo");
+    // A copy carries no set-user-ID or set-group-ID bit of its source.
+    fs::permissions(
+        files::ToPath(temp.file("new.jpg")),
+        fs::perms::owner_all | fs::perms::group_read | fs::perms::set_uid | fs::perms::set_gid);
+    const std::string others = temp.folder("others");
+    std::atomic<bool> stop = false;
+    std::atomic<int> wrong = 0;
+    std::thread creator([&] {
+        for (int i = 0; !stop; ++i) {
+            const std::string path = files::JoinPath(others, std::to_string(i % 64));
+            const int d = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            struct stat info {};
+            if (d >= 0 && ::fstat(d, &info) == 0 && (info.st_mode & 07777) != 0640) {
+                ++wrong;
+            }
+            ::close(d);
+            ::unlink(path.c_str());
+        }
+    });
+    std::vector<mode_t> modes;
+    for (int i = 0; i < 200; ++i) {
+        const std::string copy = temp.file("copy" + std::to_string(i) + ".jpg");
+        if (i % 2 == 0) {
+            files::CopyFile(temp.file("new.jpg"), copy);
+        } else {
+            files::WriteFileAtomically(copy, "settings");
+        }
+        struct stat info {};
+        ::stat(copy.c_str(), &info);
+        modes.push_back(info.st_mode & 07777);
+    }
+    stop = true;
+    creator.join();
+    ::umask(mask);
+    EXPECT_EQ(wrong, 0) << "files of another thread got other permissions";
+    EXPECT_EQ(std::count(modes.begin(), modes.end(), mode_t{0640}), 200);
+}
+
+TEST_F(FileSystem, AReplacedFileKeepsItsPermissionsButNoSetIdBits) {
+    temp.write("new.jpg", "new");
+    temp.write("old.jpg", "old");
+    fs::permissions(files::ToPath(temp.file("old.jpg")),
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::set_gid);
+    files::CopyFile(temp.file("new.jpg"), temp.file("old.jpg"));
+    EXPECT_EQ(fs::status(files::ToPath(temp.file("old.jpg"))).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write);
+}
+#endif
 
 TEST_F(FileSystem, ListFilesGivesTheFilesOfOneKindSortedLetterCaseAside) {
     for (const char* name : {"b.jpg", "A2.JPG", "c.Jpg", "a1.jpg", "d.jpeg", "e.png", "jpg"}) {

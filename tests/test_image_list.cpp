@@ -1,6 +1,13 @@
 // The list of new images: what it lists, the click and arrow keys, F5, Browse Image, Reload Image.
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMimeData>
 #include <QTest>
 #include <QThreadPool>
+#include <QUrl>
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -126,6 +133,10 @@ struct F5Case {
     const char* control = "cbReload";  // where the keyboard focus is
 };
 
+void PrintTo(const F5Case& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class F5 : public ImageListTest, public ::testing::WithParamInterface<F5Case> {};
 
 TEST_P(F5, ReReadsTheFolderFromAnyControl) {
@@ -154,6 +165,68 @@ INSTANTIATE_TEST_SUITE_P(
                              "textCopyFolder"},
                       F5Case{"OnACheckBox", 1, Qt::ShiftModifier, "1 Images", "checkNoResizeLeft"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The list's folder has no closing separator but in a root, however it was given; a click joins
+// it to the entry with one separator. '@' stands for the folder of new images, which holds a.jpg.
+struct FolderCase {
+    const char* name;
+    const char* given;
+    const char* path;
+    const char* entry;              // what the folder lists; nothing: not looked at (a root)
+    const char* another = nullptr;  // a second folder to make, holding b.jpg
+};
+
+void PrintTo(const FolderCase& c, std::ostream* out) {
+    *out << c.name << " (\"" << c.given << "\")";
+}
+
+class ListFolder : public ImageListTest, public ::testing::WithParamInterface<FolderCase> {
+protected:
+    std::string expand(const char* text) const {
+        std::string expanded = text;
+        if (const auto at = expanded.find('@'); at != std::string::npos) {
+            expanded.replace(at, 1, fresh);
+        }
+        return expanded;
+    }
+};
+
+TEST_P(ListFolder, HasNoClosingSeparatorButInARoot) {
+    WriteJpeg(fresh + "/a.jpg", 8, 8);
+    if (GetParam().another != nullptr) {
+        const std::string another = expand(GetParam().another);
+        std::filesystem::create_directory(files::ToPath(another));
+        WriteJpeg(files::JoinPath(another, "b.jpg"), 8, 8);
+    }
+    frmMain& w = startShown();
+
+    w.FileListImages->setPath(FromUtf8(expand(GetParam().given)));
+    const QString path = FromUtf8(expand(GetParam().path));
+    EXPECT_EQ(w.FileListImages->Path(), path);
+    if (GetParam().entry != nullptr) {
+        EXPECT_EQ(entries(), QStringList({GetParam().entry}));
+        click(0);
+        EXPECT_EQ(w.CMD.FileName, files::JoinPath(path, GetParam().entry));
+        EXPECT_EQ(w.newImageFolder, path);
+    }
+}
+
+const FolderCase kFolderCases[] = {
+    {"WithoutOne", "@", "@", "a.jpg"},
+    {"ClosingSeparatorDropped", "@/", "@", "a.jpg"},
+    {"EveryClosingSeparatorDropped", "@///", "@", "a.jpg"},
+#ifdef _WIN32
+    {"ClosingBackslashDropped", "@\\", "@", "a.jpg"},
+    {"DriveRootKept", "C:\\", "C:\\", nullptr},
+#else
+    // A backslash is a letter of a name here: "new\" is another folder.
+    {"ClosingBackslashIsALetter", "@\\", "@\\", "b.jpg", "@\\"},
+#endif
+    {"RootKept", "/", "/", nullptr},
+};
+
+INSTANTIATE_TEST_SUITE_P(Paths, ListFolder, ::testing::ValuesIn(kFolderCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ImageListTest, AFolderThatCannotBeReadIsToldAndListsNothing) {
     WriteJpeg(fresh + "/a.jpg", 8, 8);
@@ -253,18 +326,40 @@ TEST_F(ImageListTest, ChangedFileShowsAsItIsNow) {
     WriteJpeg(heads + "/a.jpg", 100, 100);
     frmMain& w = startShown();
     click(0);
-    const auto stamp = std::filesystem::last_write_time(fresh + "/a.jpg");
 
-    WriteJpeg(fresh + "/a.jpg", 300, 500);
+    // Two pictures in files of the same length: the shorter padded after its end, as some
+    // cameras and editors do.
+    QByteArray portrait = JpegBytes(CornerImage(300, 500));
+    QByteArray landscape = JpegBytes(CornerImage(500, 300));
+    const qsizetype length = std::max(portrait.size(), landscape.size());
+    portrait.append(length - portrait.size(), '\0');
+    landscape.append(length - landscape.size(), '\0');
+    const auto write = [&](const QByteArray& bytes) {
+        WriteBytes(fresh + "/a.jpg", std::string_view(bytes.constData(), size_t(bytes.size())));
+    };
+
+    write(portrait);
     WriteJpeg(heads + "/a.jpg", 120, 100);
     w.cbReload_Click();
     EXPECT_EQ(w.labelImageSizeNew->text(), "300 x 500");
     EXPECT_EQ(w.labelImageSizeExisting->text(), "120 x 100");
     EXPECT_EQ(w.picNew->height(), TwipsToPixels(4000.0 * 500 / 300 - 50));
 
-    // Same pixel count and the old time put back, as a careless editor might.
-    WriteJpeg(fresh + "/a.jpg", 500, 300);
-    std::filesystem::last_write_time(fresh + "/a.jpg", stamp);
+    // Rewritten with the old modification time put back, as a careless editor might: only the
+    // change time tells, once the clock it is read with has moved on.
+    const std::string file = fresh + "/a.jpg";
+    const auto modified = std::filesystem::last_write_time(file);
+    const QDateTime changed = QFileInfo(FromUtf8(file)).metadataChangeTime();
+    const std::string probe = data.file("clock probe");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            WriteBytes(probe, "tick");
+            return QFileInfo(FromUtf8(probe)).metadataChangeTime() > changed;
+        },
+        10000));
+    write(landscape);
+    std::filesystem::last_write_time(file, modified);
+    ASSERT_EQ(std::filesystem::file_size(file), std::uintmax_t(length));
     w.FileListImages_Click();
     EXPECT_EQ(w.labelImageSizeNew->text(), "500 x 300");
 }
@@ -279,6 +374,218 @@ TEST_F(ImageListTest, ReloadOfAVanishedFileTellsAndKeepsThePicture) {
     w.cbReload_Click();
     EXPECT_EQ(w.labelImageSizeNew->text(), "640 x 480");
     EXPECT_TRUE(w.picNew->hasPicture());
+}
+
+}  // namespace
+
+namespace {
+
+// `lunetra PATH`: a photo opens as "Browse Image" shows a chosen one, with its entry current; a
+// folder is listed; a path that does not exist is told and the window stays as it was.
+TEST_F(ImageListTest, OpenedOnAPhotoListsItsFolderWithThePhotoCurrent) {
+    WriteJpeg(fresh + "/a.jpg", 64, 48);
+    const std::string other = data.folder("other");
+    WriteJpeg(other + "/x.jpg", 120, 90);
+    WriteJpeg(other + "/y.jpg", 8, 8);
+    WriteJpeg(heads + "/y.jpg", 30, 20);
+    frmMain& w = startShown();
+    w.OpenPath(FromUtf8(other + "/y.jpg"));
+    EXPECT_EQ(w.FileListImages->Path(), FromUtf8(other));
+    EXPECT_EQ(w.labelImageCount->text(), "2 Images");
+    EXPECT_EQ(w.FileListImages->FileName(), "y.jpg");
+    EXPECT_EQ(w.labelImageSizeNew->text(), "8 x 8");
+    EXPECT_EQ(w.labelImageSizeExisting->text(), "30 x 20");
+    EXPECT_EQ(w.cbCopyImage->text(), "<< Replace Image");
+    // The keyboard goes on from the photo.
+    QTest::keyClick(w.FileListImages, Qt::Key_Up);
+    EXPECT_EQ(w.newImageName, "x.jpg");
+}
+
+TEST_F(ImageListTest, OpenedOnAFolderListsIt) {
+    const std::string other = data.folder("other photos");
+    WriteJpeg(other + "/x.jpg", 120, 90);
+    frmMain& w = startShown();
+    w.OpenPath(FromUtf8(other));
+    EXPECT_EQ(w.FileListImages->Path(), FromUtf8(other));
+    EXPECT_EQ(entries(), QStringList{"x.jpg"});
+    EXPECT_EQ(w.labelImageCount->text(), "1 Images");
+}
+
+TEST_F(ImageListTest, OpenedOnAMissingPathSaysSoAndKeepsTheList) {
+    WriteJpeg(fresh + "/a.jpg", 64, 48);
+    frmMain& w = startShown();
+    const QString missing = FromUtf8(data.path() + "/gone/smith.jpg");
+    dialogs.expectError({"Could not open \"" + missing + "\"", "No such file or folder"});
+    w.OpenPath(missing);
+    EXPECT_EQ(w.FileListImages->Path(), FromUtf8(fresh));
+    EXPECT_EQ(entries(), QStringList{"a.jpg"});
+}
+
+}  // namespace
+
+namespace {
+
+// A drag of local files onto the window, as a file manager sends it.
+struct Dragged {
+    QMimeData data;
+    explicit Dragged(const QStringList& paths) {
+        QList<QUrl> urls;
+        for (const QString& path : paths) {
+            urls << QUrl::fromLocalFile(path);
+        }
+        data.setUrls(urls);
+    }
+    bool enter(QWidget& window) {
+        QDragEnterEvent event(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton,
+                              Qt::NoModifier);
+        QApplication::sendEvent(&window, &event);
+        return event.isAccepted();
+    }
+    void drop(QWidget& window) {
+        QDropEvent event(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&window, &event);
+    }
+};
+
+TEST_F(ImageListTest, DroppedPhotoIsShownAsIfChosenWithBrowse) {
+    const std::string other = data.folder("other");
+    WriteJpeg(other + "/x.jpg", 120, 90);
+    WriteJpeg(other + "/y.jpg", 8, 8);
+    frmMain& w = startShown();
+    Dragged drag({FromUtf8(other + "/x.jpg")});
+    ASSERT_TRUE(drag.enter(w));
+    drag.drop(w);
+    EXPECT_EQ(w.FileListImages->Path(), FromUtf8(other));
+    EXPECT_EQ(w.labelImageSizeNew->text(), "120 x 90");
+    EXPECT_EQ(w.newImageName, "x.jpg");
+}
+
+TEST_F(ImageListTest, DroppedFolderIsListed) {
+    const std::string other = data.folder("other");
+    WriteJpeg(other + "/x.jpg", 120, 90);
+    frmMain& w = startShown();
+    Dragged drag({FromUtf8(other)});
+    ASSERT_TRUE(drag.enter(w));
+    drag.drop(w);
+    EXPECT_EQ(w.FileListImages->Path(), FromUtf8(other));
+    EXPECT_EQ(entries(), QStringList{"x.jpg"});
+}
+
+struct RefusedDrop {
+    const char* name;
+    QStringList (*paths)(const std::string& folder);
+};
+
+void PrintTo(const RefusedDrop& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class RefusedDrops : public ImageListTest, public ::testing::WithParamInterface<RefusedDrop> {};
+
+TEST_P(RefusedDrops, AreRefusedWhileDraggedAndChangeNothing) {
+    const std::string other = data.folder("other");
+    WriteJpeg(other + "/x.jpg", 120, 90);
+    WriteBytes(other + "/notes.txt", "not a photo");
+    WriteJpeg(fresh + "/a.jpg", 8, 8);
+    frmMain& w = startShown();
+    Dragged drag(GetParam().paths(other));
+    EXPECT_FALSE(drag.enter(w));
+    drag.drop(w);
+    EXPECT_EQ(w.FileListImages->Path(), FromUtf8(fresh));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RefusedDrops,
+    ::testing::Values(
+        RefusedDrop{"TextFile",
+                    [](const std::string& f) { return QStringList{FromUtf8(f + "/notes.txt")}; }},
+        RefusedDrop{"MissingPhoto",
+                    [](const std::string& f) { return QStringList{FromUtf8(f + "/gone.jpg")}; }},
+        RefusedDrop{"TwoPhotos",
+                    [](const std::string& f) {
+                        return QStringList{FromUtf8(f + "/x.jpg"), FromUtf8(f + "/x.jpg")};
+                    }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Every button answers its key, which its tooltip tells.
+TEST_F(ImageListTest, ButtonsAnswerTheirKeys) {
+    const std::string other = data.folder("other");
+    WriteJpeg(other + "/x.jpg", 120, 90);
+    frmMain& w = startShown();
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    w.FileListImages->setFocus();
+    dialogs.expectOpenFile("Select New Image", FromUtf8(other + "/x.jpg"));
+    QTest::keyClick(w.FileListImages, Qt::Key_B, Qt::AltModifier);
+    // A button's key presses it as a click would, the click coming once it has shown pressed.
+    EXPECT_TRUE(QTest::qWaitFor([&w] { return w.newImageName == "x.jpg"; }, 10000));
+    EXPECT_TRUE(w.cbBrowseImage->toolTip().contains("Alt+B"))
+        << w.cbBrowseImage->toolTip().toStdString();
+}
+
+TEST_F(ImageListTest, PicturesTellTheirFileAndSizeToAScreenReader) {
+    WriteJpeg(fresh + "/a.jpg", 64, 48);
+    WriteJpeg(heads + "/a.jpg", 30, 20);
+    frmMain& w = startShown();
+    click(0);
+    EXPECT_EQ(w.picNew->accessibleName(), "New photo");
+    EXPECT_EQ(w.picNew->accessibleDescription(), "a.jpg, 64 x 48 pixels");
+    EXPECT_EQ(w.picExisting->accessibleDescription(), "a.jpg, 30 x 20 pixels");
+    EXPECT_EQ(w.FileListImages->accessibleName(), "New photos");
+}
+
+}  // namespace
+
+namespace {
+
+// The marks beside the entries and the summary below the list, worked out once the list is
+// filled, and again after a copy and a re-read.
+class ListMarksTest : public ImageListTest {
+protected:
+    QString markOf(int row) const {
+        return window->FileListImages->item(row)->data(Qt::AccessibleDescriptionRole).toString();
+    }
+    void waitForMarks() const { window->WaitForMarks(); }
+};
+
+TEST_F(ListMarksTest, EveryEntryIsMarkedAndSummedUp) {
+    WriteBytes(fresh + "/a.jpg", "same bytes");
+    WriteBytes(heads + "/a.jpg", "same bytes");
+    WriteBytes(fresh + "/b.jpg", "new bytes!");
+    WriteBytes(heads + "/b.jpg", "old bytes!");
+    WriteBytes(fresh + "/c.jpg", "no headshot");
+    WriteBytes(fresh + "/d.jpg", "other size");
+    WriteBytes(heads + "/d.jpg", "a headshot of another size");
+    frmMain& w = startShown();
+    waitForMarks();
+    EXPECT_EQ(markOf(0), "Identical to its headshot");
+    EXPECT_EQ(markOf(1), "Replaces its headshot");
+    EXPECT_EQ(markOf(2), "New: no headshot of this name");
+    EXPECT_EQ(markOf(3), "Replaces its headshot");
+    EXPECT_EQ(w.labelMarkSummary->text(), "2 replace \u00b7 1 identical \u00b7 1 new");
+    // The names stay the file names; the marks are beside them.
+    EXPECT_EQ(entries(), QStringList({"a.jpg", "b.jpg", "c.jpg", "d.jpg"}));
+    EXPECT_FALSE(w.FileListImages->item(0)->icon().isNull());
+    EXPECT_EQ(w.labelImageCount->text(), "4 Images");
+}
+
+TEST_F(ListMarksTest, MarksFollowACopyAndARereading) {
+    WriteJpeg(fresh + "/a.jpg", 64, 48);
+    WriteJpeg(heads + "/a.jpg", 30, 20);
+    WriteJpeg(fresh + "/b.jpg", 8, 8);
+    frmMain& w = startShown();
+    waitForMarks();
+    ASSERT_EQ(markOf(0), "Replaces its headshot");
+    click(0);
+    w.cbCopyImage_Click();
+    waitForMarks();
+    EXPECT_EQ(markOf(0), "Identical to its headshot");
+
+    WriteJpeg(heads + "/b.jpg", 8, 9);
+    QTest::keyClick(w.FileListImages, Qt::Key_F5);
+    waitForMarks();
+    EXPECT_EQ(markOf(1), "Replaces its headshot");
+    EXPECT_EQ(w.labelMarkSummary->text(), "1 replace \u00b7 1 identical \u00b7 0 new");
 }
 
 }  // namespace

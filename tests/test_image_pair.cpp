@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "pictures/picture.h"
+#include "tests/support/heap_peak.h"
 #include "tests/support/test_images.h"
 #include "tests/support/window_fixture.h"
 #include "window/layout.h"
@@ -38,21 +39,39 @@ TEST(TestImages, ExifOrientationIsReadBack) {
     EXPECT_TRUE(Near(CornerColour(upright, 1), Qt::red));
 }
 
-// A region decoded on its own must show what the same region of the whole upright picture
-// shows, for every orientation a camera can write.
-class RegionOfOrientedPicture : public ::testing::TestWithParam<int> {};
+// The eight orientations a camera can write into the EXIF block, by what they do to the stored
+// picture to show it upright.
+struct Orientation {
+    int exif;
+    const char* name;
+    bool turnsByAQuarter() const { return exif >= 5; }
+};
 
-TEST_P(RegionOfOrientedPicture, MatchesTheWholeUprightPicture) {
+void PrintTo(const Orientation& orientation, std::ostream* out) {
+    *out << orientation.name << " (EXIF " << orientation.exif << ")";
+}
+
+const Orientation kOrientations[] = {
+    {1, "Upright"},    {2, "Mirrored"},        {3, "UpsideDown"},  {4, "Flipped"},
+    {5, "Transposed"}, {6, "TurnedClockwise"}, {7, "Transversed"}, {8, "TurnedAnticlockwise"},
+};
+
+class OrientedPicture : public ::testing::TestWithParam<Orientation> {
+protected:
     TempFolder folder;
+};
+
+// A region decoded on its own must show what the same region of the whole upright picture
+// shows.
+TEST_P(OrientedPicture, RegionMatchesTheWholeUprightPicture) {
     const std::string file = folder.file("photo.jpg");
-    WriteJpeg(file, 240, 160, GetParam());
+    WriteJpeg(file, 240, 160, GetParam().exif);
     const QString path = FromUtf8(file);
 
     const pictures::Picture whole =
         pictures::LoadPicture(path, pictures::PictureRequest::Region({}));
     ASSERT_FALSE(whole.error) << whole.error.message();
-    const bool quarter = GetParam() >= 5;
-    EXPECT_EQ(whole.size, quarter ? QSize(160, 240) : QSize(240, 160));
+    EXPECT_EQ(whole.size, GetParam().turnsByAQuarter() ? QSize(160, 240) : QSize(240, 160));
 
     const QRect region(0, 0, whole.size.width() * 3 / 4, whole.size.height() / 3);
     const pictures::Picture part =
@@ -66,7 +85,55 @@ TEST_P(RegionOfOrientedPicture, MatchesTheWholeUprightPicture) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Orientations, RegionOfOrientedPicture, ::testing::Range(1, 9));
+// A portrait of 160 x 240 upright, however the camera stored it, fitted to a width of 120 is
+// 120 x 180 and upright: the size asked of the reader is turned with the picture.
+TEST_P(OrientedPicture, FittedRenditionIsUprightAtTheWidthAsked) {
+    const std::string file = folder.file("portrait.jpg");
+    const QSize stored = GetParam().turnsByAQuarter() ? QSize(240, 160) : QSize(160, 240);
+    WriteJpeg(file, stored.width(), stored.height(), GetParam().exif);
+    const QString path = FromUtf8(file);
+
+    const pictures::Picture fitted =
+        pictures::LoadPicture(path, pictures::PictureRequest::Fitted(120));
+    ASSERT_FALSE(fitted.error) << fitted.error.message();
+    EXPECT_EQ(fitted.size, QSize(160, 240));
+    ASSERT_EQ(fitted.image.size(), QSize(120, 180));
+    const pictures::Picture whole =
+        pictures::LoadPicture(path, pictures::PictureRequest::Region({}));
+    ASSERT_FALSE(whole.error) << whole.error.message();
+    for (int corner = 0; corner < 4; ++corner) {
+        EXPECT_TRUE(Near(CornerColour(fitted.image, corner), CornerColour(whole.image, corner)))
+            << "corner " << corner;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Exif, OrientedPicture, ::testing::ValuesIn(kOrientations),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A fitted picture of a 50-megapixel photo is decoded at about the size shown. Its pixels at
+// full size take 200 MB, more than Qt's reader allows by default (128 MB): decoding them first
+// and scaling afterwards would show nothing at all.
+TEST(LargePicture, FittedLoadHoldsLittleMemory) {
+    TempFolder folder;
+    const std::string file = folder.file("large.jpg");
+    WriteLargeJpeg(file, 8660, 5774);
+    ASSERT_EQ(QImageReader::allocationLimit(), 128) << "Qt's default limit is not in force";
+
+    pictures::Picture fitted;
+    const std::optional<std::int64_t> peak = PeakHeapGrowth([&] {
+        fitted = pictures::LoadPicture(FromUtf8(file), pictures::PictureRequest::Fitted(265));
+    });
+    ASSERT_FALSE(fitted.error) << fitted.error.message();
+    EXPECT_EQ(fitted.size, QSize(8660, 5774));
+    EXPECT_EQ(fitted.image.size(), QSize(265, 177));
+    EXPECT_TRUE(Near(CornerColour(fitted.image, 3), Qt::white));
+    EXPECT_EQ(QImageReader::allocationLimit(), 128) << "the reader's limit was lifted";
+    // The file, a decode at an eighth of the size (1083 x 722) and the rendition: a few MB.
+    constexpr std::int64_t kBound = 64ll << 20;
+    if (peak) {
+        EXPECT_LT(*peak, kBound) << "held " << *peak / (1 << 20) << " MB at once";
+    }
+}
 
 // The cache holds no more than its budget however many pictures pass through it, and a file
 // written anew is decoded anew.
@@ -84,6 +151,25 @@ TEST(PictureCache, StaysWithinItsBudgetAndFollowsTheFile) {
     EXPECT_EQ(cache.request(path, request).result().size, QSize(64, 64));
     WriteJpeg(folder.file("9.jpg"), 64, 32);
     EXPECT_EQ(cache.request(path, request).result().size, QSize(64, 32));
+}
+
+// A file is asked for in more than one way (fitted in one box, unscaled in the other, or after
+// the check box changed): each request has a rendition of its own.
+TEST(PictureCache, AFittedAndAnUnscaledRequestOfOneFileGetTheirOwnRenditions) {
+    TempFolder folder;
+    WriteJpeg(folder.file("a.jpg"), 400, 600);
+    const QString path = FromUtf8(folder.file("a.jpg"));
+    pictures::PictureCache cache;
+    const auto fitted = pictures::PictureRequest::Fitted(100);
+    const auto unscaled = pictures::PictureRequest::Region(QRect(0, 0, 250, 40));
+
+    EXPECT_EQ(cache.request(path, fitted).result().image.size(), QSize(100, 150));
+    const pictures::Picture region = cache.request(path, unscaled).result();
+    EXPECT_EQ(region.image.size(), QSize(250, 40));
+    EXPECT_EQ(region.region, QRect(0, 0, 250, 40));
+    // Asked again, each comes back as it was.
+    EXPECT_EQ(cache.request(path, fitted).result().image.size(), QSize(100, 150));
+    EXPECT_EQ(cache.request(path, unscaled).result().image.size(), QSize(250, 40));
 }
 
 // A window with a headshot folder and a folder of new images.
@@ -150,6 +236,10 @@ struct FitCase {
     int width, height;
     int boxHeight;  // pixels
 };
+
+void PrintTo(const FitCase& c, std::ostream* out) {
+    *out << c.name << " (" << c.width << " x " << c.height << ")";
+}
 
 class FittedHeight : public ImagePairTest, public ::testing::WithParamInterface<FitCase> {};
 
@@ -225,7 +315,8 @@ TEST_P(NotFitted, PictureShownAtItsOwnSizeFromTheTopLeft) {
     EXPECT_LE(w.picNew->picture().image.height(), w.picNew->contentsRect().height());
 }
 
-INSTANTIATE_TEST_SUITE_P(CheckedAndGrayed, NotFitted, ::testing::Values(1, 2));
+INSTANTIATE_TEST_SUITE_P(CheckedAndGrayed, NotFitted, ::testing::Values(1, 2),
+                         [](const auto& info) { return info.param == 1 ? "Checked" : "Grayed"; });
 
 // Unscaled, a picture larger than its box can be seen whole: scroll bars, a drag and the wheel
 // take the box over all of it, and the parts scrolled into view are decoded as they come.
@@ -299,10 +390,15 @@ TEST_F(ImagePairTest, ExifRotatedPhotoShownUprightWithItsUprightSize) {
 // A file path is split at its last separator, also next to the root of the file system; a
 // picture that cannot be loaded leaves the fields naming it and the previous pair on screen.
 struct RootCase {
+    const char* label;
     const char* path;
     const char* folder;
     const char* name;
 };
+
+void PrintTo(const RootCase& c, std::ostream* out) {
+    *out << c.label << " (" << c.path << ")";
+}
 
 class RootPath : public ImagePairTest, public ::testing::WithParamInterface<RootCase> {};
 
@@ -321,10 +417,12 @@ TEST_P(RootPath, FieldsNameTheFileAndThePreviousPairStays) {
     EXPECT_EQ(w.cbCopyImage->text(), "<< Replace Image");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Paths, RootPath,
-    ::testing::Values(RootCase{"/lunetra-missing.jpg", "", "lunetra-missing.jpg"},
-                      RootCase{"//lunetra-missing.jpg", "/", "lunetra-missing.jpg"}));
+INSTANTIATE_TEST_SUITE_P(Paths, RootPath,
+                         ::testing::Values(RootCase{"InTheRoot", "/lunetra-missing.jpg", "",
+                                                    "lunetra-missing.jpg"},
+                                           RootCase{"AfterADoubledRoot", "//lunetra-missing.jpg",
+                                                    "/", "lunetra-missing.jpg"}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 // Files that cannot be shown, clicked in the list: a message names the file and the reason,
 // nothing crashes, and what was shown before stays.
@@ -332,6 +430,14 @@ struct BadCase {
     std::optional<BadPicture> kind;  // nothing: the file is missing
     const char* reason;
 };
+
+const char* Label(const BadCase& c) {
+    return c.kind ? Name(*c.kind) : "Missing";
+}
+
+void PrintTo(const BadCase& c, std::ostream* out) {
+    *out << Label(c);
+}
 
 class BadFile : public ImagePairTest, public ::testing::WithParamInterface<BadCase> {
 protected:
@@ -403,9 +509,6 @@ INSTANTIATE_TEST_SUITE_P(Files, BadFile,
                                            BadCase{BadPicture::NotAPicture, "no picture"},
                                            BadCase{BadPicture::HugeJpeg, "too large"},
                                            BadCase{BadPicture::HugePng, "too large"}),
-                         [](const auto& info) {
-                             return std::string(info.param.kind ? Name(*info.param.kind)
-                                                                : "Missing");
-                         });
+                         [](const auto& info) { return std::string(Label(info.param)); });
 
 }  // namespace

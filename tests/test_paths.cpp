@@ -99,7 +99,54 @@ TEST(Paths, Utf8SurvivesThePathRoundTrip) {
     EXPECT_EQ(files::FromPath(files::ToPath(name)), name);
 }
 
-#ifdef _WIN32
+// A name's text and the window's UTF-16 text of it, which must turn into each other exactly.
+struct NameText {
+    const char* name;
+    std::string text;      // path text: bytes on POSIX systems, WTF-8 on Windows
+    std::u16string utf16;  // what the window holds
+};
+
+void PrintTo(const NameText& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class NameTexts : public ::testing::TestWithParam<NameText> {};
+
+TEST_P(NameTexts, TurnIntoEachOtherWithNothingLost) {
+    const NameText& c = GetParam();
+    EXPECT_TRUE(files::ToUtf16(c.text) == c.utf16) << "UTF-16 differs";
+    EXPECT_EQ(files::FromUtf16(c.utf16), c.text);
+    EXPECT_EQ(files::FromPath(files::ToPath(c.text)), c.text);
+}
+
+#ifndef _WIN32
+// A name is bytes here: every byte that UTF-8 does not account for stands for itself, as the
+// lone surrogate U+DC00 + byte, and U+FFFD is only ever the character of that name.
+INSTANTIATE_TEST_SUITE_P(
+    Bytes, NameTexts,
+    ::testing::Values(NameText{"Ascii", "a.jpg", u"a.jpg"},
+                      NameText{"Utf8", "M\xC3\xBCller \xF0\x9F\x93\xB7", u"M\u00FCller \U0001F4F7"},
+                      NameText{"Latin1Byte", "caf\xE9.jpg", u"caf\xDCE9.jpg"},
+                      NameText{"ItsReplacementCharacterTwin", "caf\xEF\xBF\xBD.jpg",
+                               u"caf\uFFFD.jpg"},
+                      NameText{"EncodedSurrogate", "\xED\xB3\xA9", u"\xDCED\xDCB3\xDCA9"},
+                      NameText{"Overlong", "\xC0\xAF", u"\xDCC0\xDCAF"},
+                      NameText{"CutShort", "\xE6\x9D.jpg", u"\xDCE6\xDC9D.jpg"},
+                      NameText{"LoneContinuation", "a\x80", u"a\xDC80"},
+                      NameText{"BeyondUnicode", "\xF4\x90\x80\x80", u"\xDCF4\xDC90\xDC80\xDC80"}),
+    [](const auto& info) { return std::string(info.param.name); });
+#else
+// A name is UTF-16 here, lone surrogates and all; its path text spells them as WTF-8 does.
+INSTANTIATE_TEST_SUITE_P(
+    Utf16, NameTexts,
+    ::testing::Values(NameText{"Ascii", "a.jpg", u"a.jpg"},
+                      NameText{"Utf8", "M\xC3\xBCller \xF0\x9F\x93\xB7", u"M\u00FCller \U0001F4F7"},
+                      NameText{"LoneHighSurrogate", "a\xED\xA0\x80.jpg", u"a\xD800.jpg"},
+                      NameText{"LoneLowSurrogate", "caf\xED\xB3\xA9.jpg", u"caf\xDCE9.jpg"},
+                      NameText{"ItsReplacementCharacterTwin", "caf\xEF\xBF\xBD.jpg",
+                               u"caf\uFFFD.jpg"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(WindowsPaths, DriveLetterAndRoot) {
     const auto split = SplitAtLastSeparator("C:\\photo.jpg");
     EXPECT_EQ(split.folder, "C:");
@@ -114,8 +161,7 @@ TEST(WindowsPaths, DriveLetterAndRoot) {
 }
 
 TEST(WindowsPaths, Utf8BecomesUtf16WithoutTheAnsiCodePage) {
-    EXPECT_EQ(files::ToPath("C:\\M\xC3\xBCller \xE6\x9D\xB1").wstring(),
-              L"C:\\M\u00FCller \u6771");
+    EXPECT_EQ(files::ToPath("C:\\M\xC3\xBCller \xE6\x9D\xB1").wstring(), L"C:\\M\u00FCller \u6771");
 }
 #endif
 

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -15,6 +16,7 @@
 #include "files/paths.h"
 #include "settings/ini_file.h"
 #include "settings/ini_text.h"
+#include "settings/settings_location.h"
 #include "tests/support/failing_files.h"
 #include "tests/support/temp_folder.h"
 
@@ -132,6 +134,9 @@ INSTANTIATE_TEST_SUITE_P(
             Text("[Main]¶A=3¶A=3")},
         Row{"EmptyValueIsNotTheDefault", "[Main]¶A=", false, "A", 0LL, Text("")},
         Row{"BlankBeforeEqualsBelongsToTheKey", "[Main]¶A = 1", false, "A", 0LL, 0LL},
+        Row{"BlanksAroundTheValueAreKept", "[Main]¶A= 1 ", false, "A", 0LL, Text(" 1 ")},
+        Row{"BlanksAroundTheValueAreWritten", "[Main]¶A=1", true, "A", Text(" 2 "),
+            Text("[Main]¶A= 2 ")},
         Row{"HeaderInsideALine", "X=[Main]¶A=1", false, "A", Text(""), Text("1")},
         // A file that is there but empty is no file.
         Row{"EmptyFileGivesTheDefault", "", false, "A", true, true},
@@ -349,6 +354,117 @@ TEST_F(SettingsFile, AFileThatCannotBeReadIsNotReplaced) {
     ::close(socketFd);
 }
 #endif
+
+// Where the settings are kept, beside the program or in the user's own folder: what each state of
+// the program's folder leads to, and that the next start reads them from the same place.
+enum class Beside { None, Writable, ReadOnly, LinkToADevice };
+enum class Kept { Beside, UserFolder };
+
+struct LocationCase {
+    const char* label;
+    Beside beside;
+    bool folderTakesNoNewFile;
+    bool userFileAlready;
+    bool userFolderKnown;
+    Kept kept;
+    bool moved;
+};
+
+void PrintTo(const LocationCase& c, std::ostream* out) {
+    *out << c.label;
+}
+
+class SettingsLocation : public ::testing::TestWithParam<LocationCase> {
+protected:
+    void TearDown() override {
+        if (GetParam().beside == Beside::ReadOnly) {
+            std::error_code ignored;
+            fs::permissions(files::ToPath(temp.file("program/Settings.ini")),
+                            fs::perms::owner_write, fs::perm_options::add, ignored);
+        }
+    }
+    TempFolder temp;
+};
+
+TEST_P(SettingsLocation, IsBesideTheProgramWhileThatCanBeWrittenAndElseTheUsersOwn) {
+    const LocationCase& c = GetParam();
+    const std::string program = temp.folder("program");
+    const std::string user = c.userFolderKnown ? temp.file("user/Lunetra") : std::string();
+    const std::string beside = files::JoinPath(program, "Settings.ini");
+    const std::string own = files::JoinPath(user, "Settings.ini");
+    const std::string stored = Lines("[Main]¶HeadshotFolder=/photos/heads");
+    if (c.beside != Beside::None) {
+        temp.write("program/Settings.ini", stored);
+    }
+    if (c.beside == Beside::LinkToADevice) {
+#ifdef _WIN32
+        GTEST_SKIP() << "a Windows folder holds no links to devices";
+#else
+        fs::remove(files::ToPath(beside));
+        fs::create_symlink("/dev/null", files::ToPath(beside));
+#endif
+    }
+    if (c.beside == Beside::ReadOnly) {
+        fs::permissions(files::ToPath(beside),
+                        fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                        fs::perm_options::remove);
+    }
+    if (c.userFileAlready) {
+        temp.folder("user/Lunetra");
+        temp.write("user/Lunetra/Settings.ini", Lines("[Main]¶HeadshotFolder=/mine"));
+    }
+    std::string whyNot;
+    std::unique_ptr<testing_support::UnwritableFolder> unwritable;
+    if (c.folderTakesNoNewFile) {
+        unwritable = testing_support::UnwritableFolder::Make(program, whyNot);
+        if (!unwritable) {
+            GTEST_SKIP() << whyNot;
+        }
+    }
+
+    const settings::SettingsLocation first = settings::LocateSettings(program, user);
+    EXPECT_EQ(first.file, c.kept == Kept::Beside ? beside : own);
+    EXPECT_EQ(first.moved, c.moved);
+    if (c.moved) {
+        // Moved with what was stored beside the program, in the same format.
+        const bool nothingToKeep = c.beside == Beside::None || c.beside == Beside::LinkToADevice;
+        EXPECT_EQ(testing_support::ReadBytes(own), nothingToKeep ? "" : stored);
+    }
+    // Only where nothing can take them are the settings left unsaved.
+    const bool writable = !(c.beside == Beside::ReadOnly && c.kept == Kept::Beside);
+    WriteIniValue("Main", "LastFolder", "/photos/new", first.file);
+    EXPECT_EQ(ReadIniValue("Main", "LastFolder", std::string(), first.file),
+              IniValue(std::string(writable ? "/photos/new" : "")));
+
+    // The next start finds them where they are, and says nothing again.
+    const settings::SettingsLocation next = settings::LocateSettings(program, user);
+    EXPECT_EQ(next.file, first.file);
+    EXPECT_FALSE(next.moved);
+    if (c.kept == Kept::UserFolder &&
+        (c.beside == Beside::Writable || c.beside == Beside::ReadOnly)) {
+        EXPECT_EQ(temp.read("program/Settings.ini"), stored) << "the file beside was changed";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    States, SettingsLocation,
+    ::testing::Values(LocationCase{"WritableBesideTheProgram", Beside::Writable, false, true, true,
+                                   Kept::Beside, false},
+                      LocationCase{"NoneYetInAWritableFolder", Beside::None, false, false, true,
+                                   Kept::Beside, false},
+                      LocationCase{"ReadOnlyBesideTheProgram", Beside::ReadOnly, false, false, true,
+                                   Kept::UserFolder, true},
+                      LocationCase{"ReadOnlyBesideAndOneInTheUserFolder", Beside::ReadOnly, false,
+                                   true, true, Kept::UserFolder, false},
+                      LocationCase{"NoneInAFolderThatTakesNoNewFile", Beside::None, true, false,
+                                   true, Kept::UserFolder, true},
+                      LocationCase{"WritableInAFolderThatTakesNoNewFile", Beside::Writable, true,
+                                   false, true, Kept::Beside, false},
+                      LocationCase{"NoUserFolderKnown", Beside::ReadOnly, false, false, false,
+                                   Kept::Beside, false},
+                      LocationCase{"ALinkToADeviceBesideTheProgram", Beside::LinkToADevice, false,
+                                   false, true, Kept::UserFolder, true}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 #ifdef _WIN32
 // The file is ANSI text: a folder name with letters beyond ASCII is stored in one byte each

@@ -1,5 +1,6 @@
 // The window's copy, delete and remove-identicals handling, on the real widgets and real files.
 #include <QApplication>
+#include <QKeyEvent>
 #include <QTest>
 #include <filesystem>
 
@@ -83,7 +84,8 @@ TEST_F(ActionsWindowTest, CopyReplacesTheCounterpartShowsItAndFocusesTheList) {
     EXPECT_EQ(ReadBytes(In(heads, "smith.jpg")), ReadBytes(In(fresh, "smith.jpg")));
     EXPECT_TRUE(w.picExisting->hasPicture());
     EXPECT_EQ(w.picExisting->pictureSize(), QSize(120, 80));
-    EXPECT_EQ(w.labelImageSizeExisting->text(), "60 x 40");
+    // The label tells the size of what is now on the disk, not of the headshot replaced.
+    EXPECT_EQ(w.labelImageSizeExisting->text(), "120 x 80");
     EXPECT_EQ(QApplication::focusWidget(), w.FileListImages);
 }
 
@@ -94,6 +96,10 @@ struct SecondCopyCase {
     bool folderRemovedMeanwhile;
     bool secondCopy;
 };
+
+void PrintTo(const SecondCopyCase& c, std::ostream* out) {
+    *out << c.label;
+}
 
 class SecondCopy : public ActionsWindowTest,
                    public ::testing::WithParamInterface<SecondCopyCase> {};
@@ -149,6 +155,87 @@ TEST_F(ActionsWindowTest, AFailingCopyIsToldAndLeavesTheOldHeadshotAndTheFocus) 
     EXPECT_EQ(QApplication::focusWidget(), w.cbCopyImage);
 }
 
+// The second copy fails after the headshot was replaced: the message says both, and the left box
+// and its label show the headshot as it now is on the disk.
+TEST_F(ActionsWindowTest, AFailedSecondCopySaysTheHeadshotWasReplacedAndShowsIt) {
+    testing_support::WriteJpeg(In(fresh, "smith.jpg"), 90, 135);
+    testing_support::WriteJpeg(In(heads, "smith.jpg"), 54, 81);
+    WriteBytes(In(extra, "smith.jpg"), "a copy no one may change");
+    fs::permissions(files::ToPath(In(extra, "smith.jpg")),
+                    fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    frmMain& w = startOn({"AdditionalCopyFolder=" + extra, "CheckAlsoCopy=1"});
+    shown("smith.jpg", fresh);
+    w.labelImageSizeExisting->setText("54 x 81");
+    dialogs.expectError({QStringLiteral("Replaced the headshot \"smith.jpg\" in \"%1\"")
+                             .arg(FromUtf8(heads)),
+                         QStringLiteral("could not copy it to \"%1\"").arg(FromUtf8(extra)),
+                         "Permission denied"});
+    w.cbCopyImage_Click();
+    EXPECT_EQ(ReadBytes(In(heads, "smith.jpg")), ReadBytes(In(fresh, "smith.jpg")));
+    EXPECT_EQ(ReadBytes(In(extra, "smith.jpg")), "a copy no one may change");
+    EXPECT_EQ(w.picExisting->pictureSize(), QSize(90, 135));
+    EXPECT_EQ(w.labelImageSizeExisting->text(), "90 x 135");
+    fs::permissions(files::ToPath(In(extra, "smith.jpg")), fs::perms::owner_write,
+                    fs::perm_options::add);
+}
+
+#ifndef _WIN32
+// A name that is not UTF-8 beside its twin, the name it looks like (U+FFFD in its place): the
+// entry shows, copies and deletes its own file and never the twin.
+TEST_F(ActionsWindowTest, ANameThatIsNotUtf8IsShownCopiedAndDeletedAsItself) {
+    const std::string odd = "caf\xE9.jpg";
+    const std::string twin = "caf\xEF\xBF\xBD.jpg";
+    testing_support::WriteJpeg(In(fresh, odd), 40, 30);
+    testing_support::WriteJpeg(In(fresh, twin), 20, 10);
+    testing_support::WriteJpeg(In(heads, twin), 22, 11);
+    const std::string twinHeadshot = ReadBytes(In(heads, twin));
+    frmMain& w = startOn({"AskOnDelete=0"});
+    showAndActivate();
+    ASSERT_EQ(w.FileListImages->ListCount(), 2);
+    const int row = w.FileListImages->List(0) == files::FromCorePath(odd) ? 0 : 1;
+    ASSERT_EQ(w.FileListImages->List(row), files::FromCorePath(odd));
+    // Shown as a person can read it, acted on as it is.
+    EXPECT_EQ(w.FileListImages->item(row)->text(), QStringLiteral("caf\uFFFD.jpg"));
+
+    QTest::mouseClick(w.FileListImages->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      w.FileListImages->visualItemRect(w.FileListImages->item(row)).center());
+    EXPECT_EQ(w.newImageName, files::FromCorePath(odd));
+    EXPECT_EQ(w.labelImageSizeNew->text(), "40 x 30");
+    EXPECT_FALSE(w.picExisting->hasPicture()) << "the twin's headshot was taken for its own";
+    EXPECT_EQ(w.cbCopyImage->text(), "<< Copy Image");
+
+    QTest::mouseClick(w.cbCopyImage, Qt::LeftButton);
+    EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join(u'\n').toStdString();
+    EXPECT_EQ(ReadBytes(In(heads, odd)), ReadBytes(In(fresh, odd)));
+    EXPECT_EQ(ReadBytes(In(heads, twin)), twinHeadshot);
+
+    QTest::keyClick(w.FileListImages, Qt::Key_Delete);
+    EXPECT_FALSE(files::FileExists(In(fresh, odd)));
+    EXPECT_TRUE(files::FileExists(In(fresh, twin)));
+    EXPECT_EQ(listed(), QStringList{files::FromCorePath(twin)});
+}
+
+// The file dialog hands a name that is not UTF-8 back with U+FFFD in its place: the file it
+// stands for is shown when only one listed name looks like it, and none when two do.
+TEST_F(ActionsWindowTest, BrowsingToANameThatIsNotUtf8ShowsItsFileOrNoneThatLooksAlike) {
+    const std::string odd = "caf\xE9.jpg";
+    testing_support::WriteJpeg(In(fresh, odd), 40, 30);
+    frmMain& w = startOn();
+    const QString fromDialog = files::JoinPath(FromUtf8(fresh), QStringLiteral("caf\uFFFD.jpg"));
+    dialogs.expectOpenFile("Select New Image", fromDialog);
+    QTest::mouseClick(w.cbBrowseImage, Qt::LeftButton);
+    EXPECT_EQ(w.newImageName, files::FromCorePath(odd));
+    EXPECT_EQ(w.labelImageSizeNew->text(), "40 x 30");
+
+    testing_support::WriteJpeg(In(fresh, "caf\xEF\xBF\xBD.jpg"), 20, 10);
+    dialogs.expectOpenFile("Select New Image", fromDialog);
+    dialogs.expectError({"Could not show", "2 files in its folder look like it"});
+    QTest::mouseClick(w.cbBrowseImage, Qt::LeftButton);
+    EXPECT_EQ(w.newImageName, files::FromCorePath(odd));
+}
+#endif
+
 TEST_F(ActionsWindowTest, ACopyWhoseNewPhotoWentNamesThatFile) {
     WriteBytes(In(heads, "a.jpg"), "old photo");
     frmMain& w = startOn();
@@ -183,6 +270,10 @@ struct ChoosingCase {
     bool keyWritten;
     int boxAfter;
 };
+
+void PrintTo(const ChoosingCase& c, std::ostream* out) {
+    *out << c.label;
+}
 
 class ChoosingTheFolder : public ActionsWindowTest,
                           public ::testing::WithParamInterface<ChoosingCase> {};
@@ -229,7 +320,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    "", "", false, 0},
                       ChoosingCase{"TextBoxChosen", Way::TextBox, Start::FolderExists, "chosen",
                                    "chosen", false, 0},
-                      ChoosingCase{"TextBoxCancelled", Way::TextBox, Start::FolderExists, "", "",
+                      ChoosingCase{"TextBoxCancelled", Way::TextBox, Start::FolderExists, "", "old",
                                    false, 0}),
     [](const auto& info) { return std::string(info.param.label); });
 
@@ -246,7 +337,7 @@ TEST_F(ActionsWindowTest, ARestoredBoxWithAGoneFolderAsksDuringStartUpAndACancel
     dialogs.expectPickFolder("Also copy images to following folder", "");
     frmMain& w = startOn({"AdditionalCopyFolder=" + data.file("gone"), "CheckAlsoCopy=1"});
     EXPECT_EQ(w.checkAlsoCopyTo->Value(), 0);
-    EXPECT_TRUE(w.textCopyFolder->text().isEmpty());
+    EXPECT_EQ(w.textCopyFolder->text(), FromUtf8(data.file("gone")));
     EXPECT_NE(settingsText().find("AdditionalCopyFolder=" + data.file("gone")), std::string::npos);
 }
 
@@ -378,6 +469,55 @@ TEST_F(DeleteWindowTest, ACancelStopsTheDeletionAndKeepsWhatIsLeftListed) {
     EXPECT_EQ(w.labelImageCount->text(), "7 Images");
 }
 
+// A held Delete key deletes once: its repeats reach the list while each deletion shows the next
+// entry, and must not delete that one, nor the one after.
+class HeldDelete : public DeleteWindowTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(HeldDelete, DeletesOnlyWhatWasSelectedWhenItWasPressed) {
+    const bool ask = GetParam();
+    frmMain& w = startOnEight(ask ? std::vector<std::string>{} : std::vector<std::string>{"AskOnDelete=0"});
+    showAndActivate();
+    QTest::mouseClick(w.FileListImages->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      w.FileListImages->visualItemRect(w.FileListImages->item(0)).center());
+    ASSERT_EQ(w.newImageName, "p0.jpg");
+    if (ask) {
+        expectTheQuestion(true);
+    }
+    for (int i = 0; i < 25; ++i) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier, QString(), i > 0);
+        QApplication::sendEvent(w.FileListImages, &press);
+    }
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Delete, Qt::NoModifier);
+    QApplication::sendEvent(w.FileListImages, &release);
+    EXPECT_EQ(listed(),
+              QStringList({"p1.jpg", "p2.jpg", "p3.jpg", "p4.jpg", "p5.jpg", "p6.jpg", "p7.jpg"}));
+    // The next press is a press of its own, on what is selected then.
+    EXPECT_EQ(w.newImageName, "p1.jpg");
+    if (ask) {
+        expectTheQuestion(true);
+    }
+    QTest::keyClick(w.FileListImages, Qt::Key_Delete);
+    EXPECT_EQ(w.FileListImages->ListCount(), 6);
+}
+
+INSTANTIATE_TEST_SUITE_P(Question, HeldDelete, ::testing::Bool(),
+                         [](const auto& info) {
+                             return std::string(info.param ? "Asked" : "NotAsked");
+                         });
+
+TEST_F(DeleteWindowTest, TheQuestionSaysHowManyFilesGoForGood) {
+    frmMain& w = startOnEight();
+    for (const auto& rows : {std::vector<int>{}, std::vector<int>{3}, std::vector<int>{2, 5}}) {
+        w.FileListImages->clearSelection();
+        select(rows);
+        expectTheQuestion(false);
+        QTest::keyClick(w.FileListImages, Qt::Key_Delete);
+    }
+    EXPECT_EQ(dialogs.questionDetails,
+              QStringList({"No image is selected.", "1 file will be deleted permanently.",
+                           "2 files will be deleted permanently."}));
+}
+
 TEST_F(DeleteWindowTest, TheWindowCannotBeClosedWhileFilesAreDeleted) {
     frmMain& w = startOnEight();
     w.show();
@@ -474,6 +614,10 @@ struct HighlightCase {
     std::vector<bool> counterpart;  // per listed image a.jpg, b.jpg, c.jpg
     std::vector<int> selected;
 };
+
+void PrintTo(const HighlightCase& c, std::ostream* out) {
+    *out << c.label;
+}
 
 class Highlight : public ActionsWindowTest, public ::testing::WithParamInterface<HighlightCase> {};
 

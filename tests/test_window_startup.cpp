@@ -1,12 +1,17 @@
 // Start-up, shut-down and the window itself: what the settings restore, what closing stores, and
 // the controls a user sees.
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QStyle>
 #include <QDir>
+#include <QFontInfo>
+#include <QPushButton>
+#include <QStyle>
 #include <QTest>
 
 #include "files/paths.h"
+#include "tests/support/failing_files.h"
+#include "tests/support/test_images.h"
 #include "tests/support/window_fixture.h"
 #include "window/layout.h"
 
@@ -46,11 +51,11 @@ TEST_F(Startup, FirstStartAsksForTheHeadshotFolderAndStoresItThenAskOnDelete) {
     EXPECT_TRUE(w.newImageFolder.isEmpty());
 }
 
-TEST_F(Startup, CancelledFirstPickerStoresAnEmptyFolderAndGoesOn) {
+TEST_F(Startup, CancelledFirstPickerStoresNoFolderAndGoesOn) {
     dialogs.expectPickFolder(kHeadshotPrompt, QString());
     frmMain& w = start();
     EXPECT_TRUE(w.headshotFolder.isEmpty());
-    EXPECT_EQ(settingsText(), "[Main]\r\nHeadshotFolder=\r\nAskOnDelete=-1");
+    EXPECT_EQ(settingsText(), "[Main]\r\nAskOnDelete=-1");
 }
 
 TEST_F(Startup, ClosingAfterAFirstStartAddsTheShutDownKeysInOrder) {
@@ -107,9 +112,14 @@ TEST_F(Startup, AStoredHeadshotFolderThatIsGoneIsAskedForAgain) {
 }
 
 struct StoredState {
+    const char* name;
     const char* stored;
     int expected;
 };
+
+void PrintTo(const StoredState& c, std::ostream* out) {
+    *out << c.name << " (\"" << c.stored << "\")";
+}
 
 class StoredCheckStates : public Startup, public ::testing::WithParamInterface<StoredState> {};
 
@@ -118,17 +128,27 @@ TEST_P(StoredCheckStates, OutOfRangeOrNonNumericFallBackToUnchecked) {
     EXPECT_EQ(start().checkNoResizeLeft->Value(), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Values, StoredCheckStates,
-                         ::testing::Values(StoredState{"0", 0}, StoredState{"1", 1},
-                                           StoredState{"2", 2}, StoredState{"3", 0},
-                                           StoredState{"-1", 0}, StoredState{"", 0},
-                                           StoredState{"yes", 0}, StoredState{"1x", 0}));
+INSTANTIATE_TEST_SUITE_P(
+    Values, StoredCheckStates,
+    ::testing::Values(StoredState{"Unchecked", "0", 0}, StoredState{"Checked", "1", 1},
+                      StoredState{"Grayed", "2", 2}, StoredState{"Three", "3", 0},
+                      StoredState{"MinusOne", "-1", 0}, StoredState{"Empty", "", 0},
+                      StoredState{"Word", "yes", 0}, StoredState{"NumberAndALetter", "1x", 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct StoredAsk {
+    const char* name;
     const char* stored;  // nullptr: no key at all
     bool ask;
     const char* storedBack;
 };
+
+void PrintTo(const StoredAsk& c, std::ostream* out) {
+    *out << c.name;
+    if (c.stored != nullptr) {
+        *out << " (\"" << c.stored << "\")";
+    }
+}
 
 class StoredAskOnDelete : public Startup, public ::testing::WithParamInterface<StoredAsk> {};
 
@@ -143,11 +163,12 @@ TEST_P(StoredAskOnDelete, IsReadAsATruthAndStoredBackAsMinusOneOrZero) {
               std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(Values, StoredAskOnDelete,
-                         ::testing::Values(StoredAsk{nullptr, true, "-1"},
-                                           StoredAsk{"1", true, "-1"}, StoredAsk{"-1", true, "-1"},
-                                           StoredAsk{"0", false, "0"}, StoredAsk{"", true, "-1"},
-                                           StoredAsk{"no", true, "-1"}));
+INSTANTIATE_TEST_SUITE_P(
+    Values, StoredAskOnDelete,
+    ::testing::Values(StoredAsk{"NoKey", nullptr, true, "-1"}, StoredAsk{"One", "1", true, "-1"},
+                      StoredAsk{"True", "-1", true, "-1"}, StoredAsk{"False", "0", false, "0"},
+                      StoredAsk{"Empty", "", true, "-1"}, StoredAsk{"Word", "no", true, "-1"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Startup, ClosingStoresTheFourKeysEvenWhenNothingChanged) {
     const std::string news = data.folder("new");
@@ -160,14 +181,61 @@ TEST_F(Startup, ClosingStoresTheFourKeysEvenWhenNothingChanged) {
                                   "\r\nCheckAlsoCopy=0\r\nAskOnDelete=-1\r\nNoResizeImageRight=1");
 }
 
-TEST_F(Startup, SetHeadshotFolderCancelledForgetsTheFolder) {
-    writeSettingsWith({});
+// Cancel in a folder picker changes nothing, whichever picker it is: not the stored settings, not
+// the folder the window works with, not what the window shows.
+enum class Picker { HeadshotButton, HeadshotAtStartUp, AlsoCopyBox, AlsoCopyTextBox };
+
+struct CancelCase {
+    const char* label;
+    Picker picker;
+};
+
+class CancelInAPicker : public Startup, public ::testing::WithParamInterface<CancelCase> {};
+
+TEST_P(CancelInAPicker, ChangesNothing) {
+    const std::string gone = data.file("gone");
+    const std::string extra = data.folder("extra");
+    const Picker picker = GetParam().picker;
+    // The folders as stored: one that is gone makes its picker come up by itself.
+    const std::string storedHeads = picker == Picker::HeadshotAtStartUp ? gone : heads;
+    const std::string storedExtra = picker == Picker::AlsoCopyBox ? gone : extra;
+    writeSettings(
+        {"HeadshotFolder=" + storedHeads, "AdditionalCopyFolder=" + storedExtra, "AskOnDelete=-1"});
+    const std::string before = settingsText();
+    if (picker == Picker::HeadshotAtStartUp) {
+        dialogs.expectPickFolder(kHeadshotPrompt, QString());
+    }
     frmMain& w = start();
-    dialogs.expectPickFolder(kHeadshotPrompt, QString());
-    QTest::mouseClick(w.cbSetHeadshotFolder, Qt::LeftButton);
-    EXPECT_TRUE(w.headshotFolder.isEmpty());
-    EXPECT_NE(settingsText().find("[Main]\r\nHeadshotFolder=\r\n"), std::string::npos);
+    switch (picker) {
+        case Picker::HeadshotButton:
+            dialogs.expectPickFolder(kHeadshotPrompt, QString());
+            QTest::mouseClick(w.cbSetHeadshotFolder, Qt::LeftButton);
+            break;
+        case Picker::HeadshotAtStartUp:
+            break;
+        case Picker::AlsoCopyBox:
+            dialogs.expectPickFolder("Also copy images to following folder", QString());
+            QTest::mouseClick(w.checkAlsoCopyTo, Qt::LeftButton);
+            break;
+        case Picker::AlsoCopyTextBox:
+            dialogs.expectPickFolder("Also copy images to following folder", QString());
+            QTest::mouseClick(w.textCopyFolder, Qt::LeftButton);
+            break;
+    }
+    EXPECT_EQ(settingsText(), before);
+    EXPECT_EQ(w.headshotFolder, FromUtf8(storedHeads));
+    EXPECT_EQ(w.additionalCopyFolder, FromUtf8(storedExtra));
+    EXPECT_EQ(w.textCopyFolder->text(), FromUtf8(storedExtra));
+    EXPECT_EQ(w.checkAlsoCopyTo->Value(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Pickers, CancelInAPicker,
+                         ::testing::Values(CancelCase{"SetHeadshotFolder", Picker::HeadshotButton},
+                                           CancelCase{"HeadshotFolderAtStartUp",
+                                                      Picker::HeadshotAtStartUp},
+                                           CancelCase{"CheckingAlsoCopyTo", Picker::AlsoCopyBox},
+                                           CancelCase{"CopyFolderBox", Picker::AlsoCopyTextBox}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(Startup, AClickCyclesACheckBoxBetweenCheckedAndUncheckedOnly) {
     writeSettingsWith({"NoResizeImageLeft=2"});
@@ -227,20 +295,17 @@ TEST_P(Layout, ControlHasItsCaptionAndLiesInsideTheWindow) {
 
 INSTANTIATE_TEST_SUITE_P(
     Controls, Layout,
-    ::testing::Values(Control{"picExisting", nullptr}, Control{"picNew", nullptr},
-                      Control{"cbBrowseImage", "Browse Image"},
-                      Control{"cbCopyImage", "<< Copy Image"}, Control{"FileListImages", nullptr},
-                      Control{"cbEditImage", "Edit Right Image"},
-                      Control{"cbReload", "Reload Image"},
-                      Control{"cbSetHeadshotFolder", "Set Headshot Folder"},
-                      Control{"labelImageSizeExisting", ""}, Control{"labelImageSizeNew", ""},
-                      Control{"checkNoResizeLeft", "Do not resize"},
-                      Control{"checkAlsoCopyTo", "also copy to..."},
-                      Control{"textCopyFolder", ""}, Control{"checkNoResizeRight", ""},
-                      Control{"cbOpenImage", "Open Right Image"},
-                      Control{"labelImageCount", ""},
-                      Control{"cbRemoveIdenticals", "Remove Identical Files"},
-                      Control{"cbNoAvailableImage", "Highlight completely new images"}),
+    ::testing::Values(
+        Control{"picExisting", nullptr}, Control{"picNew", nullptr},
+        Control{"cbBrowseImage", "Browse Image"}, Control{"cbCopyImage", "<< Copy Image"},
+        Control{"FileListImages", nullptr}, Control{"cbEditImage", "Edit Right Image"},
+        Control{"cbReload", "Reload Image"}, Control{"cbSetHeadshotFolder", "Set Headshot Folder"},
+        Control{"labelImageSizeExisting", ""}, Control{"labelImageSizeNew", ""},
+        Control{"checkNoResizeLeft", "Do not resize"},
+        Control{"checkAlsoCopyTo", "also copy to..."}, Control{"textCopyFolder", ""},
+        Control{"checkNoResizeRight", ""}, Control{"cbOpenImage", "Open Right Image"},
+        Control{"labelImageCount", ""}, Control{"cbRemoveIdenticals", "Remove Identical Files"},
+        Control{"cbNoAvailableImage", "Highlight completely new images"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Startup, NoTwoVisibleControlsOverlap) {
@@ -307,5 +372,170 @@ TEST_F(Startup, TabMovesThroughTheControlsInTheirOrder) {
         EXPECT_EQ(nextTabStop(order[i]), order[i + 1]) << order[i]->objectName().toStdString();
     }
 }
+
+}  // namespace
+
+namespace {
+
+// A screen as the window sees it: its size in device pixels, its scale, and a panel along the
+// bottom that the window must leave free.
+struct ScreenCase {
+    const char* name;
+    QSize pixels;
+    double scale;
+};
+
+void PrintTo(const ScreenCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+QRect AvailableArea(const ScreenCase& c) {
+    constexpr int kPanel = 40;  // device pixels, a common task bar
+    return QRect(0, 0, static_cast<int>(c.pixels.width() / c.scale),
+                 static_cast<int>((c.pixels.height() - kPanel) / c.scale));
+}
+
+class Screens : public Startup, public ::testing::WithParamInterface<ScreenCase> {};
+
+// The window, frame and all, lies inside the screen's free area, centred, and only shrinks
+// where it has to.
+TEST_P(Screens, WindowFitsCentredAndShrinksOnlyWhereItMust) {
+    const QRect available = AvailableArea(GetParam());
+    const QMargins frame(4, 30, 4, 4);
+    const QSize client = ToPixels(kClientArea);
+    const WindowPlacement placed = PlaceWindow(client, frame, available);
+    const QRect outer = placed.client.marginsAdded(frame);
+    EXPECT_TRUE(available.contains(outer)) << Text(outer) << " in " << Text(available);
+    const bool fits =
+        client.width() + 8 <= available.width() && client.height() + 34 <= available.height();
+    EXPECT_EQ(placed.scale == 1, fits) << placed.scale;
+    EXPECT_LE(std::abs(outer.center().x() - available.center().x()), 1);
+    if (!fits) {
+        // Shrunk no more than needed: one side touches the free area's edges.
+        EXPECT_TRUE(outer.width() >= available.width() - 2 ||
+                    outer.height() >= available.height() - 2);
+    }
+}
+
+// The real window on each screen: inside it, every control inside the window and clear of the
+// others, every caption in the one face, and nothing cut off.
+TEST_P(Screens, RealWindowScaledToTheScreenKeepsItsLayout) {
+    writeSettingsWith({});
+    frmMain& w = start();
+    const QRect available = AvailableArea(GetParam());
+    w.PlaceOn(available);
+    EXPECT_LE(w.width(), available.width());
+    EXPECT_LE(w.height(), available.height());
+    const QFont face = w.cbBrowseImage->font();
+    for (QWidget* control : w.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        const std::string name = control->objectName().toStdString();
+        EXPECT_TRUE(w.rect().contains(control->geometry())) << name;
+        EXPECT_EQ(control->font().pixelSize(), face.pixelSize()) << name;
+        EXPECT_EQ(control->font().family(), face.family()) << name;
+    }
+    w.show();
+    for (QWidget* a : w.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        for (QWidget* b : w.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (a < b && a->isVisible() && b->isVisible()) {
+                EXPECT_FALSE(Occupied(a).intersects(Occupied(b)))
+                    << a->objectName().toStdString() << " overlaps "
+                    << b->objectName().toStdString();
+            }
+        }
+    }
+    for (QPushButton* button : w.findChildren<QPushButton*>()) {
+        if (button->isVisible()) {
+            EXPECT_LE(button->fontMetrics().horizontalAdvance(button->text()), button->width())
+                << button->objectName().toStdString();
+        }
+    }
+    // A fitted picture follows the scale: its box as high as the layout's at that scale.
+    const std::string photo = data.folder("new") + "/a.jpg";
+    testing_support::WriteJpeg(photo, 400, 600);
+    w.LoadImage(FromUtf8(photo));
+    EXPECT_EQ(w.picNew->height(), TwipsToPixels(4000 * 1.5 - 50, w.layoutScale()));
+    EXPECT_TRUE(w.rect().contains(w.picNew->geometry()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Screens,
+                         ::testing::Values(ScreenCase{"FullHdAt100", {1920, 1080}, 1.0},
+                                           ScreenCase{"FullHdAt150", {1920, 1080}, 1.5},
+                                           ScreenCase{"FullHdAt200", {1920, 1080}, 2.0},
+                                           ScreenCase{"LaptopAt100", {1366, 768}, 1.0},
+                                           ScreenCase{"LaptopAt150", {1366, 768}, 1.5},
+                                           ScreenCase{"LaptopAt200", {1366, 768}, 2.0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Every control has the desktop's face, at one size for all of them.
+TEST_F(Startup, EveryControlHasTheDesktopsFaceAtOneSize) {
+    writeSettingsWith({});
+    frmMain& w = start();
+    const QFont face = w.font();
+    EXPECT_EQ(face.family(), QApplication::font().family());
+    EXPECT_LE(face.pixelSize(), QFontInfo(QApplication::font()).pixelSize());
+    for (QWidget* control : w.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        EXPECT_EQ(QFontInfo(control->font()).pixelSize(), face.pixelSize())
+            << control->objectName().toStdString();
+    }
+}
+
+// A program folder that cannot take Settings.ini (an installed program): the settings go to the
+// user's own folder, which is said once, and the next start reads them from there.
+enum class Unwritable { ReadOnlyFile, FolderTakesNoNewFile };
+
+class SettingsInTheUserFolder : public Startup, public ::testing::WithParamInterface<Unwritable> {
+protected:
+    void TearDown() override {
+        std::error_code ignored;
+        std::filesystem::permissions(files::ToPath(program.file("Settings.ini")),
+                                     std::filesystem::perms::owner_write,
+                                     std::filesystem::perm_options::add, ignored);
+        Startup::TearDown();
+    }
+};
+
+TEST_P(SettingsInTheUserFolder, AreSaidOnceAndReadBackOnTheNextStart) {
+    std::unique_ptr<testing_support::UnwritableFolder> unwritable;
+    if (GetParam() == Unwritable::ReadOnlyFile) {
+        writeSettingsWith({});
+        std::filesystem::permissions(files::ToPath(program.file("Settings.ini")),
+                                     std::filesystem::perms::owner_write |
+                                         std::filesystem::perms::group_write |
+                                         std::filesystem::perms::others_write,
+                                     std::filesystem::perm_options::remove);
+        dialogs.expectInformation({FromUtf8(program.path()), FromUtf8(user.path())});
+    } else {
+        std::string whyNot;
+        unwritable = testing_support::UnwritableFolder::Make(program.path(), whyNot);
+        if (!unwritable) {
+            GTEST_SKIP() << whyNot;
+        }
+        dialogs.expectInformation({FromUtf8(program.path()), FromUtf8(user.path())});
+        dialogs.expectPickFolder(kHeadshotPrompt, FromUtf8(heads));
+    }
+    const std::string besideBefore = program.exists("Settings.ini") ? settingsText() : "";
+    const std::string news = data.folder("new");
+    start().newImageFolder = FromUtf8(news);
+    window->close();
+    dialogs.verify();
+    EXPECT_NE(user.read("Settings.ini").find("HeadshotFolder=" + heads), std::string::npos);
+    EXPECT_NE(user.read("Settings.ini").find("LastFolder=" + news), std::string::npos);
+    EXPECT_EQ(program.exists("Settings.ini") ? settingsText() : "", besideBefore);
+
+    // No message and no question the second time: everything comes from the user's folder.
+    frmMain& next = start();
+    EXPECT_EQ(next.headshotFolder, FromUtf8(heads));
+    EXPECT_EQ(next.newImageFolder, FromUtf8(news));
+}
+
+INSTANTIATE_TEST_SUITE_P(ProgramFolder, SettingsInTheUserFolder,
+                         ::testing::Values(Unwritable::ReadOnlyFile,
+                                           Unwritable::FolderTakesNoNewFile),
+                         [](const auto& info) {
+                             return info.param == Unwritable::ReadOnlyFile
+                                        ? std::string("ReadOnlySettingsFile")
+                                        : std::string("FolderTakesNoNewFile");
+                         });
+
 
 }  // namespace

@@ -9,11 +9,15 @@ packages=(
     libgtest-dev libgmock-dev
     libjpeg62-turbo-dev
     xvfb xauth xdotool openbox x11-utils imagemagick e2fsprogs python3
+    librsvg2-bin desktop-file-utils appstream lintian dpkg-dev jdupes
 )
 # Extra groups: "windows" for the cross-build, "fuzz" for the fuzz targets.
 for group in "$@"; do
     case "$group" in
-        windows) packages+=(g++-mingw-w64-x86-64-posix wine64 googletest) ;;
+        # The cross compiler, wine, GoogleTest's sources, the unpacker of Qt's sources
+        # (apt-get source needs dpkg-dev too), the installer's and the zip's makers.
+        windows) packages+=(g++-mingw-w64-x86-64-posix wine64 googletest xz-utils nsis zip
+                            unzip) ;;
         fuzz) packages+=(clang libclang-rt-14-dev) ;;
         *) echo "install-deps: unknown group '$group'" >&2; exit 2 ;;
     esac

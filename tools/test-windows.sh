@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Cross-builds the plain C++ rooms (platform file system and paths, settings, file actions) and
-# their test programs for 64-bit Windows, and runs the tests under wine.
+# Everything Windows, tested here under wine: the Qt kit (built once per machine), Lunetra.exe and
+# its program folder (checked by its import tables), the zip and the installer, the zip's
+# Lunetra.exe started on a private X server, the installer and uninstaller run silently, and the
+# plain C++ rooms' tests cross-built and run under wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -8,17 +10,38 @@ build=$root/build/windows
 jobs=${JOBS:-$(nproc)}
 toolchain=$root/cmake/mingw-w64.cmake
 
-# A private wine prefix that nothing else touches; no debug chatter, and no offer to install
-# Mono or Gecko, which the tests do not need.
-export WINEPREFIX=$build/wineprefix
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
-# Wine keeps Windows file names in the host's locale encoding, so that must be UTF-8 for every
-# name to survive; under it wine's ANSI code page is Windows-1252, as on Western desktops.
-export LANG=C.UTF-8 LC_ALL=C.UTF-8
+bash tools/windows-build.sh
 
-wine=$(command -v wine64 || command -v wine || echo /usr/lib/wine/wine64)
-[ -x "$wine" ] || { echo "test-windows: wine not found (install wine64)" >&2; exit 1; }
+# The folder check must fail on a folder that would fail on a user's Windows, not only pass on a
+# good one: a copy with each fault in turn.
+kit=$(bash tools/windows-kit.sh --path)
+broken=$build/broken-folder
+for fault in "a missing DLL" "a DLL nothing imports" "a plugin Lunetra does not load" \
+    "a left-over Settings.ini"; do
+    rm -rf "$broken"
+    cp -r "$build/Lunetra" "$broken"
+    case $fault in
+        "a missing DLL") rm "$broken/libwinpthread-1.dll" ;;
+        "a DLL nothing imports") cp "$kit/bin/Qt6Test.dll" "$broken/" ;;
+        "a plugin Lunetra does not load")
+            cp "$kit/plugins/platforms/qminimal.dll" "$broken/platforms/" ;;
+        "a left-over Settings.ini") touch "$broken/Settings.ini" ;;
+    esac
+    if bash tools/windows-check-folder.sh "$broken" 2>/dev/null; then
+        echo "test-windows: the folder check passed a folder with $fault" >&2
+        exit 1
+    fi
+done
+rm -rf "$broken"
+echo "test-windows: the folder check fails on each of four broken folders"
+
+bash tools/windows-package.sh
+bash tools/windows-smoke.sh
+bash tools/windows-test-installer.sh
+
+. tools/windows-wine.sh
+# The core tests' own prefix; no debug chatter from wine there, their output is what counts.
+LUNETRA_WINEDEBUG=-all wine_prefix "$build/wineprefix"
 
 # GoogleTest from Debian's sources, built once with the cross compiler.
 gtest=$build/googletest
@@ -30,17 +53,12 @@ if [ ! -f "$gtest/lib/cmake/GTest/GTestConfig.cmake" ]; then
     cmake --install "$build/googletest-build"
 fi
 
-cmake -S . -B "$build/lunetra" -G Ninja \
+# Linked statically, so that the test programs run under wine with no DLLs beside them.
+cmake -S . -B "$build/core" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Debug \
-    -DCMAKE_PREFIX_PATH="$gtest" \
+    -DCMAKE_PREFIX_PATH="$gtest" -DCMAKE_EXE_LINKER_FLAGS=-static \
     -DLUNETRA_CORE_ONLY=ON -DLUNETRA_WERROR=ON
-cmake --build "$build/lunetra" -j "$jobs"
+cmake --build "$build/core" -j "$jobs"
 
-# Make the prefix before the tests start in parallel, so that they do not race to create it.
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-    "$wine" wineboot --init >/dev/null 2>&1 || true
-    "$(dirname "$wine")/wineserver" -w 2>/dev/null || wineserver -w 2>/dev/null || true
-fi
-
-cd "$build/lunetra"
+cd "$build/core"
 ctest --output-on-failure -j "$jobs" --timeout 300

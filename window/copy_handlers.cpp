@@ -1,9 +1,9 @@
 // Copying the new image into the headshot folder and the additional copy folder.
 #include "file_actions/file_actions.h"
-#include "folder_picker/browse_folder.h"
-#include "main_window.h"
 #include "files/file_system.h"
 #include "files/qt_text.h"
+#include "folder_picker/browse_folder.h"
+#include "main_window.h"
 
 using files::FromCorePath;
 using files::ToCorePath;
@@ -14,18 +14,26 @@ void frmMain::cbCopyImage_Click() {
     }
     // Only a checked box (not a grayed one) asks for the second copy.
     const QString additional = checkAlsoCopyTo->Value() == 1 ? additionalCopyFolder : QString();
-    const file_actions::CopyOutcome outcome = file_actions::CopyNewImage(
-        ToCorePath(newImageFolder), ToCorePath(newImageName), ToCorePath(headshotFolder),
-        ToCorePath(additional));
+    const file_actions::CopyOutcome outcome =
+        file_actions::CopyNewImage(ToCorePath(newImageFolder), ToCorePath(newImageName),
+                                   ToCorePath(headshotFolder), ToCorePath(additional));
+    // A headshot that was replaced is shown as it now is, also when the second copy failed.
+    if (!outcome.headshotCopy.empty()) {
+        MarkEntries();
+        const QString copy = FromCorePath(outcome.headshotCopy);
+        try {
+            labelImageSizeExisting->setText(
+                SizeText(ShowPictureIn(*picExisting, copy, *checkNoResizeLeft)));
+        } catch (const std::exception& failure) {
+            if (outcome.failure) {
+                ReportFailure(ReportOf(*outcome.failure));
+            }
+            ReportFailure(ReportOf(QStringLiteral("Could not show \"%1\"").arg(copy), failure));
+            return;
+        }
+    }
     if (outcome.failure) {
         ReportFailure(ReportOf(*outcome.failure));
-        return;
-    }
-    const QString copy = FromCorePath(outcome.headshotCopy);
-    try {
-        ShowPictureIn(*picExisting, copy, *checkNoResizeLeft);
-    } catch (const std::exception& failure) {
-        ReportFailure(ReportOf(QStringLiteral("Could not show \"%1\"").arg(copy), failure));
         return;
     }
     FileListImages->setFocus();
@@ -38,7 +46,8 @@ void frmMain::checkAlsoCopyTo_Click() {
     if (!files::FolderExists(ToCorePath(additionalCopyFolder))) {
         setAdditionalCopyFolder();
     }
-    if (additionalCopyFolder.isEmpty()) {
+    // Still no folder: the picker was cancelled (or the chosen folder went at once).
+    if (!files::FolderExists(ToCorePath(additionalCopyFolder))) {
         // Runs this handling once more, which stops at once for an unchecked box.
         checkAlsoCopyTo->setValue(0);
         return;
@@ -47,9 +56,14 @@ void frmMain::checkAlsoCopyTo_Click() {
 }
 
 void frmMain::setAdditionalCopyFolder() {
-    additionalCopyFolder = PickFolder(services_.dialogs, nullptr,
+    const QString chosen = PickFolder(services_.dialogs, nullptr,
                                       QStringLiteral("Also copy images to following folder"));
-    textCopyFolder->setText(additionalCopyFolder);
+    // A cancel changes nothing: the folder chosen before stays.
+    if (chosen.isEmpty()) {
+        return;
+    }
+    additionalCopyFolder = chosen;
+    textCopyFolder->setText(files::ForDisplay(additionalCopyFolder));
 }
 
 void frmMain::textCopyFolder_Click() {

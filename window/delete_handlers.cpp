@@ -1,10 +1,10 @@
 // Deleting selected new images, removing identical ones, and selecting those without a counterpart.
 // Both deletions act on the folder the list shows, so that only files the user sees are deleted.
 #include "file_actions/file_actions.h"
-#include "main_window.h"
 #include "files/file_system.h"
 #include "files/paths.h"
 #include "files/qt_text.h"
+#include "main_window.h"
 
 using files::ToCorePath;
 
@@ -19,6 +19,20 @@ std::vector<std::string> ListedNames(const FileListBox& list) {
     return names;
 }
 
+// "a.jpg", "b.jpg" and 3 more: enough names to find them, never a message of thousands.
+QString QuotedList(const std::vector<std::string>& names) {
+    constexpr std::size_t kShown = 10;
+    QStringList quoted;
+    for (std::size_t i = 0; i < names.size() && i < kShown; ++i) {
+        quoted << QStringLiteral("\"%1\"").arg(files::FromCorePath(names[i]));
+    }
+    QString text = quoted.join(QStringLiteral(", "));
+    if (names.size() > kShown) {
+        text += QStringLiteral(" and %1 more").arg(names.size() - kShown);
+    }
+    return text;
+}
+
 }  // namespace
 
 void frmMain::FileListImages_KeyDown(int keyCode, int shift) {
@@ -27,15 +41,23 @@ void frmMain::FileListImages_KeyDown(int keyCode, int shift) {
         !files::FileExists(ToCorePath(CurrentImagePath()))) {
         return;
     }
-    if (askOnDelete && !services_.dialogs.askYesNo(this, QStringLiteral("Delete Images"),
-                                                   QStringLiteral("Delete all selected images?"),
-                                                   desktop::MessageIcon::Question)) {
-        return;
-    }
-
+    // What is selected now is what this press deletes, and what the question counts.
     std::vector<file_actions::ListEntry> entries;
+    int selected = 0;
     for (int i = 0; i < FileListImages->ListCount(); ++i) {
         entries.push_back({ToCorePath(FileListImages->List(i)), FileListImages->Selected(i)});
+        selected += entries.back().selected ? 1 : 0;
+    }
+    if (askOnDelete) {
+        const QString detail =
+            selected == 0   ? QStringLiteral("No image is selected.")
+            : selected == 1 ? QStringLiteral("1 file will be deleted permanently.")
+                            : QStringLiteral("%1 files will be deleted permanently.").arg(selected);
+        if (!services_.dialogs.askYesNo(this, QStringLiteral("Delete Images"),
+                                        QStringLiteral("Delete all selected images?"),
+                                        desktop::MessageIcon::Question, detail)) {
+            return;
+        }
     }
     const std::string folder = ToCorePath(FileListImages->Path());
     file_actions::DeleteOutcome outcome;
@@ -74,7 +96,7 @@ void frmMain::cbRemoveIdenticals_Click() {
             this, QStringLiteral("Removal of images"),
             QStringLiteral("This will delete all files which have an identical file in Headshot "
                            "folder!\r\nProceed?"),
-            desktop::MessageIcon::Warning)) {
+            desktop::MessageIcon::Warning, QString())) {
         return;
     }
     const std::string headshots = ToCorePath(headshotFolder);
@@ -87,6 +109,13 @@ void frmMain::cbRemoveIdenticals_Click() {
     // Re-read also after a failure or a cancel: what was removed must not stay listed.
     FileListImages->Refresh();
     ShowImageCount();
+    if (!outcome.changed.empty()) {
+        ReportFailure({QStringLiteral("Did not remove %1").arg(QuotedList(outcome.changed)),
+                       QStringLiteral("The new image or its headshot in \"%1\" changed while "
+                                      "they were compared, so they may no longer be identical")
+                           .arg(headshotFolder),
+                       {}});
+    }
     if (outcome.failure) {
         ReportFailure(ReportOf(*outcome.failure));
     }

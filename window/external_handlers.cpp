@@ -1,9 +1,11 @@
 // Handing the new image to the default viewer or the chosen image editor.
+#include <QPointer>
+
 #include "external_programs/external_programs.h"
-#include "main_window.h"
 #include "files/file_system.h"
 #include "files/paths.h"
 #include "files/qt_text.h"
+#include "main_window.h"
 
 using files::ToCorePath;
 
@@ -17,7 +19,16 @@ void frmMain::cbOpenImage_Click() {
     if (newImageName.isEmpty()) {
         return;
     }
-    if (const auto failure = external_programs::OpenInViewer(services_.shell, CurrentImagePath())) {
+    // The desktop may say only later that it found no program for the picture; by then the
+    // window may have closed.
+    const QPointer<frmMain> window(this);
+    const auto later = [window](const external_programs::Failure& failure) {
+        if (window) {
+            window->ReportFailure(ReportOf(failure));
+        }
+    };
+    if (const auto failure =
+            external_programs::OpenInViewer(services_.shell, CurrentImagePath(), later)) {
         ReportFailure(ReportOf(*failure));
     }
 }

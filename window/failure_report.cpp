@@ -22,7 +22,8 @@ FailureReport ReportOf(const QString& what, const std::exception& failure) {
 }
 
 FailureReport ReportOf(const file_actions::Failure& failure) {
-    return ReportOf(files::FromUtf8(failure.what), failure.error);
+    // The sentence names the files as they are, so that the path the error names is found in it.
+    return ReportOf(files::FromCorePath(failure.what), failure.error);
 }
 
 FailureReport ReportOf(const external_programs::Failure& failure) {

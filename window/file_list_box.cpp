@@ -1,10 +1,10 @@
 #include "file_list_box.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QItemSelection>
 #include <QKeyEvent>
 #include <QSet>
+#include <QSignalBlocker>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 
@@ -13,10 +13,15 @@
 
 namespace {
 
+// '/' everywhere, and '\\' where it is the separator; elsewhere a backslash is a letter of a
+// name, and dropping it would show (and delete from) another folder.
+bool IsSeparator(QChar c) {
+    return c == u'/' || c == QChar(files::kSeparator);
+}
+
 QString WithoutClosingSeparator(const QString& folder) {
     QString path = folder;
-    while (path.size() > 1 && (path.endsWith(u'/') || path.endsWith(u'\\')) &&
-           !(path.size() == 3 && path[1] == u':')) {
+    while (path.size() > 1 && IsSeparator(path.back()) && !(path.size() == 3 && path[1] == u':')) {
         path.chop(1);
     }
     return path;
@@ -27,6 +32,8 @@ QString WithoutClosingSeparator(const QString& folder) {
 FileListBox::FileListBox(QWidget* parent) : QListWidget(parent) {
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setUniformItemSizes(true);
+    // The marks beside the names are small, so that the entries stay as close as plain text.
+    setIconSize(QSize(12, 12));
     connect(this, &QAbstractItemView::clicked, this, [this] { emit Click(); });
     // The folder it starts on is read only when asked (Refresh), so that a start that moves the
     // list elsewhere at once does not read the current folder first.
@@ -57,8 +64,26 @@ FolderReading ReadNames(const QString& folder) {
     return reading;
 }
 
-QDateTime LastChange(const QString& folder) {
-    return QFileInfo(folder).lastModified();
+// The folder's modification and change times, which move whenever an entry comes or goes.
+std::pair<std::int64_t, std::int64_t> LastChange(const QString& folder) {
+    try {
+        const files::FileIdentity identity = files::IdentifyFile(files::ToCorePath(folder));
+        return {identity.modified, identity.changed};
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+// The entry's file name exactly: kept beside the text shown where the two differ (a name that
+// is not text, shown with U+FFFD).
+constexpr int kExactName = Qt::UserRole;
+
+QString NameOf(const QListWidgetItem* entry) {
+    if (entry == nullptr) {
+        return {};
+    }
+    const QVariant exact = entry->data(kExactName);
+    return exact.isValid() ? exact.toString() : entry->text();
 }
 
 }  // namespace
@@ -89,10 +114,20 @@ void FileListBox::Refresh() {
     const int currentRowBefore = currentRow();
     QSet<QString> selected;
     for (const QListWidgetItem* entry : selectedItems()) {
-        selected.insert(entry->text());
+        selected.insert(NameOf(entry));
     }
     clear();
-    addItems(names);
+    QStringList shown;
+    shown.reserve(names.size());
+    for (const QString& name : names) {
+        shown << files::ForDisplay(name);
+    }
+    addItems(shown);
+    for (int row = 0; row < count(); ++row) {
+        if (shown[row] != names[row]) {
+            item(row)->setData(kExactName, names[row]);
+        }
+    }
     // A current entry whose file has gone leaves the keyboard where it was, on the entry that
     // took its place (the last one, when it was at the end), so that Up, Down and End go on
     // from there rather than from the top.
@@ -113,11 +148,40 @@ void FileListBox::Refresh() {
         }
         selectionModel()->select(kept, QItemSelectionModel::Select);
     }
+    emit Refreshed();
 }
 
+void FileListBox::setMark(int index, const QIcon& icon, const QString& text) {
+    if (QListWidgetItem* entry = item(index)) {
+        entry->setIcon(icon);
+        entry->setToolTip(QStringLiteral("%1: %2").arg(entry->text(), text));
+        entry->setData(Qt::AccessibleDescriptionRole, text);
+    }
+}
+
+void FileListBox::setMarks(const std::vector<Mark>& marks) {
+    if (marks.empty()) {
+        return;
+    }
+    // Each item would tell the view of each of its changes; thousands of marks come at once.
+    int first = count();
+    int last = -1;
+    {
+        const QSignalBlocker quiet(model());
+        for (const Mark& mark : marks) {
+            if (mark.index >= 0 && mark.index < count()) {
+                setMark(mark.index, mark.icon, mark.text);
+                first = std::min(first, mark.index);
+                last = std::max(last, mark.index);
+            }
+        }
+    }
+    if (last >= first) {
+        emit model()->dataChanged(model()->index(first, 0), model()->index(last, 0));
+    }
+}
 QString FileListBox::List(int index) const {
-    const QListWidgetItem* entry = item(index);
-    return entry != nullptr ? entry->text() : QString();
+    return NameOf(item(index));
 }
 
 bool FileListBox::Selected(int index) const {
@@ -132,12 +196,15 @@ void FileListBox::setSelected(int index, bool selected) {
 }
 
 QString FileListBox::FileName() const {
-    const QListWidgetItem* entry = currentItem();
-    return entry != nullptr ? entry->text() : QString();
+    return NameOf(currentItem());
 }
 
 void FileListBox::keyPressEvent(QKeyEvent* event) {
-    emit KeyDown(event->key(), static_cast<int>(event->modifiers()));
+    // A key held down is one press: its repeats move through the list but act on no file, or a
+    // held Delete would delete each entry that comes up in turn.
+    if (!event->isAutoRepeat()) {
+        emit KeyDown(event->key(), static_cast<int>(event->modifiers()));
+    }
     const int before = currentRow();
     QListWidget::keyPressEvent(event);
     if (currentRow() != before && currentRow() >= 0) {

@@ -3,11 +3,13 @@
 // is set and when told to re-read, and does not follow the disk by itself.
 #pragma once
 
-#include <QDateTime>
 #include <QFuture>
 #include <QListWidget>
 #include <QStringList>
+#include <cstdint>
 #include <optional>
+#include <utility>
+#include <vector>
 
 // What reading a folder gave: its entries, or why it could not be read.
 struct FolderReading {
@@ -31,17 +33,32 @@ public:
     void prefetch(const QString& folder);
 
     int ListCount() const { return count(); }
+    // The entry's file name exactly as the folder holds it (files::FromUtf8), which is what every
+    // action takes; what the entry shows may differ (files::ForDisplay).
     QString List(int index) const;
     bool Selected(int index) const;
     void setSelected(int index, bool selected);
     // The entry last clicked or moved to; empty when there is none.
     QString FileName() const;
+    // Shows what the entry's photo would do: a small icon beside its name, told in its tooltip
+    // and to screen readers. The entry's text stays its file name.
+    void setMark(int index, const QIcon& icon, const QString& text);
+    // Many marks at once, the view told once for all of them.
+    struct Mark {
+        int index;
+        QIcon icon;
+        QString text;
+    };
+    void setMarks(const std::vector<Mark>& marks);
 
 signals:
     // A click on an entry, or the current entry moved with the keyboard.
     void Click();
-    // Every key pressed while the list has the focus, before the list's own handling.
+    // Every key pressed while the list has the focus, before the list's own handling; a held
+    // key's repeats are not presses of their own.
     void KeyDown(int key, int modifiers);
+    // The list was filled anew from its folder.
+    void Refreshed();
     // The folder could not be read (it has gone, or may not be read); the list shows no entries.
     void ReadFailed(const QString& folder, const QString& reason);
 
@@ -54,5 +71,5 @@ private:
     QString path_;
     QString prefetchedFolder_;
     QFuture<FolderReading> prefetched_;
-    QDateTime prefetchedChange_;
+    std::pair<std::int64_t, std::int64_t> prefetchedChange_;
 };

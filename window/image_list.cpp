@@ -1,7 +1,8 @@
 // The list of new images: a click shows the pair, F5 re-reads, Browse Image and Reload Image.
-#include "main_window.h"
+#include "files/file_system.h"
 #include "files/paths.h"
 #include "files/qt_text.h"
+#include "main_window.h"
 
 using files::FromCorePath;
 using files::ToCorePath;
@@ -19,14 +20,13 @@ void frmMain::FileListImages_Click() {
     } catch (const std::exception& failure) {
         ReportFailure(ShowingReportOf(failure));
     }
-    FileListImages->setToolTip(name);
+    FileListImages->setToolTip(files::ForDisplay(name));
 
     // The entries either side are where the user goes next: have them decoded by then.
     const int row = FileListImages->currentRow();
     for (const int neighbour : {row + 1, row - 1}) {
         if (neighbour >= 0 && neighbour < FileListImages->ListCount()) {
-            PreparePair(
-                files::JoinPath(FileListImages->Path(), FileListImages->List(neighbour)));
+            PreparePair(files::JoinPath(FileListImages->Path(), FileListImages->List(neighbour)));
         }
     }
 }
@@ -46,7 +46,11 @@ void frmMain::cbBrowseImage_Click() {
     if (!CMD.ShowOpen()) {
         return;
     }
-    const std::string chosen = ToCorePath(CMD.FileName);
+    ShowChosenImage(CMD.FileName);
+}
+
+void frmMain::ShowChosenImage(const QString& path) {
+    const std::string chosen = ToCorePath(path);
     std::string folder = files::SplitAtLastSeparator(chosen).folder;
     // A file in the root: the text before the separator is empty, but the list shows the root.
     if (folder.empty() && !chosen.empty() && chosen.front() == files::kSeparator) {
@@ -54,10 +58,61 @@ void frmMain::cbBrowseImage_Click() {
     }
     FileListImages->setPath(FromCorePath(folder));
     ShowImageCount();
+    // The file dialog gives a name that is not UTF-8 back with U+FFFD in its place, which may
+    // be the name of another file: the listed entry it stands for is the file meant, and where
+    // more than one looks like it, none is taken for it.
+    QString exact = path;
+    const QString name = files::SplitAtLastSeparator(path).name;
+    if (name.contains(QChar::ReplacementCharacter)) {
+        QStringList alike;
+        for (int row = 0; row < FileListImages->ListCount(); ++row) {
+            if (files::ForDisplay(FileListImages->List(row)) == name) {
+                alike << FileListImages->List(row);
+            }
+        }
+        if (alike.size() > 1) {
+            ReportFailure({QStringLiteral("Could not show \"%1\"").arg(path),
+                           QStringLiteral("The names of %1 files in its folder look like it; choose "
+                                          "the one meant in the list")
+                               .arg(alike.size()),
+                           {}});
+            return;
+        }
+        if (alike.size() == 1) {
+            exact = files::JoinPath(FileListImages->Path(), alike.front());
+        }
+    }
     try {
-        LoadImage(CMD.FileName);
+        LoadImage(exact);
     } catch (const std::exception& failure) {
         ReportFailure(ShowingReportOf(failure));
+    }
+}
+
+void frmMain::OpenPath(const QString& path) {
+    if (files::FolderExists(ToCorePath(path))) {
+        CMD.FileName = files::JoinPath(path, QStringLiteral("*.jpg"));
+        FileListImages->setPath(path);
+        ShowImageCount();
+        return;
+    }
+    if (!files::FileExists(ToCorePath(path))) {
+        ReportFailure({QStringLiteral("Could not open \"%1\"").arg(path),
+                       QStringLiteral("No such file or folder"),
+                       {}});
+        return;
+    }
+    CMD.FileName = path;
+    ShowChosenImage(path);
+    // Opened from outside, the photo is also the list's current entry, so that the arrow keys
+    // go on from it.
+    const QString name = files::SplitAtLastSeparator(path).name;
+    for (int row = 0; row < FileListImages->ListCount(); ++row) {
+        if (FileListImages->List(row) == name) {
+            FileListImages->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
+            FileListImages->setToolTip(files::ForDisplay(name));
+            break;
+        }
     }
 }
 

@@ -1,21 +1,17 @@
 // Showing a new image beside its counterpart, and fitting a picture to its box.
 #include <algorithm>
 
-#include "main_window.h"
 #include "files/file_system.h"
 #include "files/paths.h"
 #include "files/qt_text.h"
+#include "main_window.h"
 #include "window/layout.h"
 
 using files::ToCorePath;
 
-namespace {
-
-QString SizeText(QSize size) {
+QString frmMain::SizeText(QSize size) {
     return QStringLiteral("%1 x %2").arg(size.width()).arg(size.height());
 }
-
-}  // namespace
 
 pictures::PictureCache& frmMain::pictures() {
     if (!pictures_) {
@@ -39,8 +35,7 @@ void frmMain::PreparePicture(const PictureBox& box, const QString& path, const C
 
 void frmMain::PreparePair(const QString& newImagePath) {
     PreparePicture(*picNew, newImagePath, *checkNoResizeRight);
-    const QString counterpart =
-        CounterpartOf(files::SplitAtLastSeparator(newImagePath).name);
+    const QString counterpart = CounterpartOf(files::SplitAtLastSeparator(newImagePath).name);
     if (!counterpart.isEmpty() && files::FileExists(ToCorePath(counterpart))) {
         PreparePicture(*picExisting, counterpart, *checkNoResizeLeft);
     }
@@ -77,13 +72,15 @@ void frmMain::picStretch(PictureBox& PictureBox) {
     const QSize size = PictureBox.pictureSize();
     // The height follows from the box's width in layout units, which rounding to pixels would
     // make drift by a few twips.
-    const double widthTwips = &PictureBox == picNew        ? kPicNew.width
-                              : &PictureBox == picExisting ? kPicExisting.width
-                                                           : PictureBox.width() * kTwipsPerPixel;
+    const double widthTwips = &PictureBox == picNew ? kPicNew.width
+                              : &PictureBox == picExisting
+                                  ? kPicExisting.width
+                                  : PictureBox.width() * kTwipsPerPixel / layoutScale_;
     const double heightTwips = widthTwips * size.height() / size.width() - 50;
     // A picture more than 80 times as wide as high would give no height at all: the box keeps
     // its frame and one row of picture.
-    const int height = std::max(TwipsToPixels(heightTwips), 2 * PictureBox.frameWidth() + 1);
+    const int height =
+        std::max(TwipsToPixels(heightTwips, layoutScale_), 2 * PictureBox.frameWidth() + 1);
     PictureBox.resize(PictureBox.width(), height);
 
     const pictures::PictureRequest request = PictureBox.requestFitted();

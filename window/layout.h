@@ -2,8 +2,10 @@
 // area, and their conversion to pixels at 15 twips a pixel.
 #pragma once
 
+#include <QMargins>
 #include <QRect>
 #include <QSize>
+#include <algorithm>
 #include <cmath>
 
 struct TwipRect {
@@ -23,6 +25,40 @@ inline QRect ToPixels(const TwipRect& r) {
 
 inline QSize ToPixels(const QSize& twips) {
     return {TwipsToPixels(twips.width()), TwipsToPixels(twips.height())};
+}
+
+// The layout in pixels at a scale: 1 where the window fits its screen, less where it does not,
+// so that every control keeps its place relative to the others.
+inline int TwipsToPixels(double twips, double scale) {
+    return TwipsToPixels(twips * scale);
+}
+
+inline QRect ToPixels(const TwipRect& r, double scale) {
+    return {TwipsToPixels(r.left, scale), TwipsToPixels(r.top, scale),
+            TwipsToPixels(r.width, scale), TwipsToPixels(r.height, scale)};
+}
+
+struct WindowPlacement {
+    double scale = 1;  // of the layout; 1 unless the window would not fit
+    QRect client;      // where the client area goes, in the screen's coordinates
+};
+
+// Where a window whose client area is `client` pixels at scale 1, inside a frame of `frame`,
+// goes on a screen whose free area is `available`: centred, and scaled down in proportion where
+// it would not fit.
+inline WindowPlacement PlaceWindow(QSize client, QMargins frame, QRect available) {
+    const double roomWidth = available.width() - frame.left() - frame.right();
+    const double roomHeight = available.height() - frame.top() - frame.bottom();
+    const double scale =
+        std::clamp(std::min(roomWidth / client.width(), roomHeight / client.height()), 0.1, 1.0);
+    const QSize size(static_cast<int>(std::floor(client.width() * scale)),
+                     static_cast<int>(std::floor(client.height() * scale)));
+    QRect outer(QPoint(), size.grownBy(frame));
+    outer.moveCenter(available.center());
+    // Never off the top or left edge, where the title bar and the first controls are.
+    outer.moveTopLeft(
+        QPoint(std::max(outer.left(), available.left()), std::max(outer.top(), available.top())));
+    return {scale, outer.marginsRemoved(frame)};
 }
 
 inline const QSize kClientArea{14085, 7395};
@@ -45,3 +81,5 @@ inline constexpr TwipRect kOpenImage{4920, 3600, 1575, 375};
 inline constexpr TwipRect kImageCount{11640, 120, 2175, 255};
 inline constexpr TwipRect kRemoveIdenticals{11760, 6000, 1815, 495};
 inline constexpr TwipRect kNoAvailableImage{11760, 6720, 1815, 495};
+// Below the list's buttons: how many photos replace, are identical and are new.
+inline constexpr TwipRect kMarkSummary{11400, 6600, 2535, 255};

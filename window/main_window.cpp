@@ -1,17 +1,27 @@
 #include "main_window.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QStyle>
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
+#include <vector>
 
-#include "folder_picker/browse_folder.h"
 #include "files/file_system.h"
 #include "files/paths.h"
 #include "files/qt_text.h"
+#include "folder_picker/browse_folder.h"
+#include "settings/settings_location.h"
 #include "window/layout.h"
 #include "window/window_icon.h"
 
@@ -21,30 +31,44 @@ namespace {
 
 const QString kTitle = QStringLiteral("Lunetra");
 
-// The buttons keep the layout's fixed sizes. Where the longest caption a button carries is wider
-// than the button in the window's face, that button alone gets a smaller face, so that no caption
-// is cut off whichever face the desktop gives.
-void FitCaption(QPushButton* button, const QString& longest) {
+// Whether every caption fits its control in the face: buttons with room for their frame, check
+// boxes beside their box. Hidden controls do not count.
+struct Caption {
+    const QWidget* control;
+    QString text;
+    int width;  // the room it has: the control's width, or less where a neighbour comes first
+};
+
+bool CaptionsFit(const QFont& face, const QList<Caption>& captions) {
     constexpr int kFrameAndAir = 8;
-    QFont face = button->font();
-    while (face.pixelSize() > 8 &&
-           QFontMetrics(face).horizontalAdvance(longest) > button->width() - kFrameAndAir) {
-        face.setPixelSize(face.pixelSize() - 1);
+    const QFontMetrics metrics(face);
+    for (const auto& [control, caption, width] : captions) {
+        int room = width - kFrameAndAir;
+        if (const auto* box = qobject_cast<const QCheckBox*>(control)) {
+            room = width - box->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, box) -
+                   box->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, box);
+        }
+        if (!control->isHidden() && metrics.boundingRect(caption).right() + 1 > room) {
+            return false;
+        }
     }
-    button->setFont(face);
+    return true;
 }
 
 template <class Widget>
-Widget* Place(QWidget* parent, const char* name, const TwipRect& rect) {
+Widget* Place(QWidget* parent, std::vector<std::pair<QWidget*, TwipRect>>& layout, const char* name,
+              const TwipRect& rect) {
     auto* widget = new Widget(parent);
     widget->setObjectName(QString::fromLatin1(name));
     widget->setGeometry(ToPixels(rect));
+    layout.emplace_back(widget, rect);
     return widget;
 }
 
 template <class Widget>
-Widget* Place(QWidget* parent, const char* name, const QString& caption, const TwipRect& rect) {
-    auto* widget = Place<Widget>(parent, name, rect);
+Widget* Place(QWidget* parent, std::vector<std::pair<QWidget*, TwipRect>>& layout, const char* name,
+              const QString& caption, const TwipRect& rect) {
+    auto* widget = Place<Widget>(parent, layout, name, rect);
     widget->setText(caption);
     return widget;
 }
@@ -58,16 +82,18 @@ frmMain::frmMain(Services& services, QWidget* parent)
       CMD(services.dialogs, this),
       services_(services) {
     setObjectName(QStringLiteral("frmMain"));
+    // Before anything reads a setting: the controls read the last folder as they are made.
+    const settings::SettingsLocation location = settings::LocateSettings(
+        ToCorePath(services.programFolder), ToCorePath(services.userSettingsFolder));
+    settingsFile_ = files::FromCorePath(location.file);
+    settingsMoved_ = location.moved;
     setWindowTitle(kTitle);
     setWindowIcon(LunetraIcon());
     setFixedSize(ToPixels(kClientArea));
-    // The layout is fixed in place and size, made for a compact 8-point face: a desktop's larger
-    // default would cut captions off. Pixel sizes follow the display scale, so 200 % stays right.
-    QFont compact = font();
-    compact.setPixelSize(11);
-    setFont(compact);
     createControls();
+    ScaleLayout(1);
     connectHandlers();
+    setAcceptDrops(true);
     // Key preview: the window sees every key before the control that has the focus.
     qApp->installEventFilter(this);
 }
@@ -78,31 +104,37 @@ frmMain::~frmMain() {
 
 void frmMain::createControls() {
     // The list first: it starts reading the last folder while the rest of the window is built.
-    FileListImages = Place<FileListBox>(this, "FileListImages", kFileList);
+    FileListImages = Place<FileListBox>(this, layout_, "FileListImages", kFileList);
     const QString lastFolder = settings().text("LastFolder");
     if (files::FolderExists(ToCorePath(lastFolder))) {
         FileListImages->prefetch(lastFolder);
     }
-    picExisting = Place<PictureBox>(this, "picExisting", kPicExisting);
-    picNew = Place<PictureBox>(this, "picNew", kPicNew);
-    cbBrowseImage = Place<QPushButton>(this, "cbBrowseImage", "Browse Image", kBrowseImage);
-    cbCopyImage = Place<QPushButton>(this, "cbCopyImage", "<< Copy Image", kCopyImage);
-    cbEditImage = Place<QPushButton>(this, "cbEditImage", "Edit Right Image", kEditImage);
-    cbReload = Place<QPushButton>(this, "cbReload", "Reload Image", kReload);
-    cbSetHeadshotFolder =
-        Place<QPushButton>(this, "cbSetHeadshotFolder", "Set Headshot Folder", kSetHeadshotFolder);
-    labelImageSizeExisting = Place<QLabel>(this, "labelImageSizeExisting", kSizeExisting);
-    labelImageSizeNew = Place<QLabel>(this, "labelImageSizeNew", kSizeNew);
-    checkNoResizeLeft = Place<CheckBox>(this, "checkNoResizeLeft", "Do not resize", kNoResizeLeft);
-    checkAlsoCopyTo = Place<CheckBox>(this, "checkAlsoCopyTo", "also copy to...", kAlsoCopyTo);
-    textCopyFolder = Place<QLineEdit>(this, "textCopyFolder", kCopyFolder);
-    checkNoResizeRight = Place<CheckBox>(this, "checkNoResizeRight", kNoResizeRight);
-    cbOpenImage = Place<QPushButton>(this, "cbOpenImage", "Open Right Image", kOpenImage);
-    labelImageCount = Place<QLabel>(this, "labelImageCount", kImageCount);
-    cbRemoveIdenticals =
-        Place<QPushButton>(this, "cbRemoveIdenticals", "Remove Identical Files", kRemoveIdenticals);
-    cbNoAvailableImage = Place<QPushButton>(this, "cbNoAvailableImage",
+    picExisting = Place<PictureBox>(this, layout_, "picExisting", kPicExisting);
+    picNew = Place<PictureBox>(this, layout_, "picNew", kPicNew);
+    cbBrowseImage =
+        Place<QPushButton>(this, layout_, "cbBrowseImage", "Browse Image", kBrowseImage);
+    cbCopyImage = Place<QPushButton>(this, layout_, "cbCopyImage", "<< Copy Image", kCopyImage);
+    cbEditImage = Place<QPushButton>(this, layout_, "cbEditImage", "Edit Right Image", kEditImage);
+    cbReload = Place<QPushButton>(this, layout_, "cbReload", "Reload Image", kReload);
+    cbSetHeadshotFolder = Place<QPushButton>(this, layout_, "cbSetHeadshotFolder",
+                                             "Set Headshot Folder", kSetHeadshotFolder);
+    labelImageSizeExisting = Place<QLabel>(this, layout_, "labelImageSizeExisting", kSizeExisting);
+    labelImageSizeNew = Place<QLabel>(this, layout_, "labelImageSizeNew", kSizeNew);
+    checkNoResizeLeft =
+        Place<CheckBox>(this, layout_, "checkNoResizeLeft", "Do not resize", kNoResizeLeft);
+    checkAlsoCopyTo =
+        Place<CheckBox>(this, layout_, "checkAlsoCopyTo", "also copy to...", kAlsoCopyTo);
+    textCopyFolder = Place<QLineEdit>(this, layout_, "textCopyFolder", kCopyFolder);
+    checkNoResizeRight = Place<CheckBox>(this, layout_, "checkNoResizeRight", kNoResizeRight);
+    cbOpenImage = Place<QPushButton>(this, layout_, "cbOpenImage", "Open Right Image", kOpenImage);
+    labelImageCount = Place<QLabel>(this, layout_, "labelImageCount", kImageCount);
+    cbRemoveIdenticals = Place<QPushButton>(this, layout_, "cbRemoveIdenticals",
+                                            "Remove Identical Files", kRemoveIdenticals);
+    cbNoAvailableImage = Place<QPushButton>(this, layout_, "cbNoAvailableImage",
                                             "Highlight completely new images", kNoAvailableImage);
+    labelMarkSummary = Place<QLabel>(this, layout_, "labelMarkSummary", kMarkSummary);
+    labelMarkSummary->setAlignment(Qt::AlignCenter);
+    marks_ = new ListMarks(*FileListImages);
 
     // The folder box only shows the folder; a click on it chooses one.
     textCopyFolder->setReadOnly(true);
@@ -112,15 +144,16 @@ void frmMain::createControls() {
     checkNoResizeRight->setToolTip(QStringLiteral("Do not resize the right picture"));
     checkNoResizeRight->setAccessibleName(QStringLiteral("Do not resize the right picture"));
     checkNoResizeLeft->setAccessibleName(QStringLiteral("Do not resize the left picture"));
+    picExisting->setAccessibleName(QStringLiteral("Headshot"));
+    picNew->setAccessibleName(QStringLiteral("New photo"));
+    picExisting->setAccessibleDescription(QStringLiteral("No picture"));
+    picNew->setAccessibleDescription(QStringLiteral("No picture"));
+    FileListImages->setAccessibleName(QStringLiteral("New photos"));
+    textCopyFolder->setAccessibleName(QStringLiteral("Folder the photos are also copied to"));
     cbNoAvailableImage->setVisible(false);
     // "Do not resize" stands between its own box and the right picture's box; a tight gap
     // keeps the caption clear of the second box.
     checkNoResizeLeft->setStyleSheet(QStringLiteral("QCheckBox { spacing: 1px; }"));
-    for (QPushButton* button : {cbBrowseImage, cbEditImage, cbReload, cbSetHeadshotFolder,
-                                cbOpenImage, cbRemoveIdenticals}) {
-        FitCaption(button, button->text());
-    }
-    FitCaption(cbCopyImage, QStringLiteral("<< Replace Image"));
 
     // Tab order as the controls were laid out: pictures, buttons, list, check boxes.
     const QList<QWidget*> order = {picExisting,       picNew,
@@ -134,6 +167,64 @@ void frmMain::createControls() {
     for (qsizetype i = 0; i + 1 < order.size(); ++i) {
         setTabOrder(order[i], order[i + 1]);
     }
+}
+
+void frmMain::ScaleLayout(double scale) {
+    layoutScale_ = scale;
+    setFixedSize(QSize(TwipsToPixels(kClientArea.width(), scale),
+                       TwipsToPixels(kClientArea.height(), scale)));
+    for (const auto& [control, rect] : layout_) {
+        control->setGeometry(ToPixels(rect, scale));
+    }
+    // One face for every control: the desktop's own, at the largest size up to the desktop's
+    // where every caption fits the fixed layout ("<< Replace Image" being the longest caption
+    // of its button).
+    const auto own = [](const QWidget* control) {
+        return Caption{control, control->property("text").toString(), control->width()};
+    };
+    const QList<Caption> captions = {
+        own(cbBrowseImage),
+        {cbCopyImage, QStringLiteral("<< Replace Image"), cbCopyImage->width()},
+        own(cbEditImage),
+        own(cbReload),
+        own(cbSetHeadshotFolder),
+        own(cbOpenImage),
+        own(cbRemoveIdenticals),
+        // Its rectangle reaches into the right picture's box, which stands just before its end.
+        {checkNoResizeLeft, checkNoResizeLeft->text(),
+         checkNoResizeRight->x() - checkNoResizeLeft->x()},
+        own(checkAlsoCopyTo)};
+    QFont face = QApplication::font();
+    face.setPixelSize(
+        std::max(1, static_cast<int>(std::lround(QFontInfo(face).pixelSize() * scale))));
+    while (face.pixelSize() > 6 && !CaptionsFit(face, captions)) {
+        face.setPixelSize(face.pixelSize() - 1);
+    }
+    setFont(face);
+    // Given to each control too: one with a style sheet of its own keeps the face it had
+    // when the sheet was set rather than follow its window's.
+    for (const auto& placed : layout_) {
+        placed.first->setFont(face);
+    }
+}
+
+void frmMain::PlaceOn(const QRect& available) {
+    // Before the window first shows, the window manager has not told its frame yet: allow for
+    // a title bar and a thin border.
+    QMargins frame(frameGeometry().left() - geometry().left(),
+                   geometry().top() - frameGeometry().top(),
+                   frameGeometry().right() - geometry().right(),
+                   frameGeometry().bottom() - geometry().bottom());
+    if (frame.isNull()) {
+        const int border = style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+        frame = QMargins(border, style()->pixelMetric(QStyle::PM_TitleBarHeight) + border, border,
+                         border);
+    }
+    const WindowPlacement placement = PlaceWindow(ToPixels(kClientArea), frame, available);
+    if (placement.scale < 1) {
+        ScaleLayout(placement.scale);
+    }
+    move(placement.client.topLeft() - QPoint(frame.left(), frame.top()));
 }
 
 void frmMain::connectHandlers() {
@@ -164,15 +255,63 @@ void frmMain::connectHandlers() {
                     }
                 });
     }
+    connect(FileListImages, &FileListBox::Refreshed, this, &frmMain::MarkEntries);
+    connect(marks_, &ListMarks::summaryChanged, labelMarkSummary, &QLabel::setText);
     connect(FileListImages, &FileListBox::ReadFailed, this,
             [this](const QString& folder, const QString& reason) {
                 ReportFailure(
                     {QStringLiteral("Could not read the folder \"%1\"").arg(folder), reason, {}});
             });
+    // A key for every button, told in its tooltip so that the caption stays as it is.
+    const QList<std::pair<QPushButton*, QKeySequence>> keys = {
+        {cbBrowseImage, QKeySequence(Qt::ALT | Qt::Key_B)},
+        {cbCopyImage, QKeySequence(Qt::ALT | Qt::Key_R)},
+        {cbEditImage, QKeySequence(Qt::ALT | Qt::Key_E)},
+        {cbOpenImage, QKeySequence(Qt::ALT | Qt::Key_O)},
+        {cbReload, QKeySequence(Qt::ALT | Qt::Key_L)},
+        {cbSetHeadshotFolder, QKeySequence(Qt::ALT | Qt::Key_H)},
+        {cbRemoveIdenticals, QKeySequence(Qt::ALT | Qt::Key_I)}};
+    for (const auto& [button, key] : keys) {
+        button->setShortcut(key);
+        button->setToolTip(QStringLiteral("%1 (%2)").arg(
+            button == cbCopyImage ? QStringLiteral("Copy or replace the headshot") : button->text(),
+            key.toString(QKeySequence::NativeText)));
+    }
 }
 
-QString frmMain::settingsFile() const {
-    return files::JoinPath(services_.programFolder, QStringLiteral("Settings.ini"));
+void frmMain::MarkEntries() {
+    if (!painted_) {
+        marksWanted_ = true;
+        return;
+    }
+    marks_->start(headshotFolder);
+}
+
+void frmMain::WaitForMarks() {
+    // A window that is shown paints soon; one that never is gets its marks all the same.
+    QDeadlineTimer deadline(isVisible() ? 10000 : 0);
+    while (marksWanted_ && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    if (marksWanted_) {
+        marksWanted_ = false;
+        marks_->start(headshotFolder);
+    }
+    marks_->waitForDone();
+}
+
+void frmMain::paintEvent(QPaintEvent* event) {
+    QWidget::paintEvent(event);
+    if (!painted_) {
+        painted_ = true;
+        // After this paint has reached the screen.
+        QTimer::singleShot(0, this, [this] {
+            if (marksWanted_) {
+                marksWanted_ = false;
+                MarkEntries();
+            }
+        });
+    }
 }
 
 QString frmMain::CurrentImagePath() const {
@@ -181,6 +320,17 @@ QString frmMain::CurrentImagePath() const {
 
 void frmMain::Form_Load() {
     const StoredSettings stored = settings();
+
+    // Said once, the first time: from then on the settings are simply read from there.
+    if (settingsMoved_) {
+        settingsMoved_ = false;
+        services_.dialogs.showInformation(
+            nullptr, kTitle,
+            QStringLiteral("Settings cannot be saved beside the program in \"%1\". They are kept "
+                           "in \"%2\" from now on.")
+                .arg(QDir::toNativeSeparators(services_.programFolder),
+                     QDir::toNativeSeparators(settingsFile_)));
+    }
 
     // 1. The title carries the version.
     setWindowTitle(QStringLiteral("%1 v%2").arg(kTitle, QStringLiteral(LUNETRA_VERSION)));
@@ -195,7 +345,7 @@ void frmMain::Form_Load() {
 
     // 5. The additional copy folder.
     additionalCopyFolder = stored.text("AdditionalCopyFolder");
-    textCopyFolder->setText(additionalCopyFolder);
+    textCopyFolder->setText(files::ForDisplay(additionalCopyFolder));
 
     // 6 to 8. The check boxes; restoring "also copy to..." runs its handling right here.
     checkNoResizeLeft->setValue(stored.number("NoResizeImageLeft", 0));
@@ -232,9 +382,16 @@ void frmMain::Form_Unload() {
 }
 
 void frmMain::SetHeadshotFolder() {
-    headshotFolder = PickFolder(services_.dialogs, nullptr,
-                                QStringLiteral("Set folder for existing headshots:"));
+    const QString chosen = PickFolder(services_.dialogs, nullptr,
+                                      QStringLiteral("Set folder for existing headshots:"));
+    // A cancel changes nothing, stored or not: forgetting the folder would refuse every copy
+    // until it is chosen again.
+    if (chosen.isEmpty()) {
+        return;
+    }
+    headshotFolder = chosen;
     settings().write("HeadshotFolder", headshotFolder);
+    MarkEntries();
 }
 
 void frmMain::cbSetHeadshotFolder_Click() {

@@ -9,12 +9,16 @@
 #include <QWidget>
 #include <exception>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "compare/compare_view.h"
 #include "desktop/dialogs.h"
 #include "window/check_box.h"
-#include "window/file_list_box.h"
 #include "window/failure_report.h"
+#include "window/file_list_box.h"
+#include "window/layout.h"
+#include "window/list_marks.h"
 #include "window/picture_box.h"
 #include "window/services.h"
 #include "window/stored_settings.h"
@@ -40,6 +44,16 @@ public:
     bool CompareFileSize(const QString& File1, const QString& File2);
     void ImageNotAvailable();
     void SetImageEditor();
+
+    // Centres the window in the screen's free area and, where it would not fit there, scales the
+    // whole layout down in proportion until it does.
+    void PlaceOn(const QRect& available);
+    // The layout's scale: 1 unless the window had to be made smaller to fit its screen.
+    double layoutScale() const { return layoutScale_; }
+
+    // Opens the window on a photo or a folder named when the program was started: a photo as
+    // "Browse Image" shows a chosen one, a folder listed. A path that does not exist is told.
+    void OpenPath(const QString& path);
 
     // Loads the picture of `path` into the box and fits it to the box unless the box's check box
     // is checked or grayed. Returns the picture's upright size in pixels. Throws a failure that
@@ -90,6 +104,7 @@ public:
     QLabel* labelImageCount;
     QPushButton* cbRemoveIdenticals;
     QPushButton* cbNoAvailableImage;
+    QLabel* labelMarkSummary;
     desktop::CommonDialog CMD;
 
     // Fields.
@@ -100,8 +115,9 @@ public:
     QString additionalCopyFolder;
     bool askOnDelete = false;
 
-    // The settings file: the program folder + "Settings.ini".
-    QString settingsFile() const;
+    // The settings file: the program folder + "Settings.ini", or where that cannot be written,
+    // the one in the user's settings folder (settings::LocateSettings), found once.
+    QString settingsFile() const { return settingsFile_; }
     // The window's settings in that file.
     StoredSettings settings() const { return StoredSettings(settingsFile()); }
     // The file of the image shown on the right: newImageFolder + separator + newImageName.
@@ -109,13 +125,22 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void createControls();
+    // Places every control at the scale and gives them all the one face that fits.
+    void ScaleLayout(double scale);
     void connectHandlers();
+    // Lists the folder of a chosen photo with the photo current, and shows its pair.
+    void ShowChosenImage(const QString& path);
     // Shows the list's entry count, "N Images", in labelImageCount.
     void ShowImageCount();
+    // A picture's size as the size labels show it: "900 x 1350".
+    static QString SizeText(QSize size);
     // Tells the user what failed, naming the file, and why: "Could not copy "a.jpg": No space
     // left on device".
     void ReportFailure(const FailureReport& report);
@@ -141,7 +166,25 @@ private:
     void CompareView_Step(int delta);
     void CompareView_Closed();
 
+    // Marks the list's entries anew; after every re-read of the list and every copy.
+    void MarkEntries();
+
+public:
+    // Waits until the list's entries are marked (for tests and benchmarks).
+    void WaitForMarks();
+
+private:
     Services& services_;
+    QString settingsFile_;
+    // The settings have just moved to the user's folder; start-up says where they now are.
+    bool settingsMoved_ = false;
+    ListMarks* marks_ = nullptr;
+    // The marks wait until the window has shown itself once: they are worth less than the
+    // window appearing at once.
+    bool painted_ = false;
+    bool marksWanted_ = false;
+    std::vector<std::pair<QWidget*, TwipRect>> layout_;  // every control and where it stands
+    double layoutScale_ = 1;
     bool unloaded_ = false;
     bool busy_ = false;
     std::unique_ptr<pictures::PictureCache> pictures_;

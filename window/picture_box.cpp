@@ -6,6 +6,8 @@
 #include <QWheelEvent>
 #include <cmath>
 
+#include "files/qt_text.h"
+
 namespace {
 
 // One step of the wheel scrolls this many pixels.
@@ -45,6 +47,11 @@ void PictureBox::setPicture(const QString& path, const pictures::Picture& pictur
     fetching_.reset();
     fetchFailed_ = false;
     layoutScrollBars();
+    // What a screen reader says of the box: the photo's file name and its size.
+    setAccessibleDescription(QStringLiteral("%1, %2 x %3 pixels")
+                                 .arg(files::SplitAtLastSeparator(path).name)
+                                 .arg(picture.size.width())
+                                 .arg(picture.size.height()));
     update();
 }
 
@@ -55,6 +62,7 @@ void PictureBox::clearPicture() {
     scroll_ = {};
     fetching_.reset();
     layoutScrollBars();
+    setAccessibleDescription(QStringLiteral("No picture"));
     update();
 }
 

@@ -1,5 +1,6 @@
-// What the window is given from outside: the dialogs a person answers, the desktop shell, and
-// the folder that holds the program (and so Settings.ini).
+// What the window is given from outside: the dialogs a person answers, the desktop shell, the
+// folder that holds the program (and so Settings.ini), and the user's own settings folder, where
+// Settings.ini goes when the program's folder cannot take it (empty: nowhere else).
 #pragma once
 
 #include <QString>
@@ -13,4 +14,5 @@ struct Services {
     desktop::Dialogs& dialogs;
     desktop::Shell& shell;
     QString programFolder;
+    QString userSettingsFolder;
 };

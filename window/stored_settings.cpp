@@ -14,7 +14,8 @@ constexpr std::string_view kSection = "Main";
 QString StoredSettings::text(std::string_view key) const {
     const settings::IniValue value =
         settings::ReadIniValue(kSection, key, std::string(), files::ToCorePath(file_));
-    return files::FromUtf8(std::get<std::string>(value));
+    // Most values are paths: a folder whose name is not UTF-8 must come back as itself.
+    return files::FromCorePath(std::get<std::string>(value));
 }
 
 long long StoredSettings::number(std::string_view key, long long fallback) const {
@@ -29,7 +30,7 @@ long long StoredSettings::number(std::string_view key, long long fallback) const
 }
 
 void StoredSettings::write(std::string_view key, const QString& value) const {
-    settings::WriteIniValue(kSection, key, files::ToUtf8(value), files::ToCorePath(file_));
+    settings::WriteIniValue(kSection, key, files::ToCorePath(value), files::ToCorePath(file_));
 }
 
 void StoredSettings::write(std::string_view key, long long value) const {

@@ -4,10 +4,13 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
-#include <vector>
 #include <string_view>
+#include <vector>
+
+#include "files/file_system.h"
 
 namespace files::native {
 
@@ -47,11 +50,22 @@ private:
     int descriptor_;
 };
 
-File OpenForReading(const std::filesystem::path& path);
+// What a path names, links followed.
+enum class Kind { Missing, Regular, Folder, Special };
+Kind KindOf(const std::filesystem::path& path) noexcept;
 
-// Creates a new, empty file with a unique name in the folder of `beside`; its path goes to
-// `created`.
-File CreateTemporaryBeside(const std::filesystem::path& beside, std::filesystem::path& created);
+// Opens a regular file (or a link to one) for reading. A folder fails with EISDIR, a device,
+// pipe or socket with FileError::SpecialFile, without ever waiting for a pipe's writer.
+File OpenForReading(const std::filesystem::path& path);
+// Opens a regular file for reading and writing in place, its content kept.
+File OpenForUpdating(const std::filesystem::path& path);
+
+// Creates a new, empty file named NewTemporaryName() in the folder, held so that
+// RemoveIfAbandoned leaves it alone while it is open. A new file's permissions are those of any
+// new file there: 0666 less the user's file-creation mask, which the system applies.
+File CreateTemporaryIn(const std::filesystem::path& folder, std::filesystem::path& created);
+// Removes a temporary file that no running program holds open any more (one left by a crash).
+void RemoveIfAbandoned(const std::filesystem::path& path) noexcept;
 
 // Reads up to size bytes; 0 at the end of the file.
 std::size_t Read(File& file, char* buffer, std::size_t size, const std::filesystem::path& path);
@@ -59,20 +73,31 @@ std::size_t Read(File& file, char* buffer, std::size_t size, const std::filesyst
 // Writes every byte or throws: a short write (a full disk) is a failure, not a partial success.
 void WriteAll(File& file, const char* data, std::size_t size, const std::filesystem::path& path);
 
-// Gives the open file the permissions (and, where allowed, the owner) of `model`; a new file
-// (no model) gets the defaults that the user's file-creation mask allows.
-void TakePermissions(File& file, const std::filesystem::path* model,
+// Moves to the start of the file, and cuts it (or lengthens it) to `size` bytes.
+void Rewind(File& file, const std::filesystem::path& path);
+void Truncate(File& file, std::uint64_t size, const std::filesystem::path& path);
+
+// Gives the open file the permissions (and, where allowed, the owner) of `model`, less the
+// set-user-ID and set-group-ID bits, which a copy must never carry.
+void TakePermissions(File& file, const std::filesystem::path& model,
                      const std::filesystem::path& path);
 
-// Flushes the file's data to the disk and closes it, reporting a failure of either.
+// Flushes the file's data to the disk; the second also closes it. Both report failures.
+void Sync(File& file, const std::filesystem::path& path);
 void SyncAndClose(File& file, const std::filesystem::path& path);
 
-// Throws when the existing file must not be changed: read-only, or immutable.
+// Throws when the existing file must not be changed: read-only by its own permission bits or
+// attributes (whoever asks, root included), not writable by this user, or immutable.
 void CheckWritable(const std::filesystem::path& path);
 
+// Which file is open, or which file the path names (links followed), and the state of its
+// content.
+FileIdentity IdentityOf(File& file, const std::filesystem::path& path);
+FileIdentity IdentityOf(const std::filesystem::path& path);
+
 struct FolderEntry {
-    std::string name;
-    bool isFile = false;  // a file, or a link to one; not a folder
+    std::string name;     // path text (files::FromPath)
+    bool isFile = false;  // a regular file, or a link to one
     bool hidden = false;  // a dot file, or on Windows the hidden or system attribute
 };
 
@@ -81,5 +106,11 @@ std::vector<FolderEntry> ReadFolder(const std::filesystem::path& folder);
 
 // Renames `from` over `to` in one step, replacing it, and makes the rename durable.
 void ReplaceWith(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Shared by both systems (file_system.cpp): the name a temporary file gets, ".lunetra-" and six
+// letters or digits and ".tmp", short enough that it fits wherever the file it stands for fits;
+// and whether a name is one of them.
+std::string NewTemporaryName();
+bool IsTemporaryName(std::string_view name);
 
 }  // namespace files::native

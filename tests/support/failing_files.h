@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
@@ -35,6 +36,36 @@ public:
 private:
     explicit FileInUse(void* handle) : handle_(handle) {}
     void* handle_;
+};
+
+// A folder that takes no new file, while the files already in it can still be written: immutable
+// on Linux (which stops root too), or without write permission where that is not allowed.
+class UnwritableFolder {
+public:
+    static std::unique_ptr<UnwritableFolder> Make(const std::string& folder, std::string& whyNot);
+    ~UnwritableFolder();
+    UnwritableFolder(const UnwritableFolder&) = delete;
+    UnwritableFolder& operator=(const UnwritableFolder&) = delete;
+
+private:
+    UnwritableFolder(std::string folder, bool immutable)
+        : folder_(std::move(folder)), immutable_(immutable) {}
+    std::string folder_;
+    bool immutable_;
+};
+
+// A file held open the way a running copy holds its temporary file: locked on POSIX systems,
+// opened without leave to delete it on Windows.
+class HeldOpen {
+public:
+    static std::unique_ptr<HeldOpen> Make(const std::string& path, std::string& whyNot);
+    ~HeldOpen();
+    HeldOpen(const HeldOpen&) = delete;
+    HeldOpen& operator=(const HeldOpen&) = delete;
+
+private:
+    explicit HeldOpen(std::intptr_t handle) : handle_(handle) {}
+    std::intptr_t handle_;
 };
 
 // Writing into `folder` (an empty folder) fails for lack of space once its files would grow past

@@ -1,8 +1,10 @@
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -60,6 +62,44 @@ std::unique_ptr<FileInUse> FileInUse::Make(const std::string&, std::string& whyN
 }
 
 FileInUse::~FileInUse() = default;
+
+std::unique_ptr<UnwritableFolder> UnwritableFolder::Make(const std::string& folder,
+                                                         std::string& whyNot) {
+    if (SetImmutable(folder, true, whyNot)) {
+        return std::unique_ptr<UnwritableFolder>(new UnwritableFolder(folder, true));
+    }
+    // Without the privilege, taking the write permission away does the same for this user.
+    if (::geteuid() == 0 || ::chmod(folder.c_str(), 0555) != 0) {
+        whyNot += "; " + Reason("cannot take the write permission away");
+        return nullptr;
+    }
+    return std::unique_ptr<UnwritableFolder>(new UnwritableFolder(folder, false));
+}
+
+UnwritableFolder::~UnwritableFolder() {
+    std::string ignored;
+    if (immutable_) {
+        SetImmutable(folder_, false, ignored);
+    } else {
+        ::chmod(folder_.c_str(), 0755);
+    }
+}
+
+std::unique_ptr<HeldOpen> HeldOpen::Make(const std::string& path, std::string& whyNot) {
+    const int d = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (d < 0 || ::flock(d, LOCK_EX | LOCK_NB) != 0) {
+        whyNot = Reason("cannot open and lock the file");
+        if (d >= 0) {
+            ::close(d);
+        }
+        return nullptr;
+    }
+    return std::unique_ptr<HeldOpen>(new HeldOpen(d));
+}
+
+HeldOpen::~HeldOpen() {
+    ::close(static_cast<int>(handle_));
+}
 
 std::unique_ptr<FullDisk> FullDisk::Make(const std::string& folder, std::size_t room,
                                          std::string& whyNot) {

@@ -40,6 +40,30 @@ FileInUse::~FileInUse() {
     CloseHandle(static_cast<HANDLE>(handle_));
 }
 
+std::unique_ptr<UnwritableFolder> UnwritableFolder::Make(const std::string&, std::string& whyNot) {
+    // The read-only attribute of a folder does not keep files out; only its access control
+    // list does, which wine does not enforce.
+    whyNot = "a folder's access control list cannot be set to refuse new files here";
+    return nullptr;
+}
+
+UnwritableFolder::~UnwritableFolder() = default;
+
+std::unique_ptr<HeldOpen> HeldOpen::Make(const std::string& path, std::string& whyNot) {
+    const HANDLE handle = CreateFileW(files::ToPath(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        whyNot = "cannot open the file, error " + std::to_string(GetLastError());
+        return nullptr;
+    }
+    return std::unique_ptr<HeldOpen>(new HeldOpen(reinterpret_cast<std::intptr_t>(handle)));
+}
+
+HeldOpen::~HeldOpen() {
+    CloseHandle(reinterpret_cast<HANDLE>(handle_));
+}
+
 std::unique_ptr<FullDisk> FullDisk::Make(const std::string&, std::size_t, std::string& whyNot) {
     whyNot = "no small disk can be made here without administrator tools";
     return nullptr;

@@ -18,12 +18,16 @@ public:
     };
 
     std::vector<QString> opened;
+    // What each opened document's late failure would be told, for a test to tell it.
+    std::vector<desktop::LateFailure> lateFailures;
     std::vector<Started> started;
     // When set, every call fails with this reason (after being recorded).
     std::optional<QString> failure;
 
-    std::optional<QString> openDocument(const QString& path) override {
+    std::optional<QString> openDocument(const QString& path,
+                                        const desktop::LateFailure& lateFailure) override {
         opened.push_back(path);
+        lateFailures.push_back(lateFailure);
         return failure;
     }
     std::optional<QString> startProgram(const QString& program,

@@ -7,7 +7,7 @@ namespace {
 
 const char* NameOf(int kind) {
     static const char* const names[] = {"folder picker", "file-open dialog", "question",
-                                        "error message"};
+                                        "error message", "information message"};
     return names[kind];
 }
 
@@ -27,6 +27,10 @@ void ScriptedDialogs::expectQuestion(const QString& title, const QString& text, 
 
 void ScriptedDialogs::expectError(const QStringList& parts) {
     script_.push_back({Kind::Error, {}, {}, parts, std::nullopt});
+}
+
+void ScriptedDialogs::expectInformation(const QStringList& parts) {
+    script_.push_back({Kind::Information, {}, {}, parts, std::nullopt});
 }
 
 void ScriptedDialogs::verify() {
@@ -76,8 +80,9 @@ std::optional<QString> ScriptedDialogs::openFile(QWidget*,
 }
 
 bool ScriptedDialogs::askYesNo(QWidget*, const QString& title, const QString& text,
-                               desktop::MessageIcon icon) {
+                               desktop::MessageIcon icon, const QString& detail) {
     questionIcons.push_back(icon);
+    questionDetails << detail;
     const auto expected = next(Kind::Question, title + QStringLiteral(": ") + text);
     if (!expected) {
         return false;
@@ -87,15 +92,23 @@ bool ScriptedDialogs::askYesNo(QWidget*, const QString& title, const QString& te
     return expected->yes;
 }
 
+void ScriptedDialogs::expectParts(const char* kind, const QString& text, const QStringList& parts) {
+    for (const QString& part : parts) {
+        EXPECT_TRUE(text.contains(part)) << kind << " \"" << text.toStdString()
+                                         << "\" does not mention \"" << part.toStdString() << "\"";
+    }
+}
+
 void ScriptedDialogs::showError(QWidget*, const QString&, const QString& text) {
     errors << text;
-    const auto expected = next(Kind::Error, text);
-    if (!expected) {
-        return;
+    if (const auto expected = next(Kind::Error, text)) {
+        expectParts("error", text, expected->parts);
     }
-    for (const QString& part : expected->parts) {
-        EXPECT_TRUE(text.contains(part)) << "error \"" << text.toStdString()
-                                         << "\" does not mention \"" << part.toStdString() << "\"";
+}
+
+void ScriptedDialogs::showInformation(QWidget*, const QString&, const QString& text) {
+    if (const auto expected = next(Kind::Information, text)) {
+        expectParts("information", text, expected->parts);
     }
 }
 

@@ -22,6 +22,8 @@ public:
     void expectQuestion(const QString& title, const QString& text, bool yes);
     // An error message whose text contains every one of the parts.
     void expectError(const QStringList& parts);
+    // An information message whose text contains every one of the parts.
+    void expectInformation(const QStringList& parts);
 
     // Fails the test for every expectation still queued, then forgets them.
     void verify();
@@ -30,9 +32,10 @@ public:
     std::vector<desktop::FileOpenRequest> openRequests;
     // The owners the folder pickers were given.
     std::vector<QWidget*> pickerOwners;
-    // Every error text shown, and the icon of every question asked.
+    // Every error text shown, and the icon and the detail of every question asked.
     QStringList errors;
     std::vector<desktop::MessageIcon> questionIcons;
+    QStringList questionDetails;
     // The titles of the work run with a progress dialog, and when set, the number of progress
     // reports after which the person presses Cancel.
     QStringList progressTitles;
@@ -44,14 +47,15 @@ public:
     std::optional<QString> openFile(QWidget* owner,
                                     const desktop::FileOpenRequest& request) override;
     bool askYesNo(QWidget* owner, const QString& title, const QString& text,
-                  desktop::MessageIcon icon) override;
+                  desktop::MessageIcon icon, const QString& detail) override;
     void showError(QWidget* owner, const QString& title, const QString& text) override;
+    void showInformation(QWidget* owner, const QString& title, const QString& text) override;
     // Runs the work at once, on this thread.
     void runWithProgress(QWidget* owner, const QString& title,
                          const std::function<void(const desktop::ProgressReport&)>& work) override;
 
 private:
-    enum class Kind { PickFolder, OpenFile, Question, Error };
+    enum class Kind { PickFolder, OpenFile, Question, Error, Information };
     struct Expected {
         Kind kind;
         QString title;  // the prompt, title or (for errors) nothing
@@ -62,6 +66,8 @@ private:
     };
     // The next expectation if it is of this kind; otherwise fails the test and returns nothing.
     std::optional<Expected> next(Kind kind, const QString& shown);
+    // A message's text against the parts it must contain.
+    void expectParts(const char* kind, const QString& text, const QStringList& parts);
 
     std::deque<Expected> script_;
 };

@@ -1,9 +1,16 @@
 #include "test_images.h"
 
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+// jpeglib.h needs size_t and FILE declared before it.
+#include <jpeglib.h>
+
 #include <QBuffer>
 #include <QPainter>
 #include <algorithm>
 #include <stdexcept>
+#include <vector>
 
 #include "tests/support/temp_folder.h"
 #include "tools/jpeg_exif.h"
@@ -79,6 +86,54 @@ void WriteJpeg(const std::string& path, const QImage& image, int orientation, in
 
 void WriteJpeg(const std::string& path, int width, int height, int orientation) {
     WriteJpeg(path, CornerImage(width, height), orientation);
+}
+
+void WriteLargeJpeg(const std::string& path, int width, int height) {
+    // The lines of a CornerImage: red and green above, gray between (an odd height), blue and
+    // white below.
+    const int halfWidth = std::max(1, width / 2);
+    const int halfHeight = std::max(1, height / 2);
+    const auto line = [&](QColor left, QColor right) {
+        std::vector<JSAMPLE> pixels(static_cast<std::size_t>(width) * 3);
+        for (int x = 0; x < width; ++x) {
+            const QColor colour = x < halfWidth            ? left
+                                  : x >= width - halfWidth ? right
+                                                           : QColor(128, 128, 128);
+            pixels[std::size_t(x) * 3] = static_cast<JSAMPLE>(colour.red());
+            pixels[std::size_t(x) * 3 + 1] = static_cast<JSAMPLE>(colour.green());
+            pixels[std::size_t(x) * 3 + 2] = static_cast<JSAMPLE>(colour.blue());
+        }
+        return pixels;
+    };
+    std::vector<JSAMPLE> top = line(Qt::red, Qt::green);
+    std::vector<JSAMPLE> middle = line(QColor(128, 128, 128), QColor(128, 128, 128));
+    std::vector<JSAMPLE> bottom = line(Qt::blue, Qt::white);
+
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = static_cast<JDIMENSION>(width);
+    info.image_height = static_cast<JDIMENSION>(height);
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 75, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height) {
+        const int y = static_cast<int>(info.next_scanline);
+        JSAMPROW row = y < halfHeight             ? top.data()
+                       : y >= height - halfHeight ? bottom.data()
+                                                  : middle.data();
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    WriteBytes(path, std::string_view(reinterpret_cast<const char*>(buffer), size));
+    std::free(buffer);
 }
 
 QByteArray BadPictureBytes(BadPicture kind) {

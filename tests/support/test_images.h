@@ -26,6 +26,9 @@ QByteArray JpegBytes(const QImage& image, int orientation = 0, int quality = 90)
 void WriteJpeg(const std::string& path, const QImage& image, int orientation = 0, int quality = 90);
 // Writes a CornerImage of that size.
 void WriteJpeg(const std::string& path, int width, int height, int orientation = 0);
+// Writes the JPEG of a CornerImage of that size line by line, never holding its pixels whole: a
+// photo of 50 megapixels and more, made in a moment and a few megabytes.
+void WriteLargeJpeg(const std::string& path, int width, int height);
 
 // Files that cannot be shown.
 enum class BadPicture {

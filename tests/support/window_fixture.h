@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "files/qt_text.h"
+#include "tests/support/qt_printers.h"
 #include "tests/support/recording_shell.h"
 #include "tests/support/scripted_dialogs.h"
 #include "tests/support/temp_folder.h"
@@ -39,10 +40,12 @@ protected:
     }
 
     TempFolder program;
+    TempFolder user;  // the user's own settings folder
     TempFolder data;
     ScriptedDialogs dialogs;
     RecordingShell shell;
-    Services services{dialogs, shell, files::FromUtf8(program.path())};
+    Services services{dialogs, shell, files::FromUtf8(program.path()),
+                      files::FromUtf8(user.path())};
     std::unique_ptr<frmMain> window;
 };
 

@@ -1,0 +1,34 @@
+// What each listed new photo would do: replace its headshot, match it byte for byte, or be new;
+// worked out off the window's thread, cheapest first, so that the list can show it as it comes.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace file_actions {
+
+enum class PairMark {
+    Replaces,    // a headshot of that name exists and differs
+    Identical,   // the headshot holds the same bytes
+    New,         // no headshot of that name
+    Unreadable,  // the new photo or its headshot cannot be read
+};
+
+// Told the mark of the entry at `index` as soon as it is known; called from worker threads, one
+// call at a time.
+using MarkReport = std::function<void(std::size_t index, PairMark mark)>;
+
+// Marks every name of the folder of new photos against the headshot folder: first by name and
+// size (no headshot: new; another size: replaces), then by content only where the sizes match,
+// several pairs at a time, reading each file once and stopping at its first difference. Returns
+// when every name is marked or, soon after, when `stop` is set. With no headshot folder set
+// every photo is new.
+void MarkPairs(std::string_view headshotFolder, std::string_view newImageFolder,
+               const std::vector<std::string>& names, const MarkReport& report,
+               const std::atomic<bool>& stop, unsigned threads = 4);
+
+}  // namespace file_actions

@@ -1,0 +1,45 @@
+#include "settings/settings_location.h"
+
+#include <exception>
+#include <filesystem>
+
+#include "files/file_system.h"
+#include "files/paths.h"
+
+namespace settings {
+
+SettingsLocation LocateSettings(std::string_view programFolder, std::string_view userFolder) {
+    const std::string beside = files::JoinPath(programFolder, "Settings.ini");
+    if (userFolder.empty() || (files::FileExists(beside) && files::FileIsWritable(beside))) {
+        return {beside, false};
+    }
+    const std::string own = files::JoinPath(userFolder, "Settings.ini");
+    if (files::FileExists(own)) {
+        return {own, false};
+    }
+    // Only where nothing at all stands beside the program: not a file that cannot be written,
+    // nor a link to a device, which no write may replace.
+    std::error_code error;
+    const bool nothingBeside =
+        !std::filesystem::exists(std::filesystem::symlink_status(files::ToPath(beside), error));
+    if (nothingBeside && files::FolderTakesNewFiles(programFolder)) {
+        return {beside, false};
+    }
+    try {
+        std::error_code ignored;
+        std::filesystem::create_directories(files::ToPath(userFolder), ignored);
+        // The settings made beside the program so far (by an installer, or before its folder
+        // became read-only) go on from where they were.
+        std::string kept;
+        try {
+            kept = files::ReadWholeFile(beside);
+        } catch (const std::exception&) {
+        }
+        files::WriteFileAtomically(own, kept);
+        return {own, true};
+    } catch (const std::exception&) {
+        return {beside, false};
+    }
+}
+
+}  // namespace settings

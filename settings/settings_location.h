@@ -1,0 +1,29 @@
+// Where Settings.ini is kept: beside the program while that file can be written there, otherwise
+// in the user's own settings folder, and from then on there.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace settings {
+
+struct SettingsLocation {
+    std::string file;
+    // The settings have just been moved to the user's folder, because the program's folder takes
+    // no Settings.ini (an installed program, a folder of another user): say where they now are.
+    bool moved = false;
+};
+
+// The rule, in order:
+// 1. A Settings.ini beside the program that exists and can be written is the one (a regular
+//    file, or a link to one).
+// 2. Otherwise one in the user's folder that exists is the one.
+// 3. Otherwise, where nothing of that name stands beside the program and its folder can take a
+//    new file, one is made there.
+// 4. Otherwise one is made in the user's folder (and the folder with it), starting from the
+//    settings beside the program when there are any: `moved`.
+// With no user folder (empty text), or one that cannot be made, the file beside the program
+// stays the one, whether or not it can be written.
+SettingsLocation LocateSettings(std::string_view programFolder, std::string_view userFolder);
+
+}  // namespace settings

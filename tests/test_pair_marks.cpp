@@ -1,0 +1,120 @@
+// What each listed photo would do, worked out beside the list: the marks of every kind of pair,
+// with many pairs at once, without a headshot folder, and stopped early.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "file_actions/pair_marks.h"
+#include "files/paths.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+using file_actions::PairMark;
+using testing_support::TempFolder;
+
+const char* NameOf(PairMark mark) {
+    static const char* const kNames[] = {"Replaces", "Identical", "New", "Unreadable"};
+    return kNames[static_cast<int>(mark)];
+}
+
+struct MarkCase {
+    const char* name;
+    const char* newBytes;       // nullptr: listed, but gone from the disk
+    const char* headshotBytes;  // nullptr: no headshot of that name
+    PairMark mark;
+};
+
+void PrintTo(const MarkCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+const MarkCase kCases[] = {
+    {"NoHeadshot", "photo", nullptr, PairMark::New},
+    {"SameBytes", "photo", "photo", PairMark::Identical},
+    {"SameSizeOtherBytes", "photo", "phoxo", PairMark::Replaces},
+    {"OtherSize", "photo", "longer photo", PairMark::Replaces},
+    {"EmptyBoth", "", "", PairMark::Identical},
+    {"NewPhotoGone", nullptr, "photo", PairMark::Unreadable},
+};
+
+class Marks : public ::testing::Test {
+protected:
+    TempFolder temp;
+    std::string fresh = temp.folder("new");
+    std::string heads = temp.folder("heads");
+
+    std::map<std::size_t, std::string> mark(const std::vector<std::string>& names,
+                                            const std::string& headshots, unsigned threads = 4) {
+        std::map<std::size_t, std::string> marks;
+        std::mutex guard;
+        std::atomic<bool> stop{false};
+        file_actions::MarkPairs(
+            headshots, fresh, names,
+            [&](std::size_t index, PairMark m) {
+                const std::lock_guard lock(guard);
+                EXPECT_TRUE(marks.emplace(index, NameOf(m)).second) << "marked twice: " << index;
+            },
+            stop, threads);
+        return marks;
+    }
+    void write(const MarkCase& c, const std::string& name) const {
+        if (c.newBytes != nullptr) {
+            testing_support::WriteBytes(files::JoinPath(fresh, name), c.newBytes);
+        }
+        if (c.headshotBytes != nullptr) {
+            testing_support::WriteBytes(files::JoinPath(heads, name), c.headshotBytes);
+        }
+    }
+};
+
+class EachMark : public Marks, public ::testing::WithParamInterface<MarkCase> {};
+
+TEST_P(EachMark, IsWhatThePairIs) {
+    write(GetParam(), "smith.jpg");
+    const auto marks = mark({"smith.jpg"}, heads);
+    ASSERT_EQ(marks.size(), 1u);
+    EXPECT_EQ(marks.at(0), NameOf(GetParam().mark));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, EachMark, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Many pairs of every kind, compared several at a time: every entry marked once, rightly.
+TEST_F(Marks, ManyPairsAtOnceAreEachMarkedOnceAndRightly) {
+    std::vector<std::string> names;
+    std::vector<PairMark> expected;
+    for (int i = 0; i < 200; ++i) {
+        const MarkCase& c = kCases[static_cast<std::size_t>(i) % std::size(kCases)];
+        names.push_back("p" + std::to_string(i) + ".jpg");
+        write(c, names.back());
+        expected.push_back(c.mark);
+    }
+    const auto marks = mark(names, heads, 8);
+    ASSERT_EQ(marks.size(), names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(marks.at(i), NameOf(expected[i])) << names[i];
+    }
+}
+
+TEST_F(Marks, WithoutAHeadshotFolderEveryPhotoIsNew) {
+    write(kCases[1], "a.jpg");
+    // The root of the file system is not looked in for a headshot.
+    const auto marks = mark({"a.jpg"}, "");
+    EXPECT_EQ(marks.at(0), "New");
+}
+
+TEST_F(Marks, AStopBeforeTheStartMarksNothing) {
+    write(kCases[1], "a.jpg");
+    std::atomic<bool> stop{true};
+    int told = 0;
+    file_actions::MarkPairs(
+        heads, fresh, {"a.jpg"}, [&](std::size_t, PairMark) { ++told; }, stop);
+    EXPECT_EQ(told, 0);
+}
+
+}  // namespace

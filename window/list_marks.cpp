@@ -1,0 +1,176 @@
+#include "window/list_marks.h"
+
+#include <QCoreApplication>
+#include <QPainter>
+#include <QPixmap>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include "files/qt_text.h"
+#include "window/file_list_box.h"
+
+using file_actions::PairMark;
+
+namespace {
+
+struct Look {
+    QColor colour;
+    QString glyph;
+    QString text;
+};
+
+// In the order of PairMark.
+const Look& LookOf(PairMark mark) {
+    static const Look looks[] = {
+        {QColor(0x1f, 0x6f, 0xd0), QStringLiteral("\u21bb"),
+         QStringLiteral("Replaces its headshot")},
+        {QColor(0x2e, 0x8b, 0x3e), QStringLiteral("="),
+         QStringLiteral("Identical to its headshot")},
+        {QColor(0x80, 0x80, 0x80), QStringLiteral("+"),
+         QStringLiteral("New: no headshot of this name")},
+        {QColor(0xc0, 0x30, 0x30), QStringLiteral("!"), QStringLiteral("Cannot be read")},
+    };
+    return looks[static_cast<std::size_t>(mark)];
+}
+
+}  // namespace
+
+ListMarks::ListMarks(FileListBox& list) : QObject(&list), list_(list) {}
+
+ListMarks::~ListMarks() {
+    stop();
+}
+
+namespace {
+
+QIcon DrawIcon(PairMark mark) {
+    const Look& look = LookOf(mark);
+    QIcon icon;
+    // Drawn for the display's scale too, so that the mark is sharp at 200 %.
+    for (const int size : {12, 24}) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(look.colour);
+        painter.drawEllipse(QRectF(0.5, 0.5, size - 1, size - 1));
+        QFont face = painter.font();
+        face.setPixelSize(size * 3 / 4);
+        face.setBold(true);
+        painter.setFont(face);
+        painter.setPen(Qt::white);
+        painter.drawText(QRect(0, 0, size, size), Qt::AlignCenter, look.glyph);
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
+}  // namespace
+
+QIcon ListMarks::IconOf(PairMark mark) {
+    // Drawn once each, on the window's thread, and shared by every entry.
+    static const QIcon icons[] = {DrawIcon(PairMark::Replaces), DrawIcon(PairMark::Identical),
+                                  DrawIcon(PairMark::New), DrawIcon(PairMark::Unreadable)};
+    return icons[static_cast<std::size_t>(mark)];
+}
+
+QString ListMarks::TextOf(PairMark mark) {
+    return LookOf(mark).text;
+}
+
+void ListMarks::start(const QString& headshotFolder) {
+    stop();
+    ++generation_;
+    counts_.assign(4, 0);
+    pending_ = list_.ListCount();
+    std::vector<std::string> names;
+    names.reserve(static_cast<std::size_t>(list_.ListCount()));
+    for (int row = 0; row < list_.ListCount(); ++row) {
+        names.push_back(files::ToCorePath(list_.List(row)));
+    }
+    emit summaryChanged(summary());
+    if (names.empty()) {
+        return;
+    }
+    stop_ = std::make_shared<std::atomic<bool>>(false);
+    const unsigned generation = generation_;
+    running_ = QtConcurrent::run([this, generation, stop = stop_,
+                                  headshots = files::ToCorePath(headshotFolder),
+                                  folder = files::ToCorePath(list_.Path()),
+                                  names = std::move(names)] {
+        file_actions::MarkPairs(
+            headshots, folder, names,
+            [this, generation, stop](std::size_t index, PairMark mark) {
+                if (*stop) {
+                    return;
+                }
+                const std::lock_guard lock(knownGuard_);
+                known_.push_back({index, mark});
+                // The first mark since the last showing asks for one; the rest join it.
+                if (known_.size() == 1) {
+                    QMetaObject::invokeMethod(
+                        this, [this, generation] { showKnown(generation); }, Qt::QueuedConnection);
+                }
+            },
+            *stop);
+    });
+}
+
+void ListMarks::stop() {
+    if (stop_) {
+        *stop_ = true;
+    }
+    running_.waitForFinished();
+    running_ = {};
+    {
+        const std::lock_guard lock(knownGuard_);
+        known_.clear();
+    }
+    ++generation_;  // what is still queued belongs to a list that is no longer shown
+}
+
+void ListMarks::waitForDone() {
+    running_.waitForFinished();
+    QCoreApplication::sendPostedEvents(this);
+}
+
+void ListMarks::showKnown(unsigned generation) {
+    // A showing asked for by a run stopped since: what is waiting is the next run's.
+    if (generation != generation_) {
+        return;
+    }
+    std::vector<Known> known;
+    {
+        const std::lock_guard lock(knownGuard_);
+        known.swap(known_);
+    }
+    std::vector<FileListBox::Mark> marks;
+    marks.reserve(known.size());
+    for (const Known& k : known) {
+        if (static_cast<int>(k.index) < list_.ListCount()) {
+            marks.push_back({static_cast<int>(k.index), IconOf(k.mark), TextOf(k.mark)});
+            ++counts_[static_cast<std::size_t>(k.mark)];
+            --pending_;
+        }
+    }
+    list_.setMarks(marks);
+    emit summaryChanged(summary());
+}
+
+QString ListMarks::summary() const {
+    if (list_.ListCount() == 0) {
+        return {};
+    }
+    QString text = QStringLiteral("%1 replace \u00b7 %2 identical \u00b7 %3 new")
+                       .arg(counts_[static_cast<std::size_t>(PairMark::Replaces)])
+                       .arg(counts_[static_cast<std::size_t>(PairMark::Identical)])
+                       .arg(counts_[static_cast<std::size_t>(PairMark::New)]);
+    if (const int unreadable = counts_[static_cast<std::size_t>(PairMark::Unreadable)]) {
+        text += QStringLiteral(" \u00b7 %1 unreadable").arg(unreadable);
+    }
+    if (pending_ > 0) {
+        text += QStringLiteral(" \u2026");
+    }
+    return text;
+}

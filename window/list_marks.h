@@ -1,0 +1,60 @@
+// The marks of the list's entries: what each photo would do (replace its headshot, match it,
+// be new), worked out on a worker after the list is filled and shown as each is known, with a
+// one-line summary. A new start stops the run before it; the list is usable meanwhile.
+#pragma once
+
+#include <QFuture>
+#include <QIcon>
+#include <QObject>
+#include <QString>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "file_actions/pair_marks.h"
+
+class FileListBox;
+
+class ListMarks : public QObject {
+    Q_OBJECT
+public:
+    explicit ListMarks(FileListBox& list);
+    ~ListMarks() override;
+
+    // Marks the list's entries anew against the headshot folder.
+    void start(const QString& headshotFolder);
+    // Stops the run, if one is going, and waits for its worker.
+    void stop();
+    // Waits until every entry is marked (for tests and benchmarks).
+    void waitForDone();
+
+    // "120 replace · 30 identical · 50 new", with the unreadable ones when there are any.
+    QString summary() const;
+
+    // What a mark looks like and says.
+    static QIcon IconOf(file_actions::PairMark mark);
+    static QString TextOf(file_actions::PairMark mark);
+
+signals:
+    void summaryChanged(const QString& summary);
+
+private:
+    struct Known {
+        std::size_t index;
+        file_actions::PairMark mark;
+    };
+    // Shows the marks known since the last time, in one go: thousands of entries are marked
+    // within moments, and one event each would hold up the window.
+    void showKnown(unsigned generation);
+
+    std::mutex knownGuard_;
+    std::vector<Known> known_;  // found by the worker, not shown yet; guarded by knownGuard_
+
+    FileListBox& list_;
+    unsigned generation_ = 0;
+    std::shared_ptr<std::atomic<bool>> stop_;
+    QFuture<void> running_;
+    std::vector<int> counts_ = std::vector<int>(4, 0);
+    int pending_ = 0;
+};
