@@ -108,20 +108,9 @@ int main(int argc, char* argv[]) {
         std::filesystem::create_hard_link(headshots[(i / 2) % 2].toStdString(),
                                           (walkHeads + "/" + name).toStdString());
     }
-    QFile settings(program + "/Settings.ini");
-    settings.open(QIODevice::WriteOnly);
-    settings.write(QStringLiteral("[Main]\r\nHeadshotFolder=%1\r\nLastFolder=%2\r\n")
-                       .arg(walkHeads, walk)
-                       .toUtf8());
-    settings.close();
-
-    NoDialogs dialogs;
-    NoShell shell;
-    Services services{dialogs, shell, program, {}};
-    frmMain window(services);
-    window.Form_Load();
-    window.show();
-    Pause(50);
+    ShownWindow started(program, walkHeads, walk);
+    frmMain& window = started.window;
+    NoDialogs& dialogs = started.dialogs;
     const long residentBefore = MemoryKilobytes("VmRSS:");
 
     // 1. Opening the view on a pair, to its first frame.

@@ -106,20 +106,9 @@ int main(int argc, char* argv[]) {
     // Making the photos left freed memory in the heap; the figures below are the program's.
     malloc_trim(0);
 
-    QFile settings(program + "/Settings.ini");
-    settings.open(QIODevice::WriteOnly);
-    settings.write(QStringLiteral("[Main]\r\nHeadshotFolder=%1\r\nLastFolder=%2\r\n")
-                       .arg(heads, fresh)
-                       .toUtf8());
-    settings.close();
-
-    NoDialogs dialogs;
-    NoShell shell;
-    Services services{dialogs, shell, program, {}};
-    frmMain window(services);
-    window.Form_Load();
-    window.show();
-    Pause(50);
+    ShownWindow started(program, heads, fresh);
+    frmMain& window = started.window;
+    NoDialogs& dialogs = started.dialogs;
 
     constexpr int kRuns = 9;
     const auto showPair = [&] {

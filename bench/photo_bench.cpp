@@ -34,6 +34,25 @@ void NoDialogs::runWithProgress(QWidget*, const QString&,
     work([](std::size_t, std::size_t) { return true; });
 }
 
+namespace {
+
+const QString& WrittenSettings(const QString& program, const QString& heads, const QString& fresh) {
+    WriteFile(program + "/Settings.ini",
+              QStringLiteral("[Main]\r\nHeadshotFolder=%1\r\nLastFolder=%2\r\n")
+                  .arg(heads, fresh)
+                  .toUtf8());
+    return program;
+}
+
+}  // namespace
+
+ShownWindow::ShownWindow(const QString& program, const QString& heads, const QString& fresh)
+    : services{dialogs, shell, WrittenSettings(program, heads, fresh), {}}, window(services) {
+    window.Form_Load();
+    window.show();
+    Pause(50);
+}
+
 double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     const size_t n = values.size();

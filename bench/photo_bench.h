@@ -12,6 +12,7 @@
 
 #include "desktop/dialogs.h"
 #include "desktop/shell.h"
+#include "window/main_window.h"
 
 namespace bench {
 
@@ -41,6 +42,16 @@ public:
     std::optional<QString> startProgram(const QString&, const QStringList&) override {
         return std::nullopt;
     }
+};
+
+// The real window, started on a program folder whose Settings.ini names the folder of headshots
+// and the folder of new photos, and shown; no dialog is ever answered.
+struct ShownWindow {
+    ShownWindow(const QString& program, const QString& heads, const QString& fresh);
+    NoDialogs dialogs;
+    NoShell shell;
+    Services services;
+    frmMain window;
 };
 
 double Median(std::vector<double> values);

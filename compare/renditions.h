@@ -11,6 +11,7 @@
 #include <list>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <vector>
 
 #include "pictures/picture.h"
@@ -56,6 +57,7 @@ private:
         QString path;
         pictures::PictureRequest request;
         std::unique_ptr<QFutureWatcher<pictures::Picture>> watcher;
+        std::stop_source stop;  // asked once the job is dropped
         std::optional<pictures::Picture> picture;
     };
     const Job* findJob(const QString& path, const pictures::PictureRequest& request) const;

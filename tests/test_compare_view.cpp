@@ -22,7 +22,6 @@ namespace {
 using namespace testing_support;
 using compare::CompareView;
 using compare::Side;
-using files::FromUtf8;
 
 // Generous: a sanitized build on a busy machine decodes slowly.
 constexpr int kWait = 30000;
@@ -33,19 +32,8 @@ bool Near(const QColor& actual, const QColor& expected) {
            std::abs(actual.blue() - expected.blue()) < 60;
 }
 
-class CompareViewTest : public WindowTest {
+class CompareViewTest : public PairFoldersTest {
 protected:
-    void SetUp() override {
-        heads = data.folder("heads");
-        fresh = data.folder("new");
-    }
-    frmMain& startShown() {
-        writeSettings({"HeadshotFolder=" + heads, "LastFolder=" + fresh});
-        frmMain& w = start();
-        w.show();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
-        return w;
-    }
     void click(int row) {
         FileListBox& list = *window->FileListImages;
         QTest::mouseClick(list.viewport(), Qt::LeftButton, {},
@@ -84,10 +72,17 @@ protected:
         ASSERT_NE(focus, nullptr) << "nothing has the keyboard";
         QTest::keyClick(focus, static_cast<Qt::Key>(key), modifiers);
     }
-    QString newImage(const std::string& name) const { return FromUtf8(fresh + "/" + name); }
-
-    std::string heads;
-    std::string fresh;
+    // Shows the first entry and opens the view on it, once both photos' sizes are known.
+    CompareView& openOnTheFirstEntry() {
+        frmMain& w = startShown();
+        click(0);
+        w.ShowCompareView();
+        CompareView& v = view();
+        EXPECT_TRUE(waitForFirstFrame());
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return !v.zoom().photo(Side::Headshot).isEmpty(); }, kWait));
+        return v;
+    }
 };
 
 TEST_F(CompareViewTest, OpenedByADoubleClickSteppedThroughTheListAndClosedOntoIt) {
@@ -266,13 +261,8 @@ TEST_F(CompareViewTest, EverythingWorksByKeyboardAlone) {
 TEST_F(CompareViewTest, TheWheelAndADragMoveBothOrWithShiftOneSide) {
     WriteJpeg(fresh + "/a.jpg", 1600, 1200);
     WriteJpeg(heads + "/a.jpg", 1600, 1200);
-    frmMain& w = startShown();
-    click(0);
-    w.ShowCompareView();
-    CompareView& v = view();
-    ASSERT_TRUE(waitForFirstFrame());
+    CompareView& v = openOnTheFirstEntry();
     const compare::CompareZoom& zoom = v.zoom();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !zoom.photo(Side::Headshot).isEmpty(); }, kWait));
     QWidget* area = v.picCompare;
     const QPointF right(zoom.pane(Side::New).x + zoom.pane(Side::New).width * 0.7,
                         zoom.pane(Side::New).y + zoom.pane(Side::New).height * 0.4);
@@ -330,13 +320,8 @@ TEST_F(CompareViewTest, UprightAtOnceAndSharpOnceTheFullResolutionArrives) {
     // the stored bottom left (blue).
     WriteJpeg(fresh + "/turned.jpg", 2400, 1600, 6);
     WriteJpeg(heads + "/turned.jpg", 1600, 2400);
-    frmMain& w = startShown();
-    click(0);
-    w.ShowCompareView();
-    CompareView& v = view();
-    ASSERT_TRUE(waitForFirstFrame());
+    CompareView& v = openOnTheFirstEntry();
     const compare::CompareZoom& zoom = v.zoom();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !zoom.photo(Side::Headshot).isEmpty(); }, kWait));
     EXPECT_EQ(zoom.photo(Side::New).width, 1600);
     EXPECT_TRUE(v.labelCompareNew->text().contains("1600 x 2400"))
         << qPrintable(v.labelCompareNew->text());
