@@ -75,12 +75,35 @@ double Megabytes(long kilobytes) {
     return kilobytes / 1024.0;
 }
 
+// The application, timing what the widgets of one window spend painting while it is armed: the
+// drawing part of a frame, whatever else the frame costs.
+class PaintClock : public QApplication {
+public:
+    using QApplication::QApplication;
+    QWidget* window = nullptr;
+    bool armed = false;
+    qint64 paintNanoseconds = 0;
+
+    bool notify(QObject* receiver, QEvent* event) override {
+        auto* widget = qobject_cast<QWidget*>(receiver);
+        if (!armed || event->type() != QEvent::Paint || widget == nullptr ||
+            widget->window() != window) {
+            return QApplication::notify(receiver, event);
+        }
+        QElapsedTimer timer;
+        timer.start();
+        const bool handled = QApplication::notify(receiver, event);
+        paintNanoseconds += timer.nsecsElapsed();
+        return handled;
+    }
+};
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
     QTemporaryDir root;
     UseFullHdScreen(root.path());
-    QApplication app(argc, argv);
+    PaintClock app(argc, argv);
     const QString program = root.filePath("program");
     const QString originals = root.filePath("originals");
     const QString walk = root.filePath("new");
@@ -157,10 +180,12 @@ int main(int argc, char* argv[]) {
                 newScale, headshotScale, Median(twoDecodes));
     std::printf("   ratio %.2f (goal at most 1.3)\n", Median(opened) / Median(twoDecodes));
 
-    // 2. Stepping to a pair decoded ahead.
+    // 2. Stepping to a pair decoded ahead, against drawing that pair: its pictures, never drawn
+    // before, and its labels, painted in the same frame.
     window.FileListImages->setCurrentRow(20);
     window.FileListImages_Click();
     window.ShowCompareView();
+    app.window = &view;
     std::vector<double> steps;
     std::vector<double> stepsDrawn;
     for (int i = 0; i < 25; ++i) {
@@ -168,6 +193,8 @@ int main(int argc, char* argv[]) {
             Fail("the pair and its neighbours did not decode");
         }
         const int before = view.picCompare->lastFrame().number;
+        app.paintNanoseconds = 0;
+        app.armed = true;
         QElapsedTimer timer;
         timer.start();
         QTest::keyClick(&view, Qt::Key_Down);
@@ -175,31 +202,14 @@ int main(int argc, char* argv[]) {
             Fail("a step never drew its pair");
         }
         steps.push_back(timer.nsecsElapsed() / 1e6);
-        // The drawing of that frame: the pair's renditions, decoded but never drawn before.
-        stepsDrawn.push_back(view.picCompare->lastFrame().paintNanoseconds / 1e6);
+        app.armed = false;
+        stepsDrawn.push_back(app.paintNanoseconds / 1e6);
     }
-    // What a frame costs beyond its drawing (the event loop, the other widgets, the flush),
-    // from frames of a pair already shown.
-    WaitFor([&] { return Idle(view); });
-    std::vector<double> delivery;
-    for (int i = 0; i < 25; ++i) {
-        const int before = view.picCompare->lastFrame().number;
-        QElapsedTimer timer;
-        timer.start();
-        view.picCompare->update();
-        WaitFor([&] { return view.picCompare->lastFrame().number > before; });
-        delivery.push_back(timer.nsecsElapsed() / 1e6 -
-                           view.picCompare->lastFrame().paintNanoseconds / 1e6);
-    }
-    const double drawing = Median(stepsDrawn);
-    const double floor = drawing + Median(delivery);
     std::printf("\n2. a step to the next pair, decoded ahead, to its frame: median %6.2f ms\n",
                 Median(steps));
-    std::printf(
-        "   floor: drawing that decoded pair (its first frame, %.2f ms) and delivering "
-        "the frame (%.2f ms): %.2f ms\n",
-        drawing, Median(delivery), floor);
-    std::printf("   ratio %.2f (goal at most 1.2)\n", Median(steps) / floor);
+    std::printf("   floor: drawing that pair, its pictures and labels:    median %6.2f ms\n",
+                Median(stepsDrawn));
+    std::printf("   ratio %.2f (goal at most 1.2)\n", Median(steps) / Median(stepsDrawn));
 
     // 3. Frames while panning and zooming at 1:1 and closer.
     QTest::keyClick(&view, Qt::Key_1);
@@ -211,44 +221,42 @@ int main(int argc, char* argv[]) {
     QImage canvas(pictures->size() * pictures->devicePixelRatioF(),
                   device != nullptr ? device->format() : QImage::Format_RGB32);
     canvas.setDevicePixelRatio(pictures->devicePixelRatioF());
-    struct Drawn {
-        QRectF target[2];
-        QRectF source[2];
+    // The floor of each frame is drawn right after it, from the same images into the same
+    // places, so that both are timed under the same load.
+    struct Frames {
+        std::vector<double> view;
+        std::vector<double> floor;
     };
-    const auto frameOf = [&] {
-        Drawn drawn;
+    const auto drawFloor = [&](Frames& frames) {
+        QPainter painter(&canvas);
+        QElapsedTimer timer;
+        timer.start();
         for (const Side side : compare::kSides) {
-            const int i = static_cast<int>(side);
             const compare::Rect target = view.zoom().visibleTarget(side);
             const compare::Rect source = view.zoom().visibleSource(side);
             const QImage& image = view.picCompare->shown(side).image;
             const double across = image.width() / view.zoom().photo(side).width;
-            drawn.target[i] = QRectF(target.x, target.y, target.width, target.height);
-            drawn.source[i] = QRectF(source.x * across, source.y * across, source.width * across,
-                                     source.height * across);
+            painter.drawImage(QRectF(target.x, target.y, target.width, target.height), image,
+                              QRectF(source.x * across, source.y * across, source.width * across,
+                                     source.height * across));
         }
-        return drawn;
-    };
-    const auto floorOf = [&](const std::vector<Drawn>& frames, bool smooth) {
-        std::vector<double> times;
-        QPainter painter(&canvas);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
-        for (const Drawn& frame : frames) {
-            QElapsedTimer timer;
-            timer.start();
-            for (int i = 0; i < 2; ++i) {
-                painter.drawImage(frame.target[i], view.picCompare->shown(Side(i)).image,
-                                  frame.source[i]);
-            }
-            times.push_back(timer.nsecsElapsed() / 1e6);
-        }
-        return times;
+        frames.floor.push_back(timer.nsecsElapsed() / 1e6);
     };
     const QPointF middle(view.zoom().pane(Side::New).centre().x,
                          view.zoom().pane(Side::New).centre().y);
     const auto send = [&](QEvent* event) { QApplication::sendEvent(pictures, event); };
-    const auto panFrames = [&](int count, std::vector<Drawn>& frames) {
-        std::vector<double> times;
+    // One frame of the view: the event, then the wait for its frame.
+    const auto frameAfter = [&](QEvent* event, Frames& frames) {
+        const int before = view.picCompare->lastFrame().number;
+        QElapsedTimer timer;
+        timer.start();
+        send(event);
+        WaitFor([&] { return view.picCompare->lastFrame().number > before; });
+        frames.view.push_back(timer.nsecsElapsed() / 1e6);
+        drawFloor(frames);
+    };
+    const auto panFrames = [&](int count) {
+        Frames frames;
         QMouseEvent press(QEvent::MouseButtonPress, middle, pictures->mapToGlobal(middle),
                           Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
         send(&press);
@@ -256,57 +264,39 @@ int main(int argc, char* argv[]) {
         for (int i = 0; i < count; ++i) {
             // Back and forth, well inside the photos.
             at += QPointF((i / 20) % 2 == 0 ? -9 : 9, (i / 10) % 2 == 0 ? -5 : 5);
-            const int before = view.picCompare->lastFrame().number;
-            QElapsedTimer timer;
-            timer.start();
             QMouseEvent move(QEvent::MouseMove, at, pictures->mapToGlobal(at), Qt::NoButton,
                              Qt::LeftButton, Qt::NoModifier);
-            send(&move);
-            WaitFor([&] { return view.picCompare->lastFrame().number > before; });
-            times.push_back(timer.nsecsElapsed() / 1e6);
-            frames.push_back(frameOf());
+            frameAfter(&move, frames);
         }
         QMouseEvent release(QEvent::MouseButtonRelease, at, pictures->mapToGlobal(at),
                             Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
         send(&release);
-        return times;
+        return frames;
     };
     std::printf("\n3. a frame while panning or zooming, %dx%d:\n", area.width(), area.height());
-    const auto report = [&](const char* what, const std::vector<double>& frames,
-                            const std::vector<double>& floor) {
+    const auto report = [&](const char* what, const Frames& frames) {
         std::printf(
             "   %-24s median %5.2f ms, 90th percentile %5.2f ms; floor %5.2f ms; "
             "ratio %.2f (goal at most 1.2, and under 16.7 ms)\n",
-            what, Median(frames), Percentile(frames, 0.9), Median(floor),
-            Median(frames) / Median(floor));
+            what, Median(frames.view), Percentile(frames.view, 0.9), Median(frames.floor),
+            Median(frames.view) / Median(frames.floor));
     };
-    std::vector<Drawn> frames;
-    const std::vector<double> pan1 = panFrames(120, frames);
-    report("panning at 1:1", pan1, floorOf(frames, false));
+    report("panning at 1:1", panFrames(120));
     for (int i = 0; i < 9; ++i) {
         QTest::keyClick(&view, Qt::Key_Plus);  // 1.25^9: about 7.5 x
     }
     WaitFor([&] { return Idle(view); });
-    frames.clear();
-    const std::vector<double> pan8 = panFrames(120, frames);
-    report("panning at 7.5 x", pan8, floorOf(frames, false));
+    report("panning at 7.5 x", panFrames(120));
     QTest::keyClick(&view, Qt::Key_1);
-    frames.clear();
-    std::vector<double> zooms;
+    Frames zooms;
     for (int i = 0; i < 60; ++i) {
         // Between 1:1 and about 2 x about the pointer, out again, and so on.
         const int delta = (i / 3) % 2 == 0 ? 120 : -120;
-        const int before = view.picCompare->lastFrame().number;
-        QElapsedTimer timer;
-        timer.start();
         QWheelEvent wheel(middle, pictures->mapToGlobal(middle), {}, {0, delta}, Qt::NoButton,
                           Qt::NoModifier, Qt::NoScrollPhase, false);
-        send(&wheel);
-        WaitFor([&] { return view.picCompare->lastFrame().number > before; });
-        zooms.push_back(timer.nsecsElapsed() / 1e6);
-        frames.push_back(frameOf());
+        frameAfter(&wheel, zooms);
     }
-    report("zooming 1:1 to 2 x", zooms, floorOf(frames, false));
+    report("zooming 1:1 to 2 x", zooms);
 
     // 4. Memory over 50 pairs: fitted (the first frames only), then at 1:1 (full resolution
     // for every pair), each step once the pair is shown; then faster than the photos decode.
