@@ -144,7 +144,6 @@ CompareView::CompareView(QWidget* parent) : QWidget(parent, Qt::Window) {
     picCompare = new ComparePictures(zoom_, this);
     picCompare->setObjectName(QStringLiteral("picCompare"));
     picCompare->setAccessibleName(QStringLiteral("The headshot and the new photo"));
-    picCompare->setToolTip(KeysText());
 
     labelCompareStatus = new QLabel(this);
     labelCompareStatus->setObjectName(QStringLiteral("labelCompareStatus"));
@@ -167,12 +166,7 @@ CompareView::CompareView(QWidget* parent) : QWidget(parent, Qt::Window) {
 
     connect(cbCompareHelp, &QToolButton::toggled, this, [this](bool on) {
         labelCompareHelp->setVisible(on);
-        if (on) {
-            labelCompareHelp->adjustSize();
-            labelCompareHelp->move(
-                std::max(0, picCompare->width() - labelCompareHelp->width() - 16), 16);
-            labelCompareHelp->raise();
-        }
+        placeControls();
     });
     connect(&renditions_, &Renditions::arrived, this, &CompareView::refresh);
     connect(picCompare, &ComparePictures::resized, this, &CompareView::refresh);
@@ -244,6 +238,13 @@ void CompareView::placeControls() {
     labelCompareNew->setFixedSize(std::max(1, half - 3 * kMargin - help.width()), top);
     labelCompareStatus->move(kMargin, height() - line);
     labelCompareStatus->setFixedSize(std::max(1, across - 2 * kMargin), line);
+    if (labelCompareHelp->isVisible()) {
+        // Over the photos, at the top right, below the ? that shows it.
+        labelCompareHelp->adjustSize();
+        labelCompareHelp->move(std::max(0, picCompare->width() - labelCompareHelp->width() - 16),
+                               16);
+        labelCompareHelp->raise();
+    }
 }
 
 void CompareView::open(QWidget* over) {
@@ -518,6 +519,13 @@ void CompareView::keyPressEvent(QKeyEvent* event) {
     const bool ctrl = event->modifiers().testFlag(Qt::ControlModifier);
     switch (event->key()) {
         case Qt::Key_Escape:
+            // The help first, as any overlay goes; then the view.
+            if (cbCompareHelp->isChecked()) {
+                cbCompareHelp->setChecked(false);
+                return;
+            }
+            close();
+            return;
         case Qt::Key_Return:
         case Qt::Key_Enter:
             close();

@@ -1,7 +1,7 @@
 // The large compare view: a new photo beside its headshot at screen size, zoomed and panned
 // together (one side alone while Shift is held, to align two faces), or one over the other as a
 // wipe; stepping through the list of new photos without leaving it. Everything works by keyboard
-// alone; the keys are in its help (?) and in the pictures' tooltip.
+// alone; the keys are in its help (? or F1) and the ? button's tooltip.
 #pragma once
 
 #include <QLabel>

@@ -220,15 +220,20 @@ TEST_F(CompareViewTest, EverythingWorksByKeyboardAlone) {
     press(Qt::Key_W);
     EXPECT_EQ(zoom.layout(), compare::Layout::SideBySide);
 
-    // The keys, in the help and the tooltip.
+    // The keys, in the help and the ? button's tooltip.
     press(Qt::Key_Question, Qt::ShiftModifier);
     EXPECT_TRUE(v.labelCompareHelp->isVisible());
     for (const char* keys : {"Z, 0, 1", "Shift", "Esc, Enter"}) {
         EXPECT_TRUE(v.labelCompareHelp->text().contains(keys)) << keys;
-        EXPECT_TRUE(v.picCompare->toolTip().contains(keys)) << keys;
+        EXPECT_TRUE(v.cbCompareHelp->toolTip().contains(keys)) << keys;
     }
     press(Qt::Key_F1);
     EXPECT_FALSE(v.labelCompareHelp->isVisible());
+    // Escape closes the help before the view.
+    press(Qt::Key_F1);
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(v.labelCompareHelp->isVisible());
+    EXPECT_TRUE(v.isVisible());
     // Every part has a name a screen reader can say.
     for (QWidget* part :
          std::initializer_list<QWidget*>{&v, v.picCompare, v.cbCompareHelp, v.labelCompareHelp}) {
