@@ -52,8 +52,8 @@ demo: deps $(BUILD_RELEASE)/build.ninja
 
 fuzz:
 	@bash tools/install-deps.sh fuzz
-	CC=clang CXX=clang++ cmake -S . -B build/fuzz $(CMAKE_GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUNETRA_CORE_ONLY=ON -DLUNETRA_TESTS=OFF -DLUNETRA_FUZZ=ON
-	cmake --build build/fuzz -j $(JOBS)
+	CC=clang CXX=clang++ cmake -S . -B build/fuzz $(CMAKE_GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUNETRA_TESTS=OFF -DLUNETRA_FUZZ=ON
+	cmake --build build/fuzz -j $(JOBS) --target fuzz_ini_file fuzz_picture write_picture_seeds
 	bash fuzz/run.sh build/fuzz
 
 # Windows, cross-built with mingw-w64 against a Qt kit built once per machine (outside the

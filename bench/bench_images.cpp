@@ -1,5 +1,7 @@
 // How fast a pair of large photos is shown, against the bare decoder and the naive way, and how
-// stepping through a folder of them behaves in time and memory. Makes its own photos.
+// stepping through a folder of them behaves in time and memory; what each kind of bad file costs
+// to load, and a folder that mixes them with large photos, against the memory bound. Makes its
+// own photos.
 #include <malloc.h>
 
 #include <QApplication>
@@ -21,6 +23,8 @@
 
 #include "bench/page_cache.h"
 #include "bench/photo_bench.h"
+#include "pictures/picture.h"
+#include "tests/support/test_images.h"
 #include "window/main_window.h"
 
 namespace {
@@ -41,6 +45,11 @@ QImage NaiveFit(const QString& path, int width) {
     QImageReader reader(path);
     reader.setAutoTransform(true);
     return reader.read().scaledToWidth(width, Qt::SmoothTransformation);
+}
+
+// Starts the peak of resident memory (VmHWM) afresh from what the process holds now.
+void ResetPeakMemory() {
+    std::ofstream("/proc/self/clear_refs") << "5";
 }
 
 // "265x172 at (0,0) of 8660 x 5774": the rendition, the part of the picture it shows, and the
@@ -209,8 +218,111 @@ int main(int argc, char* argv[]) {
     std::printf("   resident memory after 10, 50, 100 steps: %.0f, %.0f, %.0f MB; peak %.0f MB\n",
                 resident[0] / 1024.0, resident[1] / 1024.0, resident[2] / 1024.0,
                 MemoryKilobytes("VmHWM:") / 1024.0);
-    if (dialogs.errors != 0) {
-        std::printf("%d errors\n", dialogs.errors);
+    const int unexpectedErrors = dialogs.errors;
+
+    // 5. Each kind of bad file, loaded as the boxes ask for it: fitted at 100 and 200 % and
+    // unscaled. The peak is the most memory the process held above what it held before; two
+    // whole 24 MP photos show what a real decode takes.
+    constexpr double kMegabyte = 1024.0 * 1024.0;
+    std::printf(
+        "\n5. files loaded fitted at 100 %% and 200 %% and unscaled (bound: %.0f MB a "
+        "decode):\n",
+        pictures::kDecodeLimitBytes / kMegabyte);
+    const QString badFolder = root.filePath("bad");
+    QDir().mkpath(badFolder);
+    const QString progressive = root.filePath("progressive.jpg");
+    WriteFile(progressive, testing_support::ProgressiveJpegBytes(PhotoLike(6000, 4000, 5), 90));
+    std::vector<std::pair<QString, QString>> loaded = {{"24 MP photo", heads + "/pair.jpg"},
+                                                       {"24 MP progressive", progressive}};
+    for (const testing_support::BadPicture kind : testing_support::AllBadPictures()) {
+        const QString path = badFolder + "/" + testing_support::Name(kind) + ".jpg";
+        WriteFile(path, testing_support::BadPictureBytes(kind));
+        loaded.push_back({testing_support::Name(kind), path});
+    }
+    double worstPeak = 0;
+    for (const auto& [label, path] : loaded) {
+        const long before = MemoryKilobytes("VmRSS:");
+        ResetPeakMemory();
+        QElapsedTimer timer;
+        timer.start();
+        std::string outcome;
+        for (const pictures::PictureRequest& request :
+             {pictures::PictureRequest::Fitted(265), pictures::PictureRequest::Fitted(530),
+              pictures::PictureRequest::Region(QRect(0, 0, 265, 430))}) {
+            const pictures::Picture picture = pictures::LoadPicture(path, request);
+            if (outcome.empty()) {
+                outcome = picture.error ? picture.reason()
+                                        : "shown, " + std::to_string(picture.size.width()) + " x " +
+                                              std::to_string(picture.size.height());
+            }
+        }
+        const double peak = (MemoryKilobytes("VmHWM:") - before) / 1024.0;
+        worstPeak = std::max(worstPeak, peak);
+        std::printf("   %-18s %9lld bytes  peak %+7.1f MB  %7.1f ms  %s\n", qPrintable(label),
+                    static_cast<long long>(QFileInfo(path).size()), peak, timer.nsecsElapsed() / 1e6,
+                    outcome.c_str());
+    }
+    std::printf("   worst peak %.1f MB: ratio to the bound %.2f (goal at most 1)\n", worstPeak,
+                worstPeak / (pictures::kDecodeLimitBytes / kMegabyte));
+
+    // 6. A folder in which every third photo is bad, the others 24 MP photos (every other one
+    // progressive, whose decoder holds the coefficients of the whole picture), each with a 24 MP
+    // headshot, stepped through as in 4, neighbours decoded ahead and all.
+    const QString mixed = root.filePath("mixed");
+    const QString mixedHeads = root.filePath("mixedheads");
+    QDir().mkpath(mixed);
+    QDir().mkpath(mixedHeads);
+    const QString goodPhotos[] = {fresh + "/pair.jpg", progressive};
+    int entry = 0;
+    for (const testing_support::BadPicture kind : testing_support::AllBadPictures()) {
+        for (int i = 0; i < 3; ++i, ++entry) {
+            const QString name = QStringLiteral("m%1.jpg").arg(entry, 3, 10, QLatin1Char('0'));
+            if (i < 2) {
+                std::filesystem::create_hard_link(goodPhotos[i].toStdString(),
+                                                  (mixed + "/" + name).toStdString());
+            } else {
+                WriteFile(mixed + "/" + name, testing_support::BadPictureBytes(kind));
+            }
+            std::filesystem::create_hard_link((heads + "/pair.jpg").toStdString(),
+                                              (mixedHeads + "/" + name).toStdString());
+        }
+    }
+    window.headshotFolder = mixedHeads;
+    window.FileListImages->setPath(mixed);
+    dialogs.quiet = true;
+    dialogs.errors = 0;
+    const long mixedBefore = MemoryKilobytes("VmRSS:");
+    ResetPeakMemory();
+    std::vector<double> mixedSteps;
+    for (int i = 0; i < entry; ++i) {
+        window.FileListImages->setCurrentRow(i);
+        QElapsedTimer timer;
+        timer.start();
+        window.FileListImages_Click();
+        window.picNew->repaint();
+        window.picExisting->repaint();
+        mixedSteps.push_back(timer.nsecsElapsed() / 1e6);
+        Pause(300);
+    }
+    // What the pictures may hold at once: the cache's renditions, one large decode and a small
+    // one on each of the cache's other three threads.
+    const double bound =
+        (96ll << 20) / kMegabyte +
+        (pictures::kDecodeLimitBytes + 3 * pictures::kSmallDecodeBytes) / kMegabyte;
+    const double mixedPeak = (MemoryKilobytes("VmHWM:") - mixedBefore) / 1024.0;
+    std::printf(
+        "\n6. stepping through %d photos, every third bad (%d told), the others 24 MP "
+        "(half of them progressive), 24 MP headshots, a step every 300 ms:\n",
+        entry, dialogs.errors);
+    std::printf(
+        "   steps median %.1f ms, worst %.1f ms; peak %.0f MB, %+.0f MB above the %.0f MB "
+        "held before; bound for the pictures %.0f MB: ratio %.2f (goal at most 1)\n",
+        Median(mixedSteps), *std::max_element(mixedSteps.begin(), mixedSteps.end()),
+        MemoryKilobytes("VmHWM:") / 1024.0, mixedPeak, mixedBefore / 1024.0, bound,
+        mixedPeak / bound);
+
+    if (unexpectedErrors != 0) {
+        std::printf("%d errors\n", unexpectedErrors);
         return 1;
     }
     return 0;

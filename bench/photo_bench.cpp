@@ -22,7 +22,9 @@ namespace bench {
 
 void NoDialogs::showError(QWidget*, const QString&, const QString& text) {
     ++errors;
-    std::fprintf(stderr, "error: %s\n", qPrintable(text));
+    if (!quiet) {
+        std::fprintf(stderr, "error: %s\n", qPrintable(text));
+    }
 }
 
 void NoDialogs::showInformation(QWidget*, const QString&, const QString& text) {

@@ -20,12 +20,13 @@ namespace bench {
 class NoDialogs : public desktop::Dialogs {
 public:
     int errors = 0;
+    bool quiet = false;  // while bad files are stepped through, their errors are expected
     QString pickFolder(QWidget*, const QString&) override { return {}; }
     std::optional<QString> openFile(QWidget*, const desktop::FileOpenRequest&) override {
         return std::nullopt;
     }
-    bool askYesNo(QWidget*, const QString&, const QString&, desktop::MessageIcon,
-                  const QString&) override {
+    bool askYesNo(QWidget*, const QString&, const QString&, desktop::MessageIcon, const QString&,
+                  desktop::DefaultAnswer) override {
         return false;
     }
     void showError(QWidget*, const QString&, const QString& text) override;

@@ -27,8 +27,8 @@ Renditions::~Renditions() {
 void Renditions::Drop(Job& job) {
     if (job.watcher) {
         job.watcher->disconnect();
-        // A decode still queued never starts; one already running is told to stop, and
-        // whatever it gives is freed with the last reference, which is not here.
+        // A decode still queued never starts; one already running stops where it is (or, for
+        // a picture other than a JPEG, finishes), and what it gives is dropped unseen.
         job.stop.request_stop();
         job.watcher->future().cancel();
         job.watcher.reset();
@@ -78,11 +78,7 @@ void Renditions::want(const std::vector<Wanted>& wanted) {
         QThreadPool* pool = w.urgency == Urgency::Screen ? &screenPool_ : &detailPool_;
         job.watcher->setFuture(QtConcurrent::run(
             pool, [path = w.path, request = w.request, stop = job.stop.get_token()] {
-                // Dropped while it waited for a thread: nothing to decode.
-                if (stop.stop_requested()) {
-                    return pictures::Picture{};
-                }
-                return pictures::LoadPicture(path, request);
+                return pictures::LoadPicture(path, request, stop);
             }));
     }
 }

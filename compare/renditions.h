@@ -1,6 +1,6 @@
 // The pictures the compare view draws, decoded through pictures/ on worker threads of its own:
 // what the view wants is kept or started, and whatever it no longer wants is dropped at once,
-// its decode stopped when it has not begun yet.
+// its decode stopped.
 #pragma once
 
 #include <QFutureWatcher>

@@ -12,6 +12,8 @@ class QWidget;
 namespace desktop {
 
 enum class MessageIcon { Question, Warning };
+// The button that Enter presses: No where going ahead could lose something.
+enum class DefaultAnswer { Yes, No };
 
 struct FileOpenRequest {
     QString title;
@@ -32,10 +34,10 @@ public:
     virtual QString pickFolder(QWidget* owner, const QString& prompt) = 0;
     // The chosen file's full path, or nothing when the person cancels.
     virtual std::optional<QString> openFile(QWidget* owner, const FileOpenRequest& request) = 0;
-    // Yes and No, Yes the default; true only for Yes. The detail, when not empty, is a second
-    // paragraph under the question (how many files, and what becomes of them).
+    // Yes and No; true only for Yes. The detail, when not empty, is a second paragraph under the
+    // question (how many files, and what becomes of them).
     virtual bool askYesNo(QWidget* owner, const QString& title, const QString& text,
-                          MessageIcon icon, const QString& detail) = 0;
+                          MessageIcon icon, const QString& detail, DefaultAnswer defaultAnswer) = 0;
     virtual void showError(QWidget* owner, const QString& title, const QString& text) = 0;
     // A message that tells and asks nothing, with an OK button.
     virtual void showInformation(QWidget* owner, const QString& title, const QString& text) = 0;
@@ -54,7 +56,7 @@ public:
     QString pickFolder(QWidget* owner, const QString& prompt) override;
     std::optional<QString> openFile(QWidget* owner, const FileOpenRequest& request) override;
     bool askYesNo(QWidget* owner, const QString& title, const QString& text, MessageIcon icon,
-                  const QString& detail) override;
+                  const QString& detail, DefaultAnswer defaultAnswer) override;
     void showError(QWidget* owner, const QString& title, const QString& text) override;
     void showInformation(QWidget* owner, const QString& title, const QString& text) override;
     void runWithProgress(QWidget* owner, const QString& title,

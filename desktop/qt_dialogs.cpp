@@ -74,12 +74,12 @@ std::optional<QString> QtDialogs::openFile(QWidget* owner, const FileOpenRequest
 }
 
 bool QtDialogs::askYesNo(QWidget* owner, const QString& title, const QString& text,
-                         MessageIcon icon, const QString& detail) {
+                         MessageIcon icon, const QString& detail, DefaultAnswer defaultAnswer) {
     QMessageBox box(icon == MessageIcon::Question ? QMessageBox::Question : QMessageBox::Warning,
                     title, files::ForDisplay(text), QMessageBox::Yes | QMessageBox::No, owner);
     box.setObjectName(QStringLiteral("question"));
     box.setInformativeText(files::ForDisplay(detail));
-    box.setDefaultButton(QMessageBox::Yes);
+    box.setDefaultButton(defaultAnswer == DefaultAnswer::Yes ? QMessageBox::Yes : QMessageBox::No);
     box.setEscapeButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
 }

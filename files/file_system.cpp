@@ -321,15 +321,28 @@ std::vector<std::string> ListFiles(std::string_view folder, std::string_view ext
     return names;
 }
 
-std::string ReadWholeFile(std::string_view path) {
+std::string ReadWholeFile(std::string_view path, std::uintmax_t maxBytes) {
     const fs::path file = ToPath(path);
     native::File input = native::OpenForReading(file);
     std::string text;
+    // The size is only a hint: the file may change while it is read, and the bound is kept on
+    // what is read.
+    std::error_code error;
+    const std::uintmax_t size = fs::file_size(file, error);
+    if (!error && size > maxBytes) {
+        Fail("cannot read", file, std::make_error_code(std::errc::file_too_large));
+    }
+    if (!error) {
+        text.reserve(static_cast<std::size_t>(size));
+    }
     std::array<char, 64 * 1024> buffer{};
     for (;;) {
         const std::size_t n = native::Read(input, buffer.data(), buffer.size(), file);
         if (n == 0) {
             return text;
+        }
+        if (n > maxBytes - text.size()) {
+            Fail("cannot read", file, std::make_error_code(std::errc::file_too_large));
         }
         text.append(buffer.data(), n);
     }

@@ -80,9 +80,10 @@ std::chrono::system_clock::time_point LastWriteTime(std::string_view path);
 // case aside. Fails when the folder cannot be read.
 std::vector<std::string> ListFiles(std::string_view folder, std::string_view extension);
 
-// The whole content of the file, byte for byte. Fails when it is missing or cannot be read, and
-// for one that is not a regular file.
-std::string ReadWholeFile(std::string_view path);
+// The whole content of the file, byte for byte. Fails when it is missing, cannot be read, is not
+// a regular file (or a link to one: a FIFO or a device is refused without waiting on it), or
+// holds more than maxBytes ("File too large"), which it never reads past.
+std::string ReadWholeFile(std::string_view path, std::uintmax_t maxBytes);
 
 // Replaces the file's whole content with the bytes, as CopyFile replaces a file: through a
 // temporary file beside it that is flushed and renamed over it, or in place where its folder

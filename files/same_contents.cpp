@@ -38,11 +38,14 @@ bool SameContents(std::string_view file1, std::string_view file2, FileIdentity* 
     if (identity2 != nullptr) {
         *identity2 = native::IdentityOf(second, path2);
     }
-    // One pair of buffers for every comparison of the thread: thousands of pairs in a row would
-    // otherwise each map, fault in and zero half a megabyte first.
-    thread_local const std::unique_ptr<char[]> buffers(new char[2 * kCompareChunk]);
-    char* const buffer1 = buffers.get();
-    char* const buffer2 = buffers.get() + kCompareChunk;
+    // Two pieces of their own per comparison, each below the size at which the allocator maps
+    // fresh pages, so that thousands of pairs in a row reuse the same memory. Not a thread_local
+    // buffer: with mingw-w64's threads, a thread_local object with a destructor can bring down
+    // the thread as it ends.
+    const std::unique_ptr<char[]> piece1(new char[kCompareChunk]);
+    const std::unique_ptr<char[]> piece2(new char[kCompareChunk]);
+    char* const buffer1 = piece1.get();
+    char* const buffer2 = piece2.get();
     for (;;) {
         const std::size_t n1 = ReadFully(first, buffer1, kCompareChunk, path1);
         const std::size_t n2 = ReadFully(second, buffer2, kCompareChunk, path2);

@@ -1,18 +1,25 @@
 #include "picture.h"
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QImageReader>
 #include <QMutexLocker>
 #include <QTransform>
 #include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
 #include <cmath>
-#include <cstring>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 
 #include "files/file_system.h"
 #include "files/paths.h"
-#include "files/reason_category.h"
 #include "files/qt_text.h"
+#include "files/reason_category.h"
+#include "pictures/internal/jpeg_stream.h"
+#ifdef LUNETRA_HAVE_LIBJPEG
+#include "pictures/internal/jpeg_decoder.h"
+#endif
 
 namespace fs = std::filesystem;
 
@@ -31,75 +38,10 @@ const char* Describe(PictureError reason) {
             return "The picture is too large to show";
         case PictureError::NoSize:
             return "The picture has no pixels";
+        case PictureError::Cancelled:
+            return "The picture was no longer needed";
     }
     return nullptr;
-}
-
-// Files larger than this are no photo; reading them whole would only fill the memory.
-constexpr std::uintmax_t kMaxFileBytes = 1ull << 30;
-
-std::size_t BigEndian16(const unsigned char* at) {
-    return (static_cast<std::size_t>(at[0]) << 8) | at[1];
-}
-
-// Whether a JPEG stream reaches its end marker. libjpeg makes up the missing rest of a cut-off
-// file as gray and only warns, so without this a truncated photo would show as if it were whole.
-// Walks the segments; inside the picture data a 0xFF byte is always followed by 0x00 (stuffing)
-// or a restart marker, so the first other marker after it is the next real one. Data that is no
-// JPEG at all is left for the reader to judge.
-bool JpegReachesItsEnd(const unsigned char* data, std::size_t size) {
-    if (size < 4 || data[0] != 0xff || data[1] != 0xd8) {
-        return true;
-    }
-    std::size_t at = 2;
-    while (at < size) {
-        if (data[at] != 0xff) {
-            ++at;  // stray bytes between segments, which libjpeg skips too
-            continue;
-        }
-        while (at < size && data[at] == 0xff) {
-            ++at;  // fill bytes
-        }
-        if (at >= size) {
-            return false;
-        }
-        const unsigned char marker = data[at];
-        if (marker == 0xd9) {
-            return true;
-        }
-        if (marker == 0x00 || marker == 0x01 || marker == 0xd8 ||
-            (marker >= 0xd0 && marker <= 0xd7)) {
-            ++at;
-            continue;
-        }
-        if (at + 2 >= size) {
-            return false;
-        }
-        const std::size_t length = BigEndian16(data + at + 1);
-        if (length < 2 || at + 1 + length > size) {
-            return false;
-        }
-        at += 1 + length;
-        if (marker == 0xda) {
-            // Picture data up to the next marker that is neither stuffing nor a restart.
-            for (;;) {
-                const void* found = std::memchr(data + at, 0xff, size - at);
-                if (found == nullptr) {
-                    return false;
-                }
-                at = static_cast<std::size_t>(static_cast<const unsigned char*>(found) - data);
-                if (at + 1 >= size) {
-                    return false;
-                }
-                const unsigned char next = data[at + 1];
-                if (next != 0x00 && !(next >= 0xd0 && next <= 0xd7) && next != 0xff) {
-                    break;
-                }
-                at += 1;
-            }
-        }
-    }
-    return false;
 }
 
 bool TurnsByQuarter(QImageIOHandler::Transformations transformation) {
@@ -129,6 +71,72 @@ Picture Failed(std::error_code error, QSize size = {}) {
     return picture;
 }
 
+// A JPEG of more scans than this is no photo (cameras write one, progressive files about ten);
+// every scan passes over the whole picture, so thousands of them would take minutes.
+constexpr int kMaxScans = 1000;
+
+// The turn of the decodes that need much memory: one at a time, so that a folder of them does
+// not add up.
+class LargeDecodeTurn {
+public:
+    // Waits for the turn when `large`; false when stopped before it came.
+    bool take(bool large, const std::stop_token& stop) {
+        if (!large) {
+            return true;
+        }
+        std::unique_lock lock(Mutex());
+        if (!Free().wait(lock, stop, [] { return !Taken(); })) {
+            return false;
+        }
+        Taken() = true;
+        held_ = true;
+        return true;
+    }
+    ~LargeDecodeTurn() {
+        if (held_) {
+            {
+                const std::lock_guard lock(Mutex());
+                Taken() = false;
+            }
+            Free().notify_one();
+        }
+    }
+
+private:
+    static std::mutex& Mutex() {
+        static std::mutex mutex;
+        return mutex;
+    }
+    static std::condition_variable_any& Free() {
+        static std::condition_variable_any free;
+        return free;
+    }
+    static bool& Taken() {
+        static bool taken = false;
+        return taken;
+    }
+    bool held_ = false;
+};
+
+#ifdef LUNETRA_HAVE_LIBJPEG
+// What Qt's reader does with setAutoTransform, for the pictures decoded here.
+QImage Upright(QImage image, QImageIOHandler::Transformations transformation) {
+    const bool mirror = transformation.testFlag(QImageIOHandler::TransformationMirror);
+    const bool flip = transformation.testFlag(QImageIOHandler::TransformationFlip);
+    if (mirror || flip) {
+        image = std::move(image).mirrored(mirror, flip);
+    }
+    if (TurnsByQuarter(transformation) && !image.isNull()) {
+        image = image.transformed(QTransform().rotate(90));
+    }
+    return image;
+}
+#endif
+
+std::int64_t Pixels(QSize size) {
+    return std::int64_t{size.width()} * size.height();
+}
+
 }  // namespace
 
 const std::error_category& PictureErrorCategory() {
@@ -140,91 +148,186 @@ std::error_code make_error_code(PictureError error) {
     return {static_cast<int>(error), PictureErrorCategory()};
 }
 
-Picture LoadPicture(const QString& path, const PictureRequest& request) {
-    const std::string file = files::ToCorePath(path);
+std::string Picture::reason() const {
+    std::string text = error.message();
+    if (error == PictureError::TooLarge && !size.isEmpty()) {
+        text +=
+            ": " + std::to_string(size.width()) + " x " + std::to_string(size.height()) + " pixels";
+    }
+    if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') {
+        text[0] = static_cast<char>(text[0] - 'a' + 'A');
+    }
+    return text;
+}
+
+PictureFailure::PictureFailure(const Picture& picture, const fs::path& path)
+    : fs::filesystem_error("Could not show the picture", path, picture.error),
+      reason_(picture.reason()) {}
+
+Picture LoadPicture(const QString& path, const PictureRequest& request, std::stop_token stop) {
     std::string bytes;
     try {
-        const std::uintmax_t size = files::FileSize(file);
-        if (size == 0) {
-            return Failed(PictureError::EmptyFile);
-        }
-        if (size > kMaxFileBytes) {
-            return Failed(PictureError::TooLarge);
-        }
-        bytes = files::ReadWholeFile(file);
+        bytes = files::ReadWholeFile(files::ToCorePath(path), kMaxPictureFileBytes);
     } catch (const fs::filesystem_error& failure) {
         return Failed(failure.code());
     }
     if (bytes.empty()) {
         return Failed(PictureError::EmptyFile);
     }
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto fileBytes = static_cast<std::int64_t>(bytes.size());
+    const internal::JpegLayout jpeg = internal::ReadJpegLayout(data, bytes.size());
 
-    QByteArray data = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
-    QBuffer device(&data);
+    QByteArray buffer = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    QBuffer device(&buffer);
     device.open(QIODevice::ReadOnly);
-    QImageReader reader(&device);
-    reader.setAutoTransform(true);
-    const QSize stored = reader.size();
+    auto reader = std::make_unique<QImageReader>(&device);
+    reader->setAutoTransform(true);
+    const QSize stored = reader->size();
     if (!stored.isValid()) {
-        return Failed(reader.canRead() ? PictureError::Incomplete : PictureError::NotAPicture);
+        return Failed(reader->canRead() ? PictureError::Incomplete : PictureError::NotAPicture);
     }
-    const QImageIOHandler::Transformations transformation = reader.transformation();
-    const QSize upright = TurnsByQuarter(transformation) ? stored.transposed() : stored;
+    const QImageIOHandler::Transformations transformation = reader->transformation();
+    const bool quarter = TurnsByQuarter(transformation);
+    const QSize upright = quarter ? stored.transposed() : stored;
     if (upright.isEmpty()) {
         return Failed(PictureError::NoSize, upright);
     }
-    if (static_cast<std::int64_t>(upright.width()) * upright.height() > kMaxPicturePixels) {
+    if (Pixels(upright) > kMaxPicturePixels) {
         return Failed(PictureError::TooLarge, upright);
     }
-    if (!JpegReachesItsEnd(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size())) {
+    if (jpeg.isJpeg && (!jpeg.reachesItsEnd || jpeg.scans > kMaxScans)) {
         return Failed(PictureError::Incomplete, upright);
     }
 
+    // What to decode, in the stored orientation: the whole picture scaled, or a part of it.
     QRect region(QPoint(0, 0), upright);
+    QSize scaled;
+    QRect clip(QPoint(0, 0), stored);
+    QSize expected;  // the rendition's size, upright
     if (request.width > 0) {
-        int width = request.width;
+        // Never more pixels than the picture has: one narrower than its box is scaled up by the
+        // painter, not by asking the decoder for millions of made-up rows.
+        int width = std::min(request.width, upright.width());
         if (request.height > 0) {
+            // Fitted into a box: as wide as the box's height allows too.
             const double across =
                 static_cast<double>(request.height) * upright.width() / upright.height();
-            width = std::max(
-                1, std::min({width, upright.width(), static_cast<int>(std::lround(across))}));
+            width = std::clamp(static_cast<int>(std::lround(across)), 1, width);
         }
-        // The reader decodes at the smallest DCT scale that still covers this size and
-        // smooth-scales the rest; the size is asked for in the stored orientation.
         const int height =
-            std::max(1, static_cast<int>(std::lround(static_cast<double>(width) *
-                                                     upright.height() / upright.width())));
-        const QSize target(width, height);
-        reader.setScaledSize(TurnsByQuarter(transformation) ? target.transposed() : target);
+            std::clamp(static_cast<int>(std::lround(static_cast<double>(width) * upright.height() /
+                                                    upright.width())),
+                       1, upright.height());
+        expected = QSize(width, height);
+        scaled = quarter ? expected.transposed() : expected;
+    } else if (!request.region.isEmpty()) {
+        region &= request.region;
+        if (region.isEmpty()) {
+            region = QRect(0, 0, 1, 1);
+        }
+        clip = StoredToUpright(transformation, stored)
+                   .inverted()
+                   .mapRect(QRectF(region))
+                   .toAlignedRect() &
+               QRect(QPoint(0, 0), stored);
+    }
+    if (!expected.isValid()) {
+        expected = region.size();
+    }
+    const std::int64_t shown = scaled.isValid() ? Pixels(scaled) : Pixels(clip.size());
+
+    // The plan: what this decode will hold at its peak, refused when over the bound.
+#ifdef LUNETRA_HAVE_LIBJPEG
+    const bool ownJpeg = jpeg.isJpeg;
+#else
+    const bool ownJpeg = false;
+#endif
+    // Copies of the rendition on the way: scaled from what the decoder gives, and turned upright.
+    const int copies = (scaled.isValid() ? 1 : 0) +
+                       (transformation != QImageIOHandler::TransformationNone ? 1 : 0);
+    std::int64_t planned = fileBytes + 4 * shown * copies;
+    if (!ownJpeg) {
+        // Qt's reader keeps the header's segments while it decodes, and gives some pictures in
+        // another pixel format, converted afterwards.
+        planned += fileBytes + 4 * shown;
+    }
+    if (jpeg.isJpeg) {
+        const int eighths = scaled.isValid()
+                                ? internal::DctScaleEighths(stored.width(), stored.height(),
+                                                            scaled.width(), scaled.height())
+                                : 8;
+        const std::int64_t decoded =
+            scaled.isValid() ? std::int64_t{internal::DctScaledSide(stored.width(), eighths)} *
+                                   internal::DctScaledSide(stored.height(), eighths)
+                             : shown;
+        planned += jpeg.workingBytes() + 4 * decoded;
     } else {
-        if (!request.region.isEmpty()) {
-            region &= request.region;
-            if (region.isEmpty()) {
-                region = QRect(0, 0, 1, 1);
-            }
-        }
-        if (region != QRect(QPoint(0, 0), upright)) {
-            const QRect clip = StoredToUpright(transformation, stored)
-                                   .inverted()
-                                   .mapRect(QRectF(region))
-                                   .toAlignedRect() &
-                               QRect(QPoint(0, 0), stored);
-            reader.setClipRect(clip);
-        }
+        // Qt's reader decodes other formats whole, at up to 8 bytes a pixel, then scales. Where
+        // a header lies about the size, its own limit on one picture (128 MB unless set
+        // otherwise) is what holds, and the rendition is refused below.
+        planned += 8 * Pixels(stored) + 4 * shown * copies;
+    }
+    if (planned > kDecodeLimitBytes) {
+        return Failed(PictureError::TooLarge, upright);
+    }
+    LargeDecodeTurn turn;
+    if (!turn.take(planned > kSmallDecodeBytes, stop)) {
+        return Failed(PictureError::Cancelled);
     }
 
-    QImage image = reader.read();
-    if (image.isNull()) {
-        return Failed(reader.error() == QImageReader::UnsupportedFormatError
-                          ? make_error_code(PictureError::NotAPicture)
-                          : make_error_code(PictureError::Incomplete),
-                      upright);
+    QImage image;
+#ifdef LUNETRA_HAVE_LIBJPEG
+    if (ownJpeg) {
+        reader.reset();
+        internal::JpegOutcome decoded =
+            internal::DecodeJpeg(data, bytes.size(), {scaled, clip},
+                                 kDecodeLimitBytes - fileBytes - 4 * shown * copies, stop);
+        if (decoded.error) {
+            return Failed(decoded.error, upright);
+        }
+        image = std::move(decoded.image);
+        if (scaled.isValid() && image.size() != scaled) {
+            image = image.scaled(scaled, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        }
+        image = Upright(std::move(image), transformation);
+    }
+#endif
+    if (!ownJpeg) {
+        if (scaled.isValid()) {
+            reader->setScaledSize(scaled);
+        } else if (clip != QRect(QPoint(0, 0), stored)) {
+            reader->setClipRect(clip);
+        }
+        image = reader->read();
+        if (image.isNull()) {
+            return Failed(reader->error() == QImageReader::UnsupportedFormatError
+                              ? make_error_code(PictureError::NotAPicture)
+                              : make_error_code(PictureError::Incomplete),
+                          upright);
+        }
     }
     // One pixel format for every picture keeps the painting a plain copy.
-    if (image.format() != QImage::Format_RGB32 &&
+    if (!image.isNull() && image.format() != QImage::Format_RGB32 &&
         image.format() != QImage::Format_ARGB32_Premultiplied) {
         image = image.hasAlphaChannel() ? image.convertToFormat(QImage::Format_ARGB32_Premultiplied)
                                         : image.convertToFormat(QImage::Format_RGB32);
+    }
+    // A photo with a colour profile of its own (Adobe RGB, as many cameras and studios write) is
+    // shown in sRGB, the screen's colours, as a colour-managed viewer shows it; without the
+    // conversion its colours look dull. A picture without a profile is taken as sRGB already.
+    if (!image.isNull() && image.colorSpace().isValid() &&
+        image.colorSpace() != QColorSpace(QColorSpace::SRgb)) {
+        image.convertToColorSpace(QColorSpace::SRgb);
+    }
+    // A conversion or a scaling that could not get its memory gives a null picture: that is a
+    // failure to tell, never a blank box.
+    if (image.isNull()) {
+        return Failed(std::make_error_code(std::errc::not_enough_memory), upright);
+    }
+    // A picture whose data is of another size than its header says is damaged.
+    if (image.size() != expected) {
+        return Failed(PictureError::Incomplete, upright);
     }
     Picture picture;
     picture.size = upright;
@@ -236,8 +339,7 @@ Picture LoadPicture(const QString& path, const PictureRequest& request) {
 
 void ThrowIfFailed(const Picture& picture, const QString& path) {
     if (picture.error) {
-        throw fs::filesystem_error("Could not show the picture", files::ToPath(files::ToCorePath(path)),
-                                   picture.error);
+        throw PictureFailure(picture, files::ToPath(files::ToCorePath(path)));
     }
 }
 
@@ -246,6 +348,12 @@ PictureCache::PictureCache(std::int64_t budgetBytes, int threads) : budget_(budg
 }
 
 PictureCache::~PictureCache() {
+    {
+        QMutexLocker lock(&mutex_);
+        for (Entry& entry : entries_) {
+            entry.stop.request_stop();
+        }
+    }
     pool_.waitForDone();
 }
 
@@ -265,35 +373,62 @@ PictureCache::Stamp PictureCache::StampOf(const QString& path) {
 }
 
 QFuture<Picture> PictureCache::request(const QString& path, const PictureRequest& request) {
+    const PictureKey key{path, request};
     const Stamp stamp = StampOf(path);
     QMutexLocker lock(&mutex_);
     for (auto entry = entries_.begin(); entry != entries_.end(); ++entry) {
-        if (entry->path == path && entry->request == request) {
+        if (entry->key == key) {
             if (entry->stamp == stamp) {
                 entries_.splice(entries_.begin(), entries_, entry);
                 return entries_.front().picture;
             }
+            entry->stop.request_stop();
             entries_.erase(entry);
             break;
         }
     }
     auto bytes = std::make_shared<std::int64_t>(0);
+    std::stop_source stop;
     // The size is known once decoded: that is when the budget is kept.
-    QFuture<Picture> picture = QtConcurrent::run(&pool_, [this, path, request, bytes] {
-        Picture decoded = LoadPicture(path, request);
-        QMutexLocker trimming(&mutex_);
-        *bytes = decoded.bytes();
-        trimLocked();
-        return decoded;
-    });
-    entries_.push_front({path, stamp, request, picture, bytes});
+    QFuture<Picture> picture =
+        QtConcurrent::run(&pool_, [this, key, bytes, token = stop.get_token()] {
+            // Stopped while it waited for a thread: not even the file is read.
+            Picture decoded;
+            decoded.error = make_error_code(PictureError::Cancelled);
+            if (!token.stop_requested()) {
+                decoded = LoadPicture(key.path, key.request, token);
+            }
+            QMutexLocker trimming(&mutex_);
+            *bytes = decoded.bytes();
+            trimLocked();
+            return decoded;
+        });
+    entries_.push_front({key, stamp, picture, std::move(stop), bytes});
     trimLocked();
     return picture;
 }
 
+void PictureCache::cancelAllBut(const std::vector<PictureKey>& needed) {
+    QMutexLocker lock(&mutex_);
+    entries_.remove_if([&](Entry& entry) {
+        if (entry.picture.isFinished() ||
+            std::find(needed.begin(), needed.end(), entry.key) != needed.end()) {
+            return false;
+        }
+        entry.stop.request_stop();
+        return true;
+    });
+}
+
 void PictureCache::forget(const QString& path) {
     QMutexLocker lock(&mutex_);
-    entries_.remove_if([&](const Entry& entry) { return entry.path == path; });
+    entries_.remove_if([&](Entry& entry) {
+        if (entry.key.path != path) {
+            return false;
+        }
+        entry.stop.request_stop();
+        return true;
+    });
 }
 
 std::int64_t PictureCache::bytesHeld() const {

@@ -1,6 +1,7 @@
 // Loading pictures for the window's picture boxes: the upright size from the file's header, and
 // a rendition decoded for the size shown (a whole picture at a width, or a region at full
-// resolution), with a cache of renditions that never outlives a change of the file.
+// resolution) within a memory bound, with a cache of renditions that never outlives a change of
+// the file.
 #pragma once
 
 #include <QFuture>
@@ -11,9 +12,13 @@
 #include <QString>
 #include <QThreadPool>
 #include <cstdint>
+#include <filesystem>
 #include <list>
 #include <memory>
+#include <stop_token>
+#include <string>
 #include <system_error>
+#include <vector>
 
 namespace pictures {
 
@@ -22,8 +27,9 @@ enum class PictureError {
     EmptyFile = 1,
     NotAPicture,
     Incomplete,  // the picture data stops before its end: a truncated or damaged file
-    TooLarge,    // the header claims more pixels than a picture box is ever given
+    TooLarge,    // showing it would take more memory than one decode may have
     NoSize,      // a width or height of 0
+    Cancelled,   // stopped because it was no longer needed
 };
 const std::error_category& PictureErrorCategory();
 std::error_code make_error_code(PictureError error);
@@ -31,6 +37,19 @@ std::error_code make_error_code(PictureError error);
 // Pictures with more pixels than this are refused before anything is decoded: no camera makes
 // them, and a header that claims them would otherwise make the decoder take gigabytes.
 inline constexpr std::int64_t kMaxPicturePixels = 400'000'000;
+
+// The memory bound. One decode never holds more than this at once: the file's bytes, the
+// decoder's working memory (for a progressive JPEG, libjpeg's coefficients of the whole picture,
+// whatever the size shown) and the renditions on the way. A picture that would need more is
+// refused before it is decoded (TooLarge). 256 MB shows a progressive photo of 40 megapixels in
+// full colour or 80 with the usual halved colour; a sequential one needs a few megabytes at most.
+inline constexpr std::int64_t kDecodeLimitBytes = 256ll << 20;
+// Decodes that need more than this take turns, so that at most one of them runs at any time:
+// the decodes of a PictureCache never hold more than kDecodeLimitBytes plus this much for each
+// of its other threads.
+inline constexpr std::int64_t kSmallDecodeBytes = 64ll << 20;
+// A file larger than this is no photo: it is refused before it is read.
+inline constexpr std::int64_t kMaxPictureFileBytes = 96ll << 20;
 
 // What a picture box asks for, in pixels of the upright picture.
 struct PictureRequest {
@@ -56,14 +75,39 @@ struct Picture {
     PictureRequest request;  // what was asked for
     std::error_code error;   // set when the picture could not be loaded; `image` is then null
     std::int64_t bytes() const { return image.sizeInBytes(); }
+    // Why it could not be loaded, as the user reads it: the error's message, and for a picture
+    // too large to show its size ("The picture is too large to show: 20000 x 20000 pixels").
+    std::string reason() const;
 };
 
-// Loads the picture of `path` as asked. Never throws: a failure is in `error`. No full-size
-// decode happens for a fitted request; a region request decodes only that region.
-Picture LoadPicture(const QString& path, const PictureRequest& request);
+// Loads the picture of `path` as asked. Never throws: a failure is in `error`. A fitted request
+// is answered at the requested width, or at the picture's own width when that is smaller (the
+// painter scales it up to the box), so that a rendition never has more pixels than the stored
+// picture; no full-size decode happens for it. A region request decodes only that region.
+// JPEG data that libjpeg finds corrupt is Incomplete. Once `stop` is requested the decode ends
+// at its next look, as Cancelled: libjpeg looks before every row of blocks, and a large decode
+// waiting for its turn stops waiting. (Qt's reader, for the other formats, cannot be stopped.)
+Picture LoadPicture(const QString& path, const PictureRequest& request, std::stop_token stop = {});
 
-// Throws std::filesystem::filesystem_error naming the path when the picture holds an error.
+// A picture that could not be loaded, naming the file; reason() is Picture::reason().
+class PictureFailure : public std::filesystem::filesystem_error {
+public:
+    PictureFailure(const Picture& picture, const std::filesystem::path& path);
+    const std::string& reason() const { return reason_; }
+
+private:
+    std::string reason_;
+};
+
+// Throws PictureFailure when the picture holds an error.
 void ThrowIfFailed(const Picture& picture, const QString& path);
+
+// What a cache entry is for: a file and a request.
+struct PictureKey {
+    QString path;
+    PictureRequest request;
+    bool operator==(const PictureKey& other) const = default;
+};
 
 // Renditions by file and request, decoded on worker threads. An entry belongs to the file as it
 // was on the disk (its size, modification and change times): a file written since is decoded
@@ -78,7 +122,12 @@ public:
     // The rendition, from the cache or decoded on a worker thread; the caller waits on the
     // future when it needs the pixels.
     QFuture<Picture> request(const QString& path, const PictureRequest& request);
-    // Forgets every rendition of the file, so that the next request reads it again.
+    // Stops every decode still under way (or waiting for a thread) that is for none of these,
+    // and forgets it: the user has moved on. What is decoded already stays. A future of a
+    // stopped decode ends with PictureError::Cancelled.
+    void cancelAllBut(const std::vector<PictureKey>& needed);
+    // Forgets every rendition of the file, stopping its decodes, so that the next request reads
+    // it again.
     void forget(const QString& path);
     // Pixels held, in bytes.
     std::int64_t bytesHeld() const;
@@ -91,10 +140,10 @@ private:
         bool operator==(const Stamp& other) const = default;
     };
     struct Entry {
-        QString path;
+        PictureKey key;
         Stamp stamp;
-        PictureRequest request;
         QFuture<Picture> picture;
+        std::stop_source stop;
         // Bytes of pixels once decoded; written by the worker under the mutex.
         std::shared_ptr<std::int64_t> bytes;
     };

@@ -15,7 +15,7 @@ namespace {
 // The file's own bytes (narrow text); empty when it cannot be read.
 std::string ReadFileBytes(std::string_view filePath) {
     try {
-        return files::ReadWholeFile(filePath);
+        return files::ReadWholeFile(filePath, kMaxSettingsFileBytes);
     } catch (const std::exception&) {
         return {};
     }
@@ -26,7 +26,7 @@ std::string ReadFileBytes(std::string_view filePath) {
 // other setting in it.
 std::optional<std::string> BytesToUpdate(std::string_view filePath) {
     try {
-        return files::ReadWholeFile(filePath);
+        return files::ReadWholeFile(filePath, kMaxSettingsFileBytes);
     } catch (const std::filesystem::filesystem_error& failure) {
         if (failure.code() == std::errc::no_such_file_or_directory) {
             return std::string();

@@ -3,11 +3,16 @@
 // to ASCII letter case; there is no quoting, escaping, comment or trimming.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <variant>
 
 namespace settings {
+
+// A settings file holds a few lines. One larger than this is read as no file and never
+// rewritten: reading it whole would only fill the memory, and rewriting it could lose it.
+inline constexpr std::uintmax_t kMaxSettingsFileBytes = 16 << 20;
 
 // A default handed to ReadIniValue comes back as it was given, type included, when the file,
 // the section or the key is missing; a stored value always comes back as text.

@@ -5,6 +5,7 @@
 
 #include "files/file_system.h"
 #include "files/paths.h"
+#include "settings/ini_file.h"
 
 namespace settings {
 
@@ -32,7 +33,7 @@ SettingsLocation LocateSettings(std::string_view programFolder, std::string_view
         // became read-only) go on from where they were.
         std::string kept;
         try {
-            kept = files::ReadWholeFile(beside);
+            kept = files::ReadWholeFile(beside, kMaxSettingsFileBytes);
         } catch (const std::exception&) {
         }
         files::WriteFileAtomically(own, kept);

@@ -141,13 +141,55 @@ TEST_F(FileSystem, ANameThatIsNoTextIsActedOnExactlyBesideItsTwin) {
 TEST_F(FileSystem, SizeWriteTimeAndWholeFile) {
     temp.write("a.jpg", std::string("\0\r\n\xFF", 4));
     EXPECT_EQ(files::FileSize(temp.file("a.jpg")), 4u);
-    EXPECT_EQ(files::ReadWholeFile(temp.file("a.jpg")), std::string("\0\r\n\xFF", 4));
+    EXPECT_EQ(files::ReadWholeFile(temp.file("a.jpg"), 4), std::string("\0\r\n\xFF", 4));
     // A time the file system's own clock would never give by chance: 2001-09-09 01:46:40 UTC.
     const auto written = std::chrono::sys_seconds(std::chrono::seconds(1'000'000'000));
     fs::last_write_time(files::ToPath(temp.file("a.jpg")),
                         std::chrono::file_clock::from_sys(written));
     EXPECT_EQ(std::chrono::floor<std::chrono::seconds>(files::LastWriteTime(temp.file("a.jpg"))),
               written);
+}
+
+// A read never goes past its bound: a file one byte over it is refused, not cut short.
+TEST_F(FileSystem, AWholeFileOverTheBoundIsRefused) {
+    temp.write("big.jpg", std::string(200'000, 'x'));
+    try {
+        files::ReadWholeFile(temp.file("big.jpg"), 199'999);
+        ADD_FAILURE() << "a file over the bound was read";
+    } catch (const fs::filesystem_error& failure) {
+        EXPECT_EQ(failure.code(), std::errc::file_too_large) << failure.what();
+        EXPECT_EQ(failure.path1(), files::ToPath(temp.file("big.jpg")));
+    }
+    EXPECT_EQ(files::ReadWholeFile(temp.file("big.jpg"), 200'000).size(), 200'000u);
+}
+
+// A device where a photo should be (a link to /dev/zero, which never ends; on Windows a reserved
+// name such as NUL, a device in any folder): whole-file reads, copies and comparisons refuse it
+// at once, naming it, rather than reading for ever.
+TEST_F(FileSystem, ADeviceIsRefusedWithoutBeingRead) {
+    std::string whyNot;
+    const std::string path = testing_support::MakeNotAFile(
+        temp.file("odd.jpg"), testing_support::NotAFile::Device, whyNot);
+    if (path.empty()) {
+        GTEST_SKIP() << whyNot;
+    }
+    temp.write("new.jpg", "the new photo");
+    const std::vector<std::pair<const char*, std::function<void()>>> reads = {
+        {"whole file", [&] { files::ReadWholeFile(path, 1 << 20); }},
+        {"copy", [&] { files::CopyFile(path, temp.file("copy.jpg")); }},
+        {"same contents", [&] { files::SameContents(path, temp.file("new.jpg")); }},
+    };
+    for (const auto& [name, read] : reads) {
+        SCOPED_TRACE(name);
+        try {
+            read();
+            ADD_FAILURE() << "no failure reported";
+        } catch (const fs::filesystem_error& failure) {
+            EXPECT_EQ(failure.code(), files::FileError::SpecialFile) << failure.what();
+            EXPECT_EQ(failure.path1(), files::ToPath(path)) << failure.what();
+        }
+    }
+    EXPECT_FALSE(files::FileExists(temp.file("copy.jpg")));
 }
 
 TEST_F(FileSystem, DeleteRemovesTheFileForGood) {
@@ -401,7 +443,7 @@ INSTANTIATE_TEST_SUITE_P(
                 [](const TempFolder& t) { files::LastWriteTime(t.file("missing.jpg")); },
                 Reason::Missing, "missing.jpg"},
         Failure{"ReadOfAMissingFile", Photos,
-                [](const TempFolder& t) { files::ReadWholeFile(t.file("missing.jpg")); },
+                [](const TempFolder& t) { files::ReadWholeFile(t.file("missing.jpg"), 1 << 20); },
                 Reason::Missing, "missing.jpg"},
         Failure{
             "WriteOntoAnUnchangeableFile", LockOld,
@@ -432,7 +474,7 @@ INSTANTIATE_TEST_SUITE_P(
                 [](const TempFolder& t, Holds& h) {
                     return MakeSpecial(t, h, Special::PipeLinkedAsOld);
                 },
-                [](const TempFolder& t) { files::ReadWholeFile(t.file("old.jpg")); },
+                [](const TempFolder& t) { files::ReadWholeFile(t.file("old.jpg"), 1 << 20); },
                 Reason::Special, "old.jpg"},
         Failure{"SizeOfAPipe",
                 [](const TempFolder& t, Holds& h) {

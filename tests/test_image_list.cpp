@@ -349,7 +349,8 @@ TEST_F(ImageListTest, ChangedFileShowsAsItIsNow) {
     EXPECT_EQ(w.labelImageSizeNew->text(), "500 x 300");
 }
 
-TEST_F(ImageListTest, ReloadOfAVanishedFileTellsAndKeepsThePicture) {
+// The picture of a file that is gone is not shown as if the file were there.
+TEST_F(ImageListTest, ReloadOfAVanishedFileTellsAndEmptiesItsBox) {
     WriteJpeg(fresh + "/a.jpg", 640, 480);
     frmMain& w = startShown();
     click(0);
@@ -357,8 +358,8 @@ TEST_F(ImageListTest, ReloadOfAVanishedFileTellsAndKeepsThePicture) {
 
     dialogs.expectError({newImage("a.jpg"), "No such file or directory"});
     w.cbReload_Click();
-    EXPECT_EQ(w.labelImageSizeNew->text(), "640 x 480");
-    EXPECT_TRUE(w.picNew->hasPicture());
+    EXPECT_EQ(w.labelImageSizeNew->text(), "");
+    EXPECT_FALSE(w.picNew->hasPicture());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // shown.
 #include <QApplication>
 #include <QBuffer>
+#include <QColorSpace>
 #include <QImageReader>
 #include <QTest>
 #include <QWheelEvent>
@@ -137,6 +138,52 @@ TEST(LargePicture, FittedLoadHoldsLittleMemory) {
 
 // The cache holds no more than its budget however many pictures pass through it, and a file
 // written anew is decoded anew.
+// Colours as a colour-managed viewer shows them: a photo tagged with Adobe RGB converted to the
+// screen's sRGB, a CMYK photo in its own colours, an untagged one as it is.
+int ChannelDistance(QColor a, QColor b) {
+    return std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                     std::abs(a.blue() - b.blue())});
+}
+
+QColor CentreOf(const std::string& file) {
+    const pictures::Picture picture =
+        pictures::LoadPicture(files::FromCorePath(file), pictures::PictureRequest::Fitted(40));
+    EXPECT_FALSE(picture.error) << picture.error.message();
+    return picture.image.pixelColor(picture.image.width() / 2, picture.image.height() / 2);
+}
+
+TEST(PictureColours, AProfileTaggedPhotoIsShownInSrgb) {
+    testing_support::TempFolder folder;
+    const QColor stored(40, 170, 60);
+    QImage tagged(64, 64, QImage::Format_RGB32);
+    tagged.fill(stored);
+    tagged.setColorSpace(QColorSpace(QColorSpace::AdobeRgb));
+    const std::string file = folder.file("adobe.jpg");
+    ASSERT_TRUE(tagged.save(files::FromCorePath(file), "JPEG", 98));
+    const QColor expected = QColorSpace(QColorSpace::AdobeRgb)
+                                .transformationToColorSpace(QColorSpace::SRgb)
+                                .map(stored);
+    ASSERT_GT(ChannelDistance(expected, stored), 20) << "a colour the conversion changes";
+    const QColor shown = CentreOf(file);
+    EXPECT_LE(ChannelDistance(shown, expected), 6)
+        << "shown " << shown.name().toStdString() << ", sRGB " << expected.name().toStdString();
+
+    QImage plain(64, 64, QImage::Format_RGB32);
+    plain.fill(stored);
+    const std::string untagged = folder.file("plain.jpg");
+    ASSERT_TRUE(plain.save(files::FromCorePath(untagged), "JPEG", 98));
+    EXPECT_LE(ChannelDistance(CentreOf(untagged), stored), 6);
+}
+
+TEST(PictureColours, ACmykPhotoIsShownInItsOwnColours) {
+    testing_support::TempFolder folder;
+    const std::string file = folder.file("cmyk.jpg");
+    // Full cyan ink: the colour cyan.
+    testing_support::WriteCmykJpeg(file, 64, 64, 255, 0, 0, 0);
+    EXPECT_LE(ChannelDistance(CentreOf(file), QColor(0, 255, 255)), 8)
+        << CentreOf(file).name().toStdString();
+}
+
 TEST(PictureCache, StaysWithinItsBudgetAndFollowsTheFile) {
     TempFolder folder;
     const auto request = pictures::PictureRequest::Fitted(100);  // 100 x 100: 40000 bytes
@@ -388,7 +435,8 @@ TEST_F(ImagePairTest, ExifRotatedPhotoShownUprightWithItsUprightSize) {
 }
 
 // A file path is split at its last separator, also next to the root of the file system; a
-// picture that cannot be loaded leaves the fields naming it and the previous pair on screen.
+// picture that cannot be loaded leaves the fields naming it and neither box showing the previous
+// pair (there is no counterpart of that name).
 struct RootCase {
     const char* label;
     const char* path;
@@ -402,7 +450,7 @@ void PrintTo(const RootCase& c, std::ostream* out) {
 
 class RootPath : public ImagePairTest, public ::testing::WithParamInterface<RootCase> {};
 
-TEST_P(RootPath, FieldsNameTheFileAndThePreviousPairStays) {
+TEST_P(RootPath, FieldsNameTheFileAndThePreviousPairIsGone) {
     WriteJpeg(fresh + "/smith.jpg", 640, 480);
     WriteJpeg(headshot("smith.jpg"), 320, 400);
     frmMain& w = *window;
@@ -411,10 +459,11 @@ TEST_P(RootPath, FieldsNameTheFileAndThePreviousPairStays) {
     EXPECT_THROW(w.LoadImage(GetParam().path), std::filesystem::filesystem_error);
     EXPECT_EQ(w.newImageFolder, GetParam().folder);
     EXPECT_EQ(w.newImageName, GetParam().name);
-    EXPECT_EQ(w.picNew->pictureSize(), QSize(640, 480));
-    EXPECT_EQ(w.labelImageSizeNew->text(), "640 x 480");
-    EXPECT_EQ(w.labelImageSizeExisting->text(), "320 x 400");
-    EXPECT_EQ(w.cbCopyImage->text(), "<< Replace Image");
+    EXPECT_FALSE(w.picNew->hasPicture());
+    EXPECT_EQ(w.labelImageSizeNew->text(), "");
+    EXPECT_FALSE(w.picExisting->hasPicture());
+    EXPECT_EQ(w.labelImageSizeExisting->text(), "");
+    EXPECT_EQ(w.cbCopyImage->text(), "<< Copy Image");
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, RootPath,
@@ -425,10 +474,12 @@ INSTANTIATE_TEST_SUITE_P(Paths, RootPath,
                          [](const auto& info) { return std::string(info.param.label); });
 
 // Files that cannot be shown, clicked in the list: a message names the file and the reason,
-// nothing crashes, and what was shown before stays.
+// nothing crashes, and the window shows this file's pair, not the previous one: an empty right
+// box, and the headshot of that name with its size and "<< Replace Image", so that the user sees
+// what a copy would replace.
 struct BadCase {
     std::optional<BadPicture> kind;  // nothing: the file is missing
-    const char* reason;
+    const char* reason;              // nothing: the picture is shown after all
 };
 
 const char* Label(const BadCase& c) {
@@ -437,6 +488,15 @@ const char* Label(const BadCase& c) {
 
 void PrintTo(const BadCase& c, std::ostream* out) {
     *out << Label(c);
+}
+
+// Every kind of bad file, and a missing one, with what the message says of it.
+std::vector<BadCase> BadCases() {
+    std::vector<BadCase> cases = {{std::nullopt, "No such file or directory"}};
+    for (const BadPicture kind : AllBadPictures()) {
+        cases.push_back({kind, ReasonTold(kind)});
+    }
+    return cases;
 }
 
 class BadFile : public ImagePairTest, public ::testing::WithParamInterface<BadCase> {
@@ -456,7 +516,7 @@ protected:
     }
 };
 
-TEST_P(BadFile, NewPictureToldAndPreviousPairKept) {
+TEST_P(BadFile, NewPictureToldAndItsCounterpartShown) {
     WriteJpeg(fresh + "/good.jpg", 640, 480);
     WriteJpeg(headshot("good.jpg"), 320, 400);
     WriteJpeg(fresh + "/bad.jpg", 100, 100);
@@ -469,18 +529,28 @@ TEST_P(BadFile, NewPictureToldAndPreviousPairKept) {
     writeBad(fresh + "/bad.jpg");
     window->FileListImages->setCurrentRow(0);  // the list keeps the entry even when it is gone
 
-    dialogs.expectError({newImage("bad.jpg"), GetParam().reason});
+    if (GetParam().reason) {
+        dialogs.expectError({QStringLiteral("Could not show \"%1\": %2")
+                                 .arg(newImage("bad.jpg"), GetParam().reason)});
+    }
     ASSERT_EQ(w.FileListImages->List(0), "bad.jpg");
     w.FileListImages_Click();
 
     EXPECT_EQ(w.newImageName, "bad.jpg");
-    EXPECT_EQ(w.picNew->pictureSize(), QSize(640, 480));
-    EXPECT_EQ(w.labelImageSizeNew->text(), "640 x 480");
-    EXPECT_EQ(w.picExisting->pictureSize(), QSize(320, 400));
-    EXPECT_EQ(w.labelImageSizeExisting->text(), "320 x 400");
+    EXPECT_EQ(w.picNew->hasPicture(), GetParam().reason == nullptr);
+    EXPECT_EQ(w.labelImageSizeNew->text().isEmpty(), GetParam().reason != nullptr);
+    EXPECT_EQ(w.picExisting->pictureSize(), QSize(200, 200));
+    EXPECT_EQ(w.labelImageSizeExisting->text(), "200 x 200");
+    EXPECT_EQ(w.cbCopyImage->text(), "<< Replace Image");
     EXPECT_EQ(w.FileListImages->toolTip(), "bad.jpg");
+    // The next photo shows as always.
+    window->FileListImages->setCurrentRow(1);
+    w.FileListImages_Click();
+    EXPECT_EQ(w.labelImageSizeNew->text(), "640 x 480");
 }
 
+// A counterpart that cannot be shown leaves the left box empty rather than showing the previous
+// pair's headshot; the button still says a headshot would be replaced.
 TEST_P(BadFile, CounterpartToldAfterTheNewPictureIsShown) {
     WriteJpeg(fresh + "/good.jpg", 640, 480);
     WriteJpeg(headshot("good.jpg"), 320, 400);
@@ -492,23 +562,23 @@ TEST_P(BadFile, CounterpartToldAfterTheNewPictureIsShown) {
     }
     writeBad(headshot("other.jpg"));
 
-    dialogs.expectError({FromUtf8(headshot("other.jpg")), GetParam().reason});
+    if (GetParam().reason) {
+        dialogs.expectError({QStringLiteral("Could not show \"%1\": %2")
+                                 .arg(FromUtf8(headshot("other.jpg")), GetParam().reason)});
+    }
     click("other.jpg");
 
     EXPECT_EQ(w.labelImageSizeNew->text(), "300 x 450");
     EXPECT_EQ(w.picNew->height(), TwipsToPixels(4000 * 1.5 - 50));
-    EXPECT_EQ(w.picExisting->pictureSize(), QSize(320, 400));
-    EXPECT_EQ(w.labelImageSizeExisting->text(), "320 x 400");
+    EXPECT_EQ(w.picExisting->hasPicture(), GetParam().reason == nullptr);
+    if (GetParam().reason == nullptr) {
+        return;
+    }
+    EXPECT_EQ(w.labelImageSizeExisting->text(), "");
     EXPECT_EQ(w.cbCopyImage->text(), "<< Replace Image");
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, BadFile,
-                         ::testing::Values(BadCase{std::nullopt, "No such file or directory"},
-                                           BadCase{BadPicture::Empty, "The file is empty"},
-                                           BadCase{BadPicture::Truncated, "incomplete"},
-                                           BadCase{BadPicture::NotAPicture, "no picture"},
-                                           BadCase{BadPicture::HugeJpeg, "too large"},
-                                           BadCase{BadPicture::HugePng, "too large"}),
+INSTANTIATE_TEST_SUITE_P(Files, BadFile, ::testing::ValuesIn(BadCases()),
                          [](const auto& info) { return std::string(Label(info.param)); });
 
 }  // namespace

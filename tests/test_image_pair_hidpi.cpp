@@ -1,6 +1,7 @@
 // Pictures on a 200 % display: decoded for the screen's own pixels, so that they are sharp, and
 // laid out in the same places as at 100 %. This program runs with QT_SCALE_FACTOR=2.
 #include <QTest>
+#include <algorithm>
 
 #include "compare/compare_view.h"
 #include "files/paths.h"
@@ -76,6 +77,49 @@ TEST_F(HighDpi, TheCompareViewAtOneToOneShowsEachPhotoPixelOnOneDevicePixel) {
     // Every device pixel differs from the next one; two by two would change at every other.
     EXPECT_EQ(changes, 40);
     QTest::keyClick(&view, Qt::Key_Escape);
+}
+
+// Every kind of bad file, clicked on a 200 % display, where a fitted picture is asked for at
+// twice the box's width: each is told or shown within its box, and none takes the window down.
+TEST_F(HighDpi, BadFilesAreToldOrShownAndTheWindowGoesOn) {
+    const std::string fresh = data.folder("new");
+    const std::string heads = data.folder("heads");
+    for (const BadPicture kind : AllBadPictures()) {
+        const QByteArray bytes = BadPictureBytes(kind);
+        const std::string name = std::string(Name(kind)) + ".jpg";
+        WriteBytes(files::JoinPath(fresh, name),
+                   std::string_view(bytes.constData(), size_t(bytes.size())));
+        WriteJpeg(files::JoinPath(heads, name), 40, 60);
+    }
+    writeSettings({"HeadshotFolder=" + heads, "LastFolder=" + fresh});
+    frmMain& w = start();
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_DOUBLE_EQ(w.devicePixelRatioF(), 2.0);
+
+    for (int row = 0; row < w.FileListImages->ListCount(); ++row) {
+        const QString name = w.FileListImages->List(row);
+        const auto kind =
+            std::find_if(AllBadPictures().begin(), AllBadPictures().end(),
+                         [&](BadPicture k) { return name == QString(Name(k)) + ".jpg"; });
+        ASSERT_NE(kind, AllBadPictures().end()) << name.toStdString();
+        SCOPED_TRACE(Name(*kind));
+        const char* reason = ReasonTold(*kind);
+        if (reason != nullptr) {
+            dialogs.expectError({FromUtf8(files::JoinPath(fresh, files::ToUtf8(name))), reason});
+        }
+        w.FileListImages->setCurrentRow(row);
+        w.FileListImages_Click();
+        dialogs.verify();
+        EXPECT_EQ(w.picNew->hasPicture(), reason == nullptr);
+        EXPECT_EQ(w.labelImageSizeExisting->text(), "40 x 60");
+        EXPECT_EQ(w.cbCopyImage->text(), "<< Replace Image");
+        if (w.picNew->hasPicture()) {
+            const int inner = w.picNew->contentsRect().width();
+            EXPECT_LE(w.picNew->picture().image.width(), 2 * inner);
+            w.picNew->repaint();  // drawing a picture far taller than the window, scaled up
+        }
+    }
 }
 
 }  // namespace

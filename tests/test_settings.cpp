@@ -355,6 +355,63 @@ TEST_F(SettingsFile, AFileThatCannotBeReadIsNotReplaced) {
 }
 #endif
 
+// A Settings.ini that is a FIFO, a device or far larger than any settings file: a read gives
+// the default at once (never waiting on a writer, never reading without end), and a write leaves
+// it as it is.
+enum class OddSettings { Fifo, Device, TooLarge };
+
+std::string NameOf(OddSettings kind) {
+    switch (kind) {
+        case OddSettings::Fifo:
+            return "Fifo";
+        case OddSettings::Device:
+            return "Device";
+        case OddSettings::TooLarge:
+            return "TooLarge";
+    }
+    return "";
+}
+
+void PrintTo(OddSettings kind, std::ostream* out) {
+    *out << NameOf(kind);
+}
+
+class OddSettingsFile : public SettingsFile, public ::testing::WithParamInterface<OddSettings> {};
+
+TEST_P(OddSettingsFile, GivesTheDefaultAndIsLeftAlone) {
+    std::string path = file();
+    std::string whyNot;
+    const std::string large =
+        Lines("[Main]¶A=1¶") + std::string(settings::kMaxSettingsFileBytes, ';');
+    switch (GetParam()) {
+        case OddSettings::Fifo:
+            path = testing_support::MakeNotAFile(path, testing_support::NotAFile::Fifo, whyNot);
+            break;
+        case OddSettings::Device:
+            path = testing_support::MakeNotAFile(path, testing_support::NotAFile::Device, whyNot);
+            break;
+        case OddSettings::TooLarge:
+            testing_support::WriteBytes(path, large);
+            break;
+    }
+    if (path.empty()) {
+        GTEST_SKIP() << whyNot;
+    }
+    EXPECT_EQ(ReadIniValue("Main", "A", 7LL, path), IniValue(7LL));
+    WriteIniValue("Main", "A", "5", path);
+    if (GetParam() == OddSettings::TooLarge) {
+        EXPECT_EQ(stored(), large);
+    } else {
+        std::error_code error;
+        EXPECT_FALSE(fs::is_regular_file(files::ToPath(path), error)) << "replaced by a file";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, OddSettingsFile,
+                         ::testing::Values(OddSettings::Fifo, OddSettings::Device,
+                                           OddSettings::TooLarge),
+                         [](const auto& info) { return NameOf(info.param); });
+
 // Where the settings are kept, beside the program or in the user's own folder: what each state of
 // the program's folder leads to, and that the next start reads them from the same place.
 enum class Beside { None, Writable, ReadOnly, LinkToADevice };

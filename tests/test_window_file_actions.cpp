@@ -167,10 +167,9 @@ TEST_F(ActionsWindowTest, AFailedSecondCopySaysTheHeadshotWasReplacedAndShowsIt)
     frmMain& w = startOn({"AdditionalCopyFolder=" + extra, "CheckAlsoCopy=1"});
     shown("smith.jpg", fresh);
     w.labelImageSizeExisting->setText("54 x 81");
-    dialogs.expectError({QStringLiteral("Replaced the headshot \"smith.jpg\" in \"%1\"")
-                             .arg(FromUtf8(heads)),
-                         QStringLiteral("could not copy it to \"%1\"").arg(FromUtf8(extra)),
-                         "Permission denied"});
+    dialogs.expectError(
+        {QStringLiteral("Replaced the headshot \"smith.jpg\" in \"%1\"").arg(FromUtf8(heads)),
+         QStringLiteral("could not copy it to \"%1\"").arg(FromUtf8(extra)), "Permission denied"});
     w.cbCopyImage_Click();
     EXPECT_EQ(ReadBytes(In(heads, "smith.jpg")), ReadBytes(In(fresh, "smith.jpg")));
     EXPECT_EQ(ReadBytes(In(extra, "smith.jpg")), "a copy no one may change");
@@ -245,6 +244,77 @@ TEST_F(ActionsWindowTest, ACopyWhoseNewPhotoWentNamesThatFile) {
     w.cbCopyImage_Click();
     EXPECT_EQ(ReadBytes(In(heads, "a.jpg")), "old photo");
 }
+
+// A new photo that could not be shown replaces a good headshot only when the user says so: the
+// question names both files and why the new one may be damaged, and No is its default. Where
+// there is no headshot to lose, the copy goes ahead without a question.
+struct DamagedCopyCase {
+    const char* name;
+    testing_support::BadPicture kind;
+    const char* reason;
+    bool headshotExists;
+    bool yes;
+};
+
+void PrintTo(const DamagedCopyCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class DamagedCopy : public ActionsWindowTest,
+                    public ::testing::WithParamInterface<DamagedCopyCase> {};
+
+TEST_P(DamagedCopy, AsksBeforeReplacingAHeadshot) {
+    const DamagedCopyCase& c = GetParam();
+    const QByteArray bad = testing_support::BadPictureBytes(c.kind);
+    WriteBytes(In(fresh, "b.jpg"), std::string_view(bad.constData(), size_t(bad.size())));
+    if (c.headshotExists) {
+        testing_support::WriteJpeg(In(heads, "b.jpg"), 60, 40);
+    }
+    const std::string before = c.headshotExists ? ReadBytes(In(heads, "b.jpg")) : std::string();
+    frmMain& w = startOn();
+    showAndActivate();
+    w.FileListImages->setCurrentRow(0);
+    const QString newPath = FromUtf8(In(fresh, "b.jpg"));
+    const QString headshot = FromUtf8(In(heads, "b.jpg"));
+    dialogs.expectError({QStringLiteral("Could not show \"%1\": %2").arg(newPath, c.reason)});
+    w.FileListImages_Click();
+    ASSERT_EQ(w.cbCopyImage->text(), c.headshotExists ? "<< Replace Image" : "<< Copy Image");
+
+    if (c.headshotExists) {
+        dialogs.expectQuestion(
+            "Replace Headshot",
+            QStringLiteral("Replace the headshot \"%1\" with the new photo \"%2\"?")
+                .arg(headshot, newPath),
+            c.yes, desktop::DefaultAnswer::No);
+    }
+    const bool copies = !c.headshotExists || c.yes;
+    if (copies) {
+        // The copy is made; showing it fails as showing the new photo did.
+        dialogs.expectError({QStringLiteral("Could not show \"%1\": %2").arg(headshot, c.reason)});
+    }
+    QTest::mouseClick(w.cbCopyImage, Qt::LeftButton);
+    EXPECT_EQ(ReadBytes(In(heads, "b.jpg")), copies ? ReadBytes(In(fresh, "b.jpg")) : before);
+    if (c.headshotExists) {
+        ASSERT_EQ(dialogs.questionDetails.size(), 1);
+        EXPECT_EQ(dialogs.questionDetails.front(),
+                  QStringLiteral("The new photo may be damaged: it could not be shown (%1).")
+                      .arg(c.reason));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DamagedCopy,
+    ::testing::Values(
+        DamagedCopyCase{"TruncatedOverAHeadshotAnsweredNo", testing_support::BadPicture::Truncated,
+                        "The picture data is incomplete or damaged", true, false},
+        DamagedCopyCase{"CorruptOverAHeadshotAnsweredYes", testing_support::BadPicture::CorruptData,
+                        "The picture data is incomplete or damaged", true, true},
+        DamagedCopyCase{"TooLargeOverAHeadshotAnsweredNo",
+                        testing_support::BadPicture::ProgressiveHuge,
+                        "The picture is too large to show: 20000 x 20000 pixels", true, false},
+        DamagedCopyCase{"TruncatedWithoutAHeadshot", testing_support::BadPicture::Truncated,
+                        "The picture data is incomplete or damaged", false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ActionsWindowTest, OnlyALeftClickOnTheFolderBoxChoosesTheFolder) {
     frmMain& w = startOn();
@@ -475,7 +545,8 @@ class HeldDelete : public DeleteWindowTest, public ::testing::WithParamInterface
 
 TEST_P(HeldDelete, DeletesOnlyWhatWasSelectedWhenItWasPressed) {
     const bool ask = GetParam();
-    frmMain& w = startOnEight(ask ? std::vector<std::string>{} : std::vector<std::string>{"AskOnDelete=0"});
+    frmMain& w =
+        startOnEight(ask ? std::vector<std::string>{} : std::vector<std::string>{"AskOnDelete=0"});
     showAndActivate();
     QTest::mouseClick(w.FileListImages->viewport(), Qt::LeftButton, Qt::NoModifier,
                       w.FileListImages->visualItemRect(w.FileListImages->item(0)).center());
@@ -500,10 +571,9 @@ TEST_P(HeldDelete, DeletesOnlyWhatWasSelectedWhenItWasPressed) {
     EXPECT_EQ(w.FileListImages->ListCount(), 6);
 }
 
-INSTANTIATE_TEST_SUITE_P(Question, HeldDelete, ::testing::Bool(),
-                         [](const auto& info) {
-                             return std::string(info.param ? "Asked" : "NotAsked");
-                         });
+INSTANTIATE_TEST_SUITE_P(Question, HeldDelete, ::testing::Bool(), [](const auto& info) {
+    return std::string(info.param ? "Asked" : "NotAsked");
+});
 
 TEST_F(DeleteWindowTest, TheQuestionSaysHowManyFilesGoForGood) {
     frmMain& w = startOnEight();

@@ -8,6 +8,12 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QTest>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+#include <thread>
 
 #include "files/paths.h"
 #include "tests/support/failing_files.h"
@@ -49,6 +55,46 @@ TEST_F(Startup, FirstStartAsksForTheHeadshotFolderAndStoresItThenAskOnDelete) {
     EXPECT_EQ(w.FileListImages->Path(), QDir::currentPath());
     EXPECT_TRUE(w.newImageName.isEmpty());
     EXPECT_TRUE(w.newImageFolder.isEmpty());
+}
+
+// A Settings.ini that is a FIFO: start-up reads nothing from it, never waiting for a writer, keeps
+// the settings in the user's folder (none can be written beside the program), asks for the
+// headshot folder as on a first start, and leaves the FIFO as it was.
+TEST_F(Startup, ASettingsFileThatIsAFifoDoesNotHoldUpTheStart) {
+    std::string whyNot;
+    const std::string fifo = testing_support::MakeNotAFile(program.file("Settings.ini"),
+                                                           testing_support::NotAFile::Fifo, whyNot);
+    if (fifo.empty()) {
+        GTEST_SKIP() << whyNot;
+    }
+    // Should start-up wait on the FIFO after all, it is let go after a generous while, again and
+    // again, and the test fails rather than hangs.
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    std::atomic<bool> waited{false};
+    std::thread watchdog([&] {
+        std::unique_lock lock(mutex);
+        if (finished.wait_for(lock, std::chrono::seconds(60), [&] { return done; })) {
+            return;
+        }
+        while (!finished.wait_for(lock, std::chrono::milliseconds(10), [&] { return done; })) {
+            waited = testing_support::ReleaseFifoReader(fifo) || waited;
+        }
+    });
+    dialogs.expectInformation({"Settings cannot be saved beside the program"});
+    dialogs.expectPickFolder(kHeadshotPrompt, FromUtf8(heads));
+    frmMain& w = start();
+    {
+        const std::lock_guard lock(mutex);
+        done = true;
+    }
+    finished.notify_one();
+    watchdog.join();
+
+    EXPECT_FALSE(waited) << "start-up waited for a writer on the FIFO";
+    EXPECT_EQ(w.headshotFolder, FromUtf8(heads));
+    EXPECT_TRUE(std::filesystem::is_fifo(files::ToPath(fifo)));
 }
 
 TEST_F(Startup, CancelledFirstPickerStoresNoFolderAndGoesOn) {
@@ -536,6 +582,5 @@ INSTANTIATE_TEST_SUITE_P(ProgramFolder, SettingsInTheUserFolder,
                                         ? std::string("ReadOnlySettingsFile")
                                         : std::string("FolderTakesNoNewFile");
                          });
-
 
 }  // namespace

@@ -12,6 +12,22 @@ void frmMain::cbCopyImage_Click() {
     if (newImageName.isEmpty()) {
         return;
     }
+    // A photo that could not be shown may be a broken file: it replaces a good headshot only when
+    // the user says so. Where no headshot is, nothing is lost, and the copy goes ahead.
+    const QString source = CurrentImagePath();
+    const QString destination = files::JoinPath(headshotFolder, newImageName);
+    if (!newImageProblem.isEmpty() && !headshotFolder.isEmpty() &&
+        files::FileExists(ToCorePath(source)) && files::FileExists(ToCorePath(destination)) &&
+        !services_.dialogs.askYesNo(
+            this, QStringLiteral("Replace Headshot"),
+            QStringLiteral("Replace the headshot \"%1\" with the new photo \"%2\"?")
+                .arg(destination, source),
+            desktop::MessageIcon::Warning,
+            QStringLiteral("The new photo may be damaged: it could not be shown (%1).")
+                .arg(newImageProblem),
+            desktop::DefaultAnswer::No)) {
+        return;
+    }
     // Only a checked box (not a grayed one) asks for the second copy.
     const QString additional = checkAlsoCopyTo->Value() == 1 ? additionalCopyFolder : QString();
     const file_actions::CopyOutcome outcome =

@@ -55,7 +55,8 @@ void frmMain::FileListImages_KeyDown(int keyCode, int shift) {
                             : QStringLiteral("%1 files will be deleted permanently.").arg(selected);
         if (!services_.dialogs.askYesNo(this, QStringLiteral("Delete Images"),
                                         QStringLiteral("Delete all selected images?"),
-                                        desktop::MessageIcon::Question, detail)) {
+                                        desktop::MessageIcon::Question, detail,
+                                        desktop::DefaultAnswer::Yes)) {
             return;
         }
     }
@@ -96,7 +97,7 @@ void frmMain::cbRemoveIdenticals_Click() {
             this, QStringLiteral("Removal of images"),
             QStringLiteral("This will delete all files which have an identical file in Headshot "
                            "folder!\r\nProceed?"),
-            desktop::MessageIcon::Warning, QString())) {
+            desktop::MessageIcon::Warning, QString(), desktop::DefaultAnswer::Yes)) {
         return;
     }
     const std::string headshots = ToCorePath(headshotFolder);

@@ -5,6 +5,7 @@
 #include "external_programs/external_programs.h"
 #include "file_actions/file_actions.h"
 #include "files/qt_text.h"
+#include "pictures/picture.h"
 
 namespace {
 
@@ -18,6 +19,10 @@ QString PathOf(const std::exception& failure) {
 }  // namespace
 
 FailureReport ReportOf(const QString& what, const std::exception& failure) {
+    // A picture's reason may say more than its code: the size of one too large to show.
+    if (const auto* picture = dynamic_cast<const pictures::PictureFailure*>(&failure)) {
+        return {what, QString::fromStdString(picture->reason()), PathOf(failure)};
+    }
     return {what, files::ReasonOf(failure), PathOf(failure)};
 }
 

@@ -1,10 +1,12 @@
 // Showing a new image beside its counterpart, and fitting a picture to its box.
 #include <algorithm>
+#include <exception>
 
 #include "files/file_system.h"
 #include "files/paths.h"
 #include "files/qt_text.h"
 #include "main_window.h"
+#include "window/failure_report.h"
 #include "window/layout.h"
 
 using files::ToCorePath;
@@ -29,16 +31,22 @@ QString frmMain::CounterpartOf(const QString& name) const {
     return files::JoinPath(headshotFolder, name);
 }
 
-void frmMain::PreparePicture(const PictureBox& box, const QString& path, const CheckBox& noResize) {
-    pictures().request(path, noResize.Value() == 0 ? box.requestFitted() : box.requestUnscaled());
+pictures::PictureKey frmMain::PreparePicture(const PictureBox& box, const QString& path,
+                                             const CheckBox& noResize) {
+    pictures::PictureKey key{path,
+                             noResize.Value() == 0 ? box.requestFitted() : box.requestUnscaled()};
+    pictures().request(key.path, key.request);
+    return key;
 }
 
-void frmMain::PreparePair(const QString& newImagePath) {
-    PreparePicture(*picNew, newImagePath, *checkNoResizeRight);
+std::vector<pictures::PictureKey> frmMain::PreparePair(const QString& newImagePath) {
+    std::vector<pictures::PictureKey> keys{
+        PreparePicture(*picNew, newImagePath, *checkNoResizeRight)};
     const QString counterpart = CounterpartOf(files::SplitAtLastSeparator(newImagePath).name);
     if (!counterpart.isEmpty() && files::FileExists(ToCorePath(counterpart))) {
-        PreparePicture(*picExisting, counterpart, *checkNoResizeLeft);
+        keys.push_back(PreparePicture(*picExisting, counterpart, *checkNoResizeLeft));
     }
+    return keys;
 }
 
 void frmMain::LoadImage(const QString& FilePath) {
@@ -46,22 +54,45 @@ void frmMain::LoadImage(const QString& FilePath) {
     newImageName = split.name;
     newImageFolder = split.folder;
 
-    // Both pictures decode at the same time on worker threads; they are shown one after the
-    // other below, so that a new picture that fails still leaves the counterpart unshown.
-    PreparePair(FilePath);
+    // Both pictures decode at the same time on worker threads. Whatever is still decoding for a
+    // pair shown before (neighbours made ready for a step the user did not take) stops, so that
+    // it neither holds the threads nor the memory.
+    pictures().cancelAllBut(PreparePair(FilePath));
 
-    const QSize newSize = ShowPictureIn(*picNew, FilePath, *checkNoResizeRight);
-    labelImageSizeNew->setText(SizeText(newSize));
+    // A new picture that cannot be shown leaves its box empty, never showing the previous
+    // photo beside this one's counterpart; the counterpart is looked for all the same, so that
+    // the button tells whether a headshot would be replaced.
+    newImageProblem.clear();
+    std::exception_ptr newFailure;
+    try {
+        const QSize newSize = ShowPictureIn(*picNew, FilePath, *checkNoResizeRight);
+        labelImageSizeNew->setText(SizeText(newSize));
+    } catch (const std::exception& failure) {
+        picNew->clearPicture();
+        labelImageSizeNew->clear();
+        newImageProblem = ShowingReportOf(failure).reason;
+        newFailure = std::current_exception();
+    }
 
     const QString counterpart = CounterpartOf(newImageName);
     if (!counterpart.isEmpty() && files::FileExists(ToCorePath(counterpart))) {
-        const QSize existingSize = ShowPictureIn(*picExisting, counterpart, *checkNoResizeLeft);
-        labelImageSizeExisting->setText(SizeText(existingSize));
         cbCopyImage->setText(QStringLiteral("<< Replace Image"));
+        try {
+            const QSize existingSize = ShowPictureIn(*picExisting, counterpart, *checkNoResizeLeft);
+            labelImageSizeExisting->setText(SizeText(existingSize));
+        } catch (const std::exception& failure) {
+            picExisting->clearPicture();
+            labelImageSizeExisting->clear();
+            // Told here: what the caller tells is the new picture's failure.
+            ReportFailure(ShowingReportOf(failure));
+        }
     } else {
         picExisting->clearPicture();
         labelImageSizeExisting->clear();
         cbCopyImage->setText(QStringLiteral("<< Copy Image"));
+    }
+    if (newFailure) {
+        std::rethrow_exception(newFailure);
     }
 }
 
@@ -76,7 +107,11 @@ void frmMain::picStretch(PictureBox& PictureBox) {
                               : &PictureBox == picExisting
                                   ? kPicExisting.width
                                   : PictureBox.width() * kTwipsPerPixel / layoutScale_;
-    const double heightTwips = widthTwips * size.height() / size.width() - 50;
+    // A picture thousands of times as high as wide would reach past what a widget can be (and
+    // what an int holds); cut off at the window's edge, it looks the same at Qt's largest.
+    const double heightTwips =
+        std::min(widthTwips * size.height() / size.width() - 50,
+                 static_cast<double>(QWIDGETSIZE_MAX) * kTwipsPerPixel / layoutScale_);
     // A picture more than 80 times as wide as high would give no height at all: the box keeps
     // its frame and one row of picture.
     const int height =

@@ -114,6 +114,9 @@ public:
     QString imageEditor;
     QString additionalCopyFolder;
     bool askOnDelete = false;
+    // Why the current new image could not be shown (damaged, too large, not a picture); empty
+    // when it was. A copy of it over an existing headshot asks first.
+    QString newImageProblem;
 
     // The settings file: the program folder + "Settings.ini", or where that cannot be written,
     // the one in the user's settings folder (settings::LocateSettings), found once.
@@ -152,9 +155,10 @@ private:
     // Decoded pictures, shared by the pair shown and the neighbours made ready beforehand.
     pictures::PictureCache& pictures();
     // Starts decoding what ShowPictureIn will ask for, so that it is ready when it does.
-    void PreparePicture(const PictureBox& box, const QString& path, const CheckBox& noResize);
-    // The same for a new image and its counterpart.
-    void PreparePair(const QString& newImagePath);
+    pictures::PictureKey PreparePicture(const PictureBox& box, const QString& path,
+                                        const CheckBox& noResize);
+    // The same for a new image and its counterpart; returns what was asked for.
+    std::vector<pictures::PictureKey> PreparePair(const QString& newImagePath);
     // The counterpart of a new image in the headshot folder; empty when none is looked for.
     QString CounterpartOf(const QString& name) const;
 

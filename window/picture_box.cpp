@@ -208,6 +208,9 @@ void PictureBox::fetchVisible() {
     connect(fetching_.get(), &QFutureWatcherBase::finished, this, [this] {
         const pictures::Picture part = fetching_->future().result();
         fetching_.reset();
+        if (part.error == pictures::PictureError::Cancelled) {
+            return;  // another pair is being shown: this one is no longer needed
+        }
         if (part.image.isNull()) {
             fetchFailed_ = true;  // told once; the parts held stay shown
             emit ScrollFailed(path_, part);

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <utility>
 
@@ -86,6 +87,21 @@ private:
     bool mounted_ = false;
     std::size_t oldLimit_ = 0;
 };
+
+// Things in a folder that are no file to read: a FIFO, whose reader waits for a writer, and a
+// device, which has no end or waits for input. Makes one of the kind and returns its path: at
+// `path` on Linux (a link to /dev/zero for the device); on Windows, whose folders hold no FIFO,
+// the device is the reserved name NUL in the folder of `path`. Returns empty text, with the
+// reason in whyNot, where the kind cannot be made.
+enum class NotAFile { Fifo, Device };
+inline void PrintTo(NotAFile kind, std::ostream* out) {
+    *out << (kind == NotAFile::Fifo ? "FIFO" : "device");
+}
+std::string MakeNotAFile(const std::string& path, NotAFile kind, std::string& whyNot);
+
+// Gives a reader that waits on the FIFO at `path` a writer that closes at once, so that it reads
+// the end and goes on; true when one was waiting. For a test that must fail, not hang.
+bool ReleaseFifoReader(const std::string& path);
 
 }  // namespace testing_support
 

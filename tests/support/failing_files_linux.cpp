@@ -145,4 +145,24 @@ FullDisk::~FullDisk() {
     std::signal(SIGXFSZ, SIG_DFL);
 }
 
+std::string MakeNotAFile(const std::string& path, NotAFile kind, std::string& whyNot) {
+    const int made = kind == NotAFile::Fifo ? ::mkfifo(path.c_str(), 0600)
+                                            : ::symlink("/dev/zero", path.c_str());
+    if (made != 0) {
+        whyNot = Reason(kind == NotAFile::Fifo ? "cannot make a FIFO" : "cannot link to /dev/zero");
+        return {};
+    }
+    return path;
+}
+
+bool ReleaseFifoReader(const std::string& path) {
+    // Without a reader, a non-blocking open for writing fails at once.
+    const int d = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (d < 0) {
+        return false;
+    }
+    ::close(d);
+    return true;
+}
+
 }  // namespace testing_support

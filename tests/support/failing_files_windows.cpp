@@ -71,4 +71,16 @@ std::unique_ptr<FullDisk> FullDisk::Make(const std::string&, std::size_t, std::s
 
 FullDisk::~FullDisk() = default;
 
+std::string MakeNotAFile(const std::string& path, NotAFile kind, std::string& whyNot) {
+    if (kind == NotAFile::Fifo) {
+        whyNot = "a folder on Windows holds no FIFO";
+        return {};
+    }
+    return files::JoinPath(files::SplitAtLastSeparator(path).folder, "NUL");
+}
+
+bool ReleaseFifoReader(const std::string&) {
+    return false;
+}
+
 }  // namespace testing_support

@@ -21,8 +21,9 @@ void ScriptedDialogs::expectOpenFile(const QString& title, const std::optional<Q
     script_.push_back({Kind::OpenFile, title, {}, {}, answer});
 }
 
-void ScriptedDialogs::expectQuestion(const QString& title, const QString& text, bool yes) {
-    script_.push_back({Kind::Question, title, text, {}, std::nullopt, yes});
+void ScriptedDialogs::expectQuestion(const QString& title, const QString& text, bool yes,
+                                     desktop::DefaultAnswer defaultAnswer) {
+    script_.push_back({Kind::Question, title, text, {}, std::nullopt, yes, defaultAnswer});
 }
 
 void ScriptedDialogs::expectError(const QStringList& parts) {
@@ -80,7 +81,8 @@ std::optional<QString> ScriptedDialogs::openFile(QWidget*,
 }
 
 bool ScriptedDialogs::askYesNo(QWidget*, const QString& title, const QString& text,
-                               desktop::MessageIcon icon, const QString& detail) {
+                               desktop::MessageIcon icon, const QString& detail,
+                               desktop::DefaultAnswer defaultAnswer) {
     questionIcons.push_back(icon);
     questionDetails << detail;
     const auto expected = next(Kind::Question, title + QStringLiteral(": ") + text);
@@ -89,6 +91,9 @@ bool ScriptedDialogs::askYesNo(QWidget*, const QString& title, const QString& te
     }
     EXPECT_EQ(expected->title.toStdString(), title.toStdString());
     EXPECT_EQ(expected->text.toStdString(), text.toStdString());
+    EXPECT_EQ(expected->defaultAnswer == desktop::DefaultAnswer::Yes,
+              defaultAnswer == desktop::DefaultAnswer::Yes)
+        << "the default button of \"" << title.toStdString() << "\" (true: Yes)";
     return expected->yes;
 }
 

@@ -19,7 +19,9 @@ public:
     void expectPickFolder(const QString& prompt, const QString& answer);
     // The file-open dialog titled `title`; nothing as the answer is a cancel.
     void expectOpenFile(const QString& title, const std::optional<QString>& answer);
-    void expectQuestion(const QString& title, const QString& text, bool yes);
+    // A Yes/No question, answered Yes when `yes`; the button it must offer as the default too.
+    void expectQuestion(const QString& title, const QString& text, bool yes,
+                        desktop::DefaultAnswer defaultAnswer = desktop::DefaultAnswer::Yes);
     // An error message whose text contains every one of the parts.
     void expectError(const QStringList& parts);
     // An information message whose text contains every one of the parts.
@@ -47,7 +49,8 @@ public:
     std::optional<QString> openFile(QWidget* owner,
                                     const desktop::FileOpenRequest& request) override;
     bool askYesNo(QWidget* owner, const QString& title, const QString& text,
-                  desktop::MessageIcon icon, const QString& detail) override;
+                  desktop::MessageIcon icon, const QString& detail,
+                  desktop::DefaultAnswer defaultAnswer) override;
     void showError(QWidget* owner, const QString& title, const QString& text) override;
     void showInformation(QWidget* owner, const QString& title, const QString& text) override;
     // Runs the work at once, on this thread.
@@ -63,6 +66,7 @@ private:
         QStringList parts;
         std::optional<QString> answer;
         bool yes = false;
+        desktop::DefaultAnswer defaultAnswer = desktop::DefaultAnswer::Yes;
     };
     // The next expectation if it is of this kind; otherwise fails the test and returns nothing.
     std::optional<Expected> next(Kind kind, const QString& shown);

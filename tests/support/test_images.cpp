@@ -7,6 +7,7 @@
 #include <jpeglib.h>
 
 #include <QBuffer>
+#include <QImageWriter>
 #include <QPainter>
 #include <algorithm>
 #include <stdexcept>
@@ -23,6 +24,99 @@ void AppendBigEndian(QByteArray& bytes, quint32 value, int width) {
     for (int shift = (width - 1) * 8; shift >= 0; shift -= 8) {
         bytes.append(static_cast<char>((value >> shift) & 0xff));
     }
+}
+
+void AppendLittleEndian(QByteArray& bytes, quint32 value, int width) {
+    for (int i = 0; i < width; ++i) {
+        bytes.append(static_cast<char>((value >> (8 * i)) & 0xff));
+    }
+}
+
+int BigEndianAt(const QByteArray& bytes, qsizetype at) {
+    return (static_cast<uchar>(bytes[at]) << 8) | static_cast<uchar>(bytes[at + 1]);
+}
+
+// Where the segment with this marker starts (its 0xFF), walking the segments from the start;
+// -1 when there is none before the picture data.
+qsizetype FindSegment(const QByteArray& jpeg, uchar marker) {
+    qsizetype at = 2;
+    while (at + 4 <= jpeg.size() && static_cast<uchar>(jpeg[at]) == 0xff) {
+        const auto found = static_cast<uchar>(jpeg[at + 1]);
+        if (found == marker) {
+            return at;
+        }
+        if (found == 0xda) {
+            return -1;
+        }
+        at += 2 + BigEndianAt(jpeg, at + 2);
+    }
+    return -1;
+}
+
+// Sets the height and width in the frame header (SOF0 or SOF2).
+void SetFrameSize(QByteArray& jpeg, uchar sof, int width, int height) {
+    const qsizetype at = FindSegment(jpeg, sof);
+    if (at < 0) {
+        throw std::runtime_error("no frame header in the JPEG");
+    }
+    jpeg[at + 5] = static_cast<char>(height >> 8);
+    jpeg[at + 6] = static_cast<char>(height & 0xff);
+    jpeg[at + 7] = static_cast<char>(width >> 8);
+    jpeg[at + 8] = static_cast<char>(width & 0xff);
+}
+
+// The picture data of the first scan: [begin, end) after its SOS segment, up to the next marker.
+std::pair<qsizetype, qsizetype> FirstScanData(const QByteArray& jpeg) {
+    qsizetype at = 2;
+    while (at + 4 <= jpeg.size() && static_cast<uchar>(jpeg[at + 1]) != 0xda) {
+        at += 2 + BigEndianAt(jpeg, at + 2);
+    }
+    const qsizetype begin = at + 2 + BigEndianAt(jpeg, at + 2);
+    qsizetype end = begin;
+    while (
+        end + 1 < jpeg.size() &&
+        !(static_cast<uchar>(jpeg[end]) == 0xff && static_cast<uchar>(jpeg[end + 1]) != 0 &&
+          (static_cast<uchar>(jpeg[end + 1]) < 0xd0 || static_cast<uchar>(jpeg[end + 1]) > 0xd7))) {
+        ++end;
+    }
+    return {begin, end};
+}
+
+// A GIF of width x height pixels; with picture data (one empty LZW stream) or its header alone.
+QByteArray GifBytes(int width, int height, bool withPicture) {
+    QByteArray gif("GIF89a");
+    AppendLittleEndian(gif, static_cast<quint32>(width), 2);
+    AppendLittleEndian(gif, static_cast<quint32>(height), 2);
+    gif.append(QByteArray("\x80\x00\x00", 3));              // a table of two colours
+    gif.append(QByteArray("\x00\x00\x00\xff\xff\xff", 6));  // black and white
+    if (withPicture) {
+        gif.append('\x2c');  // image descriptor
+        AppendLittleEndian(gif, 0, 4);
+        AppendLittleEndian(gif, static_cast<quint32>(width), 2);
+        AppendLittleEndian(gif, static_cast<quint32>(height), 2);
+        gif.append('\x00');
+        // Code size 2, then one block of one byte: the codes "clear" (4) and "end" (5).
+        gif.append(QByteArray("\x02\x01\x2c\x00", 4));
+    }
+    gif.append('\x3b');
+    return gif;
+}
+
+// A small photo-like picture with detail everywhere, so that its JPEG has much picture data.
+QImage Detailed(int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    quint32 noise = 2463534242u;
+    for (int y = 0; y < height; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            noise ^= noise << 13;
+            noise ^= noise >> 17;
+            noise ^= noise << 5;
+            line[x] = qRgb((x * 255 / width + static_cast<int>(noise % 40)) & 0xff,
+                           (y * 255 / height) & 0xff, static_cast<int>(noise >> 24));
+        }
+    }
+    return image;
 }
 
 quint32 Crc32(const QByteArray& bytes) {
@@ -75,6 +169,19 @@ QByteArray JpegBytes(const QImage& image, int orientation, int quality) {
     }
     if (orientation >= 1 && orientation <= 8) {
         jpeg = jpeg_exif::WithOrientation(jpeg, orientation);
+    }
+    return jpeg;
+}
+
+QByteArray ProgressiveJpegBytes(const QImage& image, int quality) {
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(quality);
+    writer.setProgressiveScanWrite(true);
+    if (!writer.write(image)) {
+        throw std::runtime_error("could not encode a progressive JPEG");
     }
     return jpeg;
 }
@@ -136,6 +243,39 @@ void WriteLargeJpeg(const std::string& path, int width, int height) {
     std::free(buffer);
 }
 
+void WriteCmykJpeg(const std::string& path, int width, int height, int c, int m, int y, int k) {
+    std::vector<JSAMPLE> line(static_cast<std::size_t>(width) * 4);
+    for (std::size_t x = 0; x < static_cast<std::size_t>(width); ++x) {
+        line[x * 4] = static_cast<JSAMPLE>(255 - c);
+        line[x * 4 + 1] = static_cast<JSAMPLE>(255 - m);
+        line[x * 4 + 2] = static_cast<JSAMPLE>(255 - y);
+        line[x * 4 + 3] = static_cast<JSAMPLE>(255 - k);
+    }
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = static_cast<JDIMENSION>(width);
+    info.image_height = static_cast<JDIMENSION>(height);
+    info.input_components = 4;
+    info.in_color_space = JCS_CMYK;
+    jpeg_set_defaults(&info);
+    info.write_Adobe_marker = TRUE;
+    jpeg_set_quality(&info, 95, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row = line.data();
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    WriteBytes(path, std::string_view(reinterpret_cast<const char*>(buffer), size));
+    std::free(buffer);
+}
+
 QByteArray BadPictureBytes(BadPicture kind) {
     switch (kind) {
         case BadPicture::Empty:
@@ -148,14 +288,66 @@ QByteArray BadPictureBytes(BadPicture kind) {
             return QByteArrayLiteral("These are not the pixels you are looking for.\n");
         case BadPicture::HugeJpeg: {
             QByteArray jpeg = JpegBytes(CornerImage(64, 64));
-            // SOF0: FF C0, length (2), precision (1), height (2), width (2).
-            const qsizetype sof = jpeg.indexOf(QByteArray("\xff\xc0", 2));
-            // 65500, the largest side libjpeg takes.
-            for (qsizetype i = sof + 5; i < sof + 9; i += 2) {
-                jpeg[i] = static_cast<char>(0xff);
-                jpeg[i + 1] = static_cast<char>(0xdc);
+            SetFrameSize(jpeg, 0xc0, 65500, 65500);  // the largest side libjpeg takes
+            return jpeg;
+        }
+        case BadPicture::TallJpeg: {
+            QByteArray jpeg = JpegBytes(CornerImage(16, 16));
+            SetFrameSize(jpeg, 0xc0, 1, 65500);
+            return jpeg;
+        }
+        case BadPicture::TallGifHeader:
+            return GifBytes(1, 40000, false);
+        case BadPicture::TallGif:
+            return GifBytes(1, 18651, true);
+        case BadPicture::ProgressiveHuge:
+        case BadPicture::ProgressiveNoData: {
+            QByteArray jpeg = ProgressiveJpegBytes(CornerImage(64, 64));
+            if (kind == BadPicture::ProgressiveHuge) {
+                SetFrameSize(jpeg, 0xc2, 20000, 20000);
+            } else {
+                SetFrameSize(jpeg, 0xc2, 3000, 2000);
+            }
+            // The first scan's header and a few bytes of its data, then the end.
+            const qsizetype begin = FirstScanData(jpeg).first;
+            return jpeg.left(begin + 8) + QByteArray("\xff\xd9", 2);
+        }
+        case BadPicture::CorruptData:
+        case BadPicture::MissingData: {
+            QByteArray jpeg = JpegBytes(Detailed(320, 240));
+            const auto [begin, end] = FirstScanData(jpeg);
+            const qsizetype from = begin + (end - begin) / 3;
+            const qsizetype to = begin + (end - begin) * 2 / 3;
+            if (kind == BadPicture::MissingData) {
+                return jpeg.remove(from, to - from);
+            }
+            quint32 noise = 88172645u;
+            for (qsizetype i = from; i < to; ++i) {
+                noise ^= noise << 13;
+                noise ^= noise >> 17;
+                noise ^= noise << 5;
+                jpeg[i] = static_cast<char>(noise % 255);  // never 0xFF, which would be a marker
             }
             return jpeg;
+        }
+        case BadPicture::ManyScans: {
+            const QByteArray jpeg = ProgressiveJpegBytes(CornerImage(16, 16));
+            // The scans after the first (with their tables), over and over before the end.
+            const qsizetype second = FirstScanData(jpeg).second;
+            const qsizetype last = jpeg.size() - 2;
+            const QByteArray scans = jpeg.mid(second, last - second);
+            QByteArray many = jpeg.left(last);
+            for (int i = 0; i < 400; ++i) {
+                many += scans;
+            }
+            return many + QByteArray("\xff\xd9", 2);
+        }
+        case BadPicture::PngNamedJpg: {
+            QByteArray png;
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            CornerImage(300, 200).save(&buffer, "PNG");
+            return png;
         }
         case BadPicture::HugePng: {
             QByteArray header;
@@ -181,8 +373,73 @@ const char* Name(BadPicture kind) {
             return "HugeJpeg";
         case BadPicture::HugePng:
             return "HugePng";
+        case BadPicture::TallJpeg:
+            return "TallJpeg";
+        case BadPicture::TallGifHeader:
+            return "TallGifHeader";
+        case BadPicture::TallGif:
+            return "TallGif";
+        case BadPicture::ProgressiveHuge:
+            return "ProgressiveHuge";
+        case BadPicture::ProgressiveNoData:
+            return "ProgressiveNoData";
+        case BadPicture::CorruptData:
+            return "CorruptData";
+        case BadPicture::MissingData:
+            return "MissingData";
+        case BadPicture::ManyScans:
+            return "ManyScans";
+        case BadPicture::PngNamedJpg:
+            return "PngNamedJpg";
     }
     return "";
+}
+
+const char* ReasonTold(BadPicture kind) {
+    // Damage inside JPEG data that reaches its end marker is found only where libjpeg is used
+    // itself; Qt's reader alone shows such a picture as it decodes.
+#ifdef LUNETRA_HAVE_LIBJPEG
+    constexpr const char* kDamaged = "The picture data is incomplete or damaged";
+#else
+    constexpr const char* kDamaged = nullptr;
+#endif
+    switch (kind) {
+        case BadPicture::Empty:
+            return "The file is empty";
+        case BadPicture::NotAPicture:
+            return "The file holds no picture that can be read";
+        case BadPicture::Truncated:
+        case BadPicture::TallGifHeader:
+        case BadPicture::ManyScans:
+            return "The picture data is incomplete or damaged";
+        case BadPicture::TallJpeg:
+        case BadPicture::ProgressiveNoData:
+        case BadPicture::CorruptData:
+        case BadPicture::MissingData:
+            return kDamaged;
+        case BadPicture::HugeJpeg:
+            return "The picture is too large to show: 65500 x 65500 pixels";
+        case BadPicture::HugePng:
+            return "The picture is too large to show: 100000 x 100000 pixels";
+        case BadPicture::ProgressiveHuge:
+            return "The picture is too large to show: 20000 x 20000 pixels";
+        case BadPicture::TallGif:
+        case BadPicture::PngNamedJpg:
+            return nullptr;
+    }
+    return nullptr;
+}
+
+const std::vector<BadPicture>& AllBadPictures() {
+    static const std::vector<BadPicture> all = {
+        BadPicture::Empty,           BadPicture::Truncated,
+        BadPicture::NotAPicture,     BadPicture::HugeJpeg,
+        BadPicture::HugePng,         BadPicture::TallJpeg,
+        BadPicture::TallGifHeader,   BadPicture::TallGif,
+        BadPicture::ProgressiveHuge, BadPicture::ProgressiveNoData,
+        BadPicture::CorruptData,     BadPicture::MissingData,
+        BadPicture::ManyScans,       BadPicture::PngNamedJpg};
+    return all;
 }
 
 }  // namespace testing_support

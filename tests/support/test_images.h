@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QImage>
 #include <string>
+#include <vector>
 
 namespace testing_support {
 
@@ -21,6 +22,8 @@ QColor CornerColour(const QImage& image, int corner);
 // 0 writes none. The pixels are stored as given: for orientation 6 (turned 90 degrees clockwise
 // to show upright) pass the picture as the camera stored it, lying on its side.
 QByteArray JpegBytes(const QImage& image, int orientation = 0, int quality = 90);
+// The same as a progressive JPEG: several scans, each over the whole picture.
+QByteArray ProgressiveJpegBytes(const QImage& image, int quality = 90);
 
 // Writes JpegBytes of the image to the path.
 void WriteJpeg(const std::string& path, const QImage& image, int orientation = 0, int quality = 90);
@@ -29,16 +32,34 @@ void WriteJpeg(const std::string& path, int width, int height, int orientation =
 // Writes the JPEG of a CornerImage of that size line by line, never holding its pixels whole: a
 // photo of 50 megapixels and more, made in a moment and a few megabytes.
 void WriteLargeJpeg(const std::string& path, int width, int height);
+// A JPEG of one colour in CMYK (0 to 255 each, 255 the full ink), stored inverted as Adobe's
+// programs write it, with Adobe's marker that says so.
+void WriteCmykJpeg(const std::string& path, int width, int height, int c, int m, int y, int k);
 
-// Files that cannot be shown.
+// Files that cannot be shown, or only in part: what a broken transfer, a broken program or an
+// attacker leaves in a folder of photos.
 enum class BadPicture {
-    Empty,        // zero bytes
-    Truncated,    // a JPEG cut off in the middle of its picture data
-    NotAPicture,  // text
-    HugeJpeg,     // a JPEG whose header claims 65500 x 65500 pixels (libjpeg's largest)
-    HugePng,      // a PNG whose header claims 100000 x 100000 pixels
+    Empty,              // zero bytes
+    Truncated,          // a JPEG cut off in the middle of its picture data
+    NotAPicture,        // text
+    HugeJpeg,           // a JPEG whose header claims 65500 x 65500 pixels (libjpeg's largest)
+    HugePng,            // a PNG whose header claims 100000 x 100000 pixels
+    TallJpeg,           // a JPEG header of 1 x 65500 pixels before the data of a small picture
+    TallGifHeader,      // 35 bytes: a GIF header of 1 x 40000 pixels and nothing more
+    TallGif,            // a GIF of 1 x 18651 pixels with (empty) picture data
+    ProgressiveHuge,    // a progressive JPEG header of 20000 x 20000 pixels, no data behind it
+    ProgressiveNoData,  // the same at 3000 x 2000, which could be decoded
+    CorruptData,        // a JPEG whose picture data is overwritten in the middle, end kept
+    MissingData,        // a JPEG with a stretch of picture data cut out, end kept
+    ManyScans,          // a progressive JPEG of thousands of scans
+    PngNamedJpg,        // a whole PNG photo, saved under a .jpg name: not bad, shown
 };
 QByteArray BadPictureBytes(BadPicture kind);
 const char* Name(BadPicture kind);
+// Every kind, for tables of cases.
+const std::vector<BadPicture>& AllBadPictures();
+// The reason the window's message gives for a file of that kind ("The file is empty"); nothing
+// when the picture is shown after all.
+const char* ReasonTold(BadPicture kind);
 
 }  // namespace testing_support
