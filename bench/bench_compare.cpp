@@ -143,6 +143,7 @@ int main(int argc, char* argv[]) {
     for (int run = 0; run < 9; ++run) {
         window.FileListImages->setCurrentRow(2 * run);
         window.FileListImages_Click();
+        window.WaitForPair();
         CompareView* view = window.compareView();
         if (view != nullptr && !WaitFor([&] { return Idle(*view); })) {
             Fail("the decodes of the last run did not end");
@@ -184,6 +185,7 @@ int main(int argc, char* argv[]) {
     // before, and its labels, painted in the same frame.
     window.FileListImages->setCurrentRow(20);
     window.FileListImages_Click();
+    window.WaitForPair();
     window.ShowCompareView();
     app.window = &view;
     std::vector<double> steps;
@@ -304,6 +306,7 @@ int main(int argc, char* argv[]) {
         QTest::keyClick(&view, Qt::Key_Escape);
         window.FileListImages->setCurrentRow(0);
         window.FileListImages_Click();
+        window.WaitForPair();
         window.ShowCompareView();
         QTest::keyClick(&view, waitForFull ? Qt::Key_1 : Qt::Key_0);
         std::vector<long> resident;

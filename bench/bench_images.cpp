@@ -122,10 +122,12 @@ int main(int argc, char* argv[]) {
     constexpr int kRuns = 9;
     const auto showPair = [&] {
         window.cbReload_Click();  // reads both files again, as LoadImage does the first time
+        window.WaitForPair();
         window.picNew->repaint();
         window.picExisting->repaint();
     };
     window.LoadImage(fresh + "/pair.jpg");
+    window.WaitForPair();
     const std::vector<double> shown = Repeat(kRuns, showPair);
     const QSize newRendition = window.picNew->picture().image.size();
     const QSize oldRendition = window.picExisting->picture().image.size();
@@ -163,6 +165,7 @@ int main(int argc, char* argv[]) {
     // resolution; the whole picture at its own size (200 MB of pixels) is never decoded, and Qt's
     // reader would refuse it.
     window.LoadImage(fresh + "/big.jpg");
+    window.WaitForPair();
     const std::vector<double> bigFitted = Repeat(5, showPair);
     const QString fittedNew = RenditionText(window.picNew->picture());
     const QString fittedOld = RenditionText(window.picExisting->picture());
@@ -198,6 +201,7 @@ int main(int argc, char* argv[]) {
         QElapsedTimer timer;
         timer.start();
         window.FileListImages_Click();
+        window.WaitForPair();
         window.picNew->repaint();
         window.picExisting->repaint();
         steps.push_back(timer.nsecsElapsed() / 1e6);
@@ -299,6 +303,7 @@ int main(int argc, char* argv[]) {
         QElapsedTimer timer;
         timer.start();
         window.FileListImages_Click();
+        window.WaitForPair();
         window.picNew->repaint();
         window.picExisting->repaint();
         mixedSteps.push_back(timer.nsecsElapsed() / 1e6);

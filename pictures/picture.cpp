@@ -391,7 +391,10 @@ QFuture<Picture> PictureCache::request(const QString& path, const PictureRequest
     std::stop_source stop;
     // The size is known once decoded: that is when the budget is kept.
     QFuture<Picture> picture =
-        QtConcurrent::run(&pool_, [this, key, bytes, token = stop.get_token()] {
+        QtConcurrent::run(&pool_, [this, key, bytes, hook = hook_, token = stop.get_token()] {
+            if (hook) {
+                hook(key, token);
+            }
             // Stopped while it waited for a thread: not even the file is read.
             Picture decoded;
             decoded.error = make_error_code(PictureError::Cancelled);
@@ -438,6 +441,11 @@ std::int64_t PictureCache::bytesHeld() const {
         held += *entry.bytes;
     }
     return held;
+}
+
+void PictureCache::setDecodeHook(DecodeHook hook) {
+    QMutexLocker lock(&mutex_);
+    hook_ = std::move(hook);
 }
 
 void PictureCache::trimLocked() {

@@ -13,6 +13,7 @@
 #include <QThreadPool>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <list>
 #include <memory>
 #include <stop_token>
@@ -131,6 +132,12 @@ public:
     void forget(const QString& path);
     // Pixels held, in bytes.
     std::int64_t bytesHeld() const;
+    // Runs on the worker thread before each decode from now on, with the decode's stop token:
+    // tests and benchmarks hold decodes back with it to see what the window does meanwhile.
+    using DecodeHook = std::function<void(const PictureKey&, std::stop_token)>;
+    void setDecodeHook(DecodeHook hook);
+    // Waits until no decode is under way or waiting (for tests and benchmarks).
+    void waitForIdle() { pool_.waitForDone(); }
 
 private:
     struct Stamp {
@@ -153,6 +160,7 @@ private:
     mutable QMutex mutex_;
     std::list<Entry> entries_;  // most recently used first
     std::int64_t budget_;
+    DecodeHook hook_;
     QThreadPool pool_;
 };
 

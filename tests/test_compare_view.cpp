@@ -139,6 +139,7 @@ TEST_F(CompareViewTest, OpenedByADoubleClickSteppedThroughTheListAndClosedOntoIt
     EXPECT_TRUE(waitForTheList());
     EXPECT_EQ(w.FileListImages->currentRow(), 1);
     EXPECT_EQ(w.newImageName, "b.jpg");
+    w.WaitForPair();
     EXPECT_EQ(w.labelImageSizeNew->text(), "480 x 640");
     EXPECT_EQ(w.cbCopyImage->text(), "<< Replace Image");
     // Nothing stays decoded once the view is closed.

@@ -380,6 +380,7 @@ TEST_P(RelativePaths, ReachTheShellInFull) {
     ASSERT_EQ(w.FileListImages->ListCount(), 1);
     w.FileListImages->setCurrentRow(0);
     w.FileListImages_Click();
+    w.WaitForPair();
 
     w.cbEditImage_Click();
     ASSERT_EQ(shell.started.size(), 1u);

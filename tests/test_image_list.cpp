@@ -27,6 +27,7 @@ protected:
     void click(int row) {
         window->FileListImages->setCurrentRow(row);
         window->FileListImages_Click();
+        window->WaitForPair();
     }
     QStringList entries() const {
         QStringList names;
@@ -92,12 +93,14 @@ TEST_F(ImageListTest, MouseClickAndArrowKeysShowTheEntry) {
 
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {},
                       list.visualItemRect(list.item(0)).center());
+    w.WaitForPair();
     EXPECT_EQ(w.labelImageSizeNew->text(), "640 x 480");
     EXPECT_EQ(list.toolTip(), "a.jpg");
     EXPECT_EQ(w.CMD.FileName, newImage("a.jpg"));
     EXPECT_EQ(w.cbCopyImage->text(), "<< Copy Image");
 
     QTest::keyClick(&list, Qt::Key_Down);
+    w.WaitForPair();
     EXPECT_EQ(w.labelImageSizeNew->text(), "300 x 500");
     EXPECT_EQ(w.labelImageSizeExisting->text(), "200 x 200");
     EXPECT_EQ(list.toolTip(), "b.jpg");
@@ -106,6 +109,7 @@ TEST_F(ImageListTest, MouseClickAndArrowKeysShowTheEntry) {
     // The next Browse Image starts at the image clicked last.
     dialogs.expectOpenFile("Select New Image", std::nullopt);
     w.cbBrowseImage_Click();
+    w.WaitForPair();
     ASSERT_EQ(dialogs.openRequests.size(), 1u);
     EXPECT_EQ(dialogs.openRequests[0].fileName, newImage("b.jpg"));
 }
@@ -251,6 +255,7 @@ TEST_F(ImageListTest, BrowseCancelledChangesNothing) {
 
     dialogs.expectOpenFile("Select New Image", std::nullopt);
     w.cbBrowseImage_Click();
+    w.WaitForPair();
 
     ASSERT_EQ(dialogs.openRequests.size(), 1u);
     EXPECT_EQ(dialogs.openRequests[0].filter, "Images (*.jpg)|*.jpg|All Files (*.*)|*.*");
@@ -270,6 +275,7 @@ TEST_F(ImageListTest, BrowseIntoAnotherFolderMovesTheListAndShowsTheFile) {
 
     dialogs.expectOpenFile("Select New Image", FromUtf8(other + "/x.jpg"));
     w.cbBrowseImage_Click();
+    w.WaitForPair();
 
     EXPECT_EQ(w.FileListImages->Path(), FromUtf8(other));
     EXPECT_EQ(w.labelImageCount->text(), "2 Images");
@@ -290,6 +296,7 @@ TEST_F(ImageListTest, BrowseToAFileThatCannotBeShownStillMovesTheList) {
     dialogs.expectOpenFile("Select New Image", FromUtf8(other + "/broken.jpg"));
     dialogs.expectError({FromUtf8(other + "/broken.jpg"), "no picture"});
     w.cbBrowseImage_Click();
+    w.WaitForPair();
 
     EXPECT_EQ(w.FileListImages->Path(), FromUtf8(other));
     EXPECT_EQ(w.labelImageCount->text(), "1 Images");
@@ -300,6 +307,7 @@ TEST_F(ImageListTest, BrowseToAFileThatCannotBeShownStillMovesTheList) {
 TEST_F(ImageListTest, ReloadBeforeAnyImageDoesNothing) {
     frmMain& w = startShown();
     w.cbReload_Click();
+    w.WaitForPair();
     EXPECT_FALSE(w.picNew->hasPicture());
     EXPECT_EQ(w.labelImageSizeNew->text(), "");
 }
@@ -326,6 +334,7 @@ TEST_F(ImageListTest, ChangedFileShowsAsItIsNow) {
     write(portrait);
     WriteJpeg(heads + "/a.jpg", 120, 100);
     w.cbReload_Click();
+    w.WaitForPair();
     EXPECT_EQ(w.labelImageSizeNew->text(), "300 x 500");
     EXPECT_EQ(w.labelImageSizeExisting->text(), "120 x 100");
     EXPECT_EQ(w.picNew->height(), TwipsToPixels(4000.0 * 500 / 300 - 50));
@@ -346,6 +355,7 @@ TEST_F(ImageListTest, ChangedFileShowsAsItIsNow) {
     std::filesystem::last_write_time(file, modified);
     ASSERT_EQ(std::filesystem::file_size(file), std::uintmax_t(length));
     w.FileListImages_Click();
+    w.WaitForPair();
     EXPECT_EQ(w.labelImageSizeNew->text(), "500 x 300");
 }
 
@@ -358,7 +368,8 @@ TEST_F(ImageListTest, ReloadOfAVanishedFileTellsAndEmptiesItsBox) {
 
     dialogs.expectError({newImage("a.jpg"), "No such file or directory"});
     w.cbReload_Click();
-    EXPECT_EQ(w.labelImageSizeNew->text(), "");
+    w.WaitForPair();
+    EXPECT_EQ(w.labelImageSizeNew->text(), "No such file or directory");
     EXPECT_FALSE(w.picNew->hasPicture());
 }
 
@@ -376,6 +387,7 @@ TEST_F(ImageListTest, OpenedOnAPhotoListsItsFolderWithThePhotoCurrent) {
     WriteJpeg(heads + "/y.jpg", 30, 20);
     frmMain& w = startShown();
     w.OpenPath(FromUtf8(other + "/y.jpg"));
+    w.WaitForPair();
     EXPECT_EQ(w.FileListImages->Path(), FromUtf8(other));
     EXPECT_EQ(w.labelImageCount->text(), "2 Images");
     EXPECT_EQ(w.FileListImages->FileName(), "y.jpg");
@@ -392,6 +404,7 @@ TEST_F(ImageListTest, OpenedOnAFolderListsIt) {
     WriteJpeg(other + "/x.jpg", 120, 90);
     frmMain& w = startShown();
     w.OpenPath(FromUtf8(other));
+    w.WaitForPair();
     EXPECT_EQ(w.FileListImages->Path(), FromUtf8(other));
     EXPECT_EQ(entries(), QStringList{"x.jpg"});
     EXPECT_EQ(w.labelImageCount->text(), "1 Images");
@@ -403,6 +416,7 @@ TEST_F(ImageListTest, OpenedOnAMissingPathSaysSoAndKeepsTheList) {
     const QString missing = FromUtf8(data.path() + "/gone/smith.jpg");
     dialogs.expectError({"Could not open \"" + missing + "\"", "No such file or folder"});
     w.OpenPath(missing);
+    w.WaitForPair();
     EXPECT_EQ(w.FileListImages->Path(), FromUtf8(fresh));
     EXPECT_EQ(entries(), QStringList{"a.jpg"});
 }
@@ -441,6 +455,7 @@ TEST_F(ImageListTest, DroppedPhotoIsShownAsIfChosenWithBrowse) {
     Dragged drag({FromUtf8(other + "/x.jpg")});
     ASSERT_TRUE(drag.enter(w));
     drag.drop(w);
+    w.WaitForPair();
     EXPECT_EQ(w.FileListImages->Path(), FromUtf8(other));
     EXPECT_EQ(w.labelImageSizeNew->text(), "120 x 90");
     EXPECT_EQ(w.newImageName, "x.jpg");
@@ -453,6 +468,7 @@ TEST_F(ImageListTest, DroppedFolderIsListed) {
     Dragged drag({FromUtf8(other)});
     ASSERT_TRUE(drag.enter(w));
     drag.drop(w);
+    w.WaitForPair();
     EXPECT_EQ(w.FileListImages->Path(), FromUtf8(other));
     EXPECT_EQ(entries(), QStringList{"x.jpg"});
 }

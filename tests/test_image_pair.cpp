@@ -248,6 +248,7 @@ TEST_F(ImagePairTest, CounterpartShownThenCaptionGoesBackWithoutOne) {
     EXPECT_EQ(w.picExisting->height(), TwipsToPixels(5415));
 
     w.LoadImage(newImage("smith.jpg"));
+    w.WaitForPair();
     EXPECT_EQ(w.newImageName, "smith.jpg");
     EXPECT_EQ(w.newImageFolder, FromUtf8(fresh));
     // The true pixel sizes, not one less.
@@ -257,6 +258,7 @@ TEST_F(ImagePairTest, CounterpartShownThenCaptionGoesBackWithoutOne) {
     EXPECT_EQ(w.picExisting->pictureSize(), QSize(320, 400));
 
     w.LoadImage(newImage("jones.jpg"));
+    w.WaitForPair();
     EXPECT_EQ(w.labelImageSizeNew->text(), "300 x 300");
     EXPECT_FALSE(w.picExisting->hasPicture());
     EXPECT_EQ(w.labelImageSizeExisting->text(), "");
@@ -270,10 +272,12 @@ TEST_F(ImagePairTest, WithoutAHeadshotFolderNoCounterpartIsLookedFor) {
     WriteJpeg(headshot("smith.jpg"), 32, 32);
     frmMain& w = *window;
     w.LoadImage(newImage("smith.jpg"));
+    w.WaitForPair();
     ASSERT_EQ(w.cbCopyImage->text(), "<< Replace Image");
 
     w.headshotFolder.clear();  // as after a cancelled folder picker
     w.LoadImage(newImage("smith.jpg"));
+    w.WaitForPair();
     EXPECT_FALSE(w.picExisting->hasPicture());
     EXPECT_EQ(w.cbCopyImage->text(), "<< Copy Image");
 }
@@ -308,6 +312,7 @@ TEST_P(FittedHeight, BoxFollowsThePictureAndShowsAllOfIt) {
     const QRect before = w.picNew->geometry();
 
     w.LoadImage(newImage("a.jpg"));
+    w.WaitForPair();
     w.picStretch(*w.picNew);  // a second fit changes nothing
 
     PictureBox& box = *w.picNew;
@@ -349,6 +354,7 @@ TEST_P(NotFitted, PictureShownAtItsOwnSizeFromTheTopLeft) {
     const int heightBefore = w.picNew->height();
 
     w.LoadImage(newImage("a.jpg"));
+    w.WaitForPair();
 
     EXPECT_EQ(w.picNew->height(), heightBefore);
     EXPECT_EQ(w.labelImageSizeNew->text(), "400 x 600");
@@ -374,6 +380,7 @@ TEST_F(ImagePairTest, AnUnscaledPictureScrollsToItsFarCorner) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     w.checkNoResizeRight->setValue(1);
     w.LoadImage(newImage("big.jpg"));
+    w.WaitForPair();
     PictureBox& box = *w.picNew;
     ASSERT_TRUE(box.horizontalScrollBar()->isVisible());
     ASSERT_TRUE(box.verticalScrollBar()->isVisible());
@@ -406,6 +413,7 @@ TEST_F(ImagePairTest, AnUnscaledPictureScrollsToItsFarCorner) {
     // A fitted picture has nothing to scroll.
     w.checkNoResizeRight->setValue(0);
     w.LoadImage(newImage("big.jpg"));
+    w.WaitForPair();
     EXPECT_FALSE(box.horizontalScrollBar()->isVisible());
     EXPECT_FALSE(box.verticalScrollBar()->isVisible());
 }
@@ -417,6 +425,7 @@ TEST_F(ImagePairTest, ExifRotatedPhotoShownUprightWithItsUprightSize) {
     frmMain& w = *window;
 
     w.LoadImage(newImage("turned.jpg"));
+    w.WaitForPair();
     EXPECT_EQ(w.labelImageSizeNew->text(), "400 x 600");
     EXPECT_EQ(w.picNew->height(), TwipsToPixels(4000 * 1.5 - 50));
     const QImage shown = Shown(*w.picNew);
@@ -429,6 +438,7 @@ TEST_F(ImagePairTest, ExifRotatedPhotoShownUprightWithItsUprightSize) {
     // Unscaled, the top-left corner of the upright picture is what the box shows.
     w.checkNoResizeRight->setValue(1);
     w.LoadImage(newImage("turned.jpg"));
+    w.WaitForPair();
     EXPECT_TRUE(
         Near(Shown(*w.picNew).pixelColor(w.picNew->contentsRect().topLeft() + QPoint(20, 20)),
              Qt::blue));
@@ -455,12 +465,14 @@ TEST_P(RootPath, FieldsNameTheFileAndThePreviousPairIsGone) {
     WriteJpeg(headshot("smith.jpg"), 320, 400);
     frmMain& w = *window;
     w.LoadImage(newImage("smith.jpg"));
+    w.WaitForPair();
 
-    EXPECT_THROW(w.LoadImage(GetParam().path), std::filesystem::filesystem_error);
+    w.LoadImage(GetParam().path);
+    w.WaitForPair();
     EXPECT_EQ(w.newImageFolder, GetParam().folder);
     EXPECT_EQ(w.newImageName, GetParam().name);
     EXPECT_FALSE(w.picNew->hasPicture());
-    EXPECT_EQ(w.labelImageSizeNew->text(), "");
+    EXPECT_EQ(w.labelImageSizeNew->text(), "No such file or directory");
     EXPECT_FALSE(w.picExisting->hasPicture());
     EXPECT_EQ(w.labelImageSizeExisting->text(), "");
     EXPECT_EQ(w.cbCopyImage->text(), "<< Copy Image");
@@ -473,7 +485,8 @@ INSTANTIATE_TEST_SUITE_P(Paths, RootPath,
                                                     "/", "lunetra-missing.jpg"}),
                          [](const auto& info) { return std::string(info.param.label); });
 
-// Files that cannot be shown, clicked in the list: a message names the file and the reason,
+// Files that cannot be shown, clicked in the list: the picture's box names the file and the
+// reason and its size label gives the reason, with no message to answer so that stepping goes on;
 // nothing crashes, and the window shows this file's pair, not the previous one: an empty right
 // box, and the headshot of that name with its size and "<< Replace Image", so that the user sees
 // what a copy would replace.
@@ -513,6 +526,7 @@ protected:
         ASSERT_EQ(found.size(), 1);
         window->FileListImages->setCurrentItem(found.front());
         window->FileListImages_Click();
+        window->WaitForPair();
     }
 };
 
@@ -529,16 +543,17 @@ TEST_P(BadFile, NewPictureToldAndItsCounterpartShown) {
     writeBad(fresh + "/bad.jpg");
     window->FileListImages->setCurrentRow(0);  // the list keeps the entry even when it is gone
 
-    if (GetParam().reason) {
-        dialogs.expectError({QStringLiteral("Could not show \"%1\": %2")
-                                 .arg(newImage("bad.jpg"), GetParam().reason)});
-    }
     ASSERT_EQ(w.FileListImages->List(0), "bad.jpg");
     w.FileListImages_Click();
+    w.WaitForPair();
 
     EXPECT_EQ(w.newImageName, "bad.jpg");
     EXPECT_EQ(w.picNew->hasPicture(), GetParam().reason == nullptr);
-    EXPECT_EQ(w.labelImageSizeNew->text().isEmpty(), GetParam().reason != nullptr);
+    if (GetParam().reason) {
+        EXPECT_EQ(w.picNew->problem(), QStringLiteral("Could not show \"%1\": %2")
+                                           .arg(newImage("bad.jpg"), GetParam().reason));
+        EXPECT_EQ(w.labelImageSizeNew->text(), GetParam().reason);
+    }
     EXPECT_EQ(w.picExisting->pictureSize(), QSize(200, 200));
     EXPECT_EQ(w.labelImageSizeExisting->text(), "200 x 200");
     EXPECT_EQ(w.cbCopyImage->text(), "<< Replace Image");
@@ -546,6 +561,7 @@ TEST_P(BadFile, NewPictureToldAndItsCounterpartShown) {
     // The next photo shows as always.
     window->FileListImages->setCurrentRow(1);
     w.FileListImages_Click();
+    w.WaitForPair();
     EXPECT_EQ(w.labelImageSizeNew->text(), "640 x 480");
 }
 
@@ -557,15 +573,12 @@ TEST_P(BadFile, CounterpartToldAfterTheNewPictureIsShown) {
     WriteJpeg(fresh + "/other.jpg", 300, 450);
     frmMain& w = *window;
     w.LoadImage(newImage("good.jpg"));
+    w.WaitForPair();
     if (!GetParam().kind) {
         GTEST_SKIP() << "a missing counterpart is no failure: there is none";
     }
     writeBad(headshot("other.jpg"));
 
-    if (GetParam().reason) {
-        dialogs.expectError({QStringLiteral("Could not show \"%1\": %2")
-                                 .arg(FromUtf8(headshot("other.jpg")), GetParam().reason)});
-    }
     click("other.jpg");
 
     EXPECT_EQ(w.labelImageSizeNew->text(), "300 x 450");
@@ -574,7 +587,10 @@ TEST_P(BadFile, CounterpartToldAfterTheNewPictureIsShown) {
     if (GetParam().reason == nullptr) {
         return;
     }
-    EXPECT_EQ(w.labelImageSizeExisting->text(), "");
+    EXPECT_EQ(w.picExisting->problem(),
+              QStringLiteral("Could not show \"%1\": %2")
+                  .arg(FromUtf8(headshot("other.jpg")), GetParam().reason));
+    EXPECT_EQ(w.labelImageSizeExisting->text(), GetParam().reason);
     EXPECT_EQ(w.cbCopyImage->text(), "<< Replace Image");
 }
 

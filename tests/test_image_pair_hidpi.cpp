@@ -25,6 +25,7 @@ TEST_F(HighDpi, AFittedPictureIsDecodedAtTwiceTheBoxWidthAndDrawnAtTheBoxWidth) 
     ASSERT_DOUBLE_EQ(w.devicePixelRatioF(), 2.0);
 
     w.LoadImage(FromUtf8(files::JoinPath(fresh, "a.jpg")));
+    w.WaitForPair();
     PictureBox& box = *w.picNew;
     const int inner = box.contentsRect().width();
     EXPECT_EQ(w.labelImageSizeNew->text(), "2000 x 3000");
@@ -105,13 +106,15 @@ TEST_F(HighDpi, BadFilesAreToldOrShownAndTheWindowGoesOn) {
         ASSERT_NE(kind, AllBadPictures().end()) << name.toStdString();
         SCOPED_TRACE(Name(*kind));
         const char* reason = ReasonTold(*kind);
-        if (reason != nullptr) {
-            dialogs.expectError({FromUtf8(files::JoinPath(fresh, files::ToUtf8(name))), reason});
-        }
         w.FileListImages->setCurrentRow(row);
         w.FileListImages_Click();
-        dialogs.verify();
+        w.WaitForPair();
         EXPECT_EQ(w.picNew->hasPicture(), reason == nullptr);
+        if (reason != nullptr) {
+            EXPECT_EQ(w.labelImageSizeNew->text(), reason);
+            EXPECT_TRUE(w.picNew->problem().contains(
+                FromUtf8(files::JoinPath(fresh, files::ToUtf8(name)))));
+        }
         EXPECT_EQ(w.labelImageSizeExisting->text(), "40 x 60");
         EXPECT_EQ(w.cbCopyImage->text(), "<< Replace Image");
         if (w.picNew->hasPicture()) {

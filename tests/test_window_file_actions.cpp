@@ -199,6 +199,7 @@ TEST_F(ActionsWindowTest, ANameThatIsNotUtf8IsShownCopiedAndDeletedAsItself) {
 
     QTest::mouseClick(w.FileListImages->viewport(), Qt::LeftButton, Qt::NoModifier,
                       w.FileListImages->visualItemRect(w.FileListImages->item(row)).center());
+    w.WaitForPair();
     EXPECT_EQ(w.newImageName, files::FromCorePath(odd));
     EXPECT_EQ(w.labelImageSizeNew->text(), "40 x 30");
     EXPECT_FALSE(w.picExisting->hasPicture()) << "the twin's headshot was taken for its own";
@@ -224,6 +225,7 @@ TEST_F(ActionsWindowTest, BrowsingToANameThatIsNotUtf8ShowsItsFileOrNoneThatLook
     const QString fromDialog = files::JoinPath(FromUtf8(fresh), QStringLiteral("caf\uFFFD.jpg"));
     dialogs.expectOpenFile("Select New Image", fromDialog);
     QTest::mouseClick(w.cbBrowseImage, Qt::LeftButton);
+    w.WaitForPair();
     EXPECT_EQ(w.newImageName, files::FromCorePath(odd));
     EXPECT_EQ(w.labelImageSizeNew->text(), "40 x 30");
 
@@ -276,7 +278,8 @@ TEST_P(DamagedCopy, AsksBeforeReplacingAHeadshot) {
     w.FileListImages->setCurrentRow(0);
     const QString newPath = FromUtf8(In(fresh, "b.jpg"));
     const QString headshot = FromUtf8(In(heads, "b.jpg"));
-    dialogs.expectError({QStringLiteral("Could not show \"%1\": %2").arg(newPath, c.reason)});
+    // Clicked at once, before the photo has been decoded: the copy finds out by then whether it
+    // can be shown. Stepping onto it tells nothing in a message, only in its box.
     w.FileListImages_Click();
     ASSERT_EQ(w.cbCopyImage->text(), c.headshotExists ? "<< Replace Image" : "<< Copy Image");
 
@@ -293,6 +296,8 @@ TEST_P(DamagedCopy, AsksBeforeReplacingAHeadshot) {
         dialogs.expectError({QStringLiteral("Could not show \"%1\": %2").arg(headshot, c.reason)});
     }
     QTest::mouseClick(w.cbCopyImage, Qt::LeftButton);
+    EXPECT_EQ(w.picNew->problem(),
+              QStringLiteral("Could not show \"%1\": %2").arg(newPath, c.reason));
     EXPECT_EQ(ReadBytes(In(heads, "b.jpg")), copies ? ReadBytes(In(fresh, "b.jpg")) : before);
     if (c.headshotExists) {
         ASSERT_EQ(dialogs.questionDetails.size(), 1);
@@ -447,6 +452,7 @@ TEST_F(DeleteWindowTest, EntriesTwoAndFiveOfEightGoAndEntryTwoIsSelected) {
               std::vector<desktop::MessageIcon>{desktop::MessageIcon::Question});
     // It is shown too, so that the next Delete acts on it.
     EXPECT_EQ(w.newImageName, "p3.jpg");
+    w.WaitForPair();
     EXPECT_TRUE(w.picNew->hasPicture());
 }
 

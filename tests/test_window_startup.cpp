@@ -499,6 +499,7 @@ TEST_P(Screens, RealWindowScaledToTheScreenKeepsItsLayout) {
     const std::string photo = data.folder("new") + "/a.jpg";
     testing_support::WriteJpeg(photo, 400, 600);
     w.LoadImage(FromUtf8(photo));
+    w.WaitForPair();
     EXPECT_EQ(w.picNew->height(), TwipsToPixels(4000 * 1.5 - 50, w.layoutScale()));
     EXPECT_TRUE(w.rect().contains(w.picNew->geometry()));
 }

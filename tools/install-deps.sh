@@ -16,7 +16,7 @@ for group in "$@"; do
     case "$group" in
         # The cross compiler, wine, GoogleTest's sources, the unpacker of Qt's sources
         # (apt-get source needs dpkg-dev too), the installer's and the zip's makers.
-        windows) packages+=(g++-mingw-w64-x86-64-posix wine64 googletest xz-utils nsis zip
+        windows) packages+=(g++-mingw-w64-x86-64-posix wine64 googletest xz-utils nsis nasm zip
                             unzip) ;;
         fuzz) packages+=(clang libclang-rt-14-dev) ;;
         *) echo "install-deps: unknown group '$group'" >&2; exit 2 ;;

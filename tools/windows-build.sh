@@ -7,6 +7,8 @@ build=$PWD/build/windows
 jobs=${JOBS:-$(nproc)}
 
 kit=$(bash tools/windows-kit.sh)
+# libjpeg-turbo of its own, so that pictures are decoded on Windows as on Linux.
+libjpeg=$(bash tools/windows-libjpeg.sh)
 # CMake reads the toolchain file at the first configure only: a build made against another kit
 # starts again.
 if [ "$(cat "$build/program/lunetra-kit" 2>/dev/null)" != "$kit" ]; then
@@ -16,7 +18,8 @@ if [ "$(cat "$build/program/lunetra-kit" 2>/dev/null)" != "$kit" ]; then
 fi
 cmake -S . -B "$build/program" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$kit/lib/cmake/Qt6/qt.toolchain.cmake" -DCMAKE_BUILD_TYPE=Release \
-    -DLUNETRA_TESTS=OFF -DLUNETRA_WERROR=ON
+    -DLUNETRA_TESTS=OFF -DLUNETRA_WERROR=ON \
+    -DJPEG_INCLUDE_DIR="$libjpeg/include" -DJPEG_LIBRARY="$libjpeg/lib/libjpeg.a"
 cmake --build "$build/program" -j "$jobs" --target lunetra
 bash tools/windows-deploy.sh "$kit" "$build/program/bin/Lunetra.exe" "$build/Lunetra"
 bash tools/windows-check-folder.sh "$build/Lunetra"

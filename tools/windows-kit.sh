@@ -73,66 +73,9 @@ log "building Qt $debian_version for Windows into $kit (once per machine)"
 start=$(date +%s)
 work=$kit.build
 rm -rf "$kit" "$work"
-mkdir -p "$work/apt/lists/partial" "$work/apt/cache/archives/partial" "$work/apt/parts" \
-    "$work/apt/source"
-
-# apt's own configuration has binary packages only; a private one, with deb-src entries for the
-# Debian suites the machine already uses, fetches the source without touching the system's.
-codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
-{
-    # One-line style: "deb [options] URI suite components".
-    for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
-        [ -f "$f" ] || continue
-        awk -v codename="$codename" '
-            $1 == "deb" {
-                i = 2
-                if ($2 ~ /^\[/) { while ($i !~ /\]$/ && i < NF) i++; i++ }
-                suite = $(i + 1)
-                if (suite == codename || index(suite, codename "-") == 1) { $1 = "deb-src"; print }
-            }' "$f"
-    done
-    # deb822 style: stanzas with Types, URIs, Suites, Components and Signed-By fields.
-    for f in /etc/apt/sources.list.d/*.sources; do
-        [ -f "$f" ] || continue
-        awk -v codename="$codename" '
-            function flush(   n, s, m, u, i, j, opt) {
-                if (enabled && (" " types " ") ~ / deb /) {
-                    n = split(suites, s, " "); m = split(uris, u, " ")
-                    opt = signed != "" ? "[signed-by=" signed "] " : ""
-                    for (i = 1; i <= n; i++)
-                        if (s[i] == codename || index(s[i], codename "-") == 1)
-                            for (j = 1; j <= m; j++) print "deb-src " opt u[j] " " s[i] " " comps
-                }
-                types = uris = suites = comps = signed = ""; enabled = 1
-            }
-            BEGIN { enabled = 1 }
-            /^[ \t]*#/ { next }
-            /^[ \t]*$/ { flush(); next }
-            /^[ \t]/ { next }
-            {
-                k = tolower(substr($0, 1, index($0, ":") - 1)); v = substr($0, index($0, ":") + 1)
-                gsub(/^[ \t]+|[ \t]+$/, "", v)
-                if (k == "types") types = v; else if (k == "uris") uris = v
-                else if (k == "suites") suites = v; else if (k == "components") comps = v
-                else if (k == "signed-by") signed = v
-                else if (k == "enabled") enabled = tolower(v) != "no"
-            }
-            END { flush() }' "$f"
-    done
-} | sort -u >"$work/apt/sources.list"
-if [ ! -s "$work/apt/sources.list" ]; then
-    log "no Debian '$codename' entry found in /etc/apt/sources.list or /etc/apt/sources.list.d/"
-    exit 1
-fi
-apt_options=(
-    -o "Dir::Etc::SourceList=$work/apt/sources.list" -o "Dir::Etc::SourceParts=$work/apt/parts"
-    -o "Dir::State::Lists=$work/apt/lists" -o "Dir::Cache=$work/apt/cache"
-    -o "APT::Sandbox::User=$(id -un)"
-)
-apt-get -q "${apt_options[@]}" update >&2
-(cd "$work/apt/source" && apt-get -q "${apt_options[@]}" source --download-only \
-    "qt6-base=$debian_version") >&2
-dpkg-source -x "$work"/apt/source/qt6-base_*.dsc "$work/qtbase" >&2
+# shellcheck source=tools/debian-source.sh
+. tools/debian-source.sh
+debian_source qt6-base "$debian_version" "$work/apt" "$work/qtbase"
 if [ -d "$patches" ]; then
     find "$patches" -name '*.patch' | sort | while read -r p; do
         log "applying $(basename "$p")"

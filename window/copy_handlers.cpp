@@ -13,7 +13,9 @@ void frmMain::cbCopyImage_Click() {
         return;
     }
     // A photo that could not be shown may be a broken file: it replaces a good headshot only when
-    // the user says so. Where no headshot is, nothing is lost, and the copy goes ahead.
+    // the user says so. Where no headshot is, nothing is lost, and the copy goes ahead. Whether
+    // it can be shown is known only once it is decoded: a click before then waits for that.
+    WaitForPair();
     const QString source = CurrentImagePath();
     const QString destination = files::JoinPath(headshotFolder, newImageName);
     if (!newImageProblem.isEmpty() && !headshotFolder.isEmpty() &&

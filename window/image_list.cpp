@@ -13,18 +13,21 @@ void frmMain::FileListImages_Click() {
         return;
     }
     CMD.FileName = files::JoinPath(FileListImages->Path(), name);
-    // A picture that cannot be shown is told and the list stays usable: the next click or
-    // arrow key shows the next one.
-    try {
-        LoadImage(CMD.FileName);
-    } catch (const std::exception& failure) {
-        ReportFailure(ShowingReportOf(failure));
-    }
+    // Never waits for a decode: a held arrow key moves on at once, and a picture that cannot be
+    // shown says so in its box, so that the next step goes on from it.
+    LoadImage(CMD.FileName);
     FileListImages->setToolTip(files::ForDisplay(name));
 
-    // The entries either side are where the user goes next: have them decoded by then.
+    // The user goes on the way they went: have that neighbour decoded by then. After a jump (a
+    // click, the first step) either way may come next.
     const int row = FileListImages->currentRow();
-    for (const int neighbour : {row + 1, row - 1}) {
+    const int step = row - lastRow_;
+    lastRow_ = row;
+    std::vector<int> neighbours{row + 1, row - 1};
+    if (step == 1 || step == -1) {
+        neighbours = {row + step};
+    }
+    for (const int neighbour : neighbours) {
         if (neighbour >= 0 && neighbour < FileListImages->ListCount()) {
             PreparePair(files::JoinPath(FileListImages->Path(), FileListImages->List(neighbour)));
         }
@@ -71,22 +74,19 @@ void frmMain::ShowChosenImage(const QString& path) {
             }
         }
         if (alike.size() > 1) {
-            ReportFailure({QStringLiteral("Could not show \"%1\"").arg(path),
-                           QStringLiteral("The names of %1 files in its folder look like it; choose "
-                                          "the one meant in the list")
-                               .arg(alike.size()),
-                           {}});
+            ReportFailure(
+                {QStringLiteral("Could not show \"%1\"").arg(path),
+                 QStringLiteral("The names of %1 files in its folder look like it; choose "
+                                "the one meant in the list")
+                     .arg(alike.size()),
+                 {}});
             return;
         }
         if (alike.size() == 1) {
             exact = files::JoinPath(FileListImages->Path(), alike.front());
         }
     }
-    try {
-        LoadImage(exact);
-    } catch (const std::exception& failure) {
-        ReportFailure(ShowingReportOf(failure));
-    }
+    LoadImage(exact, PairFailures::AlsoToldAlone);
 }
 
 void frmMain::OpenPath(const QString& path) {
@@ -126,12 +126,5 @@ void frmMain::cbReload_Click() {
     if (const QString counterpart = CounterpartOf(newImageName); !counterpart.isEmpty()) {
         pictures().forget(counterpart);
     }
-    try {
-        LoadImage(path);
-        if (checkNoResizeRight->Value() == 0) {
-            picStretch(*picNew);
-        }
-    } catch (const std::exception& failure) {
-        ReportFailure(ShowingReportOf(failure));
-    }
+    LoadImage(path, PairFailures::AlsoToldAlone);
 }

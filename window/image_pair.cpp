@@ -31,68 +31,127 @@ QString frmMain::CounterpartOf(const QString& name) const {
     return files::JoinPath(headshotFolder, name);
 }
 
-pictures::PictureKey frmMain::PreparePicture(const PictureBox& box, const QString& path,
-                                             const CheckBox& noResize) {
+frmMain::PendingPicture frmMain::PreparePicture(const PictureBox& box, const QString& path,
+                                                const CheckBox& noResize) {
     pictures::PictureKey key{path,
                              noResize.Value() == 0 ? box.requestFitted() : box.requestUnscaled()};
-    pictures().request(key.path, key.request);
-    return key;
+    QFuture<pictures::Picture> picture = pictures().request(key.path, key.request);
+    return {std::move(key), std::move(picture)};
 }
 
-std::vector<pictures::PictureKey> frmMain::PreparePair(const QString& newImagePath) {
-    std::vector<pictures::PictureKey> keys{
-        PreparePicture(*picNew, newImagePath, *checkNoResizeRight)};
+std::vector<frmMain::PendingPicture> frmMain::PreparePair(const QString& newImagePath) {
+    std::vector<PendingPicture> pair{PreparePicture(*picNew, newImagePath, *checkNoResizeRight)};
     const QString counterpart = CounterpartOf(files::SplitAtLastSeparator(newImagePath).name);
     if (!counterpart.isEmpty() && files::FileExists(ToCorePath(counterpart))) {
-        keys.push_back(PreparePicture(*picExisting, counterpart, *checkNoResizeLeft));
+        pair.push_back(PreparePicture(*picExisting, counterpart, *checkNoResizeLeft));
     }
-    return keys;
+    return pair;
 }
 
-void frmMain::LoadImage(const QString& FilePath) {
+void frmMain::LoadImage(const QString& FilePath, PairFailures failures) {
     const files::QtSplitPath split = files::SplitAtLastSeparator(FilePath);
     newImageName = split.name;
     newImageFolder = split.folder;
 
     // Both pictures decode at the same time on worker threads. Whatever is still decoding for a
-    // pair shown before (neighbours made ready for a step the user did not take) stops, so that
-    // it neither holds the threads nor the memory.
-    pictures().cancelAllBut(PreparePair(FilePath));
-
-    // A new picture that cannot be shown leaves its box empty, never showing the previous
-    // photo beside this one's counterpart; the counterpart is looked for all the same, so that
-    // the button tells whether a headshot would be replaced.
-    newImageProblem.clear();
-    std::exception_ptr newFailure;
-    try {
-        const QSize newSize = ShowPictureIn(*picNew, FilePath, *checkNoResizeRight);
-        labelImageSizeNew->setText(SizeText(newSize));
-    } catch (const std::exception& failure) {
-        picNew->clearPicture();
-        labelImageSizeNew->clear();
-        newImageProblem = ShowingReportOf(failure).reason;
-        newFailure = std::current_exception();
+    // pair asked for before (one the user has stepped past, or neighbours made ready for a step
+    // not taken) stops, so that it neither holds the threads nor the memory.
+    std::vector<PendingPicture> pair = PreparePair(FilePath);
+    std::vector<pictures::PictureKey> keys;
+    for (const PendingPicture& picture : pair) {
+        keys.push_back(picture.key);
     }
+    pictures().cancelAllBut(keys);
 
-    const QString counterpart = CounterpartOf(newImageName);
-    if (!counterpart.isEmpty() && files::FileExists(ToCorePath(counterpart))) {
-        cbCopyImage->setText(QStringLiteral("<< Replace Image"));
-        try {
-            const QSize existingSize = ShowPictureIn(*picExisting, counterpart, *checkNoResizeLeft);
-            labelImageSizeExisting->setText(SizeText(existingSize));
-        } catch (const std::exception& failure) {
-            picExisting->clearPicture();
-            labelImageSizeExisting->clear();
-            // Told here: what the caller tells is the new picture's failure.
-            ReportFailure(ShowingReportOf(failure));
+    const std::uint64_t generation = ++pair_.generation;
+    pair_.pending = true;
+    pair_.failures = failures;
+    pair_.newPath = FilePath;
+    pair_.counterpart = pair.size() > 1 ? pair[1].key.path : QString();
+    pair_.pictures = std::move(pair);
+    // Known at once from the file's presence, so that the button tells what a click would do
+    // before the pictures are there.
+    cbCopyImage->setText(pair_.counterpart.isEmpty() ? QStringLiteral("<< Copy Image")
+                                                     : QStringLiteral("<< Replace Image"));
+    newImageProblem.clear();
+
+    bool ready = true;
+    for (const PendingPicture& picture : pair_.pictures) {
+        ready = ready && picture.picture.isFinished();
+    }
+    if (ready) {
+        ShowPair(generation);
+        return;
+    }
+    // Until the pictures come, the boxes show nothing rather than the pair of an entry passed.
+    picNew->clearPicture();
+    labelImageSizeNew->clear();
+    picExisting->clearPicture();
+    labelImageSizeExisting->clear();
+    for (PendingPicture& picture : pair_.pictures) {
+        picture.picture.then(
+            this, [this, generation](const pictures::Picture&) { ShowPair(generation); });
+    }
+}
+
+void frmMain::ShowPair(std::uint64_t generation) {
+    if (generation != pair_.generation || !pair_.pending) {
+        return;
+    }
+    for (const PendingPicture& picture : pair_.pictures) {
+        if (!picture.picture.isFinished()) {
+            return;
         }
+    }
+    for (const PendingPicture& picture : pair_.pictures) {
+        // Stopped by a change of the file on the disk while it was read: read it as it now is.
+        if (picture.picture.result().error == pictures::PictureError::Cancelled) {
+            LoadImage(pair_.newPath, pair_.failures);
+            return;
+        }
+    }
+    pair_.pending = false;
+
+    // A picture that cannot be shown says why in its own box, naming the file; the other box
+    // shows its picture all the same, so that the button tells whether a headshot would be
+    // replaced.
+    std::vector<FailureReport> failures;
+    const auto show = [&](PictureBox& box, QLabel& label, const QString& path,
+                          const pictures::Picture& picture, const CheckBox& noResize) {
+        try {
+            label.setText(SizeText(ShowPicture(box, path, picture, noResize)));
+        } catch (const std::exception& failure) {
+            const FailureReport report = ShowingReportOf(failure);
+            box.showProblem(MessageText(report));
+            label.setText(report.reason);
+            failures.push_back(report);
+        }
+    };
+    show(*picNew, *labelImageSizeNew, pair_.newPath, pair_.pictures[0].picture.result(),
+         *checkNoResizeRight);
+    if (!failures.empty()) {
+        newImageProblem = failures.front().reason;
+    }
+    if (pair_.pictures.size() > 1) {
+        show(*picExisting, *labelImageSizeExisting, pair_.counterpart,
+             pair_.pictures[1].picture.result(), *checkNoResizeLeft);
     } else {
         picExisting->clearPicture();
         labelImageSizeExisting->clear();
-        cbCopyImage->setText(QStringLiteral("<< Copy Image"));
     }
-    if (newFailure) {
-        std::rethrow_exception(newFailure);
+    if (pair_.failures == PairFailures::AlsoToldAlone) {
+        for (const FailureReport& report : failures) {
+            ReportFailure(report);
+        }
+    }
+}
+
+void frmMain::WaitForPair() {
+    while (pair_.pending) {
+        for (PendingPicture& picture : pair_.pictures) {
+            picture.picture.waitForFinished();
+        }
+        ShowPair(pair_.generation);
     }
 }
 
@@ -131,11 +190,17 @@ void frmMain::picStretch(PictureBox& PictureBox) {
 
 QSize frmMain::ShowPictureIn(PictureBox& box, const QString& path, const CheckBox& noResize) {
     const bool fit = noResize.Value() == 0;
-    const pictures::Picture picture =
-        pictures().request(path, fit ? box.requestFitted() : box.requestUnscaled()).result();
+    return ShowPicture(
+        box, path,
+        pictures().request(path, fit ? box.requestFitted() : box.requestUnscaled()).result(),
+        noResize);
+}
+
+QSize frmMain::ShowPicture(PictureBox& box, const QString& path, const pictures::Picture& picture,
+                           const CheckBox& noResize) {
     pictures::ThrowIfFailed(picture, path);
     box.setPicture(path, picture);
-    if (fit) {
+    if (noResize.Value() == 0) {
         picStretch(box);
     }
     return picture.size;

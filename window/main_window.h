@@ -3,10 +3,12 @@
 // their own beside this one.
 #pragma once
 
+#include <QFuture>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QWidget>
+#include <cstdint>
 #include <exception>
 #include <memory>
 #include <utility>
@@ -38,7 +40,14 @@ public:
 
     // Window procedures.
     void SetHeadshotFolder();
-    void LoadImage(const QString& FilePath);
+    // How LoadImage tells a picture that cannot be shown: in its box and size label only, so that
+    // stepping through the list goes on; or also in a message the user answers, when the user
+    // asked for that very photo (Browse Image, Reload Image).
+    enum class PairFailures { InBoxes, AlsoToldAlone };
+    // Shows the new image and its counterpart. The names, the caption of cbCopyImage and the
+    // fields are set at once; the pictures and their size labels follow when they are decoded
+    // (at once when they are ready already), never a picture of an entry passed since.
+    void LoadImage(const QString& FilePath, PairFailures failures = PairFailures::InBoxes);
     void picStretch(PictureBox& PictureBox);
     void setAdditionalCopyFolder();
     bool CompareFileSize(const QString& File1, const QString& File2);
@@ -152,13 +161,23 @@ private:
     void RunWithProgress(const QString& title,
                          const std::function<void(const desktop::ProgressReport&)>& work);
 
-    // Decoded pictures, shared by the pair shown and the neighbours made ready beforehand.
-    pictures::PictureCache& pictures();
-    // Starts decoding what ShowPictureIn will ask for, so that it is ready when it does.
-    pictures::PictureKey PreparePicture(const PictureBox& box, const QString& path,
-                                        const CheckBox& noResize);
-    // The same for a new image and its counterpart; returns what was asked for.
-    std::vector<pictures::PictureKey> PreparePair(const QString& newImagePath);
+    // A rendition asked for a box, and its decode.
+    struct PendingPicture {
+        pictures::PictureKey key;
+        QFuture<pictures::Picture> picture;
+    };
+    // Starts decoding what the box will show of the file.
+    PendingPicture PreparePicture(const PictureBox& box, const QString& path,
+                                  const CheckBox& noResize);
+    // The same for a new image and its counterpart (second, where there is one).
+    std::vector<PendingPicture> PreparePair(const QString& newImagePath);
+    // Shows the picture in the box, fitted unless the box's check box says otherwise; throws a
+    // failure naming the file when the picture could not be loaded. Returns its upright size.
+    QSize ShowPicture(PictureBox& box, const QString& path, const pictures::Picture& picture,
+                      const CheckBox& noResize);
+    // Shows the current pair once all of its decodes are done, unless the user has moved on
+    // since `generation`.
+    void ShowPair(std::uint64_t generation);
     // The counterpart of a new image in the headshot folder; empty when none is looked for.
     QString CounterpartOf(const QString& name) const;
 
@@ -176,6 +195,13 @@ private:
 public:
     // Waits until the list's entries are marked (for tests and benchmarks).
     void WaitForMarks();
+    // Waits for the decodes of the current pair and shows it, when it is not shown yet (for the
+    // actions that need to know the pictures, tests and benchmarks).
+    void WaitForPair();
+    // Whether the current pair's pictures are still being decoded.
+    bool pairPending() const { return pair_.pending; }
+    // Decoded pictures, shared by the pair shown and the neighbours made ready beforehand.
+    pictures::PictureCache& pictures();
 
 private:
     Services& services_;
@@ -195,4 +221,15 @@ private:
     compare::CompareView* compareView_ = nullptr;
     // The list's row the compare view shows; -1 when its photo is not listed.
     int compareRow_ = -1;
+    // The pair LoadImage asked for last.
+    struct PairShown {
+        std::uint64_t generation = 0;  // counts the pairs asked for
+        bool pending = false;          // its pictures are not shown yet
+        PairFailures failures = PairFailures::InBoxes;
+        QString newPath;
+        QString counterpart;  // empty: none, the left box stays empty
+        std::vector<PendingPicture> pictures;
+    } pair_;
+    // The list's row shown last, for the direction of travel.
+    int lastRow_ = -1;
 };

@@ -41,6 +41,7 @@ QSize PictureBox::pictureSize() const {
 
 void PictureBox::setPicture(const QString& path, const pictures::Picture& picture) {
     path_ = path;
+    problem_.clear();
     picture_ = picture;
     fitted_ = false;
     scroll_ = {};
@@ -57,6 +58,7 @@ void PictureBox::setPicture(const QString& path, const pictures::Picture& pictur
 
 void PictureBox::clearPicture() {
     path_.clear();
+    problem_.clear();
     picture_ = {};
     fitted_ = false;
     scroll_ = {};
@@ -64,6 +66,12 @@ void PictureBox::clearPicture() {
     layoutScrollBars();
     setAccessibleDescription(QStringLiteral("No picture"));
     update();
+}
+
+void PictureBox::showProblem(const QString& text) {
+    clearPicture();
+    problem_ = text;
+    setAccessibleDescription(text);
 }
 
 void PictureBox::showFitted(const pictures::Picture& rendition) {
@@ -226,6 +234,11 @@ void PictureBox::fetchVisible() {
 void PictureBox::paintEvent(QPaintEvent* event) {
     QFrame::paintEvent(event);
     if (!hasPicture()) {
+        if (!problem_.isEmpty()) {
+            QPainter painter(this);
+            painter.drawText(contentsRect().adjusted(8, 8, -8, -8),
+                             Qt::AlignCenter | Qt::TextWrapAnywhere, problem_);
+        }
         return;
     }
     QPainter painter(this);

@@ -27,6 +27,9 @@ public:
     void setPicture(const QString& path, const pictures::Picture& picture);
     // Shows nothing.
     void clearPicture();
+    // Shows no picture but this text, in the middle of the box: why the picture is not shown.
+    void showProblem(const QString& text);
+    QString problem() const { return problem_; }
 
     // Draws the whole picture scaled to the inner width, its height in proportion, from now on
     // until the next picture is set. The rendition should be the whole picture at about the
@@ -81,6 +84,7 @@ private:
     void fetchVisible();
 
     QString path_;
+    QString problem_;
     pictures::Picture picture_;
     bool fitted_ = false;
     QPoint scroll_;

@@ -1,0 +1,180 @@
+// Stepping through the list while the pictures are still decoding: the current entry moves at
+// once, only its own pair is ever shown, and the actions act on it meanwhile.
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QPaintEvent>
+#include <QTest>
+#include <condition_variable>
+#include <mutex>
+#include <set>
+
+#include "tests/support/test_images.h"
+#include "tests/support/window_fixture.h"
+
+namespace {
+
+using namespace testing_support;
+using files::FromUtf8;
+
+// Holds every decode back until opened; a decode that is stopped meanwhile goes at once, and its
+// file is noted.
+class DecodeGate {
+public:
+    pictures::PictureCache::DecodeHook hook() {
+        return [this](const pictures::PictureKey& key, std::stop_token stop) {
+            std::unique_lock lock(mutex_);
+            opened_.wait(lock, stop, [this] { return open_; });
+            if (stop.stop_requested()) {
+                stopped_.insert(key.path);
+            }
+        };
+    }
+    void open() {
+        {
+            std::lock_guard lock(mutex_);
+            open_ = true;
+        }
+        opened_.notify_all();
+    }
+    std::set<QString> stopped() {
+        std::lock_guard lock(mutex_);
+        return stopped_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable_any opened_;
+    bool open_ = false;
+    std::set<QString> stopped_;
+};
+
+// Notes the file of every picture the box paints.
+class PaintLog : public QObject {
+public:
+    explicit PaintLog(PictureBox& box) : box_(box) { box.installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint && box_.hasPicture()) {
+            paths.push_back(box_.picturePath());
+        }
+        return false;
+    }
+    std::vector<QString> paths;
+
+private:
+    PictureBox& box_;
+};
+
+class SteppingTest : public WindowTest {
+protected:
+    static constexpr int kEntries = 6;
+    void SetUp() override {
+        heads = data.folder("heads");
+        fresh = data.folder("new");
+        // Each of its own size, so that a label tells which entry it belongs to; every other
+        // one has a headshot.
+        for (int i = 0; i < kEntries; ++i) {
+            WriteJpeg(newImage(i).toStdString(), 100 + i, 80);
+            if (i % 2 == 1) {
+                WriteJpeg(heads + "/" + name(i), 50 + i, 60);
+            }
+        }
+        writeSettings({"HeadshotFolder=" + heads, "LastFolder=" + fresh, "AskOnDelete=0"});
+        start();
+        window->pictures().setDecodeHook(gate.hook());
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ASSERT_EQ(window->FileListImages->ListCount(), kEntries);
+        window->FileListImages->setFocus();
+    }
+    void TearDown() override {
+        gate.open();
+        WindowTest::TearDown();
+    }
+    static std::string name(int i) { return "p" + std::to_string(i) + ".jpg"; }
+    QString newImage(int i) const { return FromUtf8(fresh + "/" + name(i)); }
+    void clickRow(int row) {
+        window->FileListImages->setCurrentRow(row);
+        window->FileListImages_Click();
+    }
+    // Lets the event loop deliver decoded pictures until the current pair is shown.
+    void waitUntilShown() {
+        QDeadlineTimer deadline(30000);
+        while (window->pairPending() && !deadline.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        ASSERT_FALSE(window->pairPending()) << "the pair never came";
+        QCoreApplication::processEvents();
+    }
+
+    std::string heads;
+    std::string fresh;
+    DecodeGate gate;
+};
+
+TEST_F(SteppingTest, ABurstOfDownKeysMovesAtOnceAndShowsOnlyTheLastPair) {
+    frmMain& w = *window;
+    PaintLog paintedNew(*w.picNew);
+    PaintLog paintedExisting(*w.picExisting);
+    clickRow(0);
+    for (int row = 1; row < kEntries; ++row) {
+        QTest::keyClick(w.FileListImages, Qt::Key_Down);
+        SCOPED_TRACE("after the Down key to row " + std::to_string(row));
+        EXPECT_EQ(w.FileListImages->currentRow(), row);
+        EXPECT_EQ(w.CurrentImagePath(), newImage(row));
+        EXPECT_EQ(w.FileListImages->toolTip(), FromUtf8(name(row)));
+        EXPECT_EQ(w.cbCopyImage->text(), row % 2 == 1 ? "<< Replace Image" : "<< Copy Image");
+        // Nothing of an entry passed stands beside this one's name.
+        EXPECT_FALSE(w.picNew->hasPicture());
+        EXPECT_EQ(w.labelImageSizeNew->text(), "");
+        EXPECT_FALSE(w.picExisting->hasPicture());
+        EXPECT_EQ(w.labelImageSizeExisting->text(), "");
+    }
+    gate.open();
+    waitUntilShown();
+    const int last = kEntries - 1;
+    EXPECT_EQ(w.picNew->picturePath(), newImage(last));
+    EXPECT_EQ(w.labelImageSizeNew->text(), QStringLiteral("%1 x 80").arg(100 + last));
+    EXPECT_EQ(w.picExisting->picturePath(), FromUtf8(heads + "/" + name(last)));
+    EXPECT_EQ(w.labelImageSizeExisting->text(), QStringLiteral("%1 x 60").arg(50 + last));
+    // Decodes still under way at the end come in late: none of them is drawn.
+    w.pictures().waitForIdle();
+    QCoreApplication::processEvents();
+    w.picNew->repaint();
+    for (const QString& path : paintedNew.paths) {
+        EXPECT_EQ(path, newImage(last)) << "a passed entry was painted";
+    }
+    for (const QString& path : paintedExisting.paths) {
+        EXPECT_EQ(path, FromUtf8(heads + "/" + name(last))) << "a passed headshot was painted";
+    }
+    EXPECT_EQ(w.picNew->picturePath(), newImage(last));
+    // The decodes of the entries passed were stopped, not waited for.
+    const std::set<QString> stopped = gate.stopped();
+    for (int row = 0; row < last; ++row) {
+        EXPECT_TRUE(stopped.count(newImage(row))) << name(row) << " decoded though passed";
+    }
+}
+
+TEST_F(SteppingTest, ActionsDuringAPendingDecodeActOnTheCurrentEntry) {
+    frmMain& w = *window;
+    clickRow(0);
+    QTest::keyClick(w.FileListImages, Qt::Key_Down);
+    ASSERT_TRUE(w.pairPending());
+
+    QTest::mouseClick(w.cbOpenImage, Qt::LeftButton);
+    ASSERT_EQ(shell.opened.size(), 1u);
+    EXPECT_EQ(shell.opened.front(), newImage(1));
+
+    QTest::keyClick(w.FileListImages, Qt::Key_Delete);
+    EXPECT_FALSE(std::filesystem::exists(newImage(1).toStdString()));
+    EXPECT_TRUE(std::filesystem::exists(newImage(0).toStdString()));
+    // The entry that took its place is current and, once decoded, shown with its own size.
+    EXPECT_EQ(w.CurrentImagePath(), newImage(2));
+    gate.open();
+    waitUntilShown();
+    EXPECT_EQ(w.picNew->picturePath(), newImage(2));
+    EXPECT_EQ(w.labelImageSizeNew->text(), "102 x 80");
+    EXPECT_EQ(w.cbCopyImage->text(), "<< Copy Image");
+    EXPECT_FALSE(w.picExisting->hasPicture());
+}
+
+}  // namespace
