@@ -247,13 +247,16 @@ void CompareView::placeControls() {
     }
 }
 
-void CompareView::open(QWidget* over) {
-    if (over != nullptr && over->screen() != nullptr) {
+void CompareView::open(QWidget* over, const ComparePair& pair,
+                       const QList<ComparePair>& neighbours) {
+    if (!isVisible() && over != nullptr && over->screen() != nullptr) {
         setScreen(over->screen());
-        // The size is known before the window manager answers, so that the first renditions
-        // are decoded for it.
         setGeometry(over->screen()->geometry());
+        placeControls();
     }
+    // The first renditions are decoded for the size laid out here, while the window manager
+    // puts the window up.
+    showPair(pair, neighbours);
     if (fullScreen_) {
         showFullScreen();
     } else {

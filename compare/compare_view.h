@@ -32,8 +32,9 @@ public:
     // A window of its own; while it is open, `parent` takes no input.
     explicit CompareView(QWidget* parent = nullptr);
 
-    // Shows the view, full screen (or maximised, as F11 chose last) on the screen of `over`.
-    void open(QWidget* over);
+    // Shows the view on the pair, full screen (or maximised, as F11 chose last) on the screen of
+    // `over`.
+    void open(QWidget* over, const ComparePair& pair, const QList<ComparePair>& neighbours);
     // Shows the pair, keeping zoom, position and alignment. The neighbours' first frames are
     // decoded ahead, the one in the direction of travel first.
     void showPair(const ComparePair& pair, const QList<ComparePair>& neighbours);

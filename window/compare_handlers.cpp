@@ -65,11 +65,10 @@ void frmMain::ShowCompareView() {
             FileListImages->setCurrentRow(compareRow_, QItemSelectionModel::ClearAndSelect);
         }
     }
-    compareView_->open(this);
+    compareView_->open(this, PairOf(CurrentImagePath()), NeighboursOf(compareRow_, 1));
     // The window is under the view until it closes: drawing it meanwhile (its list follows every
     // step) would only slow the steps down.
     setUpdatesEnabled(false);
-    compareView_->showPair(PairOf(CurrentImagePath()), NeighboursOf(compareRow_, 1));
 }
 
 void frmMain::CompareView_Step(int delta) {
