@@ -136,12 +136,18 @@ int main(int argc, char* argv[]) {
     NoDialogs& dialogs = started.dialogs;
     const long residentBefore = MemoryKilobytes("VmRSS:");
 
-    // 1. Opening the view on a pair, to its first frame.
+    // 1. Opening the view on a pair, to its first frame; after each opening, its floor: the two
+    // bare decodes of the same files at the DCT scale of the renditions the frame drew, so that
+    // both are timed under the same load.
     std::vector<double> opened;
+    std::vector<double> twoDecodes;
     QSize newRendition;
     QSize headshotRendition;
-    for (int run = 0; run < 9; ++run) {
-        window.FileListImages->setCurrentRow(2 * run);
+    int newScale = 1;
+    int headshotScale = 1;
+    for (int run = 0; run < 11; ++run) {
+        const int row = 2 * run;
+        window.FileListImages->setCurrentRow(row);
         window.FileListImages_Click();
         window.WaitForPair();
         CompareView* view = window.compareView();
@@ -159,19 +165,21 @@ int main(int argc, char* argv[]) {
         opened.push_back(timer.nsecsElapsed() / 1e6);
         newRendition = view->picCompare->lastFrame().drawn[1];
         headshotRendition = view->picCompare->lastFrame().drawn[0];
+        const compare::ComparePair pair = view->pair();
         QTest::keyClick(view, Qt::Key_Escape);
+        WaitFor([&] { return Idle(*view); });
+        newScale = DctDenominator(QSize(6000, 4000), newRendition.transposed());
+        headshotScale = DctDenominator(QSize(4000, 6000), headshotRendition);
+        const std::vector<double> floor = Repeat(1, [&] {
+            std::thread first([&] { BareDecode(pair.newImage, newScale); });
+            std::thread second([&] { BareDecode(pair.headshot, headshotScale); });
+            first.join();
+            second.join();
+        });
+        twoDecodes.push_back(floor.front());
     }
     CompareView& view = *window.compareView();
     const QSize area = view.picCompare->size();
-    const int newScale = DctDenominator(QSize(6000, 4000), newRendition.transposed());
-    const int headshotScale = DctDenominator(QSize(4000, 6000), headshotRendition);
-    WaitFor([&] { return Idle(view); });
-    const std::vector<double> twoDecodes = Repeat(9, [&] {
-        std::thread first([&] { BareDecode(newPhotos[0], newScale); });
-        std::thread second([&] { BareDecode(headshots[0], headshotScale); });
-        first.join();
-        second.join();
-    });
     std::printf("\npicture area %dx%d; first-frame renditions: new %dx%d, headshot %dx%d\n",
                 area.width(), area.height(), newRendition.width(), newRendition.height(),
                 headshotRendition.width(), headshotRendition.height());
