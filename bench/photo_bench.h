@@ -1,0 +1,64 @@
+// What the picture benchmarks share: a window that never opens a dialog or a program, photo-like
+// pictures for the decoder to work on, and the figures' arithmetic.
+#pragma once
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QString>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "desktop/dialogs.h"
+#include "desktop/shell.h"
+
+namespace bench {
+
+// Nobody answers: a benchmark must never open a dialog; an error is printed and counted.
+class NoDialogs : public desktop::Dialogs {
+public:
+    int errors = 0;
+    bool quiet = false;  // while bad files are stepped through, their errors are expected
+    QString pickFolder(QWidget*, const QString&) override { return {}; }
+    std::optional<QString> openFile(QWidget*, const desktop::FileOpenRequest&) override {
+        return std::nullopt;
+    }
+    bool askYesNo(QWidget*, const QString&, const QString&, desktop::MessageIcon, const QString&,
+                  desktop::DefaultAnswer) override {
+        return false;
+    }
+    void showError(QWidget*, const QString&, const QString& text) override;
+    void showInformation(QWidget*, const QString&, const QString& text) override;
+    void runWithProgress(QWidget*, const QString&,
+                         const std::function<void(const desktop::ProgressReport&)>& work) override {
+        work([](std::size_t, std::size_t) { return true; });
+    }
+};
+
+class NoShell : public desktop::Shell {
+public:
+    std::optional<QString> openDocument(const QString&, const desktop::LateFailure&) override {
+        return std::nullopt;
+    }
+    std::optional<QString> startProgram(const QString&, const QStringList&) override {
+        return std::nullopt;
+    }
+};
+
+double Milliseconds(const QElapsedTimer& timer);
+double Median(std::vector<double> values);
+
+// A photo-like picture: smooth shapes with fine grain, so that the decoder has as much to do
+// as with a camera's picture of a face.
+QImage PhotoLike(int width, int height, int seed);
+QByteArray PhotoBytes(int width, int height, int seed, int orientation = 0);
+// The JPEG with a comment segment (COM) right after its start: the same picture in bytes of
+// their own.
+QByteArray WithComment(const QByteArray& jpeg, const QByteArray& comment);
+// Writes the file or ends the benchmark saying which file could not be written.
+void WriteFile(const QString& path, const QByteArray& bytes);
+// Runs the event loop for this long.
+void Pause(int milliseconds);
+
+}  // namespace bench
