@@ -5,6 +5,7 @@ with screenshots of the window for a person to look at.
 
     run_e2e.py --program build/test/bin/lunetra --photos build/test/tools/lunetra_demo_photos
                --out build/test/e2e --suppressions tests/sanitizer-leaks.supp ...
+               --asan-options ... --lsan-options ... --ubsan-options ...
 
 Steps that need a feature still being built are listed in PENDING below and are skipped (and
 said so) until the feature lands; --run-pending runs them anyway."""
@@ -80,7 +81,8 @@ class Scenario:
         self.passed = []
         self.root = tempfile.mkdtemp(prefix="lunetra-e2e-")
         os.makedirs(args.out, exist_ok=True)
-        env = dict(os.environ, QT_QPA_PLATFORM="offscreen", ASAN_OPTIONS="detect_leaks=0")
+        env = dict(os.environ, QT_QPA_PLATFORM="offscreen",
+                   ASAN_OPTIONS=f"{args.asan_options}:detect_leaks=0")
         env["XDG_RUNTIME_DIR"] = self.private_folder("runtime")
         self.photos = Photos(args.photos, env)
         self.suppressions = os.path.join(self.root, "leaks.supp")
@@ -122,9 +124,9 @@ class Scenario:
             os.path.join(self.args.out, f"lunetra-{tag}.log"),
             LUNETRA_REPORT_READY="1",
             XDG_RUNTIME_DIR=self.private_folder(f"runtime-{tag}"),
-            ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:detect_odr_violation=0",
-            LSAN_OPTIONS=f"suppressions={self.suppressions}:print_suppressions=0",
-            UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1",
+            ASAN_OPTIONS=f"{self.args.asan_options}:detect_odr_violation=0",
+            LSAN_OPTIONS=f"{self.args.lsan_options}:suppressions={self.suppressions}",
+            UBSAN_OPTIONS=self.args.ubsan_options,
             **env)
         self.programs.append(program)
         return program
@@ -428,6 +430,11 @@ def main():
     parser.add_argument("--out", required=True, help="folder for screenshots and logs")
     parser.add_argument("--suppressions", action="append", default=[],
                         help="LeakSanitizer suppression files (for system libraries)")
+    # The test programs carry these built in; the real program gets them from its environment.
+    parser.add_argument("--asan-options", required=True, help="AddressSanitizer's settings")
+    parser.add_argument("--lsan-options", required=True, help="LeakSanitizer's settings")
+    parser.add_argument("--ubsan-options", required=True,
+                        help="UndefinedBehaviorSanitizer's settings")
     parser.add_argument("--run-pending", action="store_true",
                         help="also run the steps of features still being built")
     parser.add_argument("--keep", action="store_true", help="keep the temporary folders")
