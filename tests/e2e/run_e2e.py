@@ -19,8 +19,9 @@ import tempfile
 import time
 import traceback
 
+sys.dont_write_bytecode = True  # no __pycache__ left in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xsession import Failure, XSession, wait_for  # noqa: E402
+from xsession import PATIENCE, Failure, XSession, wait_for  # noqa: E402
 
 # Features whose steps are not live yet: "images" (list click, F5, pair shown), "actions" (copy,
 # delete, remove identical), "external" (image editor). A step runs only when none of its
@@ -30,7 +31,6 @@ PENDING = set()
 TITLE = "Lunetra v0.0.1"
 PICKER_TITLE = "Set folder for existing headshots:"
 ERROR_TITLE = "Lunetra"
-START_TIMEOUT = 40  # a sanitizer build starts slowly on a busy machine
 
 
 def twips(value, scale):
@@ -68,7 +68,7 @@ class Photos:
     def make(self, path, width, height, orientation=1, variant=0):
         result = subprocess.run(
             [self.generator, "photo", path, str(width), str(height), str(orientation),
-             str(variant)], env=self.env, capture_output=True, timeout=60)
+             str(variant)], env=self.env, capture_output=True, timeout=PATIENCE)
         if result.returncode != 0:
             raise Failure(f"could not make {path}: {result.stderr.decode()}")
         return read(path)
@@ -151,11 +151,14 @@ class Scenario:
         # Alt+F4 is openbox's close: it sends WM_DELETE_WINDOW, as the close box does.
         session.activate(window)
         session.key("alt+F4")
-        code = program.wait_for_exit(30)
+        # The window goes first; then the program shuts down, and in the sanitizer build it ends
+        # with a leak check of its whole memory. Waiting for each tells which one did not come.
+        session.wait_until_gone(program.pid, TITLE)
+        code = program.wait_for_exit(PATIENCE)
         if code != 0:
             raise Failure(f"the program ended with exit code {code}:\n{program.errors()[-4000:]}")
 
-    def stable_screenshot(self, session, window, path, before=None, timeout=10):
+    def stable_screenshot(self, session, window, path, before=None):
         """A screenshot once the window has changed from `before` and stopped changing."""
         last = [session.screenshot(window, path)]
 
@@ -164,7 +167,7 @@ class Scenario:
             same = shot == last[0] and shot != before
             last[0] = shot
             return same
-        wait_for(settled, timeout, "the window to settle", interval=0.15)
+        wait_for(settled, PATIENCE, "the window to settle", interval=0.15)
         return last[0]
 
     # The scenarios.
@@ -181,17 +184,18 @@ class Scenario:
 
             @self.step("first start: the folder picker asks, the typed folder is stored")
             def _():
-                picker = session.wait_for_window(program.pid, PICKER_TITLE, START_TIMEOUT)
+                picker = session.wait_for_window(program.pid, PICKER_TITLE)
                 session.activate(picker)
                 session.key("ctrl+a")
                 session.type_text(headshots)
                 session.key("Return")
-                window = session.wait_for_window(program.pid, TITLE, START_TIMEOUT)
-                program.wait_for_line("lunetra: ready", START_TIMEOUT)
+                window = session.wait_for_window(program.pid, TITLE)
+                program.wait_for_line("lunetra: ready")
                 if session.find_windows(program.pid, PICKER_TITLE):
                     raise Failure("the folder picker is still open beside the window")
                 expected = crlf(["[Main]", f"HeadshotFolder={headshots}", "AskOnDelete=-1"])
-                wait_for(lambda: read(settings) == expected, 5, "Settings.ini after start-up")
+                wait_for(lambda: read(settings) == expected, PATIENCE,
+                         "Settings.ini after start-up")
                 self.first_window = window
                 session.screenshot(window, os.path.join(self.args.out, "lunetra-start.png"))
 
@@ -260,8 +264,8 @@ class Scenario:
 
             @self.step("stored settings: the window opens on the last folder, no question asked")
             def _():
-                window = session.wait_for_window(program.pid, TITLE, START_TIMEOUT)
-                program.wait_for_line("lunetra: ready", START_TIMEOUT)
+                window = session.wait_for_window(program.pid, TITLE)
+                program.wait_for_line("lunetra: ready")
                 if session.find_windows(program.pid, PICKER_TITLE):
                     raise Failure("the folder picker came up although the folder exists")
                 self.expect_no_error_box(session, program)
@@ -288,9 +292,9 @@ class Scenario:
                        "second folder", ["images", "actions"])
             def _():
                 session.click(state["window"], *(twips(v, 1) for v in COPY_BUTTON))
-                wait_for(lambda: read(os.path.join(heads, "anna.jpg")) == new["anna.jpg"], 10,
+                wait_for(lambda: read(os.path.join(heads, "anna.jpg")) == new["anna.jpg"], PATIENCE,
                          "anna.jpg to be copied over its headshot")
-                wait_for(lambda: os.path.exists(os.path.join(extra, "anna.jpg")), 10,
+                wait_for(lambda: os.path.exists(os.path.join(extra, "anna.jpg")), PATIENCE,
                          "anna.jpg in the second folder")
                 self.expect_no_error_box(session, program)
                 old["anna.jpg"] = new["anna.jpg"]
@@ -304,15 +308,19 @@ class Scenario:
                 # The copy leaves the keyboard in the list; End moves to emil.jpg and shows it.
                 session.key("End")
                 session.key("Delete")
-                box = session.wait_for_window(program.pid, "Delete Images", 10)
+                # Keys go to the window with the focus, which a new box gets only when the
+                # window manager comes round to it: each key waits for its window to be active.
+                box = session.wait_for_window(program.pid, "Delete Images")
+                session.activate(box)
                 session.key("Escape")  # No
                 session.wait_until_gone(program.pid, "Delete Images")
+                session.activate(state["window"])
                 session.key("Delete")
-                box = session.wait_for_window(program.pid, "Delete Images", 10)
+                box = session.wait_for_window(program.pid, "Delete Images")
                 expect_files(photos, new, "the new photos after answering No")
                 session.activate(box)
                 session.key("Return")  # Yes, the default
-                wait_for(lambda: not os.path.exists(os.path.join(photos, "emil.jpg")), 10,
+                wait_for(lambda: not os.path.exists(os.path.join(photos, "emil.jpg")), PATIENCE,
                          "emil.jpg to be deleted")
                 del new["emil.jpg"]
                 expect_files(photos, new, "the new photos after the deletion")
@@ -327,7 +335,7 @@ class Scenario:
                 # zora.jpg is last in the list now: End shows it, and the copy button copies it.
                 session.key("End")
                 session.click(state["window"], *(twips(v, 1) for v in COPY_BUTTON))
-                wait_for(lambda: os.path.exists(os.path.join(heads, "zora.jpg")), 10,
+                wait_for(lambda: os.path.exists(os.path.join(heads, "zora.jpg")), PATIENCE,
                          "zora.jpg to be copied (it is in the list only after F5)")
                 old["zora.jpg"] = new["zora.jpg"]
                 expect_files(heads, old, "the headshots after copying zora.jpg")
@@ -337,12 +345,13 @@ class Scenario:
                        "headshot", ["images", "actions"])
             def _():
                 session.click(state["window"], *(twips(v, 1) for v in REMOVE_IDENTICALS_BUTTON))
-                box = session.wait_for_window(program.pid, "Removal of images", 10)
+                box = session.wait_for_window(program.pid, "Removal of images")
                 session.activate(box)
                 session.key("Return")  # Yes, the default
                 identical = ["anna.jpg", "bert.jpg", "zora.jpg"]
                 wait_for(lambda: not any(os.path.exists(os.path.join(photos, n))
-                                         for n in identical), 10, "the identical photos to go")
+                                         for n in identical), PATIENCE,
+                         "the identical photos to go")
                 for name in identical:
                     del new[name]
                 expect_files(photos, new, "the new photos after removing identical ones")
@@ -354,7 +363,7 @@ class Scenario:
             def _():
                 session.click(state["window"], *(twips(v, 1) for v in FIRST_LIST_ENTRY))
                 session.click(state["window"], *(twips(v, 1) for v in EDIT_BUTTON))
-                wait_for(lambda: os.path.exists(editor_log), 10, "the editor to be started")
+                wait_for(lambda: os.path.exists(editor_log), PATIENCE, "the editor to be started")
                 got = read(editor_log).decode()
                 shown = sorted(new)[0]
                 if got != os.path.join(photos, shown) + "\n":
@@ -387,8 +396,8 @@ class Scenario:
 
             @self.step("200 %: the window opens")
             def _():
-                window = session.wait_for_window(program.pid, TITLE, START_TIMEOUT)
-                program.wait_for_line("lunetra: ready", START_TIMEOUT)
+                window = session.wait_for_window(program.pid, TITLE)
+                program.wait_for_line("lunetra: ready")
                 state["window"] = window
                 state["empty"] = session.screenshot(
                     window, os.path.join(self.args.out, "lunetra-window-200.png"))

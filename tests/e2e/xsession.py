@@ -6,6 +6,7 @@ import ctypes
 import os
 import queue
 import select
+import shutil
 import signal
 import subprocess
 import threading
@@ -23,6 +24,12 @@ def _die_with_parent():
 
 # LUNETRA_E2E_TRACE=1 prints every X command with the time it took.
 TRACE = bool(os.environ.get("LUNETRA_E2E_TRACE"))
+
+
+# How long any wait goes on before it fails. What is waited for comes within a second on an idle
+# machine, and many times later with the sanitizers on a loaded two-core one; only a step that
+# fails waits this long, so it costs nothing to be generous.
+PATIENCE = 120
 
 
 class Failure(Exception):
@@ -80,7 +87,7 @@ class Program:
         for line in self.process.stdout:
             self._lines.put(line.decode("utf-8", "replace").rstrip("\n"))
 
-    def wait_for_line(self, text, timeout):
+    def wait_for_line(self, text, timeout=PATIENCE):
         deadline = time.monotonic() + timeout
         while True:
             remaining = deadline - time.monotonic()
@@ -99,7 +106,31 @@ class Program:
         try:
             return self.process.wait(timeout=timeout)
         except subprocess.TimeoutExpired:
-            raise Failure(f"the program did not end within {timeout:g} s") from None
+            raise Failure(f"the program did not end within {timeout:g} s; "
+                          f"{self.describe_stuck()}") from None
+
+    def describe_stuck(self):
+        """Where a program that should have ended stands: its threads' stacks, when gdb is
+        there to read them, in a file beside its log."""
+        try:
+            with open(f"/proc/{self.pid}/status") as status:
+                state = next((line.split(":", 1)[1].strip() for line in status
+                              if line.startswith("State:")), "?")
+        except OSError:
+            return "it has gone meanwhile"
+        gdb = shutil.which("gdb")
+        if gdb is None:
+            return f"state {state} (no gdb to show its stacks)"
+        path = self.log_path + ".stacks.txt"
+        try:
+            result = subprocess.run(
+                [gdb, "-p", str(self.pid), "-batch", "-nx", "-ex", "thread apply all bt 30"],
+                stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
+        except subprocess.TimeoutExpired:
+            return f"state {state}; gdb could not read its stacks within 120 s"
+        with open(path, "wb") as out:
+            out.write(result.stdout + result.stderr)
+        return f"state {state}; its threads' stacks are in {path}"
 
     def stop(self):
         if self.process.poll() is None:
@@ -154,7 +185,7 @@ class XSession:
         os.close(write_end)
         self._children.append(server)
         number = b""
-        deadline = time.monotonic() + 20
+        deadline = time.monotonic() + PATIENCE
         while not number.endswith(b"\n"):
             remaining = deadline - time.monotonic()
             if remaining <= 0 or server.poll() is not None:
@@ -180,7 +211,8 @@ class XSession:
             self._children.append(wm)
             # The manager is up once it has announced itself on the root window.
             wait_for(lambda: b"window id" in self._run(
-                ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"]).stdout, 20, "openbox to start")
+                ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"]).stdout, PATIENCE,
+                "openbox to start")
 
     def close(self):
         for child in reversed(self._children):
@@ -198,7 +230,7 @@ class XSession:
 
     # xdotool and friends.
 
-    def _run(self, args, timeout=20):
+    def _run(self, args, timeout=PATIENCE):
         started = time.monotonic()
         try:
             return subprocess.run(args, env=self.env(), stdin=subprocess.DEVNULL,
@@ -224,11 +256,11 @@ class XSession:
                             "--name", pattern])
         return result.stdout.decode().split()
 
-    def wait_for_window(self, pid, title, timeout=30):
+    def wait_for_window(self, pid, title, timeout=PATIENCE):
         return wait_for(lambda: (self.find_windows(pid, title) or [None])[0], timeout,
                         f"the window {title!r}")
 
-    def wait_until_gone(self, pid, title, timeout=20):
+    def wait_until_gone(self, pid, title, timeout=PATIENCE):
         wait_for(lambda: not self.find_windows(pid, title), timeout,
                  f"the window {title!r} to close")
 
