@@ -6,7 +6,7 @@ BUILD_TEST := build/test
 BUILD_RELEASE := build/release
 CMAKE_GENERATOR := -G Ninja
 
-.PHONY: all deps build run test bench demo fuzz test-windows format clean
+.PHONY: all deps build run test bench demo fuzz test-windows fresh-check format clean
 
 all: build
 
@@ -48,6 +48,10 @@ fuzz:
 test-windows:
 	@bash tools/install-deps.sh windows
 	bash tools/test-windows.sh
+
+# The README's two commands in a brand-new Debian 12 root (as root; see tools/fresh-check.sh).
+fresh-check:
+	bash tools/fresh-check.sh
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i

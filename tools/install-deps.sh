@@ -10,11 +10,13 @@ packages=(
     libjpeg62-turbo-dev
     xvfb xauth xdotool openbox x11-utils imagemagick e2fsprogs python3
 )
-# Extra groups: "windows" for the cross-build, "fuzz" for the fuzz targets.
+# Extra groups: "windows" for the cross-build, "fuzz" for the fuzz targets, "fresh" for
+# make fresh-check.
 for group in "$@"; do
     case "$group" in
         windows) packages+=(g++-mingw-w64-x86-64-posix wine64 googletest) ;;
         fuzz) packages+=(clang libclang-rt-14-dev) ;;
+        fresh) packages+=(debootstrap debian-archive-keyring git) ;;
         *) echo "install-deps: unknown group '$group'" >&2; exit 2 ;;
     esac
 done
