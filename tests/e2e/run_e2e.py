@@ -47,6 +47,8 @@ COPY_BUTTON = centre(4920, 2040, 1575, 495)
 EDIT_BUTTON = centre(4920, 2880, 1575, 495)
 REMOVE_IDENTICALS_BUTTON = centre(11760, 6000, 1815, 495)
 FIRST_LIST_ENTRY = (11400 + 600, 480 + 150)  # well inside the first row at any font size
+# Inside the Browse Image button, around its caption: greyed while the controls are paused.
+BROWSE_CAPTION = (4920 + 150, 5040 + 90, 1575 - 300, 495 - 180)
 
 
 def crlf(lines):
@@ -157,6 +159,23 @@ class Scenario:
         code = program.wait_for_exit(PATIENCE)
         if code != 0:
             raise Failure(f"the program ended with exit code {code}:\n{program.errors()[-4000:]}")
+
+    def wait_until_controls_back(self, session, window, before):
+        """A task that takes a while (deleting, removing identical files) pauses the window's
+        controls, and keys and clicks meanwhile are ignored, for a person as for this test. So
+        the next step waits, as a person does, until the window shows the outcome with its
+        controls back: changed from `before`, taken before the task, and settled, with the
+        Browse Image button as it was then."""
+        caption = [round(twips(v, 1)) for v in BROWSE_CAPTION]
+        last = [None]
+
+        def back():
+            now = session.picture(window)
+            settled = now == last[0]
+            last[0] = now
+            return settled and now != before and now.region(*caption) == before.region(*caption)
+        wait_for(back, PATIENCE, "the window to show the outcome with its controls back",
+                 interval=0.15)
 
     def stable_screenshot(self, session, window, path, before=None):
         """A screenshot once the window has changed from `before` and stopped changing."""
@@ -315,6 +334,7 @@ class Scenario:
                 session.key("Escape")  # No
                 session.wait_until_gone(program.pid, "Delete Images")
                 session.activate(state["window"])
+                before = session.picture(state["window"])
                 session.key("Delete")
                 box = session.wait_for_window(program.pid, "Delete Images")
                 expect_files(photos, new, "the new photos after answering No")
@@ -322,6 +342,7 @@ class Scenario:
                 session.key("Return")  # Yes, the default
                 wait_for(lambda: not os.path.exists(os.path.join(photos, "emil.jpg")), PATIENCE,
                          "emil.jpg to be deleted")
+                self.wait_until_controls_back(session, state["window"], before)
                 del new["emil.jpg"]
                 expect_files(photos, new, "the new photos after the deletion")
                 expect_files(heads, old, "the headshots after the deletion")
@@ -344,6 +365,7 @@ class Scenario:
             @self.step("Remove Identical Files removes exactly the photos identical to their "
                        "headshot", ["images", "actions"])
             def _():
+                before = session.picture(state["window"])
                 session.click(state["window"], *(twips(v, 1) for v in REMOVE_IDENTICALS_BUTTON))
                 box = session.wait_for_window(program.pid, "Removal of images")
                 session.activate(box)
@@ -352,6 +374,7 @@ class Scenario:
                 wait_for(lambda: not any(os.path.exists(os.path.join(photos, n))
                                          for n in identical), PATIENCE,
                          "the identical photos to go")
+                self.wait_until_controls_back(session, state["window"], before)
                 for name in identical:
                     del new[name]
                 expect_files(photos, new, "the new photos after removing identical ones")

@@ -281,12 +281,56 @@ class XSession:
         self.xdotool("type", "--clearmodifiers", "--delay", "8", text)
 
     def screenshot(self, window, path, frame=True):
-        """The window as a person sees it, with the window manager's frame when asked."""
+        """The window as a person sees it, with the window manager's frame when asked. Equal
+        pictures give equal bytes: the file has no time stamp."""
         args = ["import", "-window", str(window)]
         if frame:
             args.append("-frame")
-        result = self._run([*args, path])
+        result = self._run([*args, "-define", "png:exclude-chunks=date,time", path])
         if result.returncode != 0:
             raise Failure(f"screenshot failed: {result.stderr.decode().strip()}")
         with open(path, "rb") as f:
             return f.read()
+
+    def picture(self, window):
+        """The pixels of the window's client area, to compare."""
+        result = self._run(["import", "-window", str(window), "-depth", "8", "ppm:-"])
+        if result.returncode != 0:
+            raise Failure(f"screenshot failed: {result.stderr.decode().strip()}")
+        return Picture(result.stdout)
+
+
+class Picture:
+    """A binary PPM picture: 8-bit RGB rows after a header of magic, width, height and maximum."""
+
+    def __init__(self, ppm):
+        fields, end = [], 0
+        while len(fields) < 4:
+            start = end
+            while ppm[start:start + 1].isspace():
+                start += 1
+            end = start
+            while end < len(ppm) and not ppm[end:end + 1].isspace():
+                end += 1
+            fields.append(ppm[start:end])
+        magic, width, height, maximum = fields
+        # One blank after the maximum, then the pixels, whatever their bytes.
+        self.pixels = ppm[end + 1:]
+        if magic != b"P6" or maximum != b"255":
+            raise Failure(f"not an 8-bit PPM picture: {ppm[:20]!r}")
+        self.width, self.height = int(width), int(height)
+
+    def __eq__(self, other):
+        if not isinstance(other, Picture):
+            return NotImplemented
+        return (self.width, self.height, self.pixels) == (other.width, other.height,
+                                                          other.pixels)
+
+    def region(self, x, y, width, height):
+        """The pixels of a rectangle inside the picture, row after row."""
+        if x < 0 or y < 0 or x + width > self.width or y + height > self.height:
+            raise Failure(f"{width}x{height}+{x}+{y} is not inside a {self.width}x{self.height} "
+                          f"picture")
+        row = 3 * self.width
+        return b"".join(self.pixels[(y + i) * row + 3 * x:(y + i) * row + 3 * (x + width)]
+                        for i in range(height))
