@@ -5,6 +5,8 @@
 # uses, clones this checkout's HEAD into it, and there runs `make test`, then `make run` under
 # Xvfb until the window shows, and closes the window. Prints what was installed and how long
 # each step took; the logs and a screenshot stay in build/fresh-check/. Needs root.
+# RUNS=n (make fresh-check RUNS=10) runs make test n times in all, and fails unless every one
+# passes: a test that fails once in a few runs shows there.
 #
 # Everything runs in a mount and PID namespace of its own: what it mounts is invisible outside
 # and goes with it, and every process started in the new root ends with it, however the script
@@ -51,7 +53,7 @@ if [ "${1:-}" != --inside ]; then
     trap 'exit 130' INT TERM
     started=$(now)
     unshare --mount --propagation private --pid --fork --kill-child -- \
-        bash "$0" --inside "$out" "${JOBS:-}"
+        bash "$0" --inside "$out" "${JOBS:-}" "${RUNS:-1}"
     echo
     echo "fresh-check passed in $(since "$started") s"
     exit 0
@@ -61,6 +63,7 @@ fi
 [ $$ -eq 1 ] || fail "not in a PID namespace of its own"
 out=$2
 jobs=$3
+runs=$4
 work=$out/root
 
 mounts=()
@@ -222,3 +225,21 @@ echo "   the program ended $(since "$closing") s after Alt+F4; screenshot: $out/
 grep -q '^HeadshotFolder=/root/Headshots' "$clone/build/release/bin/Settings.ini" ||
     fail "Settings.ini does not hold the folder chosen at the first start"
 took "make run"
+
+if [ "$runs" -gt 1 ]; then
+    step "make test, $((runs - 1)) times more"
+    passed=1
+    for ((run = 2; run <= runs; run++)); do
+        log=$out/make-test-$run.log
+        if in_root bash -c 'cd /root/lunetra && make test' >"$log" 2>&1; then
+            passed=$((passed + 1))
+            rm "$log"
+        else
+            echo "   run $run failed (log: $log):"
+            sed -n '/The following tests FAILED/,/Errors while running/p' "$log" | sed 's/^/   /'
+        fi
+    done
+    echo "   $passed of $runs runs of make test passed"
+    took "$((runs - 1)) runs"
+    [ "$passed" -eq "$runs" ] || fail "make test failed in $((runs - passed)) of $runs runs"
+fi
