@@ -155,7 +155,12 @@ class Scenario:
         session.key("alt+F4")
         # The window goes first; then the program shuts down, and in the sanitizer build it ends
         # with a leak check of its whole memory. Waiting for each tells which one did not come.
-        session.wait_until_gone(program.pid, TITLE)
+        try:
+            session.wait_until_gone(program.pid, TITLE)
+        except Failure as failure:
+            screen = os.path.join(self.args.out, "lunetra-not-closed.png")
+            raise Failure(f"{failure}; {session.describe_screen(screen)}; the program "
+                          f"{program.describe_stuck()}") from None
         code = program.wait_for_exit(PATIENCE)
         if code != 0:
             raise Failure(f"the program ended with exit code {code}:\n{program.errors()[-4000:]}")

@@ -6,11 +6,13 @@ import ctypes
 import os
 import queue
 import select
+import shlex
 import shutil
 import signal
 import subprocess
 import threading
 import time
+import xml.sax.saxutils
 
 # Children get SIGTERM when this script dies, even by SIGKILL (a CTest timeout), so that no
 # X server or program is left behind.
@@ -49,7 +51,8 @@ def wait_for(condition, timeout, what, interval=0.05):
 
 
 # Openbox with only what the test needs: new windows get the focus, a click focuses, and Alt+F4
-# is the window manager's close (it sends WM_DELETE_WINDOW, as a person's close does).
+# is the window manager's close (it sends WM_DELETE_WINDOW, as a person's close does). A key of
+# its own leaves a file, to tell when openbox acts on keys (KEYS_READY is that file's name).
 OPENBOX_RC = """<?xml version="1.0" encoding="UTF-8"?>
 <openbox_config xmlns="http://openbox.org/3.4/rc">
   <focus><focusNew>yes</focusNew><followMouse>no</followMouse></focus>
@@ -57,6 +60,8 @@ OPENBOX_RC = """<?xml version="1.0" encoding="UTF-8"?>
   <desktops><number>1</number></desktops>
   <keyboard>
     <keybind key="A-F4"><action name="Close"/></keybind>
+    <keybind key="C-A-S-F12"><action name="Execute"><command>touch KEYS_READY</command></action>
+    </keybind>
   </keyboard>
   <mouse>
     <context name="Client">
@@ -201,8 +206,10 @@ class XSession:
 
         if self.window_manager:
             rc = os.path.join(self.workdir, "openbox-rc.xml")
+            keys_ready = os.path.join(self.workdir, "openbox-keys-ready")
             with open(rc, "w") as f:
-                f.write(OPENBOX_RC)
+                f.write(OPENBOX_RC.replace("KEYS_READY", xml.sax.saxutils.escape(
+                    shlex.quote(keys_ready))))
             wm = subprocess.Popen(
                 ["openbox", "--config-file", rc], env=self.env(), stdin=subprocess.DEVNULL,
                 stdout=subprocess.DEVNULL,
@@ -213,6 +220,16 @@ class XSession:
             wait_for(lambda: b"window id" in self._run(
                 ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"]).stdout, PATIENCE,
                 "openbox to start")
+            # The first key sent makes the X server switch to xdotool's keyboard, and openbox then
+            # drops its key bindings and takes them anew: a key pressed meanwhile goes past it to
+            # the window (an Alt+F4 that closes nothing). So the session begins with openbox's own
+            # key, pressed until openbox acts on it; a lost press is pressed again.
+            def openbox_takes_keys():
+                if os.path.exists(keys_ready):
+                    return True
+                self.key("ctrl+alt+shift+F12")
+                return False
+            wait_for(openbox_takes_keys, PATIENCE, "openbox to act on keys", interval=0.5)
 
     def close(self):
         for child in reversed(self._children):
@@ -263,6 +280,18 @@ class XSession:
     def wait_until_gone(self, pid, title, timeout=PATIENCE):
         wait_for(lambda: not self.find_windows(pid, title), timeout,
                  f"the window {title!r} to close")
+
+    def describe_screen(self, path):
+        """What is on the screen, for a failure to tell: the visible windows by title, which one
+        is active, and a picture of it all in `path`."""
+        ids = self._run(["xdotool", "search", "--onlyvisible", "--name", ""]).stdout.split()
+        titles = [f"{i.decode()} "
+                  f"{self._run(['xdotool', 'getwindowname', i]).stdout.decode().strip()!r}"
+                  for i in ids]
+        active = self._run(["xdotool", "getactivewindow"]).stdout.decode().strip() or "none"
+        self._run(["import", "-window", "root", path])
+        return (f"visible windows: {', '.join(titles) or 'none'}; active: {active}; "
+                f"the screen: {path}")
 
     def activate(self, window):
         self.xdotool("windowactivate", "--sync", window)
