@@ -31,15 +31,6 @@ namespace {
 
 using namespace bench;
 
-// The JPEG with a comment segment (COM) right after its start: the same picture in bytes of
-// their own.
-QByteArray WithComment(const QByteArray& jpeg, const QByteArray& comment) {
-    QByteArray segment("\xff\xfe", 2);
-    const qsizetype length = comment.size() + 2;
-    segment.append(static_cast<char>(length >> 8)).append(static_cast<char>(length & 0xff));
-    return jpeg.left(2) + segment + comment + jpeg.mid(2);
-}
-
 // What the program did before: the whole picture at full size, then scaled to the box.
 QImage NaiveFit(const QString& path, int width) {
     QImageReader reader(path);
@@ -204,7 +195,7 @@ int main(int argc, char* argv[]) {
         window.WaitForPair();
         window.picNew->repaint();
         window.picExisting->repaint();
-        steps.push_back(timer.nsecsElapsed() / 1e6);
+        steps.push_back(Milliseconds(timer));
         if (i == 9 || i == 49 || i == kWalk - 1)
             resident.push_back(MemoryKilobytes("VmRSS:"));
         Pause(300);
@@ -263,7 +254,7 @@ int main(int argc, char* argv[]) {
         const double peak = (MemoryKilobytes("VmHWM:") - before) / 1024.0;
         worstPeak = std::max(worstPeak, peak);
         std::printf("   %-18s %9lld bytes  peak %+7.1f MB  %7.1f ms  %s\n", qPrintable(label),
-                    static_cast<long long>(QFileInfo(path).size()), peak, timer.nsecsElapsed() / 1e6,
+                    static_cast<long long>(QFileInfo(path).size()), peak, Milliseconds(timer),
                     outcome.c_str());
     }
     std::printf("   worst peak %.1f MB: ratio to the bound %.2f (goal at most 1)\n", worstPeak,
@@ -306,7 +297,7 @@ int main(int argc, char* argv[]) {
         window.WaitForPair();
         window.picNew->repaint();
         window.picExisting->repaint();
-        mixedSteps.push_back(timer.nsecsElapsed() / 1e6);
+        mixedSteps.push_back(Milliseconds(timer));
         Pause(300);
     }
     // What the pictures may hold at once: the cache's renditions, one large decode and a small

@@ -6,11 +6,11 @@
 #include <jpeglib.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -31,82 +31,14 @@ void NoDialogs::showInformation(QWidget*, const QString&, const QString& text) {
     std::fprintf(stderr, "information: %s\n", qPrintable(text));
 }
 
-void NoDialogs::runWithProgress(QWidget*, const QString&,
-                                const std::function<void(const desktop::ProgressReport&)>& work) {
-    work([](std::size_t, std::size_t) { return true; });
-}
-
-namespace {
-
-const QString& WrittenSettings(const QString& program, const QString& heads, const QString& fresh) {
-    WriteFile(program + "/Settings.ini",
-              QStringLiteral("[Main]\r\nHeadshotFolder=%1\r\nLastFolder=%2\r\n")
-                  .arg(heads, fresh)
-                  .toUtf8());
-    return program;
-}
-
-}  // namespace
-
-ShownWindow::ShownWindow(const QString& program, const QString& heads, const QString& fresh)
-    : services{dialogs, shell, WrittenSettings(program, heads, fresh), {}}, window(services) {
-    window.Form_Load();
-    window.show();
-    Pause(50);
+double Milliseconds(const QElapsedTimer& timer) {
+    return timer.nsecsElapsed() / 1e6;
 }
 
 double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     const size_t n = values.size();
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-double Percentile(std::vector<double> values, double share) {
-    std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, static_cast<size_t>(share * values.size()))];
-}
-
-std::vector<double> Repeat(int times, const std::function<void()>& run) {
-    std::vector<double> figures;
-    for (int i = 0; i < times; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        run();
-        figures.push_back(timer.nsecsElapsed() / 1e6);
-    }
-    return figures;
-}
-
-long MemoryKilobytes(const char* field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(field, 0) == 0) {
-            return std::stol(line.substr(std::strlen(field) + 1));
-        }
-    }
-    return -1;
-}
-
-void Pause(int milliseconds) {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < milliseconds) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-}
-
-bool WaitFor(const std::function<bool()>& done, int timeoutMs) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-    }
-    return true;
 }
 
 QImage PhotoLike(int width, int height, int seed) {
@@ -137,6 +69,13 @@ QByteArray PhotoBytes(int width, int height, int seed, int orientation) {
     return testing_support::JpegBytes(PhotoLike(width, height, seed), orientation, 90);
 }
 
+QByteArray WithComment(const QByteArray& jpeg, const QByteArray& comment) {
+    QByteArray segment("\xff\xfe", 2);
+    const qsizetype length = comment.size() + 2;
+    segment.append(static_cast<char>(length >> 8)).append(static_cast<char>(length & 0xff));
+    return jpeg.left(2) + segment + comment + jpeg.mid(2);
+}
+
 void WriteFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
@@ -145,8 +84,81 @@ void WriteFile(const QString& path, const QByteArray& bytes) {
     }
 }
 
+void Pause(int milliseconds) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < milliseconds) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
+}
+
+namespace {
+
+const QString& WrittenSettings(const QString& program, const QString& heads, const QString& fresh) {
+    WriteFile(program + "/Settings.ini",
+              QStringLiteral("[Main]\r\nHeadshotFolder=%1\r\nLastFolder=%2\r\n")
+                  .arg(heads, fresh)
+                  .toUtf8());
+    return program;
+}
+
+QByteArray ReadFile(const QString& path) {
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    return file.readAll();
+}
+
+}  // namespace
+
+ShownWindow::ShownWindow(const QString& program, const QString& heads, const QString& fresh)
+    : services{dialogs, shell, WrittenSettings(program, heads, fresh), {}}, window(services) {
+    window.Form_Load();
+    window.show();
+    Pause(50);
+}
+
+double Percentile(std::vector<double> values, double share) {
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, static_cast<size_t>(share * values.size()))];
+}
+
+std::vector<double> Repeat(int times, const std::function<void()>& run) {
+    std::vector<double> figures;
+    for (int i = 0; i < times; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        run();
+        figures.push_back(Milliseconds(timer));
+    }
+    return figures;
+}
+
+long MemoryKilobytes(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(field, 0) == 0) {
+            return std::stol(line.substr(std::strlen(field) + 1));
+        }
+    }
+    return -1;
+}
+
 void WritePhoto(const QString& path, int width, int height, int seed, int orientation) {
     WriteFile(path, PhotoBytes(width, height, seed, orientation));
+}
+
+bool WaitFor(const std::function<bool()>& done, int timeoutMs) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeoutMs) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+    return true;
 }
 
 int DctDenominator(QSize stored, QSize target) {
@@ -159,9 +171,7 @@ int DctDenominator(QSize stored, QSize target) {
 }
 
 void BareDecode(const QString& path, int denominator) {
-    QFile file(path);
-    file.open(QIODevice::ReadOnly);
-    const QByteArray bytes = file.readAll();
+    const QByteArray bytes = ReadFile(path);
     jpeg_decompress_struct info{};
     jpeg_error_mgr errors{};
     info.err = jpeg_std_error(&errors);

@@ -1,8 +1,9 @@
-// What the picture benchmarks share: a window's services that nobody answers, timing and
-// memory figures, photo-like JPEGs of camera size, and the bare libjpeg-turbo decode that is
-// their floor.
+// What the picture benchmarks share: a window that never opens a dialog or a program, photo-like
+// pictures for the decoder to work on, and the figures' arithmetic.
 #pragma once
 
+#include <QByteArray>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -32,7 +33,9 @@ public:
     void showError(QWidget*, const QString&, const QString& text) override;
     void showInformation(QWidget*, const QString&, const QString& text) override;
     void runWithProgress(QWidget*, const QString&,
-                         const std::function<void(const desktop::ProgressReport&)>& work) override;
+                         const std::function<void(const desktop::ProgressReport&)>& work) override {
+        work([](std::size_t, std::size_t) { return true; });
+    }
 };
 
 class NoShell : public desktop::Shell {
@@ -55,27 +58,30 @@ struct ShownWindow {
     frmMain window;
 };
 
+double Milliseconds(const QElapsedTimer& timer);
 double Median(std::vector<double> values);
 double Percentile(std::vector<double> values, double share);
 // Milliseconds of each of `times` runs.
 std::vector<double> Repeat(int times, const std::function<void()>& run);
 // A field of /proc/self/status in kilobytes ("VmRSS:", "VmHWM:").
 long MemoryKilobytes(const char* field);
-// Runs the event loop for that long.
-void Pause(int milliseconds);
-// Runs the event loop until `done`; false after `timeoutMs`.
-bool WaitFor(const std::function<bool()>& done, int timeoutMs = 60000);
 
 // A photo-like picture: smooth shapes with fine grain, so that the decoder has as much to do
 // as with a camera's picture of a face.
 QImage PhotoLike(int width, int height, int seed);
-// A PhotoLike JPEG at quality 90, with an EXIF orientation unless 0.
 QByteArray PhotoBytes(int width, int height, int seed, int orientation = 0);
-// Writes the bytes; exits on failure.
+// The JPEG with a comment segment (COM) right after its start: the same picture in bytes of
+// their own.
+QByteArray WithComment(const QByteArray& jpeg, const QByteArray& comment);
+// Writes the file or ends the benchmark saying which file could not be written.
 void WriteFile(const QString& path, const QByteArray& bytes);
 void WritePhoto(const QString& path, int width, int height, int seed, int orientation = 0);
+// Runs the event loop for this long.
+void Pause(int milliseconds);
+// Runs the event loop until `done`; false after `timeoutMs`.
+bool WaitFor(const std::function<bool()>& done, int timeoutMs = 60000);
 
-// The DCT scale Qt's JPEG reader takes for a scaled size: the smallest picture that still
+// The DCT scale the JPEG decoder takes for a scaled size: the smallest picture that still
 // covers it, down to 1/8.
 int DctDenominator(QSize stored, QSize target);
 // libjpeg-turbo on its own: read the file, decode at 1/denominator into 32-bit pixels.

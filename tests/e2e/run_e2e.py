@@ -5,6 +5,7 @@ with screenshots of the window for a person to look at.
 
     run_e2e.py --program build/test/bin/lunetra --photos build/test/tools/lunetra_demo_photos
                --out build/test/e2e --suppressions tests/sanitizer-leaks.supp ...
+               --asan-options ... --lsan-options ... --ubsan-options ...
 
 Steps that need a feature still being built are listed in PENDING below and are skipped (and
 said so) until the feature lands; --run-pending runs them anyway."""
@@ -18,8 +19,9 @@ import tempfile
 import time
 import traceback
 
+sys.dont_write_bytecode = True  # no __pycache__ left in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xsession import Failure, XSession, wait_for  # noqa: E402
+from xsession import PATIENCE, Failure, XSession, wait_for  # noqa: E402
 
 # Features whose steps are not live yet: "images" (list click, F5, pair shown), "actions" (copy,
 # delete, remove identical), "external" (image editor). A step runs only when none of its
@@ -29,7 +31,6 @@ PENDING = set()
 TITLE = "Lunetra v0.0.1"
 PICKER_TITLE = "Set folder for existing headshots:"
 ERROR_TITLE = "Lunetra"
-START_TIMEOUT = 40  # a sanitizer build starts slowly on a busy machine
 
 
 def twips(value, scale):
@@ -47,6 +48,8 @@ PICTURE_NEW = centre(7080, 480, 4000, 2000)  # the top of the right picture, wha
 EDIT_BUTTON = centre(4920, 2880, 1575, 495)
 REMOVE_IDENTICALS_BUTTON = centre(11760, 6000, 1815, 495)
 FIRST_LIST_ENTRY = (11400 + 600, 480 + 150)  # well inside the first row at any font size
+# Inside the Browse Image button, around its caption: greyed while the controls are paused.
+BROWSE_CAPTION = (4920 + 150, 5040 + 90, 1575 - 300, 495 - 180)
 
 
 def crlf(lines):
@@ -68,7 +71,7 @@ class Photos:
     def make(self, path, width, height, orientation=1, variant=0):
         result = subprocess.run(
             [self.generator, "photo", path, str(width), str(height), str(orientation),
-             str(variant)], env=self.env, capture_output=True, timeout=60)
+             str(variant)], env=self.env, capture_output=True, timeout=PATIENCE)
         if result.returncode != 0:
             raise Failure(f"could not make {path}: {result.stderr.decode()}")
         return read(path)
@@ -81,7 +84,8 @@ class Scenario:
         self.passed = []
         self.root = tempfile.mkdtemp(prefix="lunetra-e2e-")
         os.makedirs(args.out, exist_ok=True)
-        env = dict(os.environ, QT_QPA_PLATFORM="offscreen", ASAN_OPTIONS="detect_leaks=0")
+        env = dict(os.environ, QT_QPA_PLATFORM="offscreen",
+                   ASAN_OPTIONS=f"{args.asan_options}:detect_leaks=0")
         env["XDG_RUNTIME_DIR"] = self.private_folder("runtime")
         self.photos = Photos(args.photos, env)
         self.suppressions = os.path.join(self.root, "leaks.supp")
@@ -123,9 +127,9 @@ class Scenario:
             os.path.join(self.args.out, f"lunetra-{tag}.log"),
             LUNETRA_REPORT_READY="1",
             XDG_RUNTIME_DIR=self.private_folder(f"runtime-{tag}"),
-            ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:detect_odr_violation=0",
-            LSAN_OPTIONS=f"suppressions={self.suppressions}:print_suppressions=0",
-            UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1",
+            ASAN_OPTIONS=f"{self.args.asan_options}:detect_odr_violation=0",
+            LSAN_OPTIONS=f"{self.args.lsan_options}:suppressions={self.suppressions}",
+            UBSAN_OPTIONS=self.args.ubsan_options,
             **env)
         self.programs.append(program)
         return program
@@ -150,11 +154,36 @@ class Scenario:
         # Alt+F4 is openbox's close: it sends WM_DELETE_WINDOW, as the close box does.
         session.activate(window)
         session.key("alt+F4")
-        code = program.wait_for_exit(30)
+        # The window goes first; then the program shuts down, and in the sanitizer build it ends
+        # with a leak check of its whole memory. Waiting for each tells which one did not come.
+        try:
+            session.wait_until_gone(program.pid, TITLE)
+        except Failure as failure:
+            screen = os.path.join(self.args.out, "lunetra-not-closed.png")
+            raise Failure(f"{failure}; {session.describe_screen(screen)}; the program "
+                          f"{program.describe_stuck()}") from None
+        code = program.wait_for_exit(PATIENCE)
         if code != 0:
             raise Failure(f"the program ended with exit code {code}:\n{program.errors()[-4000:]}")
 
-    def stable_screenshot(self, session, window, path, before=None, timeout=10):
+    def wait_until_controls_back(self, session, window, before):
+        """A task that takes a while (deleting, removing identical files) pauses the window's
+        controls, and keys and clicks meanwhile are ignored, for a person as for this test. So
+        the next step waits, as a person does, until the window shows the outcome with its
+        controls back: changed from `before`, taken before the task, and settled, with the
+        Browse Image button as it was then."""
+        caption = [round(twips(v, 1)) for v in BROWSE_CAPTION]
+        last = [None]
+
+        def back():
+            now = session.picture(window)
+            settled = now == last[0]
+            last[0] = now
+            return settled and now != before and now.region(*caption) == before.region(*caption)
+        wait_for(back, PATIENCE, "the window to show the outcome with its controls back",
+                 interval=0.15)
+
+    def stable_screenshot(self, session, window, path, before=None):
         """A screenshot once the window has changed from `before` and stopped changing."""
         last = [session.screenshot(window, path)]
 
@@ -163,7 +192,7 @@ class Scenario:
             same = shot == last[0] and shot != before
             last[0] = shot
             return same
-        wait_for(settled, timeout, "the window to settle", interval=0.15)
+        wait_for(settled, PATIENCE, "the window to settle", interval=0.15)
         return last[0]
 
     # The scenarios.
@@ -180,17 +209,18 @@ class Scenario:
 
             @self.step("first start: the folder picker asks, the typed folder is stored")
             def _():
-                picker = session.wait_for_window(program.pid, PICKER_TITLE, START_TIMEOUT)
+                picker = session.wait_for_window(program.pid, PICKER_TITLE)
                 session.activate(picker)
                 session.key("ctrl+a")
                 session.type_text(headshots)
                 session.key("Return")
-                window = session.wait_for_window(program.pid, TITLE, START_TIMEOUT)
-                program.wait_for_line("lunetra: ready", START_TIMEOUT)
+                window = session.wait_for_window(program.pid, TITLE)
+                program.wait_for_line("lunetra: ready")
                 if session.find_windows(program.pid, PICKER_TITLE):
                     raise Failure("the folder picker is still open beside the window")
                 expected = crlf(["[Main]", f"HeadshotFolder={headshots}", "AskOnDelete=-1"])
-                wait_for(lambda: read(settings) == expected, 5, "Settings.ini after start-up")
+                wait_for(lambda: read(settings) == expected, PATIENCE,
+                         "Settings.ini after start-up")
                 self.first_window = window
                 session.screenshot(window, os.path.join(self.args.out, "lunetra-start.png"))
 
@@ -259,8 +289,8 @@ class Scenario:
 
             @self.step("stored settings: the window opens on the last folder, no question asked")
             def _():
-                window = session.wait_for_window(program.pid, TITLE, START_TIMEOUT)
-                program.wait_for_line("lunetra: ready", START_TIMEOUT)
+                window = session.wait_for_window(program.pid, TITLE)
+                program.wait_for_line("lunetra: ready")
                 if session.find_windows(program.pid, PICKER_TITLE):
                     raise Failure("the folder picker came up although the folder exists")
                 self.expect_no_error_box(session, program)
@@ -287,9 +317,9 @@ class Scenario:
                        "second folder", ["images", "actions"])
             def _():
                 session.click(state["window"], *(twips(v, 1) for v in COPY_BUTTON))
-                wait_for(lambda: read(os.path.join(heads, "anna.jpg")) == new["anna.jpg"], 10,
+                wait_for(lambda: read(os.path.join(heads, "anna.jpg")) == new["anna.jpg"], PATIENCE,
                          "anna.jpg to be copied over its headshot")
-                wait_for(lambda: os.path.exists(os.path.join(extra, "anna.jpg")), 10,
+                wait_for(lambda: os.path.exists(os.path.join(extra, "anna.jpg")), PATIENCE,
                          "anna.jpg in the second folder")
                 self.expect_no_error_box(session, program)
                 old["anna.jpg"] = new["anna.jpg"]
@@ -303,16 +333,22 @@ class Scenario:
                 # The copy leaves the keyboard in the list; End moves to emil.jpg and shows it.
                 session.key("End")
                 session.key("Delete")
-                box = session.wait_for_window(program.pid, "Delete Images", 10)
+                # Keys go to the window with the focus, which a new box gets only when the
+                # window manager comes round to it: each key waits for its window to be active.
+                box = session.wait_for_window(program.pid, "Delete Images")
+                session.activate(box)
                 session.key("Escape")  # No
                 session.wait_until_gone(program.pid, "Delete Images")
+                session.activate(state["window"])
+                before = session.picture(state["window"])
                 session.key("Delete")
-                box = session.wait_for_window(program.pid, "Delete Images", 10)
+                box = session.wait_for_window(program.pid, "Delete Images")
                 expect_files(photos, new, "the new photos after answering No")
                 session.activate(box)
                 session.key("Return")  # Yes, the default
-                wait_for(lambda: not os.path.exists(os.path.join(photos, "emil.jpg")), 10,
+                wait_for(lambda: not os.path.exists(os.path.join(photos, "emil.jpg")), PATIENCE,
                          "emil.jpg to be deleted")
+                self.wait_until_controls_back(session, state["window"], before)
                 del new["emil.jpg"]
                 expect_files(photos, new, "the new photos after the deletion")
                 expect_files(heads, old, "the headshots after the deletion")
@@ -326,7 +362,7 @@ class Scenario:
                 # zora.jpg is last in the list now: End shows it, and the copy button copies it.
                 session.key("End")
                 session.click(state["window"], *(twips(v, 1) for v in COPY_BUTTON))
-                wait_for(lambda: os.path.exists(os.path.join(heads, "zora.jpg")), 10,
+                wait_for(lambda: os.path.exists(os.path.join(heads, "zora.jpg")), PATIENCE,
                          "zora.jpg to be copied (it is in the list only after F5)")
                 old["zora.jpg"] = new["zora.jpg"]
                 expect_files(heads, old, "the headshots after copying zora.jpg")
@@ -335,13 +371,16 @@ class Scenario:
             @self.step("Remove Identical Files removes exactly the photos identical to their "
                        "headshot", ["images", "actions"])
             def _():
+                before = session.picture(state["window"])
                 session.click(state["window"], *(twips(v, 1) for v in REMOVE_IDENTICALS_BUTTON))
-                box = session.wait_for_window(program.pid, "Removal of images", 10)
+                box = session.wait_for_window(program.pid, "Removal of images")
                 session.activate(box)
                 session.key("Return")  # Yes, the default
                 identical = ["anna.jpg", "bert.jpg", "zora.jpg"]
                 wait_for(lambda: not any(os.path.exists(os.path.join(photos, n))
-                                         for n in identical), 10, "the identical photos to go")
+                                         for n in identical), PATIENCE,
+                         "the identical photos to go")
+                self.wait_until_controls_back(session, state["window"], before)
                 for name in identical:
                     del new[name]
                 expect_files(photos, new, "the new photos after removing identical ones")
@@ -353,7 +392,7 @@ class Scenario:
             def _():
                 session.click(state["window"], *(twips(v, 1) for v in FIRST_LIST_ENTRY))
                 session.click(state["window"], *(twips(v, 1) for v in EDIT_BUTTON))
-                wait_for(lambda: os.path.exists(editor_log), 10, "the editor to be started")
+                wait_for(lambda: os.path.exists(editor_log), PATIENCE, "the editor to be started")
                 got = read(editor_log).decode()
                 shown = sorted(new)[0]
                 if got != os.path.join(photos, shown) + "\n":
@@ -386,8 +425,8 @@ class Scenario:
 
             @self.step("200 %: the window opens")
             def _():
-                window = session.wait_for_window(program.pid, TITLE, START_TIMEOUT)
-                program.wait_for_line("lunetra: ready", START_TIMEOUT)
+                window = session.wait_for_window(program.pid, TITLE)
+                program.wait_for_line("lunetra: ready")
                 state["window"] = window
                 state["empty"] = session.screenshot(
                     window, os.path.join(self.args.out, "lunetra-window-200.png"))
@@ -427,22 +466,22 @@ class Scenario:
             state = {}
 
             def shot(view, name):
-                return self.stable_screenshot(session, view, os.path.join(self.args.out, name),
-                                              timeout=30)
+                return self.stable_screenshot(session, view, os.path.join(self.args.out, name))
 
             def view_of(name):
-                return session.wait_for_window(program.pid, f"Compare: {name}", 30)
+                return session.wait_for_window(program.pid, f"Compare: {name}")
 
             @self.step("compare: Enter in the list opens the pair full screen")
             def _():
-                window = session.wait_for_window(program.pid, TITLE, START_TIMEOUT)
-                program.wait_for_line("lunetra: ready", START_TIMEOUT)
+                window = session.wait_for_window(program.pid, TITLE)
+                program.wait_for_line("lunetra: ready")
                 state["window"] = window
                 session.activate(window)
                 session.click(window, *(twips(v, 1) for v in FIRST_LIST_ENTRY))
                 session.key("Return")
                 view = view_of("anna.jpg")
-                wait_for(lambda: session.size(view) == screen, 10, "the view to fill the screen")
+                wait_for(lambda: session.size(view) == screen, PATIENCE,
+                         "the view to fill the screen")
                 shot(view, "lunetra-compare.png")
                 self.expect_no_error_box(session, program)
 
@@ -466,7 +505,7 @@ class Scenario:
                 session.wait_until_gone(program.pid, "Compare: carl.jpg")
                 # What the window acts on now is carl.jpg: its copy lands among the headshots.
                 session.click(state["window"], *(twips(v, 1) for v in COPY_BUTTON))
-                wait_for(lambda: os.path.exists(os.path.join(heads, "carl.jpg")), 10,
+                wait_for(lambda: os.path.exists(os.path.join(heads, "carl.jpg")), PATIENCE,
                          "carl.jpg to be copied (the entry the view closed on)")
                 if read(os.path.join(heads, "carl.jpg")) != new["carl.jpg"]:
                     raise Failure("the copy among the headshots is not carl.jpg")
@@ -510,6 +549,11 @@ def main():
     parser.add_argument("--out", required=True, help="folder for screenshots and logs")
     parser.add_argument("--suppressions", action="append", default=[],
                         help="LeakSanitizer suppression files (for system libraries)")
+    # The test programs carry these built in; the real program gets them from its environment.
+    parser.add_argument("--asan-options", required=True, help="AddressSanitizer's settings")
+    parser.add_argument("--lsan-options", required=True, help="LeakSanitizer's settings")
+    parser.add_argument("--ubsan-options", required=True,
+                        help="UndefinedBehaviorSanitizer's settings")
     parser.add_argument("--run-pending", action="store_true",
                         help="also run the steps of features still being built")
     parser.add_argument("--keep", action="store_true", help="keep the temporary folders")
