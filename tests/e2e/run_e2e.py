@@ -5,10 +5,7 @@ with screenshots of the window for a person to look at.
 
     run_e2e.py --program build/test/bin/lunetra --photos build/test/tools/lunetra_demo_photos
                --out build/test/e2e --suppressions tests/sanitizer-leaks.supp ...
-               --asan-options ... --lsan-options ... --ubsan-options ...
-
-Steps that need a feature still being built are listed in PENDING below and are skipped (and
-said so) until the feature lands; --run-pending runs them anyway."""
+               --asan-options ... --lsan-options ... --ubsan-options ..."""
 
 import argparse
 import os
@@ -23,10 +20,6 @@ sys.dont_write_bytecode = True  # no __pycache__ left in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from xsession import PATIENCE, Failure, XSession, wait_for  # noqa: E402
 
-# Features whose steps are not live yet: "images" (list click, F5, pair shown), "actions" (copy,
-# delete, remove identical), "external" (image editor). A step runs only when none of its
-# features is pending.
-PENDING = set()
 
 TITLE = "Lunetra v0.0.1"
 PICKER_TITLE = "Set folder for existing headshots:"
@@ -80,7 +73,6 @@ class Photos:
 class Scenario:
     def __init__(self, args):
         self.args = args
-        self.skipped = []
         self.passed = []
         self.root = tempfile.mkdtemp(prefix="lunetra-e2e-")
         os.makedirs(args.out, exist_ok=True)
@@ -101,15 +93,10 @@ class Scenario:
 
     # Steps.
 
-    def step(self, name, features=()):
-        """Runs the decorated step now, or tells that it waits for a feature."""
-        waiting = sorted(set(features) & PENDING) if not self.args.run_pending else []
+    def step(self, name):
+        """Runs the decorated step now, naming it in what is printed."""
 
         def run(body):
-            if waiting:
-                self.skipped.append(name)
-                print(f"SKIP  {name}  (waits for: {', '.join(waiting)})", flush=True)
-                return body
             started = time.monotonic()
             try:
                 body()
@@ -302,7 +289,7 @@ class Scenario:
                 state["empty"] = session.screenshot(
                     window, os.path.join(self.args.out, "lunetra-window.png"))
 
-            @self.step("a click on a list entry shows the pair", ["images"])
+            @self.step("a click on a list entry shows the pair")
             def _():
                 window = state["window"]
                 session.click(window, *(twips(v, 1) for v in FIRST_LIST_ENTRY))
@@ -314,7 +301,7 @@ class Scenario:
                 expect_files(heads, old, "the headshots after showing a pair")
 
             @self.step("<< Replace Image copies the new photo over its headshot and into the "
-                       "second folder", ["images", "actions"])
+                       "second folder")
             def _():
                 session.click(state["window"], *(twips(v, 1) for v in COPY_BUTTON))
                 wait_for(lambda: read(os.path.join(heads, "anna.jpg")) == new["anna.jpg"], PATIENCE,
@@ -328,7 +315,7 @@ class Scenario:
                 expect_files(photos, new, "the new photos after the copy")
 
             @self.step("the Delete key deletes the selected photo once the question is answered "
-                       "Yes, and nothing on No", ["images", "actions"])
+                       "Yes, and nothing on No")
             def _():
                 # The copy leaves the keyboard in the list; End moves to emil.jpg and shows it.
                 session.key("End")
@@ -354,7 +341,7 @@ class Scenario:
                 expect_files(heads, old, "the headshots after the deletion")
                 self.expect_no_error_box(session, program)
 
-            @self.step("F5 shows a photo added from outside", ["images", "actions"])
+            @self.step("F5 shows a photo added from outside")
             def _():
                 new["zora.jpg"] = mk(os.path.join(photos, "zora.jpg"), 480, 640, 8, 2)
                 session.activate(state["window"])
@@ -369,7 +356,7 @@ class Scenario:
                 self.expect_no_error_box(session, program)
 
             @self.step("Remove Identical Files removes exactly the photos identical to their "
-                       "headshot", ["images", "actions"])
+                       "headshot")
             def _():
                 before = session.picture(state["window"])
                 session.click(state["window"], *(twips(v, 1) for v in REMOVE_IDENTICALS_BUTTON))
@@ -387,8 +374,7 @@ class Scenario:
                 expect_files(heads, old, "the headshots after removing identical ones")
                 self.expect_no_error_box(session, program)
 
-            @self.step("Edit Right Image starts the stored editor with the photo as one argument",
-                       ["images", "external"])
+            @self.step("Edit Right Image starts the stored editor with the photo as one argument")
             def _():
                 session.click(state["window"], *(twips(v, 1) for v in FIRST_LIST_ENTRY))
                 session.click(state["window"], *(twips(v, 1) for v in EDIT_BUTTON))
@@ -431,7 +417,7 @@ class Scenario:
                 state["empty"] = session.screenshot(
                     window, os.path.join(self.args.out, "lunetra-window-200.png"))
 
-            @self.step("200 %: a click on a list entry shows the pair", ["images"])
+            @self.step("200 %: a click on a list entry shows the pair")
             def _():
                 session.activate(state["window"])
                 session.click(state["window"], *(twips(v, 2) for v in FIRST_LIST_ENTRY))
@@ -537,9 +523,6 @@ class Scenario:
             if not self.args.keep:
                 shutil.rmtree(self.root, ignore_errors=True)
         print(f"\n{len(self.passed)} steps passed; screenshots in {self.args.out}")
-        if self.skipped:
-            print(f"{len(self.skipped)} steps wait for features still being built "
-                  f"({', '.join(sorted(PENDING))})")
 
 
 def main():
@@ -554,8 +537,6 @@ def main():
     parser.add_argument("--lsan-options", required=True, help="LeakSanitizer's settings")
     parser.add_argument("--ubsan-options", required=True,
                         help="UndefinedBehaviorSanitizer's settings")
-    parser.add_argument("--run-pending", action="store_true",
-                        help="also run the steps of features still being built")
     parser.add_argument("--keep", action="store_true", help="keep the temporary folders")
     args = parser.parse_args()
     try:
