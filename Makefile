@@ -7,7 +7,7 @@ BUILD_RELEASE := build/release
 CMAKE_GENERATOR := -G Ninja
 
 .PHONY: all deps build run test bench demo fuzz windows-kit windows package-windows test-windows \
-	format clean install package
+	fresh-check format clean install package
 
 all: build
 
@@ -73,6 +73,10 @@ package-windows: windows
 test-windows:
 	@bash tools/install-deps.sh windows
 	bash tools/test-windows.sh
+
+# The README's two commands in a brand-new Debian 12 root (as root; see tools/fresh-check.sh).
+fresh-check:
+	bash tools/fresh-check.sh
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i

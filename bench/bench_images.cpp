@@ -2,10 +2,6 @@
 // stepping through a folder of them behaves in time and memory; what each kind of bad file costs
 // to load, and a folder that mixes them with large photos, against the memory bound. Makes its
 // own photos.
-#include <cstddef>
-#include <cstdio>
-// jpeglib.h needs size_t and FILE declared before it.
-#include <jpeglib.h>
 #include <malloc.h>
 
 #include <QApplication>
@@ -26,184 +22,20 @@
 #include <vector>
 
 #include "bench/page_cache.h"
-#include "desktop/dialogs.h"
-#include "desktop/shell.h"
+#include "bench/photo_bench.h"
 #include "pictures/picture.h"
 #include "tests/support/test_images.h"
 #include "window/main_window.h"
 
 namespace {
 
-// Nobody answers: the benchmark must never open a dialog; an error is printed and counted.
-class NoDialogs : public desktop::Dialogs {
-public:
-    int errors = 0;
-    bool quiet = false;  // while bad files are stepped through, their errors are expected
-    QString pickFolder(QWidget*, const QString&) override { return {}; }
-    std::optional<QString> openFile(QWidget*, const desktop::FileOpenRequest&) override {
-        return std::nullopt;
-    }
-    bool askYesNo(QWidget*, const QString&, const QString&, desktop::MessageIcon, const QString&,
-                  desktop::DefaultAnswer) override {
-        return false;
-    }
-    void showError(QWidget*, const QString&, const QString& text) override {
-        ++errors;
-        if (!quiet) {
-            std::fprintf(stderr, "error: %s\n", qPrintable(text));
-        }
-    }
-    void showInformation(QWidget*, const QString&, const QString& text) override {
-        std::fprintf(stderr, "information: %s\n", qPrintable(text));
-    }
-    void runWithProgress(QWidget*, const QString&,
-                         const std::function<void(const desktop::ProgressReport&)>& work) override {
-        work([](std::size_t, std::size_t) { return true; });
-    }
-};
-
-class NoShell : public desktop::Shell {
-public:
-    std::optional<QString> openDocument(const QString&, const desktop::LateFailure&) override {
-        return std::nullopt;
-    }
-    std::optional<QString> startProgram(const QString&, const QStringList&) override {
-        return std::nullopt;
-    }
-};
-
-double Milliseconds(const QElapsedTimer& timer) {
-    return timer.nsecsElapsed() / 1e6;
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-double Percentile(std::vector<double> values, double share) {
-    std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, static_cast<size_t>(share * values.size()))];
-}
-
-std::vector<double> Repeat(int times, const std::function<void()>& run) {
-    std::vector<double> figures;
-    for (int i = 0; i < times; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        run();
-        figures.push_back(Milliseconds(timer));
-    }
-    return figures;
-}
-
-// A photo-like picture: smooth shapes with fine grain, so that the decoder has as much to do
-// as with a camera's picture of a face.
-QImage PhotoLike(int width, int height, int seed) {
-    QImage image(width, height, QImage::Format_RGB32);
-    std::vector<double> column(width), row(height);
-    for (int x = 0; x < width; ++x)
-        column[x] = std::sin((x + seed * 31) / 53.0) * 50;
-    for (int y = 0; y < height; ++y)
-        row[y] = std::cos((y + seed * 17) / 71.0) * 50;
-    quint32 noise = 2463534242u + seed;
-    for (int y = 0; y < height; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < width; ++x) {
-            noise ^= noise << 13;
-            noise ^= noise >> 17;
-            noise ^= noise << 5;
-            const int grain = static_cast<int>(noise % 21) - 10;
-            const int base = 128 + static_cast<int>(column[x] + row[y]);
-            line[x] =
-                qRgb(std::clamp(base + grain, 0, 255), std::clamp(base / 2 + 60 + grain, 0, 255),
-                     std::clamp(200 - base / 2 + grain, 0, 255));
-        }
-    }
-    return image;
-}
-
-QByteArray PhotoBytes(int width, int height, int seed, int orientation = 0) {
-    return testing_support::JpegBytes(PhotoLike(width, height, seed), orientation, 90);
-}
-
-void WriteFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
-        std::fprintf(stderr, "could not write %s\n", qPrintable(path));
-        std::exit(1);
-    }
-}
-
-void WritePhoto(const QString& path, int width, int height, int seed, int orientation = 0) {
-    WriteFile(path, PhotoBytes(width, height, seed, orientation));
-}
-
-// The JPEG with a comment segment (COM) right after its start: the same picture in bytes of
-// their own.
-QByteArray WithComment(const QByteArray& jpeg, const QByteArray& comment) {
-    QByteArray segment("\xff\xfe", 2);
-    const qsizetype length = comment.size() + 2;
-    segment.append(static_cast<char>(length >> 8)).append(static_cast<char>(length & 0xff));
-    return jpeg.left(2) + segment + comment + jpeg.mid(2);
-}
-
-QByteArray ReadFile(const QString& path) {
-    QFile file(path);
-    file.open(QIODevice::ReadOnly);
-    return file.readAll();
-}
-
-// The DCT scale Qt's JPEG reader takes for a scaled size: the smallest picture that still
-// covers it, down to 1/8.
-int DctDenominator(QSize stored, QSize target) {
-    int denominator = 1;
-    while (denominator < 8 && stored.width() / (denominator * 2) >= target.width() &&
-           stored.height() / (denominator * 2) >= target.height()) {
-        denominator *= 2;
-    }
-    return denominator;
-}
-
-// libjpeg-turbo on its own: read the file, decode at 1/denominator into 32-bit pixels.
-void BareDecode(const QString& path, int denominator) {
-    const QByteArray bytes = ReadFile(path);
-    jpeg_decompress_struct info{};
-    jpeg_error_mgr errors{};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_decompress(&info);
-    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.constData()),
-                 static_cast<unsigned long>(bytes.size()));
-    jpeg_read_header(&info, TRUE);
-    info.scale_num = 1;
-    info.scale_denom = static_cast<unsigned>(denominator);
-    info.out_color_space = JCS_EXT_BGRX;
-    jpeg_start_decompress(&info);
-    std::vector<unsigned char> pixels(size_t(info.output_width) * info.output_height * 4);
-    while (info.output_scanline < info.output_height) {
-        JSAMPROW line = pixels.data() + size_t(info.output_scanline) * info.output_width * 4;
-        jpeg_read_scanlines(&info, &line, 1);
-    }
-    jpeg_finish_decompress(&info);
-    jpeg_destroy_decompress(&info);
-}
+using namespace bench;
 
 // What the program did before: the whole picture at full size, then scaled to the box.
 QImage NaiveFit(const QString& path, int width) {
     QImageReader reader(path);
     reader.setAutoTransform(true);
     return reader.read().scaledToWidth(width, Qt::SmoothTransformation);
-}
-
-long MemoryKilobytes(const char* field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(field, 0) == 0)
-            return std::stol(line.substr(std::strlen(field) + 1));
-    }
-    return -1;
 }
 
 // Starts the peak of resident memory (VmHWM) afresh from what the process holds now.
@@ -221,15 +53,6 @@ QString RenditionText(const pictures::Picture& picture) {
         .arg(picture.region.y())
         .arg(picture.size.width())
         .arg(picture.size.height());
-}
-
-void Pause(int milliseconds) {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < milliseconds) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
 }
 
 }  // namespace
@@ -283,20 +106,9 @@ int main(int argc, char* argv[]) {
     // Making the photos left freed memory in the heap; the figures below are the program's.
     malloc_trim(0);
 
-    QFile settings(program + "/Settings.ini");
-    settings.open(QIODevice::WriteOnly);
-    settings.write(QStringLiteral("[Main]\r\nHeadshotFolder=%1\r\nLastFolder=%2\r\n")
-                       .arg(heads, fresh)
-                       .toUtf8());
-    settings.close();
-
-    NoDialogs dialogs;
-    NoShell shell;
-    Services services{dialogs, shell, program, {}};
-    frmMain window(services);
-    window.Form_Load();
-    window.show();
-    Pause(50);
+    ShownWindow started(program, heads, fresh);
+    frmMain& window = started.window;
+    NoDialogs& dialogs = started.dialogs;
 
     constexpr int kRuns = 9;
     const auto showPair = [&] {

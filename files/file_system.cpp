@@ -304,6 +304,11 @@ std::uintmax_t FileSize(std::string_view path) {
     return native::IdentityOf(file).size;
 }
 
+std::chrono::system_clock::time_point LastWriteTime(std::string_view path) {
+    const auto written = std::chrono::file_clock::to_sys(fs::last_write_time(ToPath(path)));
+    return std::chrono::time_point_cast<std::chrono::system_clock::duration>(written);
+}
+
 std::vector<std::string> ListFiles(std::string_view folder, std::string_view extension) {
     std::vector<std::string> names;
     for (native::FolderEntry& entry : native::ReadFolder(ToPath(folder))) {

@@ -6,6 +6,7 @@
 // tell the user which file failed and why.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -70,6 +71,9 @@ void DeleteFile(std::string_view path);
 
 // The file's size in bytes. Fails for a missing file, and for one that is not a regular file.
 std::uintmax_t FileSize(std::string_view path);
+
+// When the file was last written. Fails for a missing file.
+std::chrono::system_clock::time_point LastWriteTime(std::string_view path);
 
 // The names of the files in the folder whose names end in `extension` (".jpg"), letter case
 // aside, leaving out folders and hidden (on Windows also system) files; sorted by name, letter

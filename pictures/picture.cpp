@@ -208,7 +208,13 @@ Picture LoadPicture(const QString& path, const PictureRequest& request, std::sto
     if (request.width > 0) {
         // Never more pixels than the picture has: one narrower than its box is scaled up by the
         // painter, not by asking the decoder for millions of made-up rows.
-        const int width = std::min(request.width, upright.width());
+        int width = std::min(request.width, upright.width());
+        if (request.height > 0) {
+            // Fitted into a box: as wide as the box's height allows too.
+            const double across =
+                static_cast<double>(request.height) * upright.width() / upright.height();
+            width = std::clamp(static_cast<int>(std::lround(across)), 1, width);
+        }
         const int height =
             std::clamp(static_cast<int>(std::lround(static_cast<double>(width) * upright.height() /
                                                     upright.width())),

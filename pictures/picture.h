@@ -59,9 +59,13 @@ struct PictureRequest {
     // With width 0: this part of the picture at full resolution (cut to the picture; an empty
     // rectangle means the whole picture).
     QRect region;
+    // Above 0, with width: the whole picture scaled to fit within width x height, and never
+    // wider than the picture itself.
+    int height = 0;
 
-    static PictureRequest Fitted(int width) { return {width, {}}; }
-    static PictureRequest Region(const QRect& region) { return {0, region}; }
+    static PictureRequest Fitted(int width) { return {width, {}, 0}; }
+    static PictureRequest Region(const QRect& region) { return {0, region, 0}; }
+    static PictureRequest FittedInto(QSize box) { return {box.width(), {}, box.height()}; }
     bool operator==(const PictureRequest& other) const = default;
 };
 

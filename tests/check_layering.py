@@ -19,15 +19,18 @@ MAY_USE = {
     "desktop": {"files"},
     "folder_picker": {"desktop", "files"},
     "external_programs": {"desktop", "files"},
+    "compare": {"pictures", "desktop", "files"},
     "window": {"files", "settings", "file_actions", "pictures", "desktop", "folder_picker",
-               "external_programs"},
+               "external_programs", "compare"},
     "app": {"files", "settings", "file_actions", "pictures", "desktop", "folder_picker",
-            "external_programs", "window"},
+            "external_programs", "compare", "window"},
 }
 ROOMS = set(MAY_USE) | {"tests", "bench", "fuzz", "tools"}
 # Plain C++: built and tested for Windows without Qt. files/qt_text.* is the one boundary.
 PLAIN = {"files", "settings", "file_actions"}
 QT_BOUNDARY = {"files/qt_text.h", "files/qt_text.cpp"}
+# Plain C++ files of rooms that also hold Qt code: built and tested for Windows without Qt.
+PLAIN_FILES = {"compare/compare_zoom.h", "compare/compare_zoom.cpp"}
 
 PROJECT_INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 SYSTEM_INCLUDE = re.compile(r"^\s*#\s*include\s+<(Q[A-Za-z]*|Qt[A-Za-z]*/[^>]*)>")
@@ -49,6 +52,12 @@ def problems_of(path: pathlib.Path):
                 yield f"{where}: {room}/ may not use {target_room}/ ({target})"
         if room in PLAIN and relative not in QT_BOUNDARY and SYSTEM_INCLUDE.match(line):
             yield f"{where}: {room}/ is plain C++ but includes Qt ({line.strip()})"
+        if relative in PLAIN_FILES:
+            m = PROJECT_INCLUDE.match(line)
+            target = m.group(1) if m else None
+            if SYSTEM_INCLUDE.match(line) or (target and target not in PLAIN_FILES
+                                              and target.split("/")[0] not in PLAIN):
+                yield f"{where}: {relative} is plain C++ but includes {line.strip()}"
 
 
 def main():

@@ -138,10 +138,16 @@ TEST_F(FileSystem, ANameThatIsNoTextIsActedOnExactlyBesideItsTwin) {
     EXPECT_EQ(files::ListFiles(fresh, ".jpg"), std::vector<std::string>{twin});
 }
 
-TEST_F(FileSystem, SizeAndWholeFile) {
+TEST_F(FileSystem, SizeWriteTimeAndWholeFile) {
     temp.write("a.jpg", std::string("\0\r\n\xFF", 4));
     EXPECT_EQ(files::FileSize(temp.file("a.jpg")), 4u);
     EXPECT_EQ(files::ReadWholeFile(temp.file("a.jpg"), 4), std::string("\0\r\n\xFF", 4));
+    // A time the file system's own clock would never give by chance: 2001-09-09 01:46:40 UTC.
+    const auto written = std::chrono::sys_seconds(std::chrono::seconds(1'000'000'000));
+    fs::last_write_time(files::ToPath(temp.file("a.jpg")),
+                        std::chrono::file_clock::from_sys(written));
+    EXPECT_EQ(std::chrono::floor<std::chrono::seconds>(files::LastWriteTime(temp.file("a.jpg"))),
+              written);
 }
 
 // A read never goes past its bound: a file one byte over it is refused, not cut short.
@@ -432,6 +438,9 @@ INSTANTIATE_TEST_SUITE_P(
                 Reason::NotAFile, "folder.jpg"},
         Failure{"SizeOfAMissingFile", Photos,
                 [](const TempFolder& t) { files::FileSize(t.file("missing.jpg")); },
+                Reason::Missing, "missing.jpg"},
+        Failure{"WriteTimeOfAMissingFile", Photos,
+                [](const TempFolder& t) { files::LastWriteTime(t.file("missing.jpg")); },
                 Reason::Missing, "missing.jpg"},
         Failure{"ReadOfAMissingFile", Photos,
                 [](const TempFolder& t) { files::ReadWholeFile(t.file("missing.jpg"), 1 << 20); },

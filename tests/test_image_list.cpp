@@ -21,27 +21,13 @@ namespace {
 using namespace testing_support;
 using files::FromUtf8;
 
-class ImageListTest : public WindowTest {
+class ImageListTest : public PairFoldersTest {
 protected:
-    void SetUp() override {
-        heads = data.folder("heads");
-        fresh = data.folder("new");
-    }
-    frmMain& startShown() {
-        writeSettings({"HeadshotFolder=" + heads, "LastFolder=" + fresh});
-        frmMain& w = start();
-        w.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
-        return w;
-    }
     // Clicks the entry in the row.
     void click(int row) {
         window->FileListImages->setCurrentRow(row);
         window->FileListImages_Click();
         window->WaitForPair();
-    }
-    QString newImage(const std::string& name) const {
-        return FromUtf8(files::JoinPath(fresh, name));
     }
     QStringList entries() const {
         QStringList names;
@@ -50,9 +36,6 @@ protected:
         }
         return names;
     }
-
-    std::string heads;
-    std::string fresh;
 };
 
 TEST_F(ImageListTest, ListsJpegFilesOfAnyCaseSortedWithoutHiddenOnes) {

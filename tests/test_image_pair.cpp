@@ -1,8 +1,11 @@
 // Showing an image pair: sizes, counterparts, fitting, upright photos and files that cannot be
 // shown.
+#include <QApplication>
 #include <QBuffer>
 #include <QColorSpace>
 #include <QImageReader>
+#include <QTest>
+#include <QWheelEvent>
 #include <filesystem>
 
 #include "pictures/picture.h"
@@ -369,6 +372,53 @@ TEST_P(NotFitted, PictureShownAtItsOwnSizeFromTheTopLeft) {
 
 INSTANTIATE_TEST_SUITE_P(CheckedAndGrayed, NotFitted, ::testing::Values(1, 2),
                          [](const auto& info) { return info.param == 1 ? "Checked" : "Grayed"; });
+
+// Unscaled, a picture larger than its box can be seen whole: scroll bars, a drag and the wheel
+// take the box over all of it, and the parts scrolled into view are decoded as they come.
+TEST_F(ImagePairTest, AnUnscaledPictureScrollsToItsFarCorner) {
+    WriteJpeg(files::JoinPath(fresh, "big.jpg"), 1200, 1600);
+    frmMain& w = *window;
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.checkNoResizeRight->setValue(1);
+    w.LoadImage(newImage("big.jpg"));
+    w.WaitForPair();
+    PictureBox& box = *w.picNew;
+    ASSERT_TRUE(box.horizontalScrollBar()->isVisible());
+    ASSERT_TRUE(box.verticalScrollBar()->isVisible());
+    const QSize seen = box.visibleRegion().size();
+
+    // The picture follows the hand.
+    const QPoint middle = box.rect().center();
+    QTest::mousePress(&box, Qt::LeftButton, {}, middle);
+    QTest::mouseMove(&box, middle - QPoint(100, 50));
+    QTest::mouseRelease(&box, Qt::LeftButton, {}, middle - QPoint(100, 50));
+    EXPECT_EQ(box.scrollPosition(), QPoint(100, 50));
+    QWheelEvent wheel(QPointF(middle), QPointF(box.mapToGlobal(middle)), {}, {0, -120},
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&box, &wheel);
+    EXPECT_GT(box.scrollPosition().y(), 50);
+
+    // The scroll bars go as far as the far corner, and the box shows it once decoded.
+    box.horizontalScrollBar()->setValue(box.horizontalScrollBar()->maximum());
+    box.verticalScrollBar()->setValue(box.verticalScrollBar()->maximum());
+    EXPECT_EQ(box.scrollPosition(), QPoint(1200 - seen.width(), 1600 - seen.height()));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return box.picture().region.contains(box.visibleRegion()); }, 30000));
+    const QImage shown = Shown(box);
+    const QPoint corner = box.contentsRect().topLeft() + QPoint(seen.width(), seen.height());
+    EXPECT_TRUE(Near(shown.pixelColor(corner - QPoint(20, 20)), Qt::white));
+    // The label and the size are still the picture's own.
+    EXPECT_EQ(w.labelImageSizeNew->text(), "1200 x 1600");
+    EXPECT_EQ(box.pictureSize(), QSize(1200, 1600));
+
+    // A fitted picture has nothing to scroll.
+    w.checkNoResizeRight->setValue(0);
+    w.LoadImage(newImage("big.jpg"));
+    w.WaitForPair();
+    EXPECT_FALSE(box.horizontalScrollBar()->isVisible());
+    EXPECT_FALSE(box.verticalScrollBar()->isVisible());
+}
 
 TEST_F(ImagePairTest, ExifRotatedPhotoShownUprightWithItsUprightSize) {
     // Stored lying on its side, 600 x 400; upright it is a 400 x 600 portrait whose top right

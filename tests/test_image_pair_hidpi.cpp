@@ -4,6 +4,7 @@
 #include <QtGlobal>
 #include <algorithm>
 
+#include "compare/compare_view.h"
 #include "files/paths.h"
 #include "tests/support/test_images.h"
 #include "tests/support/window_fixture.h"
@@ -39,6 +40,49 @@ TEST_F(HighDpi, AFittedPictureIsDecodedAtTwiceTheBoxWidthAndDrawnAtTheBoxWidth) 
     EXPECT_EQ(box.picture().image.height(), 3 * inner);
     // The box itself is where it is at 100 %: the layout is in logical pixels.
     EXPECT_EQ(box.width(), 267);
+}
+
+// At 1:1 the compare view puts one photo pixel on one pixel of the screen, not on two by two:
+// columns one pixel wide stay one device pixel wide.
+TEST_F(HighDpi, TheCompareViewAtOneToOneShowsEachPhotoPixelOnOneDevicePixel) {
+    const std::string fresh = data.folder("new");
+    QImage stripes(900, 700, QImage::Format_RGB32);
+    for (int x = 0; x < stripes.width(); ++x) {
+        for (int y = 0; y < stripes.height(); ++y) {
+            stripes.setPixelColor(x, y, x % 2 == 0 ? Qt::black : Qt::white);
+        }
+    }
+    WriteJpeg(files::JoinPath(fresh, "a.jpg"), stripes, 0, 100);
+    writeSettings({"HeadshotFolder=" + data.folder("heads"), "LastFolder=" + fresh});
+    frmMain& w = start();
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.LoadImage(FromUtf8(files::JoinPath(fresh, "a.jpg")));
+    w.ShowCompareView();
+    compare::CompareView& view = *w.compareView();
+    QTest::keyClick(&view, Qt::Key_1);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return view.picCompare->shown(compare::Side::New).full &&
+                   view.picCompare->lastFrame().drawn[1] == QSize(900, 700);
+        },
+        30000));
+    ASSERT_DOUBLE_EQ(view.zoom().devicePixelsPerPixel(compare::Side::New), 1);
+
+    const QImage shown = view.picCompare->grab().toImage();
+    ASSERT_DOUBLE_EQ(shown.devicePixelRatio(), 2.0);
+    const compare::Rect target = view.zoom().visibleTarget(compare::Side::New);
+    const int y = static_cast<int>((target.y + target.height / 2) * 2);
+    const int from = static_cast<int>(target.x * 2) + 4;
+    int changes = 0;
+    for (int x = from; x < from + 40; ++x) {
+        const bool light = qGray(shown.pixel(x, y)) > 128;
+        const bool nextLight = qGray(shown.pixel(x + 1, y)) > 128;
+        changes += light != nextLight ? 1 : 0;
+    }
+    // Every device pixel differs from the next one; two by two would change at every other.
+    EXPECT_EQ(changes, 40);
+    QTest::keyClick(&view, Qt::Key_Escape);
 }
 
 // Every kind of bad file, clicked on a 200 % display, where a fitted picture is asked for at

@@ -11,7 +11,8 @@ packages=(
     xvfb xauth xdotool openbox x11-utils imagemagick e2fsprogs python3
     librsvg2-bin desktop-file-utils appstream lintian dpkg-dev jdupes
 )
-# Extra groups: "windows" for the cross-build, "fuzz" for the fuzz targets.
+# Extra groups: "windows" for the cross-build, "fuzz" for the fuzz targets, "fresh" for
+# make fresh-check.
 for group in "$@"; do
     case "$group" in
         # The cross compiler, wine, GoogleTest's sources, the unpacker of Qt's sources
@@ -19,6 +20,7 @@ for group in "$@"; do
         windows) packages+=(g++-mingw-w64-x86-64-posix wine64 googletest xz-utils nsis nasm zip
                             unzip) ;;
         fuzz) packages+=(clang libclang-rt-14-dev) ;;
+        fresh) packages+=(debootstrap debian-archive-keyring git) ;;
         *) echo "install-deps: unknown group '$group'" >&2; exit 2 ;;
     esac
 done

@@ -9,5 +9,8 @@ namespace jpeg_exif {
 // The JPEG with an APP1 segment holding only the orientation tag (a minimal big-endian TIFF
 // structure: one IFD with one entry), placed after the JFIF APP0 segment, which must come first.
 QByteArray WithOrientation(const QByteArray& jpeg, int orientation);
+// The same with a thumbnail as cameras store it: IFD1 giving the offset and length of the
+// thumbnail's JPEG bytes, which follow it in the segment (at most about 64 KB in all).
+QByteArray WithThumbnail(const QByteArray& jpeg, const QByteArray& thumbnail, int orientation = 1);
 
 }  // namespace jpeg_exif

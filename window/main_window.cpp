@@ -240,6 +240,21 @@ void frmMain::connectHandlers() {
     connect(checkAlsoCopyTo, &QCheckBox::stateChanged, this, &frmMain::checkAlsoCopyTo_Click);
     connect(FileListImages, &FileListBox::Click, this, &frmMain::FileListImages_Click);
     connect(FileListImages, &FileListBox::KeyDown, this, &frmMain::FileListImages_KeyDown);
+    connect(picExisting, &PictureBox::DblClick, this, &frmMain::picExisting_DblClick);
+    connect(picNew, &PictureBox::DblClick, this, &frmMain::picNew_DblClick);
+    connect(FileListImages, &QAbstractItemView::doubleClicked, this,
+            &frmMain::FileListImages_DblClick);
+    for (PictureBox* box : {picExisting, picNew}) {
+        box->setPictureCache(&pictures());
+        connect(box, &PictureBox::ScrollFailed, this,
+                [this](const QString& path, const pictures::Picture& picture) {
+                    try {
+                        pictures::ThrowIfFailed(picture, path);
+                    } catch (const std::exception& failure) {
+                        ReportFailure(ShowingReportOf(failure));
+                    }
+                });
+    }
     connect(FileListImages, &FileListBox::Refreshed, this, &frmMain::MarkEntries);
     connect(marks_, &ListMarks::summaryChanged, labelMarkSummary, &QLabel::setText);
     connect(FileListImages, &FileListBox::ReadFailed, this,
@@ -419,6 +434,15 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event) {
         if (widget != nullptr && (widget == this || isAncestorOf(widget))) {
             const auto* key = static_cast<QKeyEvent*>(event);
             Form_KeyDown(key->key(), static_cast<int>(key->modifiers()));
+            // Enter and Space in the list are the keyboard's double-click; with Ctrl, Space
+            // keeps the list's own meaning (one entry in or out of the selection).
+            const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+            if (watched == FileListImages && plain &&
+                (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter ||
+                 key->key() == Qt::Key_Space)) {
+                FileListImages_DblClick();
+                return true;
+            }
             // F5 belongs to the window; every other key goes on to the control. (A key that a
             // control leaves unaccepted travels up to its parents and comes by here again,
             // which Form_KeyDown, acting on F5 alone, does not mind.)

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "compare/compare_view.h"
 #include "desktop/dialogs.h"
 #include "window/check_box.h"
 #include "window/failure_report.h"
@@ -81,6 +82,17 @@ public:
     void cbNoAvailableImage_Click();
     void cbEditImage_Click();
     void cbOpenImage_Click();
+    // A double-click on either picture, or on a list entry (Enter and Space in the list too),
+    // opens the compare view for the pair.
+    void picExisting_DblClick();
+    void picNew_DblClick();
+    void FileListImages_DblClick();
+
+    // The compare view of the current pair, full screen over the window; the list follows as it
+    // steps through the photos, and the window shows the pair it closes on.
+    void ShowCompareView();
+    // The compare view, once it has been opened; nothing before.
+    compare::CompareView* compareView() const { return compareView_; }
 
     // Controls, named as their objectName.
     PictureBox* picExisting;
@@ -169,6 +181,14 @@ private:
     // The counterpart of a new image in the headshot folder; empty when none is looked for.
     QString CounterpartOf(const QString& name) const;
 
+    // The compare view's pair for a new image, and for the list's entry in a row.
+    compare::ComparePair PairOf(const QString& newImagePath) const;
+    compare::ComparePair PairAt(int row) const;
+    // The rows either side of `row` that exist, the one `direction` points to first.
+    QList<compare::ComparePair> NeighboursOf(int row, int direction) const;
+    void CompareView_Step(int delta);
+    void CompareView_Closed();
+
     // Marks the list's entries anew; after every re-read of the list and every copy.
     void MarkEntries();
 
@@ -198,6 +218,9 @@ private:
     bool unloaded_ = false;
     bool busy_ = false;
     std::unique_ptr<pictures::PictureCache> pictures_;
+    compare::CompareView* compareView_ = nullptr;
+    // The list's row the compare view shows; -1 when its photo is not listed.
+    int compareRow_ = -1;
     // The pair LoadImage asked for last.
     struct PairShown {
         std::uint64_t generation = 0;  // counts the pairs asked for

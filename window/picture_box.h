@@ -1,8 +1,12 @@
 // A picture box: shows one picture, unscaled from its top-left corner or fitted to its width.
+// Unscaled, a picture larger than the box can be scrolled (scroll bars, the wheel, dragging).
 #pragma once
 
 #include <QFrame>
+#include <QFutureWatcher>
 #include <QImage>
+#include <QScrollBar>
+#include <memory>
 
 #include "pictures/picture.h"
 
@@ -34,7 +38,8 @@ public:
     bool isFitted() const { return fitted_; }
 
     // What to decode for this box: the whole picture at the inner width in device pixels, so
-    // that it is sharp on a 200 % display; or the part that an unscaled display can show.
+    // that it is sharp on a 200 % display; or the part that an unscaled display of a new
+    // picture shows first, from its top-left corner.
     pictures::PictureRequest requestFitted() const;
     pictures::PictureRequest requestUnscaled() const;
     // Whether the rendition the box holds already answers the request.
@@ -43,12 +48,52 @@ public:
     // Where the picture is drawn inside the box, in the box's coordinates.
     QRect drawnRect() const;
 
+    // Where a scrolled box decodes the parts of its picture it does not hold yet.
+    void setPictureCache(pictures::PictureCache* cache) { cache_ = cache; }
+    // The picture pixel shown at the top-left corner of an unscaled box, and the part of the
+    // picture the box shows.
+    QPoint scrollPosition() const { return scroll_; }
+    QRect visibleRegion() const;
+    // Scrolls an unscaled picture, as far as it goes.
+    void scrollTo(QPoint position);
+    QScrollBar* horizontalScrollBar() const { return horizontal_; }
+    QScrollBar* verticalScrollBar() const { return vertical_; }
+
+signals:
+    void DblClick();
+    // A part of the picture scrolled into view could not be decoded (the file has changed or
+    // gone since it was shown).
+    void ScrollFailed(const QString& path, const pictures::Picture& picture);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
+    // The inside less the scroll bars shown.
+    QRect viewport() const;
+    bool scrollable() const;
+    // Shows the scroll bars an unscaled picture needs, with their ranges.
+    void layoutScrollBars();
+    // Decodes the part of the picture in view when the rendition held does not cover it.
+    void fetchVisible();
+
     QString path_;
     QString problem_;
     pictures::Picture picture_;
     bool fitted_ = false;
+    QPoint scroll_;
+    QScrollBar* horizontal_;
+    QScrollBar* vertical_;
+    pictures::PictureCache* cache_ = nullptr;
+    std::unique_ptr<QFutureWatcher<pictures::Picture>> fetching_;
+    QRect fetchingRegion_;
+    bool fetchFailed_ = false;
+    bool dragging_ = false;
+    QPoint lastDrag_;
 };

@@ -6,12 +6,10 @@ with screenshots of the window for a person to look at.
     run_e2e.py --program build/test/bin/lunetra --photos build/test/tools/lunetra_demo_photos
                --stand-in build/test/tests/lunetra_stand_in
                --out build/test/e2e --suppressions tests/sanitizer-leaks.supp ...
+               --asan-options ... --lsan-options ... --ubsan-options ...
 
 With --wine PREFIX the same scenario runs the Windows program folder (--program
-build/windows/Lunetra) under wine in that prefix, with the Windows photo maker and stand-in.
-
-Steps that need a feature still being built are listed in PENDING below and are skipped (and
-said so) until the feature lands; --run-pending runs them anyway."""
+build/windows/Lunetra) under wine in that prefix, with the Windows photo maker and stand-in."""
 
 import argparse
 import contextlib
@@ -22,19 +20,15 @@ import sys
 import time
 import traceback
 
+sys.dont_write_bytecode = True  # no __pycache__ left in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from targets import Linux, Wine  # noqa: E402
-from xsession import Failure, XSession, wait_for  # noqa: E402
+from xsession import PATIENCE, Failure, XSession, wait_for  # noqa: E402
 
-# Features whose steps are not live yet: "images" (list click, F5, pair shown), "actions" (copy,
-# delete, remove identical), "external" (image editor). A step runs only when none of its
-# features is pending.
-PENDING = set()
 
 TITLE = "Lunetra v0.0.1"
 PICKER_TITLE = "Set folder for existing headshots:"
 ERROR_TITLE = "Lunetra"
-START_TIMEOUT = 40  # a sanitizer build starts slowly on a busy machine
 
 
 def twips(value, scale):
@@ -48,9 +42,12 @@ def centre(left, top, width, height):
 
 
 COPY_BUTTON = centre(4920, 2040, 1575, 495)
+PICTURE_NEW = centre(7080, 480, 4000, 2000)  # the top of the right picture, whatever its height
 EDIT_BUTTON = centre(4920, 2880, 1575, 495)
 REMOVE_IDENTICALS_BUTTON = centre(11760, 6000, 1815, 495)
 FIRST_LIST_ENTRY = (11400 + 600, 480 + 150)  # well inside the first row at any font size
+# Inside the Browse Image button, around its caption: greyed while the controls are paused.
+BROWSE_CAPTION = (4920 + 150, 5040 + 90, 1575 - 300, 495 - 180)
 
 
 def crlf(lines, encoding="utf-8"):
@@ -72,7 +69,7 @@ class Photos:
     def make(self, path, width, height, orientation=1, variant=0):
         result = subprocess.run(
             self.target.photo_command(path, width, height, orientation, variant), env=self.env,
-            capture_output=True, timeout=120)
+            capture_output=True, timeout=PATIENCE)
         if result.returncode != 0:
             raise Failure(f"could not make {path}: {result.stderr.decode()}")
         return read(path)
@@ -81,7 +78,6 @@ class Photos:
 class Scenario:
     def __init__(self, args):
         self.args = args
-        self.skipped = []
         self.passed = []
         self.target = Wine(args) if args.wine_prefix else Linux(args)
         self.current_session = None
@@ -105,15 +101,10 @@ class Scenario:
 
     # Steps.
 
-    def step(self, name, features=()):
-        """Runs the decorated step now, or tells that it waits for a feature."""
-        waiting = sorted(set(features) & PENDING) if not self.args.run_pending else []
+    def step(self, name):
+        """Runs the decorated step now, naming it in what is printed."""
 
         def run(body):
-            if waiting:
-                self.skipped.append(name)
-                print(f"SKIP  {name}  (waits for: {', '.join(waiting)})", flush=True)
-                return body
             started = time.monotonic()
             try:
                 body()
@@ -179,11 +170,36 @@ class Scenario:
         # Alt+F4 is openbox's close: it sends WM_DELETE_WINDOW, as the close box does.
         session.activate(window)
         session.key("alt+F4")
-        code = program.wait_for_exit(30)
+        # The window goes first; then the program shuts down, and in the sanitizer build it ends
+        # with a leak check of its whole memory. Waiting for each tells which one did not come.
+        try:
+            session.wait_until_gone(program.pid, TITLE)
+        except Failure as failure:
+            screen = os.path.join(self.args.out, "lunetra-not-closed.png")
+            raise Failure(f"{failure}; {session.describe_screen(screen)}; the program "
+                          f"{program.describe_stuck()}") from None
+        code = program.wait_for_exit(PATIENCE)
         if code != 0:
             raise Failure(f"the program ended with exit code {code}:\n{program.errors()[-4000:]}")
 
-    def stable_screenshot(self, session, window, path, before=None, timeout=10):
+    def wait_until_controls_back(self, session, window, before):
+        """A task that takes a while (deleting, removing identical files) pauses the window's
+        controls, and keys and clicks meanwhile are ignored, for a person as for this test. So
+        the next step waits, as a person does, until the window shows the outcome with its
+        controls back: changed from `before`, taken before the task, and settled, with the
+        Browse Image button as it was then."""
+        caption = [round(twips(v, 1)) for v in BROWSE_CAPTION]
+        last = [None]
+
+        def back():
+            now = session.picture(window)
+            settled = now == last[0]
+            last[0] = now
+            return settled and now != before and now.region(*caption) == before.region(*caption)
+        wait_for(back, PATIENCE, "the window to show the outcome with its controls back",
+                 interval=0.15)
+
+    def stable_screenshot(self, session, window, path, before=None):
         """A screenshot once the window has changed from `before` and stopped changing."""
         last = [session.screenshot(window, path)]
 
@@ -192,7 +208,7 @@ class Scenario:
             same = shot == last[0] and shot != before
             last[0] = shot
             return same
-        wait_for(settled, timeout, "the window to settle", interval=0.15)
+        wait_for(settled, PATIENCE, "the window to settle", interval=0.15)
         return last[0]
 
     # The scenarios.
@@ -214,18 +230,19 @@ class Scenario:
             def _():
                 picker = wait_for(
                     lambda: next((w for t in pickers for w in session.find_windows(program.pid, t)),
-                                 None), START_TIMEOUT, f"the folder picker {pickers[0]!r}")
+                                 None), PATIENCE, f"the folder picker {pickers[0]!r}")
                 session.activate(picker)
                 session.key("ctrl+a")
                 session.type_text(self.path(headshots))
                 session.key("Return")
-                window = session.wait_for_window(program.pid, TITLE, START_TIMEOUT)
-                program.wait_for_line("lunetra: ready", START_TIMEOUT)
+                window = session.wait_for_window(program.pid, TITLE)
+                program.wait_for_line("lunetra: ready")
                 if any(session.find_windows(program.pid, t) for t in pickers):
                     raise Failure("the folder picker is still open beside the window")
                 expected = self.settings(
                     ["[Main]", f"HeadshotFolder={self.path(headshots)}", "AskOnDelete=-1"])
-                wait_for(lambda: read(settings) == expected, 5, "Settings.ini after start-up")
+                wait_for(lambda: read(settings) == expected, PATIENCE,
+                         "Settings.ini after start-up")
                 self.first_window = window
                 session.screenshot(window, os.path.join(self.args.out, "lunetra-start.png"))
 
@@ -299,8 +316,8 @@ class Scenario:
 
             @self.step("stored settings: the window opens on the last folder, no question asked")
             def _():
-                window = session.wait_for_window(program.pid, TITLE, START_TIMEOUT)
-                program.wait_for_line("lunetra: ready", START_TIMEOUT)
+                window = session.wait_for_window(program.pid, TITLE)
+                program.wait_for_line("lunetra: ready")
                 if session.find_windows(program.pid, PICKER_TITLE):
                     raise Failure("the folder picker came up although the folder exists")
                 self.expect_no_error_box(session, program)
@@ -312,7 +329,7 @@ class Scenario:
                 state["empty"] = session.screenshot(
                     window, os.path.join(self.args.out, "lunetra-window.png"))
 
-            @self.step("a click on a list entry shows the pair", ["images"])
+            @self.step("a click on a list entry shows the pair")
             def _():
                 window = state["window"]
                 session.click(window, *(twips(v, 1) for v in FIRST_LIST_ENTRY))
@@ -324,12 +341,12 @@ class Scenario:
                 expect_files(heads, old, "the headshots after showing a pair")
 
             @self.step("<< Replace Image copies the new photo over its headshot and into the "
-                       "second folder", ["images", "actions"])
+                       "second folder")
             def _():
                 session.click(state["window"], *(twips(v, 1) for v in COPY_BUTTON))
-                wait_for(lambda: read(os.path.join(heads, "anna.jpg")) == new["anna.jpg"], 10,
+                wait_for(lambda: read(os.path.join(heads, "anna.jpg")) == new["anna.jpg"], PATIENCE,
                          "anna.jpg to be copied over its headshot")
-                wait_for(lambda: os.path.exists(os.path.join(extra, "anna.jpg")), 10,
+                wait_for(lambda: os.path.exists(os.path.join(extra, "anna.jpg")), PATIENCE,
                          "anna.jpg in the second folder")
                 self.expect_no_error_box(session, program)
                 old["anna.jpg"] = new["anna.jpg"]
@@ -338,27 +355,33 @@ class Scenario:
                 expect_files(photos, new, "the new photos after the copy")
 
             @self.step("the Delete key deletes the selected photo once the question is answered "
-                       "Yes, and nothing on No", ["images", "actions"])
+                       "Yes, and nothing on No")
             def _():
                 # The copy leaves the keyboard in the list; End moves to emil.jpg and shows it.
                 session.key("End")
                 session.key("Delete")
-                box = session.wait_for_window(program.pid, "Delete Images", 10)
+                # Keys go to the window with the focus, which a new box gets only when the
+                # window manager comes round to it: each key waits for its window to be active.
+                box = session.wait_for_window(program.pid, "Delete Images")
+                session.activate(box)
                 session.key("Escape")  # No
                 session.wait_until_gone(program.pid, "Delete Images")
+                session.activate(state["window"])
+                before = session.picture(state["window"])
                 session.key("Delete")
-                box = session.wait_for_window(program.pid, "Delete Images", 10)
+                box = session.wait_for_window(program.pid, "Delete Images")
                 expect_files(photos, new, "the new photos after answering No")
                 session.activate(box)
                 session.key("Return")  # Yes, the default
-                wait_for(lambda: not os.path.exists(os.path.join(photos, "emil.jpg")), 10,
+                wait_for(lambda: not os.path.exists(os.path.join(photos, "emil.jpg")), PATIENCE,
                          "emil.jpg to be deleted")
+                self.wait_until_controls_back(session, state["window"], before)
                 del new["emil.jpg"]
                 expect_files(photos, new, "the new photos after the deletion")
                 expect_files(heads, old, "the headshots after the deletion")
                 self.expect_no_error_box(session, program)
 
-            @self.step("F5 shows a photo added from outside", ["images", "actions"])
+            @self.step("F5 shows a photo added from outside")
             def _():
                 new["zora.jpg"] = mk(os.path.join(photos, "zora.jpg"), 480, 640, 8, 2)
                 session.activate(state["window"])
@@ -366,34 +389,36 @@ class Scenario:
                 # zora.jpg is last in the list now: End shows it, and the copy button copies it.
                 session.key("End")
                 session.click(state["window"], *(twips(v, 1) for v in COPY_BUTTON))
-                wait_for(lambda: os.path.exists(os.path.join(heads, "zora.jpg")), 10,
+                wait_for(lambda: os.path.exists(os.path.join(heads, "zora.jpg")), PATIENCE,
                          "zora.jpg to be copied (it is in the list only after F5)")
                 old["zora.jpg"] = new["zora.jpg"]
                 expect_files(heads, old, "the headshots after copying zora.jpg")
                 self.expect_no_error_box(session, program)
 
             @self.step("Remove Identical Files removes exactly the photos identical to their "
-                       "headshot", ["images", "actions"])
+                       "headshot")
             def _():
+                before = session.picture(state["window"])
                 session.click(state["window"], *(twips(v, 1) for v in REMOVE_IDENTICALS_BUTTON))
-                box = session.wait_for_window(program.pid, "Removal of images", 10)
+                box = session.wait_for_window(program.pid, "Removal of images")
                 session.activate(box)
                 session.key("Return")  # Yes, the default
                 identical = ["anna.jpg", "bert.jpg", "zora.jpg"]
                 wait_for(lambda: not any(os.path.exists(os.path.join(photos, n))
-                                         for n in identical), 10, "the identical photos to go")
+                                         for n in identical), PATIENCE,
+                         "the identical photos to go")
+                self.wait_until_controls_back(session, state["window"], before)
                 for name in identical:
                     del new[name]
                 expect_files(photos, new, "the new photos after removing identical ones")
                 expect_files(heads, old, "the headshots after removing identical ones")
                 self.expect_no_error_box(session, program)
 
-            @self.step("Edit Right Image starts the stored editor with the photo as one argument",
-                       ["images", "external"])
+            @self.step("Edit Right Image starts the stored editor with the photo as one argument")
             def _():
                 session.click(state["window"], *(twips(v, 1) for v in FIRST_LIST_ENTRY))
                 session.click(state["window"], *(twips(v, 1) for v in EDIT_BUTTON))
-                wait_for(lambda: os.path.exists(editor_log), 10, "the editor to be started")
+                wait_for(lambda: os.path.exists(editor_log), PATIENCE, "the editor to be started")
                 got = read(editor_log).decode()
                 shown = sorted(new)[0]
                 if got != self.path(os.path.join(photos, shown)) + "\0":
@@ -428,13 +453,13 @@ class Scenario:
 
             @self.step("200 %: the window opens")
             def _():
-                window = session.wait_for_window(program.pid, TITLE, START_TIMEOUT)
-                program.wait_for_line("lunetra: ready", START_TIMEOUT)
+                window = session.wait_for_window(program.pid, TITLE)
+                program.wait_for_line("lunetra: ready")
                 state["window"] = window
                 state["empty"] = session.screenshot(
                     window, os.path.join(self.args.out, "lunetra-window-200.png"))
 
-            @self.step("200 %: a click on a list entry shows the pair", ["images"])
+            @self.step("200 %: a click on a list entry shows the pair")
             def _():
                 session.activate(state["window"])
                 session.click(state["window"], *(twips(v, 2) for v in FIRST_LIST_ENTRY))
@@ -447,20 +472,100 @@ class Scenario:
             def _():
                 self.close_through_window_manager(session, program, state["window"])
 
+    def compare_view(self):
+        """The compare view over the real window, by keyboard and by double-click, with
+        screenshots of each of its faces."""
+        heads = self.private_folder("compare/headshots")
+        photos = self.private_folder("compare/new")
+        mk = self.photos.make
+        # anna is stored turned (EXIF 6); carl has no headshot.
+        new = {
+            "anna.jpg": mk(os.path.join(photos, "anna.jpg"), 1500, 2000, 6, 2),
+            "bert.jpg": mk(os.path.join(photos, "bert.jpg"), 1800, 2400, 1, 2),
+            "carl.jpg": mk(os.path.join(photos, "carl.jpg"), 1200, 1600, 1, 2),
+        }
+        mk(os.path.join(heads, "anna.jpg"), 900, 1200, 1, 1)
+        mk(os.path.join(heads, "bert.jpg"), 1200, 1600, 1, 1)
+        folder = self.program_folder("compare/program", self.settings(
+            ["[Main]", f"HeadshotFolder={self.path(heads)}", "AskOnDelete=-1",
+             f"LastFolder={self.path(photos)}"]))
+        self.target.scaled(1)  # back at 100 % after the 200 % scenario
+        screen = (1920, 1080)
+        with self.session("compare/x", screen="1920x1080x24") as session:
+            program = self.start(session, folder, photos, "compare")
+            state = {}
+
+            def shot(view, name):
+                return self.stable_screenshot(session, view, os.path.join(self.args.out, name))
+
+            def view_of(name):
+                return session.wait_for_window(program.pid, f"Compare: {name}")
+
+            @self.step("compare: Enter in the list opens the pair full screen")
+            def _():
+                window = session.wait_for_window(program.pid, TITLE)
+                program.wait_for_line("lunetra: ready")
+                state["window"] = window
+                session.activate(window)
+                session.click(window, *(twips(v, 1) for v in FIRST_LIST_ENTRY))
+                session.key("Return")
+                view = view_of("anna.jpg")
+                wait_for(lambda: session.size(view) == screen, PATIENCE,
+                         "the view to fill the screen")
+                shot(view, "lunetra-compare.png")
+                self.expect_no_error_box(session, program)
+
+            @self.step("compare: 1:1, Down to the next pair, the wipe, a pair without headshot")
+            def _():
+                session.key("1")
+                shot(view_of("anna.jpg"), "lunetra-compare-1to1.png")
+                session.key("0")
+                session.key("Down")
+                view = view_of("bert.jpg")
+                session.key("w")
+                shot(view, "lunetra-compare-wipe.png")
+                session.key("w")
+                session.key("Next")  # Page Down
+                shot(view_of("carl.jpg"), "lunetra-compare-no-headshot.png")
+                self.expect_no_error_box(session, program)
+
+            @self.step("compare: Escape goes back to the list on the pair the view closed on")
+            def _():
+                session.key("Escape")
+                session.wait_until_gone(program.pid, "Compare: carl.jpg")
+                # What the window acts on now is carl.jpg: its copy lands among the headshots.
+                session.click(state["window"], *(twips(v, 1) for v in COPY_BUTTON))
+                wait_for(lambda: os.path.exists(os.path.join(heads, "carl.jpg")), PATIENCE,
+                         "carl.jpg to be copied (the entry the view closed on)")
+                if read(os.path.join(heads, "carl.jpg")) != new["carl.jpg"]:
+                    raise Failure("the copy among the headshots is not carl.jpg")
+                self.expect_no_error_box(session, program)
+
+            @self.step("compare: a double-click on the new picture opens it, one in it closes it")
+            def _():
+                session.double_click(state["window"], *(twips(v, 1) for v in PICTURE_NEW))
+                view = view_of("carl.jpg")
+                shot(view, "lunetra-compare-again.png")
+                session.double_click(view, screen[0] * 0.7, screen[1] * 0.5)
+                session.wait_until_gone(program.pid, "Compare: carl.jpg")
+                self.expect_no_error_box(session, program)
+
+            @self.step("compare: closing through the window manager")
+            def _():
+                self.close_through_window_manager(session, program, state["window"])
+
     def run(self):
         self.programs = []
         try:
             self.first_start()
             self.daily_work()
             self.double_scale()
+            self.compare_view()
         finally:
             for program in self.programs:
                 program.stop()
             self.target.close(keep=self.args.keep)
         print(f"\n{len(self.passed)} steps passed; screenshots in {self.args.out}")
-        if self.skipped:
-            print(f"{len(self.skipped)} steps wait for features still being built "
-                  f"({', '.join(sorted(PENDING))})")
 
 
 def main():
@@ -475,8 +580,12 @@ def main():
     parser.add_argument("--out", required=True, help="folder for screenshots and logs")
     parser.add_argument("--suppressions", action="append", default=[],
                         help="LeakSanitizer suppression files (for system libraries)")
-    parser.add_argument("--run-pending", action="store_true",
-                        help="also run the steps of features still being built")
+    # The test programs carry these built in; the real program gets them from its environment.
+    # (Not for the Windows program, which is built without them.)
+    parser.add_argument("--asan-options", default="", help="AddressSanitizer's settings")
+    parser.add_argument("--lsan-options", default="", help="LeakSanitizer's settings")
+    parser.add_argument("--ubsan-options", default="",
+                        help="UndefinedBehaviorSanitizer's settings")
     parser.add_argument("--keep", action="store_true", help="keep the temporary folders")
     args = parser.parse_args()
     try:

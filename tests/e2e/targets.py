@@ -40,15 +40,16 @@ class Linux:
     def environment(self, private_folder, tag):
         return dict(
             XDG_RUNTIME_DIR=private_folder(f"runtime-{tag}"),
-            ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:detect_odr_violation=0",
-            LSAN_OPTIONS=f"suppressions={self.suppressions}:print_suppressions=0",
-            UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1")
+            ASAN_OPTIONS=f"{self.args.asan_options}:detect_odr_violation=0",
+            LSAN_OPTIONS=f"{self.args.lsan_options}:suppressions={self.suppressions}",
+            UBSAN_OPTIONS=self.args.ubsan_options)
 
     def photo_command(self, path, *numbers):
         return [self.args.photos, "photo", path, *map(str, numbers)]
 
     def photo_environment(self, private_folder):
-        return dict(os.environ, QT_QPA_PLATFORM="offscreen", ASAN_OPTIONS="detect_leaks=0",
+        return dict(os.environ, QT_QPA_PLATFORM="offscreen",
+                    ASAN_OPTIONS=f"{self.args.asan_options}:detect_leaks=0",
                     XDG_RUNTIME_DIR=private_folder("runtime"))
 
     def picker_titles(self, title):

@@ -6,10 +6,13 @@ import ctypes
 import os
 import queue
 import select
+import shlex
+import shutil
 import signal
 import subprocess
 import threading
 import time
+import xml.sax.saxutils
 
 # Children get SIGTERM when this script dies, even by SIGKILL (a CTest timeout), so that no
 # X server or program is left behind.
@@ -23,6 +26,12 @@ def _die_with_parent():
 
 # LUNETRA_E2E_TRACE=1 prints every X command with the time it took.
 TRACE = bool(os.environ.get("LUNETRA_E2E_TRACE"))
+
+
+# How long any wait goes on before it fails. What is waited for comes within a second on an idle
+# machine, and many times later with the sanitizers on a loaded two-core one; only a step that
+# fails waits this long, so it costs nothing to be generous.
+PATIENCE = 120
 
 
 class Failure(Exception):
@@ -42,7 +51,8 @@ def wait_for(condition, timeout, what, interval=0.05):
 
 
 # Openbox with only what the test needs: new windows get the focus, a click focuses, and Alt+F4
-# is the window manager's close (it sends WM_DELETE_WINDOW, as a person's close does).
+# is the window manager's close (it sends WM_DELETE_WINDOW, as a person's close does). A key of
+# its own leaves a file, to tell when openbox acts on keys (KEYS_READY is that file's name).
 OPENBOX_RC = """<?xml version="1.0" encoding="UTF-8"?>
 <openbox_config xmlns="http://openbox.org/3.4/rc">
   <focus><focusNew>yes</focusNew><followMouse>no</followMouse></focus>
@@ -50,6 +60,8 @@ OPENBOX_RC = """<?xml version="1.0" encoding="UTF-8"?>
   <desktops><number>1</number></desktops>
   <keyboard>
     <keybind key="A-F4"><action name="Close"/></keybind>
+    <keybind key="C-A-S-F12"><action name="Execute"><command>touch KEYS_READY</command></action>
+    </keybind>
   </keyboard>
   <mouse>
     <context name="Client">
@@ -95,7 +107,7 @@ class Program:
                 else:
                     time.sleep(0.02)
 
-    def wait_for_line(self, text, timeout):
+    def wait_for_line(self, text, timeout=PATIENCE):
         deadline = time.monotonic() + timeout
         while True:
             remaining = deadline - time.monotonic()
@@ -114,7 +126,31 @@ class Program:
         try:
             return self.process.wait(timeout=timeout)
         except subprocess.TimeoutExpired:
-            raise Failure(f"the program did not end within {timeout:g} s") from None
+            raise Failure(f"the program did not end within {timeout:g} s; "
+                          f"{self.describe_stuck()}") from None
+
+    def describe_stuck(self):
+        """Where a program that should have ended stands: its threads' stacks, when gdb is
+        there to read them, in a file beside its log."""
+        try:
+            with open(f"/proc/{self.pid}/status") as status:
+                state = next((line.split(":", 1)[1].strip() for line in status
+                              if line.startswith("State:")), "?")
+        except OSError:
+            return "it has gone meanwhile"
+        gdb = shutil.which("gdb")
+        if gdb is None:
+            return f"state {state} (no gdb to show its stacks)"
+        path = self.log_path + ".stacks.txt"
+        try:
+            result = subprocess.run(
+                [gdb, "-p", str(self.pid), "-batch", "-nx", "-ex", "thread apply all bt 30"],
+                stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
+        except subprocess.TimeoutExpired:
+            return f"state {state}; gdb could not read its stacks within 120 s"
+        with open(path, "wb") as out:
+            out.write(result.stdout + result.stderr)
+        return f"state {state}; its threads' stacks are in {path}"
 
     def stop(self):
         if self.process.poll() is None:
@@ -170,7 +206,7 @@ class XSession:
         os.close(write_end)
         self._children.append(server)
         number = b""
-        deadline = time.monotonic() + 20
+        deadline = time.monotonic() + PATIENCE
         while not number.endswith(b"\n"):
             remaining = deadline - time.monotonic()
             if remaining <= 0 or server.poll() is not None:
@@ -186,8 +222,10 @@ class XSession:
 
         if self.window_manager:
             rc = os.path.join(self.workdir, "openbox-rc.xml")
+            keys_ready = os.path.join(self.workdir, "openbox-keys-ready")
             with open(rc, "w") as f:
-                f.write(OPENBOX_RC)
+                f.write(OPENBOX_RC.replace("KEYS_READY", xml.sax.saxutils.escape(
+                    shlex.quote(keys_ready))))
             wm = subprocess.Popen(
                 ["openbox", "--config-file", rc], env=self.env(), stdin=subprocess.DEVNULL,
                 stdout=subprocess.DEVNULL,
@@ -196,7 +234,18 @@ class XSession:
             self._children.append(wm)
             # The manager is up once it has announced itself on the root window.
             wait_for(lambda: b"window id" in self._run(
-                ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"]).stdout, 20, "openbox to start")
+                ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"]).stdout, PATIENCE,
+                "openbox to start")
+            # The first key sent makes the X server switch to xdotool's keyboard, and openbox then
+            # drops its key bindings and takes them anew: a key pressed meanwhile goes past it to
+            # the window (an Alt+F4 that closes nothing). So the session begins with openbox's own
+            # key, pressed until openbox acts on it; a lost press is pressed again.
+            def openbox_takes_keys():
+                if os.path.exists(keys_ready):
+                    return True
+                self.key("ctrl+alt+shift+F12")
+                return False
+            wait_for(openbox_takes_keys, PATIENCE, "openbox to act on keys", interval=0.5)
 
     def close(self):
         for child in reversed(self._children):
@@ -214,7 +263,7 @@ class XSession:
 
     # xdotool and friends.
 
-    def _run(self, args, timeout=20):
+    def _run(self, args, timeout=PATIENCE):
         started = time.monotonic()
         try:
             return subprocess.run(args, env=self.env(), stdin=subprocess.DEVNULL,
@@ -240,13 +289,25 @@ class XSession:
                             "--name", pattern])
         return result.stdout.decode().split()
 
-    def wait_for_window(self, pid, title, timeout=30):
+    def wait_for_window(self, pid, title, timeout=PATIENCE):
         return wait_for(lambda: (self.find_windows(pid, title) or [None])[0], timeout,
                         f"the window {title!r}")
 
-    def wait_until_gone(self, pid, title, timeout=20):
+    def wait_until_gone(self, pid, title, timeout=PATIENCE):
         wait_for(lambda: not self.find_windows(pid, title), timeout,
                  f"the window {title!r} to close")
+
+    def describe_screen(self, path):
+        """What is on the screen, for a failure to tell: the visible windows by title, which one
+        is active, and a picture of it all in `path`."""
+        ids = self._run(["xdotool", "search", "--onlyvisible", "--name", ""]).stdout.split()
+        titles = [f"{i.decode()} "
+                  f"{self._run(['xdotool', 'getwindowname', i]).stdout.decode().strip()!r}"
+                  for i in ids]
+        active = self._run(["xdotool", "getactivewindow"]).stdout.decode().strip() or "none"
+        self._run(["import", "-window", "root", path])
+        return (f"visible windows: {', '.join(titles) or 'none'}; active: {active}; "
+                f"the screen: {path}")
 
     def activate(self, window):
         self.xdotool("windowactivate", "--sync", window)
@@ -257,6 +318,17 @@ class XSession:
         # (Not --sync: it waits for a movement that never comes when the pointer is there.)
         self.xdotool("mousemove", "--window", window, int(x), int(y), "click", "1")
 
+    def double_click(self, window, x, y):
+        """A real double-click at (x, y) pixels from the top left of the window's client area."""
+        self.xdotool("mousemove", "--window", window, int(x), int(y), "click", "--repeat", "2",
+                     "--delay", "60", "1")
+
+    def size(self, window):
+        """The window's size in pixels, as the X server has it."""
+        out = self.xdotool("getwindowgeometry", "--shell", window)
+        fields = dict(line.split("=", 1) for line in out.splitlines() if "=" in line)
+        return int(fields["WIDTH"]), int(fields["HEIGHT"])
+
     def key(self, *keys):
         """Real key presses to the window that has the focus."""
         self.xdotool("key", "--clearmodifiers", *keys)
@@ -265,12 +337,56 @@ class XSession:
         self.xdotool("type", "--clearmodifiers", "--delay", "8", text)
 
     def screenshot(self, window, path, frame=True):
-        """The window as a person sees it, with the window manager's frame when asked."""
+        """The window as a person sees it, with the window manager's frame when asked. Equal
+        pictures give equal bytes: the file has no time stamp."""
         args = ["import", "-window", str(window)]
         if frame:
             args.append("-frame")
-        result = self._run([*args, path])
+        result = self._run([*args, "-define", "png:exclude-chunks=date,time", path])
         if result.returncode != 0:
             raise Failure(f"screenshot failed: {result.stderr.decode().strip()}")
         with open(path, "rb") as f:
             return f.read()
+
+    def picture(self, window):
+        """The pixels of the window's client area, to compare."""
+        result = self._run(["import", "-window", str(window), "-depth", "8", "ppm:-"])
+        if result.returncode != 0:
+            raise Failure(f"screenshot failed: {result.stderr.decode().strip()}")
+        return Picture(result.stdout)
+
+
+class Picture:
+    """A binary PPM picture: 8-bit RGB rows after a header of magic, width, height and maximum."""
+
+    def __init__(self, ppm):
+        fields, end = [], 0
+        while len(fields) < 4:
+            start = end
+            while ppm[start:start + 1].isspace():
+                start += 1
+            end = start
+            while end < len(ppm) and not ppm[end:end + 1].isspace():
+                end += 1
+            fields.append(ppm[start:end])
+        magic, width, height, maximum = fields
+        # One blank after the maximum, then the pixels, whatever their bytes.
+        self.pixels = ppm[end + 1:]
+        if magic != b"P6" or maximum != b"255":
+            raise Failure(f"not an 8-bit PPM picture: {ppm[:20]!r}")
+        self.width, self.height = int(width), int(height)
+
+    def __eq__(self, other):
+        if not isinstance(other, Picture):
+            return NotImplemented
+        return (self.width, self.height, self.pixels) == (other.width, other.height,
+                                                          other.pixels)
+
+    def region(self, x, y, width, height):
+        """The pixels of a rectangle inside the picture, row after row."""
+        if x < 0 or y < 0 or x + width > self.width or y + height > self.height:
+            raise Failure(f"{width}x{height}+{x}+{y} is not inside a {self.width}x{self.height} "
+                          f"picture")
+        row = 3 * self.width
+        return b"".join(self.pixels[(y + i) * row + 3 * x:(y + i) * row + 3 * (x + width)]
+                        for i in range(height))

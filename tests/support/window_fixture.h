@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QTest>
 #include <memory>
 
 #include "files/qt_text.h"
@@ -47,6 +48,30 @@ protected:
     Services services{dialogs, shell, files::FromUtf8(program.path()),
                       files::FromUtf8(user.path())};
     std::unique_ptr<frmMain> window;
+};
+
+// A window test with a folder of headshots and a folder of new photos, both named in
+// Settings.ini.
+class PairFoldersTest : public WindowTest {
+protected:
+    void SetUp() override {
+        heads = data.folder("heads");
+        fresh = data.folder("new");
+    }
+    // Starts the window on the two folders and shows it.
+    frmMain& startShown() {
+        writeSettings({"HeadshotFolder=" + heads, "LastFolder=" + fresh});
+        frmMain& w = start();
+        w.show();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
+        return w;
+    }
+    QString newImage(const std::string& name) const {
+        return files::FromUtf8(files::JoinPath(fresh, name));
+    }
+
+    std::string heads;
+    std::string fresh;
 };
 
 }  // namespace testing_support

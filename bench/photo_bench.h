@@ -1,0 +1,90 @@
+// What the picture benchmarks share: a window that never opens a dialog or a program, photo-like
+// pictures for the decoder to work on, and the figures' arithmetic.
+#pragma once
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QSize>
+#include <QString>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "desktop/dialogs.h"
+#include "desktop/shell.h"
+#include "window/main_window.h"
+
+namespace bench {
+
+// Nobody answers: a benchmark must never open a dialog; an error is printed and counted.
+class NoDialogs : public desktop::Dialogs {
+public:
+    int errors = 0;
+    bool quiet = false;  // while bad files are stepped through, their errors are expected
+    QString pickFolder(QWidget*, const QString&) override { return {}; }
+    std::optional<QString> openFile(QWidget*, const desktop::FileOpenRequest&) override {
+        return std::nullopt;
+    }
+    bool askYesNo(QWidget*, const QString&, const QString&, desktop::MessageIcon, const QString&,
+                  desktop::DefaultAnswer) override {
+        return false;
+    }
+    void showError(QWidget*, const QString&, const QString& text) override;
+    void showInformation(QWidget*, const QString&, const QString& text) override;
+    void runWithProgress(QWidget*, const QString&,
+                         const std::function<void(const desktop::ProgressReport&)>& work) override {
+        work([](std::size_t, std::size_t) { return true; });
+    }
+};
+
+class NoShell : public desktop::Shell {
+public:
+    std::optional<QString> openDocument(const QString&, const desktop::LateFailure&) override {
+        return std::nullopt;
+    }
+    std::optional<QString> startProgram(const QString&, const QStringList&) override {
+        return std::nullopt;
+    }
+};
+
+// The real window, started on a program folder whose Settings.ini names the folder of headshots
+// and the folder of new photos, and shown; no dialog is ever answered.
+struct ShownWindow {
+    ShownWindow(const QString& program, const QString& heads, const QString& fresh);
+    NoDialogs dialogs;
+    NoShell shell;
+    Services services;
+    frmMain window;
+};
+
+double Milliseconds(const QElapsedTimer& timer);
+double Median(std::vector<double> values);
+double Percentile(std::vector<double> values, double share);
+// Milliseconds of each of `times` runs.
+std::vector<double> Repeat(int times, const std::function<void()>& run);
+// A field of /proc/self/status in kilobytes ("VmRSS:", "VmHWM:").
+long MemoryKilobytes(const char* field);
+
+// A photo-like picture: smooth shapes with fine grain, so that the decoder has as much to do
+// as with a camera's picture of a face.
+QImage PhotoLike(int width, int height, int seed);
+QByteArray PhotoBytes(int width, int height, int seed, int orientation = 0);
+// The JPEG with a comment segment (COM) right after its start: the same picture in bytes of
+// their own.
+QByteArray WithComment(const QByteArray& jpeg, const QByteArray& comment);
+// Writes the file or ends the benchmark saying which file could not be written.
+void WriteFile(const QString& path, const QByteArray& bytes);
+void WritePhoto(const QString& path, int width, int height, int seed, int orientation = 0);
+// Runs the event loop for this long.
+void Pause(int milliseconds);
+// Runs the event loop until `done`; false after `timeoutMs`.
+bool WaitFor(const std::function<bool()>& done, int timeoutMs = 60000);
+
+// The DCT scale the JPEG decoder takes for a scaled size: the smallest picture that still
+// covers it, down to 1/8.
+int DctDenominator(QSize stored, QSize target);
+// libjpeg-turbo on its own: read the file, decode at 1/denominator into 32-bit pixels.
+void BareDecode(const QString& path, int denominator);
+
+}  // namespace bench

@@ -1,0 +1,95 @@
+// Opening the compare view from the window, stepping through the list inside it, and coming back.
+#include "files/file_system.h"
+#include "files/qt_text.h"
+#include "main_window.h"
+
+void frmMain::picExisting_DblClick() {
+    ShowCompareView();
+}
+
+void frmMain::picNew_DblClick() {
+    ShowCompareView();
+}
+
+void frmMain::FileListImages_DblClick() {
+    const QString name = FileListImages->FileName();
+    if (name.isEmpty()) {
+        return;
+    }
+    // The keyboard may have made an entry current that is not shown yet.
+    if (name != newImageName || FileListImages->Path() != newImageFolder) {
+        FileListImages_Click();
+    }
+    ShowCompareView();
+}
+
+compare::ComparePair frmMain::PairOf(const QString& newImagePath) const {
+    const QString counterpart = CounterpartOf(files::SplitAtLastSeparator(newImagePath).name);
+    const bool exists = !counterpart.isEmpty() && files::FileExists(files::ToCorePath(counterpart));
+    return {newImagePath, exists ? counterpart : QString()};
+}
+
+compare::ComparePair frmMain::PairAt(int row) const {
+    return PairOf(files::JoinPath(FileListImages->Path(), FileListImages->List(row)));
+}
+
+QList<compare::ComparePair> frmMain::NeighboursOf(int row, int direction) const {
+    QList<compare::ComparePair> neighbours;
+    if (row < 0) {
+        return neighbours;
+    }
+    for (const int neighbour : {row + direction, row - direction}) {
+        if (neighbour >= 0 && neighbour < FileListImages->ListCount()) {
+            neighbours << PairAt(neighbour);
+        }
+    }
+    return neighbours;
+}
+
+void frmMain::ShowCompareView() {
+    if (newImageName.isEmpty()) {
+        return;
+    }
+    if (compareView_ == nullptr) {
+        compareView_ = new compare::CompareView(this);
+        connect(compareView_, &compare::CompareView::stepRequested, this,
+                &frmMain::CompareView_Step);
+        connect(compareView_, &compare::CompareView::closed, this, &frmMain::CompareView_Closed);
+    }
+    // Stepping goes through the list from the photo shown, when the list holds it.
+    compareRow_ = -1;
+    if (FileListImages->Path() == newImageFolder) {
+        const auto found = FileListImages->findItems(newImageName, Qt::MatchExactly);
+        if (!found.isEmpty()) {
+            compareRow_ = FileListImages->row(found.front());
+            FileListImages->setCurrentRow(compareRow_, QItemSelectionModel::ClearAndSelect);
+        }
+    }
+    compareView_->open(this, PairOf(CurrentImagePath()), NeighboursOf(compareRow_, 1));
+    // The window is under the view until it closes: drawing it meanwhile (its list follows every
+    // step) would only slow the steps down.
+    setUpdatesEnabled(false);
+}
+
+void frmMain::CompareView_Step(int delta) {
+    const int row = compareRow_ + delta;
+    if (compareRow_ < 0 || row < 0 || row >= FileListImages->ListCount()) {
+        return;
+    }
+    compareRow_ = row;
+    FileListImages->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
+    FileListImages->scrollToItem(FileListImages->item(row));
+    compareView_->showPair(PairAt(row), NeighboursOf(row, delta));
+}
+
+void frmMain::CompareView_Closed() {
+    setUpdatesEnabled(true);
+    activateWindow();
+    FileListImages->setFocus(Qt::OtherFocusReason);
+    // The window shows the pair the view closed on, so that what the buttons act on is what
+    // the user last saw.
+    if (compareRow_ >= 0 && FileListImages->List(compareRow_) != newImageName) {
+        FileListImages_Click();
+    }
+    compareRow_ = -1;
+}
