@@ -748,6 +748,42 @@ TEST_F(FileSystem, ListFilesGivesTheFilesOfOneKindSortedLetterCaseAside) {
     EXPECT_THROW(files::ListFiles(temp.file("gone"), ".jpg"), fs::filesystem_error);
 }
 
+// A photo this program is reading (to show it, or to compare it) may be deleted meanwhile, on
+// Windows too, where a file that is open without leave to delete it cannot be deleted.
+TEST_F(FileSystem, AFileBeingReadMayBeDeletedMeanwhile) {
+    const std::string photo(4 << 20, 'x');
+    files::WriteFileAtomically(temp.file("a.jpg"), photo);
+    std::atomic<int> reading{-1};
+    std::atomic<int> comparisons{0};
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+        while (!done) {
+            if (const int round = reading; round >= 0) {
+                try {
+                    files::SameContents(temp.file("a.jpg"),
+                                        temp.file("b" + std::to_string(round) + ".jpg"));
+                } catch (const fs::filesystem_error&) {
+                    // deleted before it was opened
+                }
+            }
+            ++comparisons;
+        }
+    });
+    for (int round = 0; round < 20; ++round) {
+        const std::string b = temp.file("b" + std::to_string(round) + ".jpg");
+        files::WriteFileAtomically(b, photo);
+        reading = round;
+        // Two comparisons begun since: the reader has the file open nearly all the time.
+        const int before = comparisons;
+        while (comparisons < before + 2) {
+            std::this_thread::yield();
+        }
+        EXPECT_NO_THROW(files::DeleteFile(b)) << "round " << round;
+    }
+    done = true;
+    reader.join();
+}
+
 // Beyond the 260 characters that Windows once allowed a path (Lunetra.exe declares itself
 // long-path aware, and every call takes the wide path): a photo copied over its headshot,
 // compared, listed, read, its settings written, and deleted.
