@@ -120,8 +120,20 @@ File OpenRegular(const fs::path& path, int flags) {
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         FailErrno("cannot read", path, EISDIR);
     }
-    const int d = ::_wopen(path.c_str(), flags | _O_BINARY | _O_NOINHERIT);
+    // Opened with the right to delete shared: Lunetra reads photos in the background (the list's
+    // marks, pictures decoded ahead), and the C runtime's own open would make a deletion the
+    // user asks for meanwhile fail with a sharing violation.
+    const bool update = (flags & _O_RDWR) != 0;
+    const HANDLE handle =
+        CreateFileW(path.c_str(), update ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        Fail("cannot open", path, FromWindowsError(GetLastError()));
+    }
+    const int d = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), flags | _O_BINARY);
     if (d < 0) {
+        CloseHandle(handle);
         FailErrno("cannot open", path);
     }
     File file(d);
