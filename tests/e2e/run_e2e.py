@@ -143,7 +143,7 @@ class Scenario:
         return folder
 
     def expect_no_error_box(self, session, program):
-        boxes = session.find_windows(program.pid, ERROR_TITLE)
+        boxes = session.find_windows(program, ERROR_TITLE)
         if boxes:
             path = os.path.join(self.args.out, "lunetra-error-box.png")
             session.screenshot(boxes[0], path)
@@ -156,7 +156,7 @@ class Scenario:
         # The window goes first; then the program shuts down, and in the sanitizer build it ends
         # with a leak check of its whole memory. Waiting for each tells which one did not come.
         try:
-            session.wait_until_gone(program.pid, TITLE)
+            session.wait_until_gone(program, TITLE)
         except Failure as failure:
             screen = os.path.join(self.args.out, "lunetra-not-closed.png")
             raise Failure(f"{failure}; {session.describe_screen(screen)}; the program "
@@ -208,14 +208,14 @@ class Scenario:
 
             @self.step("first start: the folder picker asks, the typed folder is stored")
             def _():
-                picker = session.wait_for_window(program.pid, PICKER_TITLE)
+                picker = session.wait_for_window(program, PICKER_TITLE)
                 session.activate(picker)
                 session.key("ctrl+a")
                 session.type_text(headshots)
                 session.key("Return")
-                window = session.wait_for_window(program.pid, TITLE)
+                window = session.wait_for_window(program, TITLE)
                 program.wait_for_line("lunetra: ready")
-                if session.find_windows(program.pid, PICKER_TITLE):
+                if session.find_windows(program, PICKER_TITLE):
                     raise Failure("the folder picker is still open beside the window")
                 expected = crlf(["[Main]", f"HeadshotFolder={headshots}", "AskOnDelete=-1"])
                 wait_for(lambda: read(settings) == expected, PATIENCE,
@@ -288,9 +288,9 @@ class Scenario:
 
             @self.step("stored settings: the window opens on the last folder, no question asked")
             def _():
-                window = session.wait_for_window(program.pid, TITLE)
+                window = session.wait_for_window(program, TITLE)
                 program.wait_for_line("lunetra: ready")
-                if session.find_windows(program.pid, PICKER_TITLE):
+                if session.find_windows(program, PICKER_TITLE):
                     raise Failure("the folder picker came up although the folder exists")
                 self.expect_no_error_box(session, program)
                 got = read(settings)
@@ -334,14 +334,14 @@ class Scenario:
                 session.key("Delete")
                 # Keys go to the window with the focus, which a new box gets only when the
                 # window manager comes round to it: each key waits for its window to be active.
-                box = session.wait_for_window(program.pid, "Delete Images")
+                box = session.wait_for_window(program, "Delete Images")
                 session.activate(box)
                 session.key("Escape")  # No
-                session.wait_until_gone(program.pid, "Delete Images")
+                session.wait_until_gone(program, "Delete Images")
                 session.activate(state["window"])
                 before = session.picture(state["window"])
                 session.key("Delete")
-                box = session.wait_for_window(program.pid, "Delete Images")
+                box = session.wait_for_window(program, "Delete Images")
                 expect_files(photos, new, "the new photos after answering No")
                 session.activate(box)
                 session.key("Return")  # Yes, the default
@@ -372,7 +372,7 @@ class Scenario:
             def _():
                 before = session.picture(state["window"])
                 session.click(state["window"], *(twips(v, 1) for v in REMOVE_IDENTICALS_BUTTON))
-                box = session.wait_for_window(program.pid, "Removal of images")
+                box = session.wait_for_window(program, "Removal of images")
                 session.activate(box)
                 session.key("Return")  # Yes, the default
                 identical = ["anna.jpg", "bert.jpg", "zora.jpg"]
@@ -424,7 +424,7 @@ class Scenario:
 
             @self.step("200 %: the window opens")
             def _():
-                window = session.wait_for_window(program.pid, TITLE)
+                window = session.wait_for_window(program, TITLE)
                 program.wait_for_line("lunetra: ready")
                 state["window"] = window
                 state["empty"] = session.screenshot(
@@ -460,6 +460,21 @@ class Scenario:
                   f"({', '.join(sorted(PENDING))})")
 
 
+class Tee:
+    """A stream that also writes into a file."""
+
+    def __init__(self, stream, file):
+        self.stream, self.file = stream, file
+
+    def write(self, text):
+        self.file.write(text)
+        return self.stream.write(text)
+
+    def flush(self):
+        self.file.flush()
+        self.stream.flush()
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--program", required=True, help="the built lunetra executable")
@@ -476,6 +491,10 @@ def main():
                         help="also run the steps of features still being built")
     parser.add_argument("--keep", action="store_true", help="keep the temporary folders")
     args = parser.parse_args()
+    # The run's account stays beside its screenshots and logs, also when nobody kept the output.
+    os.makedirs(args.out, exist_ok=True)
+    account = open(os.path.join(args.out, "e2e.log"), "w")
+    sys.stdout, sys.stderr = Tee(sys.stdout, account), Tee(sys.stderr, account)
     try:
         Scenario(args).run()
     except Failure as failure:

@@ -98,14 +98,20 @@ class Program:
             remaining = deadline - time.monotonic()
             if remaining <= 0:
                 raise Failure(f"timed out after {timeout:g} s waiting for the line {text!r}")
-            if self.process.poll() is not None and self._lines.empty():
-                raise Failure(f"the program ended (exit code {self.process.returncode}) "
-                              f"before printing {text!r}")
+            if self._lines.empty():
+                self.expect_running(f"printing {text!r}")
             try:
                 if self._lines.get(timeout=min(remaining, 0.2)) == text:
                     return
             except queue.Empty:
                 pass
+
+    def expect_running(self, before):
+        """Fails at once, with the end of what the program wrote, when it has ended."""
+        code = self.process.poll()
+        if code is not None:
+            raise Failure(f"the program ended (exit code {code}) before {before}:\n"
+                          f"{self.errors()[-4000:]}")
 
     def wait_for_exit(self, timeout):
         try:
@@ -265,20 +271,24 @@ class XSession:
             raise Failure(f"xdotool {' '.join(map(str, args))}: {result.stderr.decode().strip()}")
         return result.stdout.decode()
 
-    def find_windows(self, pid, title):
-        """The visible windows of the process whose title is exactly `title`."""
+    def find_windows(self, program, title):
+        """The visible windows of the program whose title is exactly `title`."""
         pattern = "^" + "".join("\\" + c if not c.isalnum() and c != " " else c
                                 for c in title) + "$"
-        result = self._run(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(pid),
-                            "--name", pattern])
+        result = self._run(["xdotool", "search", "--all", "--onlyvisible", "--pid",
+                            str(program.pid), "--name", pattern])
         return result.stdout.decode().split()
 
-    def wait_for_window(self, pid, title, timeout=PATIENCE):
-        return wait_for(lambda: (self.find_windows(pid, title) or [None])[0], timeout,
-                        f"the window {title!r}")
+    def wait_for_window(self, program, title, timeout=PATIENCE):
+        def shown():
+            found = self.find_windows(program, title)
+            if not found:
+                program.expect_running(f"the window {title!r} showed")
+            return found[0] if found else None
+        return wait_for(shown, timeout, f"the window {title!r}")
 
-    def wait_until_gone(self, pid, title, timeout=PATIENCE):
-        wait_for(lambda: not self.find_windows(pid, title), timeout,
+    def wait_until_gone(self, program, title, timeout=PATIENCE):
+        wait_for(lambda: not self.find_windows(program, title), timeout,
                  f"the window {title!r} to close")
 
     def describe_screen(self, path):
