@@ -151,6 +151,7 @@ class Scenario:
 
     def close_through_window_manager(self, session, program, window):
         # Alt+F4 is openbox's close: it sends WM_DELETE_WINDOW, as the close box does.
+        session.wait_for_window_manager_keys()
         session.activate(window)
         session.key("alt+F4")
         # The window goes first; then the program shuts down, and in the sanitizer build it ends

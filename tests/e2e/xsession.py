@@ -2,6 +2,7 @@
 openbox window manager, and the program itself, all cleaned up when the session ends, also on
 failure. Input goes in as real X events through xdotool; every wait is bounded polling."""
 
+import contextlib
 import ctypes
 import os
 import queue
@@ -212,10 +213,10 @@ class XSession:
 
         if self.window_manager:
             rc = os.path.join(self.workdir, "openbox-rc.xml")
-            keys_ready = os.path.join(self.workdir, "openbox-keys-ready")
+            self._keys_ready = os.path.join(self.workdir, "openbox-keys-ready")
             with open(rc, "w") as f:
                 f.write(OPENBOX_RC.replace("KEYS_READY", xml.sax.saxutils.escape(
-                    shlex.quote(keys_ready))))
+                    shlex.quote(self._keys_ready))))
             wm = subprocess.Popen(
                 ["openbox", "--config-file", rc], env=self.env(), stdin=subprocess.DEVNULL,
                 stdout=subprocess.DEVNULL,
@@ -226,16 +227,23 @@ class XSession:
             wait_for(lambda: b"window id" in self._run(
                 ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"]).stdout, PATIENCE,
                 "openbox to start")
-            # The first key sent makes the X server switch to xdotool's keyboard, and openbox then
-            # drops its key bindings and takes them anew: a key pressed meanwhile goes past it to
-            # the window (an Alt+F4 that closes nothing). So the session begins with openbox's own
-            # key, pressed until openbox acts on it; a lost press is pressed again.
-            def openbox_takes_keys():
-                if os.path.exists(keys_ready):
-                    return True
-                self.key("ctrl+alt+shift+F12")
-                return False
-            wait_for(openbox_takes_keys, PATIENCE, "openbox to act on keys", interval=0.5)
+            self.wait_for_window_manager_keys()
+
+    def wait_for_window_manager_keys(self):
+        """Returns once openbox acts on its key bindings. The first key sent makes the X server
+        switch to xdotool's keyboard, and typing a character the keyboard lacks changes its map;
+        each time, openbox drops its key bindings and takes them anew, and a key pressed meanwhile
+        goes past it to the window (an Alt+F4 that closes nothing). So openbox's own key is
+        pressed until openbox has acted on it; a lost press is pressed again."""
+        with contextlib.suppress(FileNotFoundError):
+            os.remove(self._keys_ready)
+
+        def acted():
+            if os.path.exists(self._keys_ready):
+                return True
+            self.key("ctrl+alt+shift+F12")
+            return False
+        wait_for(acted, PATIENCE, "openbox to act on keys", interval=0.5)
 
     def close(self):
         for child in reversed(self._children):
