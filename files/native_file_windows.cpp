@@ -114,20 +114,34 @@ FileIdentity IdentityOfHandle(HANDLE handle, const fs::path& path) {
     return identity;
 }
 
-// A device (NUL, CON, COM1) or a pipe opens like a file; only a file on a disk is one.
-File RegularOnly(File file, const fs::path& path) {
-    if (GetFileType(HandleOf(file)) != FILE_TYPE_DISK) {
-        Fail("cannot read", path, make_error_code(FileError::SpecialFile));
-    }
-    return file;
-}
-
-void RefuseFolder(const fs::path& path) {
-    // Windows refuses to open a folder with "Access denied"; say what it is instead.
+File OpenRegular(const fs::path& path, int flags) {
+    // The C runtime refuses a folder with "Permission denied"; say what it is instead.
     const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         FailErrno("cannot read", path, EISDIR);
     }
+    // Opened with the right to delete shared: Lunetra reads photos in the background (the list's
+    // marks, pictures decoded ahead), and the C runtime's own open would make a deletion the
+    // user asks for meanwhile fail with a sharing violation.
+    const bool update = (flags & _O_RDWR) != 0;
+    const HANDLE handle =
+        CreateFileW(path.c_str(), update ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        Fail("cannot open", path, FromWindowsError(GetLastError()));
+    }
+    const int d = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), flags | _O_BINARY);
+    if (d < 0) {
+        CloseHandle(handle);
+        FailErrno("cannot open", path);
+    }
+    File file(d);
+    // A device (NUL, CON, COM1) or a pipe opens like a file; only a file on a disk is one.
+    if (GetFileType(HandleOf(file)) != FILE_TYPE_DISK) {
+        Fail("cannot read", path, make_error_code(FileError::SpecialFile));
+    }
+    return file;
 }
 
 }  // namespace
@@ -156,31 +170,11 @@ Kind KindOf(const fs::path& path) noexcept {
 }
 
 File OpenForReading(const fs::path& path) {
-    RefuseFolder(path);
-    // Shared for deleting and renaming too, as on other systems: a photo that this program is
-    // reading (to show it, or to compare it) may be deleted or replaced meanwhile, by the user
-    // here or by another program; the C runtime's own open would refuse them both.
-    const HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-        FailLastError("cannot open", path);
-    }
-    const int d = ::_open_osfhandle(reinterpret_cast<std::intptr_t>(handle), _O_RDONLY | _O_BINARY);
-    if (d < 0) {
-        CloseHandle(handle);
-        FailErrno("cannot open", path);
-    }
-    return RegularOnly(File(d), path);
+    return OpenRegular(path, _O_RDONLY);
 }
 
 File OpenForUpdating(const fs::path& path) {
-    RefuseFolder(path);
-    const int d = ::_wopen(path.c_str(), _O_RDWR | _O_BINARY | _O_NOINHERIT);
-    if (d < 0) {
-        FailErrno("cannot open", path);
-    }
-    return RegularOnly(File(d), path);
+    return OpenRegular(path, _O_RDWR);
 }
 
 File CreateTemporaryIn(const fs::path& folder, fs::path& created) {

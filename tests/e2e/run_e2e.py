@@ -160,7 +160,7 @@ class Scenario:
         return folder
 
     def expect_no_error_box(self, session, program):
-        boxes = session.find_windows(program.pid, ERROR_TITLE)
+        boxes = session.find_windows(program, ERROR_TITLE)
         if boxes:
             path = os.path.join(self.args.out, "lunetra-error-box.png")
             session.screenshot(boxes[0], path)
@@ -168,12 +168,13 @@ class Scenario:
 
     def close_through_window_manager(self, session, program, window):
         # Alt+F4 is openbox's close: it sends WM_DELETE_WINDOW, as the close box does.
+        session.wait_for_window_manager_keys()
         session.activate(window)
         session.key("alt+F4")
         # The window goes first; then the program shuts down, and in the sanitizer build it ends
         # with a leak check of its whole memory. Waiting for each tells which one did not come.
         try:
-            session.wait_until_gone(program.pid, TITLE)
+            session.wait_until_gone(program, TITLE)
         except Failure as failure:
             screen = os.path.join(self.args.out, "lunetra-not-closed.png")
             raise Failure(f"{failure}; {session.describe_screen(screen)}; the program "
@@ -229,15 +230,15 @@ class Scenario:
             @self.step("first start: the folder picker asks, the typed folder is stored")
             def _():
                 picker = wait_for(
-                    lambda: next((w for t in pickers for w in session.find_windows(program.pid, t)),
+                    lambda: next((w for t in pickers for w in session.find_windows(program, t)),
                                  None), PATIENCE, f"the folder picker {pickers[0]!r}")
                 session.activate(picker)
                 session.key("ctrl+a")
                 session.type_text(self.path(headshots))
                 session.key("Return")
-                window = session.wait_for_window(program.pid, TITLE)
+                window = session.wait_for_window(program, TITLE)
                 program.wait_for_line("lunetra: ready")
-                if any(session.find_windows(program.pid, t) for t in pickers):
+                if any(session.find_windows(program, t) for t in pickers):
                     raise Failure("the folder picker is still open beside the window")
                 expected = self.settings(
                     ["[Main]", f"HeadshotFolder={self.path(headshots)}", "AskOnDelete=-1"])
@@ -316,9 +317,9 @@ class Scenario:
 
             @self.step("stored settings: the window opens on the last folder, no question asked")
             def _():
-                window = session.wait_for_window(program.pid, TITLE)
+                window = session.wait_for_window(program, TITLE)
                 program.wait_for_line("lunetra: ready")
-                if session.find_windows(program.pid, PICKER_TITLE):
+                if session.find_windows(program, PICKER_TITLE):
                     raise Failure("the folder picker came up although the folder exists")
                 self.expect_no_error_box(session, program)
                 got = read(settings)
@@ -362,14 +363,14 @@ class Scenario:
                 session.key("Delete")
                 # Keys go to the window with the focus, which a new box gets only when the
                 # window manager comes round to it: each key waits for its window to be active.
-                box = session.wait_for_window(program.pid, "Delete Images")
+                box = session.wait_for_window(program, "Delete Images")
                 session.activate(box)
                 session.key("Escape")  # No
-                session.wait_until_gone(program.pid, "Delete Images")
+                session.wait_until_gone(program, "Delete Images")
                 session.activate(state["window"])
                 before = session.picture(state["window"])
                 session.key("Delete")
-                box = session.wait_for_window(program.pid, "Delete Images")
+                box = session.wait_for_window(program, "Delete Images")
                 expect_files(photos, new, "the new photos after answering No")
                 session.activate(box)
                 session.key("Return")  # Yes, the default
@@ -400,7 +401,7 @@ class Scenario:
             def _():
                 before = session.picture(state["window"])
                 session.click(state["window"], *(twips(v, 1) for v in REMOVE_IDENTICALS_BUTTON))
-                box = session.wait_for_window(program.pid, "Removal of images")
+                box = session.wait_for_window(program, "Removal of images")
                 session.activate(box)
                 session.key("Return")  # Yes, the default
                 identical = ["anna.jpg", "bert.jpg", "zora.jpg"]
@@ -453,7 +454,7 @@ class Scenario:
 
             @self.step("200 %: the window opens")
             def _():
-                window = session.wait_for_window(program.pid, TITLE)
+                window = session.wait_for_window(program, TITLE)
                 program.wait_for_line("lunetra: ready")
                 state["window"] = window
                 state["empty"] = session.screenshot(
@@ -499,11 +500,11 @@ class Scenario:
                 return self.stable_screenshot(session, view, os.path.join(self.args.out, name))
 
             def view_of(name):
-                return session.wait_for_window(program.pid, f"Compare: {name}")
+                return session.wait_for_window(program, f"Compare: {name}")
 
             @self.step("compare: Enter in the list opens the pair full screen")
             def _():
-                window = session.wait_for_window(program.pid, TITLE)
+                window = session.wait_for_window(program, TITLE)
                 program.wait_for_line("lunetra: ready")
                 state["window"] = window
                 session.activate(window)
@@ -532,7 +533,7 @@ class Scenario:
             @self.step("compare: Escape goes back to the list on the pair the view closed on")
             def _():
                 session.key("Escape")
-                session.wait_until_gone(program.pid, "Compare: carl.jpg")
+                session.wait_until_gone(program, "Compare: carl.jpg")
                 # What the window acts on now is carl.jpg: its copy lands among the headshots.
                 session.click(state["window"], *(twips(v, 1) for v in COPY_BUTTON))
                 wait_for(lambda: os.path.exists(os.path.join(heads, "carl.jpg")), PATIENCE,
@@ -547,7 +548,7 @@ class Scenario:
                 view = view_of("carl.jpg")
                 shot(view, "lunetra-compare-again.png")
                 session.double_click(view, screen[0] * 0.7, screen[1] * 0.5)
-                session.wait_until_gone(program.pid, "Compare: carl.jpg")
+                session.wait_until_gone(program, "Compare: carl.jpg")
                 self.expect_no_error_box(session, program)
 
             @self.step("compare: closing through the window manager")
@@ -566,6 +567,21 @@ class Scenario:
                 program.stop()
             self.target.close(keep=self.args.keep)
         print(f"\n{len(self.passed)} steps passed; screenshots in {self.args.out}")
+
+
+class Tee:
+    """A stream that also writes into a file."""
+
+    def __init__(self, stream, file):
+        self.stream, self.file = stream, file
+
+    def write(self, text):
+        self.file.write(text)
+        return self.stream.write(text)
+
+    def flush(self):
+        self.file.flush()
+        self.stream.flush()
 
 
 def main():
@@ -588,6 +604,10 @@ def main():
                         help="UndefinedBehaviorSanitizer's settings")
     parser.add_argument("--keep", action="store_true", help="keep the temporary folders")
     args = parser.parse_args()
+    # The run's account stays beside its screenshots and logs, also when nobody kept the output.
+    os.makedirs(args.out, exist_ok=True)
+    account = open(os.path.join(args.out, "e2e.log"), "w")
+    sys.stdout, sys.stderr = Tee(sys.stdout, account), Tee(sys.stderr, account)
     try:
         Scenario(args).run()
     except Failure as failure:

@@ -2,6 +2,7 @@
 openbox window manager, and the program itself, all cleaned up when the session ends, also on
 failure. Input goes in as real X events through xdotool; every wait is bounded polling."""
 
+import contextlib
 import ctypes
 import os
 import queue
@@ -113,14 +114,20 @@ class Program:
             remaining = deadline - time.monotonic()
             if remaining <= 0:
                 raise Failure(f"timed out after {timeout:g} s waiting for the line {text!r}")
-            if self.process.poll() is not None and self._lines.empty():
-                raise Failure(f"the program ended (exit code {self.process.returncode}) "
-                              f"before printing {text!r}")
+            if self._lines.empty():
+                self.expect_running(f"printing {text!r}")
             try:
                 if self._lines.get(timeout=min(remaining, 0.2)) == text:
                     return
             except queue.Empty:
                 pass
+
+    def expect_running(self, before):
+        """Fails at once, with the end of what the program wrote, when it has ended."""
+        code = self.process.poll()
+        if code is not None:
+            raise Failure(f"the program ended (exit code {code}) before {before}:\n"
+                          f"{self.errors()[-4000:]}")
 
     def wait_for_exit(self, timeout):
         try:
@@ -222,10 +229,10 @@ class XSession:
 
         if self.window_manager:
             rc = os.path.join(self.workdir, "openbox-rc.xml")
-            keys_ready = os.path.join(self.workdir, "openbox-keys-ready")
+            self._keys_ready = os.path.join(self.workdir, "openbox-keys-ready")
             with open(rc, "w") as f:
                 f.write(OPENBOX_RC.replace("KEYS_READY", xml.sax.saxutils.escape(
-                    shlex.quote(keys_ready))))
+                    shlex.quote(self._keys_ready))))
             wm = subprocess.Popen(
                 ["openbox", "--config-file", rc], env=self.env(), stdin=subprocess.DEVNULL,
                 stdout=subprocess.DEVNULL,
@@ -236,16 +243,23 @@ class XSession:
             wait_for(lambda: b"window id" in self._run(
                 ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"]).stdout, PATIENCE,
                 "openbox to start")
-            # The first key sent makes the X server switch to xdotool's keyboard, and openbox then
-            # drops its key bindings and takes them anew: a key pressed meanwhile goes past it to
-            # the window (an Alt+F4 that closes nothing). So the session begins with openbox's own
-            # key, pressed until openbox acts on it; a lost press is pressed again.
-            def openbox_takes_keys():
-                if os.path.exists(keys_ready):
-                    return True
-                self.key("ctrl+alt+shift+F12")
-                return False
-            wait_for(openbox_takes_keys, PATIENCE, "openbox to act on keys", interval=0.5)
+            self.wait_for_window_manager_keys()
+
+    def wait_for_window_manager_keys(self):
+        """Returns once openbox acts on its key bindings. The first key sent makes the X server
+        switch to xdotool's keyboard, and typing a character the keyboard lacks changes its map;
+        each time, openbox drops its key bindings and takes them anew, and a key pressed meanwhile
+        goes past it to the window (an Alt+F4 that closes nothing). So openbox's own key is
+        pressed until openbox has acted on it; a lost press is pressed again."""
+        with contextlib.suppress(FileNotFoundError):
+            os.remove(self._keys_ready)
+
+        def acted():
+            if os.path.exists(self._keys_ready):
+                return True
+            self.key("ctrl+alt+shift+F12")
+            return False
+        wait_for(acted, PATIENCE, "openbox to act on keys", interval=0.5)
 
     def close(self):
         for child in reversed(self._children):
@@ -281,20 +295,24 @@ class XSession:
             raise Failure(f"xdotool {' '.join(map(str, args))}: {result.stderr.decode().strip()}")
         return result.stdout.decode()
 
-    def find_windows(self, pid, title):
-        """The visible windows of the process whose title is exactly `title`."""
+    def find_windows(self, program, title):
+        """The visible windows of the program whose title is exactly `title`."""
         pattern = "^" + "".join("\\" + c if not c.isalnum() and c != " " else c
                                 for c in title) + "$"
-        result = self._run(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(pid),
-                            "--name", pattern])
+        result = self._run(["xdotool", "search", "--all", "--onlyvisible", "--pid",
+                            str(program.pid), "--name", pattern])
         return result.stdout.decode().split()
 
-    def wait_for_window(self, pid, title, timeout=PATIENCE):
-        return wait_for(lambda: (self.find_windows(pid, title) or [None])[0], timeout,
-                        f"the window {title!r}")
+    def wait_for_window(self, program, title, timeout=PATIENCE):
+        def shown():
+            found = self.find_windows(program, title)
+            if not found:
+                program.expect_running(f"the window {title!r} showed")
+            return found[0] if found else None
+        return wait_for(shown, timeout, f"the window {title!r}")
 
-    def wait_until_gone(self, pid, title, timeout=PATIENCE):
-        wait_for(lambda: not self.find_windows(pid, title), timeout,
+    def wait_until_gone(self, program, title, timeout=PATIENCE):
+        wait_for(lambda: not self.find_windows(program, title), timeout,
                  f"the window {title!r} to close")
 
     def describe_screen(self, path):

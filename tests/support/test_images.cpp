@@ -195,6 +195,41 @@ void WriteJpeg(const std::string& path, int width, int height, int orientation) 
     WriteJpeg(path, CornerImage(width, height), orientation);
 }
 
+namespace {
+
+// Writes a JPEG with libjpeg itself, a line at a time, so that no whole picture need be held:
+// `lineAt(y)` gives each line's samples. A CMYK picture gets Adobe's marker, which says that
+// its samples are stored inverted.
+template <class LineAt>
+void WriteJpegLines(const std::string& path, int width, int height, int components,
+                    J_COLOR_SPACE colourSpace, int quality, LineAt lineAt) {
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = static_cast<JDIMENSION>(width);
+    info.image_height = static_cast<JDIMENSION>(height);
+    info.input_components = components;
+    info.in_color_space = colourSpace;
+    jpeg_set_defaults(&info);
+    info.write_Adobe_marker = colourSpace == JCS_CMYK ? TRUE : FALSE;
+    jpeg_set_quality(&info, quality, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row = lineAt(static_cast<int>(info.next_scanline));
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    WriteBytes(path, std::string_view(reinterpret_cast<const char*>(buffer), size));
+    std::free(buffer);
+}
+
+}  // namespace
+
 void WriteLargeJpeg(const std::string& path, int width, int height) {
     // The lines of a CornerImage: red and green above, gray between (an odd height), blue and
     // white below.
@@ -216,31 +251,11 @@ void WriteLargeJpeg(const std::string& path, int width, int height) {
     std::vector<JSAMPLE> middle = line(QColor(128, 128, 128), QColor(128, 128, 128));
     std::vector<JSAMPLE> bottom = line(Qt::blue, Qt::white);
 
-    jpeg_compress_struct info{};
-    jpeg_error_mgr errors{};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = static_cast<JDIMENSION>(width);
-    info.image_height = static_cast<JDIMENSION>(height);
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 75, TRUE);
-    jpeg_start_compress(&info, TRUE);
-    while (info.next_scanline < info.image_height) {
-        const int y = static_cast<int>(info.next_scanline);
-        JSAMPROW row = y < halfHeight             ? top.data()
-                       : y >= height - halfHeight ? bottom.data()
-                                                  : middle.data();
-        jpeg_write_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    WriteBytes(path, std::string_view(reinterpret_cast<const char*>(buffer), size));
-    std::free(buffer);
+    WriteJpegLines(path, width, height, 3, JCS_RGB, 75, [&](int y) {
+        return y < halfHeight             ? top.data()
+               : y >= height - halfHeight ? bottom.data()
+                                          : middle.data();
+    });
 }
 
 void WriteCmykJpeg(const std::string& path, int width, int height, int c, int m, int y, int k) {
@@ -251,29 +266,7 @@ void WriteCmykJpeg(const std::string& path, int width, int height, int c, int m,
         line[x * 4 + 2] = static_cast<JSAMPLE>(255 - y);
         line[x * 4 + 3] = static_cast<JSAMPLE>(255 - k);
     }
-    jpeg_compress_struct info{};
-    jpeg_error_mgr errors{};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = static_cast<JDIMENSION>(width);
-    info.image_height = static_cast<JDIMENSION>(height);
-    info.input_components = 4;
-    info.in_color_space = JCS_CMYK;
-    jpeg_set_defaults(&info);
-    info.write_Adobe_marker = TRUE;
-    jpeg_set_quality(&info, 95, TRUE);
-    jpeg_start_compress(&info, TRUE);
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW row = line.data();
-        jpeg_write_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    WriteBytes(path, std::string_view(reinterpret_cast<const char*>(buffer), size));
-    std::free(buffer);
+    WriteJpegLines(path, width, height, 4, JCS_CMYK, 95, [&](int) { return line.data(); });
 }
 
 QByteArray BadPictureBytes(BadPicture kind) {
