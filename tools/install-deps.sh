@@ -16,9 +16,10 @@ packages=(
 for group in "$@"; do
     case "$group" in
         # The cross compiler, wine, GoogleTest's sources, the unpacker of Qt's sources
-        # (apt-get source needs dpkg-dev too), the installer's and the zip's makers.
+        # (apt-get source needs dpkg-dev too), the installer's and the zip's makers, and fonts
+        # for the window tests on the offscreen platform under wine.
         windows) packages+=(g++-mingw-w64-x86-64-posix wine64 googletest xz-utils nsis nasm zip
-                            unzip) ;;
+                            unzip fonts-dejavu-core) ;;
         fuzz) packages+=(clang libclang-rt-14-dev) ;;
         fresh) packages+=(debootstrap debian-archive-keyring git) ;;
         *) echo "install-deps: unknown group '$group'" >&2; exit 2 ;;
