@@ -57,6 +57,19 @@ QString RenditionText(const pictures::Picture& picture) {
 
 }  // namespace
 
+// One step to the entry in the row, as the arrow key's handling makes it, until its pair is
+// painted: in milliseconds.
+static double TimedStep(frmMain& window, int row) {
+    window.FileListImages->setCurrentRow(row);
+    QElapsedTimer timer;
+    timer.start();
+    window.FileListImages_Click();
+    window.WaitForPair();
+    window.picNew->repaint();
+    window.picExisting->repaint();
+    return Milliseconds(timer);
+}
+
 int main(int argc, char* argv[]) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -188,14 +201,7 @@ int main(int argc, char* argv[]) {
     std::vector<double> steps;
     std::vector<long> resident;
     for (int i = 0; i < kWalk; ++i) {
-        window.FileListImages->setCurrentRow(i);
-        QElapsedTimer timer;
-        timer.start();
-        window.FileListImages_Click();
-        window.WaitForPair();
-        window.picNew->repaint();
-        window.picExisting->repaint();
-        steps.push_back(Milliseconds(timer));
+        steps.push_back(TimedStep(window, i));
         if (i == 9 || i == 49 || i == kWalk - 1)
             resident.push_back(MemoryKilobytes("VmRSS:"));
         Pause(300);
@@ -290,14 +296,7 @@ int main(int argc, char* argv[]) {
     ResetPeakMemory();
     std::vector<double> mixedSteps;
     for (int i = 0; i < entry; ++i) {
-        window.FileListImages->setCurrentRow(i);
-        QElapsedTimer timer;
-        timer.start();
-        window.FileListImages_Click();
-        window.WaitForPair();
-        window.picNew->repaint();
-        window.picExisting->repaint();
-        mixedSteps.push_back(Milliseconds(timer));
+        mixedSteps.push_back(TimedStep(window, i));
         Pause(300);
     }
     // What the pictures may hold at once: the cache's renditions, one large decode and a small
