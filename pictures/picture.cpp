@@ -7,6 +7,7 @@
 #include <QTransform>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <filesystem>
@@ -86,8 +87,14 @@ public:
             return true;
         }
         std::unique_lock lock(Mutex());
-        if (!Free().wait(lock, stop, [] { return !Taken(); })) {
-            return false;
+        // The stop request is looked for every few milliseconds rather than waking the wait:
+        // libstdc++ wakes a wait through a stop callback whose removal waits on a semaphore, and
+        // that semaphore can miss its wake-up (GCC bug 98033), which hangs both threads for good.
+        while (Taken()) {
+            if (stop.stop_requested()) {
+                return false;
+            }
+            Free().wait_for(lock, std::chrono::milliseconds(5));
         }
         Taken() = true;
         held_ = true;
@@ -108,8 +115,8 @@ private:
         static std::mutex mutex;
         return mutex;
     }
-    static std::condition_variable_any& Free() {
-        static std::condition_variable_any free;
+    static std::condition_variable& Free() {
+        static std::condition_variable free;
         return free;
     }
     static bool& Taken() {

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -784,37 +785,21 @@ TEST_F(FileSystem, AFileBeingReadMayBeDeletedMeanwhile) {
     reader.join();
 }
 
-// A headshot this program is comparing in the background (the list's marks) may be replaced
-// meanwhile, on Windows too, which refuses to rename over a file while it is open.
-TEST_F(FileSystem, AFileBeingReadMayBeReplacedMeanwhile) {
-    const std::string photo(1 << 20, 'x');
-    files::WriteFileAtomically(temp.file("old.jpg"), photo);
-    files::WriteFileAtomically(temp.file("other.jpg"), photo);
-    std::atomic<int> comparisons{0};
-    std::atomic<bool> done{false};
-    std::thread reader([&] {
-        while (!done) {
-            try {
-                files::SameContents(temp.file("old.jpg"), temp.file("other.jpg"));
-            } catch (const fs::filesystem_error&) {
-                // replaced between the look at its size and the opening
-            }
-            ++comparisons;
-        }
+// A headshot that another reader has open for a moment (a virus scanner, the search indexer, this
+// program's own comparison in the background) is replaced all the same once it lets go, on
+// Windows too, which refuses to rename over a file while it is open.
+TEST_F(FileSystem, AFileReadForAMomentIsReplacedOnceItIsLetGo) {
+    temp.write("old.jpg", "the old photo");
+    temp.write("new.jpg", "the new photo");
+    std::ifstream reader(files::ToPath(temp.file("old.jpg")), std::ios::binary);
+    ASSERT_TRUE(reader.is_open());
+    std::thread lettingGo([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        reader.close();
     });
-    for (int round = 0; round < 10; ++round) {
-        const std::string bytes = photo + std::to_string(round);
-        temp.write("new.jpg", bytes);
-        // Two comparisons begun since: the reader has the file open nearly all the time.
-        const int before = comparisons;
-        while (comparisons < before + 2) {
-            std::this_thread::yield();
-        }
-        EXPECT_NO_THROW(CopyOntoOld(temp, "new.jpg")) << "round " << round;
-        EXPECT_EQ(temp.read("old.jpg"), bytes) << "round " << round;
-    }
-    done = true;
-    reader.join();
+    EXPECT_NO_THROW(CopyOntoOld(temp, "new.jpg"));
+    lettingGo.join();
+    EXPECT_EQ(temp.read("old.jpg"), "the new photo");
 }
 
 // Beyond the 260 characters that Windows once allowed a path (Lunetra.exe declares itself

@@ -5,6 +5,7 @@
 #include <QPaintEvent>
 #include <QFile>
 #include <QTest>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <set>
@@ -28,7 +29,11 @@ public:
             if (key.request.thumbnail && thumbnailsPass_) {
                 return;
             }
-            opened_.wait(lock, stop, [this] { return open_; });
+            // Polled, as the program's own waits are: a wait woken by the stop token can hang
+            // in libstdc++ (GCC bug 98033).
+            while (!open_ && !stop.stop_requested()) {
+                opened_.wait_for(lock, std::chrono::milliseconds(5));
+            }
             if (stop.stop_requested()) {
                 stopped_.insert(key.path);
             }
@@ -53,7 +58,7 @@ public:
 
 private:
     std::mutex mutex_;
-    std::condition_variable_any opened_;
+    std::condition_variable opened_;
     bool open_ = false;
     bool thumbnailsPass_ = false;
     std::set<QString> stopped_;
