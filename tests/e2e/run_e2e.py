@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Lunetra on a real desktop: the built program under Xvfb and openbox, driven with real mouse
 clicks and key presses (xdotool), checked by what a user would find on disk and in Settings.ini,
-with screenshots of the window for a person to look at.
+with screenshots of the window for a person to look at; and its window read over AT-SPI, as a
+screen reader reads it.
 
     run_e2e.py --program build/test/bin/lunetra --photos build/test/tools/lunetra_demo_photos
                --stand-in build/test/tests/lunetra_stand_in
