@@ -532,6 +532,25 @@ TEST_F(ImageListTest, ButtonsAnswerTheirKeys) {
         << w.cbBrowseImage->toolTip().toStdString();
 }
 
+// The copy button's caption changes with the pair shown; its key stays.
+TEST_F(ImageListTest, TheCopyButtonKeepsItsKeyWhenItsCaptionChanges) {
+    WriteJpeg(files::JoinPath(fresh, "a.jpg"), 64, 48);
+    WriteJpeg(files::JoinPath(fresh, "b.jpg"), 48, 64);
+    WriteJpeg(files::JoinPath(heads, "b.jpg"), 30, 20);
+    frmMain& w = startShown();
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    click(1);
+    ASSERT_EQ(w.cbCopyImage->text(), "<< Replace Image");
+    click(0);
+    ASSERT_EQ(w.cbCopyImage->text(), "<< Copy Image");
+    w.FileListImages->setFocus();
+    QTest::keyClick(w.FileListImages, Qt::Key_R, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [this] { return std::filesystem::exists(files::JoinPath(heads, "a.jpg")); }, 10000))
+        << "Alt+R did not copy a.jpg after the caption changed twice";
+}
+
 TEST_F(ImageListTest, PicturesTellTheirFileAndSizeToAScreenReader) {
     WriteJpeg(files::JoinPath(fresh, "a.jpg"), 64, 48);
     WriteJpeg(files::JoinPath(heads, "a.jpg"), 30, 20);

@@ -9,6 +9,7 @@ packages=(
     libgtest-dev libgmock-dev
     libjpeg62-turbo-dev
     xvfb xauth xdotool openbox x11-utils imagemagick e2fsprogs python3
+    dbus-daemon dbus-bin at-spi2-core python3-gi gir1.2-atspi-2.0
     librsvg2-bin desktop-file-utils appstream lintian dpkg-dev jdupes
 )
 # Extra groups: "windows" for the cross-build, "fuzz" for the fuzz targets, "fresh" for

@@ -72,8 +72,12 @@ void frmMain::LoadImage(const QString& FilePath, PairFailures failures) {
     pair_.pictures = std::move(pair);
     // Known at once from the file's presence, so that the button tells what a click would do
     // before the pictures are there.
+    // A button's new caption takes its key away (the key of an "&" in it, here none): the
+    // button keeps the one it has.
+    const QKeySequence copyKey = cbCopyImage->shortcut();
     cbCopyImage->setText(pair_.counterpart.isEmpty() ? QStringLiteral("<< Copy Image")
                                                      : QStringLiteral("<< Replace Image"));
+    cbCopyImage->setShortcut(copyKey);
     newImageProblem.clear();
 
     bool ready = true;

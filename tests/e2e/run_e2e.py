@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Lunetra on a real desktop: the built program under Xvfb and openbox, driven with real mouse
 clicks and key presses (xdotool), checked by what a user would find on disk and in Settings.ini,
-with screenshots of the window for a person to look at.
+with screenshots of the window for a person to look at; and its window read over AT-SPI, as a
+screen reader reads it.
 
     run_e2e.py --program build/test/bin/lunetra --photos build/test/tools/lunetra_demo_photos
                --stand-in build/test/tests/lunetra_stand_in
@@ -22,6 +23,7 @@ import traceback
 
 sys.dont_write_bytecode = True  # no __pycache__ left in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from accessibility import AccessibilityBus  # noqa: E402
 from targets import Linux, Wine  # noqa: E402
 from xsession import PATIENCE, Failure, XSession, wait_for  # noqa: E402
 
@@ -46,6 +48,16 @@ PICTURE_NEW = centre(7080, 480, 4000, 2000)  # the top of the right picture, wha
 EDIT_BUTTON = centre(4920, 2880, 1575, 495)
 REMOVE_IDENTICALS_BUTTON = centre(11760, 6000, 1815, 495)
 FIRST_LIST_ENTRY = (11400 + 600, 480 + 150)  # well inside the first row at any font size
+# The controls that Tab stops at, in the window's tab order, by their accessible names (the copy
+# button as it reads with a pair shown whose headshot exists). The pictures take no focus and
+# "Highlight completely new images" is hidden.
+TAB_ORDER = ["Browse Image", "<< Replace Image", "New photos", "Edit Right Image", "Reload Image",
+             "Set Headshot Folder", "Do not resize the left picture", "also copy to...",
+             "Folder the photos are also copied to", "Do not resize the right picture",
+             "Open Right Image", "Remove Identical Files"]
+BUTTON_KEYS = {"Browse Image": "Alt+B", "<< Replace Image": "Alt+R", "Edit Right Image": "Alt+E",
+               "Reload Image": "Alt+L", "Set Headshot Folder": "Alt+H",
+               "Open Right Image": "Alt+O", "Remove Identical Files": "Alt+I"}
 # Inside the Browse Image button, around its caption: greyed while the controls are paused.
 BROWSE_CAPTION = (4920 + 150, 5040 + 90, 1575 - 300, 495 - 180)
 
@@ -555,6 +567,145 @@ class Scenario:
             def _():
                 self.close_through_window_manager(session, program, state["window"])
 
+    def accessibility(self):
+        """The window as a screen reader finds it over AT-SPI: its controls' names, the pictures'
+        descriptions, the focus going round in the tab order, and the buttons' keys."""
+        if self.args.wine_prefix:
+            print("skip  accessibility: AT-SPI is the Linux desktop's accessibility service; "
+                  "a Windows program under wine offers no tree to it", flush=True)
+            return
+        heads = self.private_folder("a11y/headshots")
+        photos = self.private_folder("a11y/new")
+        self.photos.make(os.path.join(photos, "anna.jpg"), 640, 480)
+        self.photos.make(os.path.join(heads, "anna.jpg"), 300, 400)
+        folder = self.program_folder("a11y/program", self.settings(
+            ["[Main]", f"HeadshotFolder={self.path(heads)}", "AskOnDelete=-1",
+             f"LastFolder={self.path(photos)}"]))
+        with self.session("a11y/x") as session, \
+                AccessibilityBus(session, self.private_folder("a11y/bus")) as bus:
+            program = self.start(session, folder, photos, "a11y", **bus.env)
+            state = {}
+
+            def window_node(tree):
+                found = [n for n in tree.children if n.name == TITLE] if tree else []
+                return found[0] if len(found) == 1 else None
+
+            def current():
+                """The window's node as it is now."""
+                node = window_node(bus.tree(program))
+                if node is None:
+                    raise Failure(f"the window {TITLE!r} is no longer in the AT-SPI tree")
+                return node
+
+            def focused_control():
+                """The one control of the window with the focused state, else None. (The list's
+                current entry keeps that state when the list has lost the focus: only the
+                window's own controls count.)"""
+                found = [n for n in current().children if "focused" in n.states]
+                return found[0] if len(found) == 1 else None
+
+            @self.step("accessibility: the program and its window are in the AT-SPI tree")
+            def _():
+                state["window"] = session.wait_for_window(program, TITLE)
+                program.wait_for_line("lunetra: ready")
+                try:
+                    tree = wait_for(lambda: window_node(bus.tree(program)), PATIENCE,
+                                    f"the window {TITLE!r} in the AT-SPI tree")
+                except Failure as failure:
+                    tree = bus.tree(program)
+                    found = ([str(n) for n in tree.children] if tree else
+                             f"no application of process {program.pid}; the registry has "
+                             f"{bus.last_apps or 'none'}")
+                    raise Failure(f"{failure}; found {found}") from None
+                if tree.parent is None or tree.parent.role != "application":
+                    raise Failure(f"the window's parent is {tree.parent}, not the application")
+
+            @self.step("accessibility: the list, both pictures and the folder box are named; "
+                       "the pictures describe the pair shown")
+            def _():
+                expected = {"New photos": ("list", None),
+                            "Headshot": (None, "No picture"),
+                            "New photo": (None, "No picture"),
+                            "Folder the photos are also copied to": ("text", None)}
+
+                def check(expected):
+                    controls = {n.name: n for n in current().children}
+                    wrong = []
+                    for name, (role, description) in expected.items():
+                        node = controls.get(name)
+                        if node is None:
+                            wrong.append(f"no control named {name!r}")
+                        elif role is not None and node.role != role:
+                            wrong.append(f"{name!r} is a {node.role}, expected a {role}")
+                        elif description is not None and node.description != description:
+                            wrong.append(f"{name!r} is described as {node.description!r}, "
+                                         f"expected {description!r}")
+                    return wrong, sorted(controls)
+
+                wrong, names = check(expected)
+                if wrong:
+                    raise Failure(f"{'; '.join(wrong)} (the window's controls are {names})")
+                session.activate(state["window"])
+                session.click(state["window"], *(twips(v, 1) for v in FIRST_LIST_ENTRY))
+                expected["Headshot"] = (None, "anna.jpg, 300 x 400 pixels")
+                expected["New photo"] = (None, "anna.jpg, 640 x 480 pixels")
+                try:
+                    wait_for(lambda: not check(expected)[0], PATIENCE,
+                             "the pictures' descriptions of anna.jpg")
+                except Failure as failure:
+                    raise Failure(f"{failure}: {'; '.join(check(expected)[0])}") from None
+                self.expect_no_error_box(session, program)
+
+            @self.step("accessibility: Tab moves the focus round the controls in their order, "
+                       "Shift+Tab back")
+            def _():
+                # The click on the list left the focus there.
+                start = TAB_ORDER.index("New photos")
+                forward = TAB_ORDER[start + 1:] + TAB_ORDER[:start + 1]
+                backward = TAB_ORDER[start - 1::-1] + TAB_ORDER[:start - 1:-1]
+                wait_for(lambda: getattr(focused_control(), "name", None) == "New photos",
+                         PATIENCE, "the focus in the list after the click")
+
+                def walk(key, expected):
+                    found = []
+                    before = "New photos"
+                    for i, name in enumerate(expected, 1):
+                        session.key(key)
+
+                        def moved():
+                            control = focused_control()
+                            return control if control and control.name != before else None
+                        try:
+                            now = wait_for(moved, PATIENCE,
+                                           f"the focus to leave {before!r} after {key} {i}")
+                        except Failure as failure:
+                            raise Failure(f"{failure}; it went {' -> '.join(found) or 'nowhere'}"
+                                          ) from None
+                        found.append(now.name)
+                        if now.name != name:
+                            raise Failure(
+                                f"{key} {i} moved the focus to {now}, expected {name!r}; "
+                                f"from the list, expected {' -> '.join(expected)}, found "
+                                f"{' -> '.join(found)}")
+                        before = now.name
+                walk("Tab", forward)
+                walk("shift+Tab", backward)
+
+            @self.step("accessibility: each button's key is the key binding of its action")
+            def _():
+                found = {n.name: n.keys for n in current().children if n.role == "push button"
+                         and "showing" in n.states}
+                wrong = [f"{name!r} has {found.get(name, 'no such button')}, expected [{key!r}]"
+                         for name, key in BUTTON_KEYS.items() if found.get(name) != [key]]
+                wrong += [f"{name!r} is not expected to be shown" for name in found
+                          if name not in BUTTON_KEYS]
+                if wrong:
+                    raise Failure("; ".join(wrong))
+
+            @self.step("accessibility: closing through the window manager")
+            def _():
+                self.close_through_window_manager(session, program, state["window"])
+
     def run(self):
         self.programs = []
         try:
@@ -562,6 +713,7 @@ class Scenario:
             self.daily_work()
             self.double_scale()
             self.compare_view()
+            self.accessibility()
         finally:
             for program in self.programs:
                 program.stop()
