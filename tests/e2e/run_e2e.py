@@ -51,8 +51,9 @@ FIRST_LIST_ENTRY = (11400 + 600, 480 + 150)  # well inside the first row at any 
 # Inside the Browse Image button, around its caption: greyed while the controls are paused.
 BROWSE_CAPTION = (4920 + 150, 5040 + 90, 1575 - 300, 495 - 180)
 # The two pictures with their size labels above them, as rectangles: the headshot's on the left,
-# the new photo's on the right. The labels are empty until a pair is shown.
-PAIR_SIDES = ((0, 0, 4200, 5895), (7000, 0, 4400, 5895))
+# the new photo's on the right, down to where a tall picture reaches. The labels are empty
+# until a pair is shown.
+PAIR_SIDES = ((0, 0, 4200, 6900), (7000, 0, 4400, 6900))
 SIZE_LABELS = ((240, 120, 3615, 255), (7200, 120, 3855, 255))
 # A held key's repeats, as a desktop's keyboard settings commonly send them: 30 a second.
 KEY_REPEAT_MS = 33
