@@ -3,10 +3,12 @@
 // hair, eyes, mouth, a name tag) in colours drawn from its name and a variant number, so that two
 // photos of one person differ visibly and a person can tell them apart on the screen.
 //
-//   lunetra_demo_photos photo FILE WIDTH HEIGHT [ORIENTATION [VARIANT]]
+//   lunetra_demo_photos photo FILE WIDTH HEIGHT [ORIENTATION [VARIANT [GRAIN]]]
 //       one portrait, WIDTH x HEIGHT as a person sees it. With an EXIF ORIENTATION other than 1
 //       the pixels are stored turned (3: half a turn, 6 and 8: a quarter turn, 2/4/5/7 mirrored)
-//       and the orientation is written into an APP1 segment, as cameras do.
+//       and the orientation is written into an APP1 segment, as cameras do. With a GRAIN from
+//       1 to 255 the picture has a camera's sensor noise of about that strength: the file is then
+//       as large as a camera's, and as slow to decode.
 //   lunetra_demo_photos many FOLDER COUNT
 //       COUNT small photos photo00001.jpg ... in FOLDER (copies of one file, for speed).
 //   lunetra_demo_photos demo HEADSHOT_FOLDER NEW_FOLDER
@@ -40,6 +42,7 @@ struct Portrait {
     int height = 0;
     int orientation = 1;
     int variant = 0;
+    int grain = 0;
 };
 
 // FNV-1a: the same number for the same text in every run (qHash is seeded per process).
@@ -118,6 +121,25 @@ QImage PaintPortrait(const Portrait& p) {
     painter.setPen(Qt::white);
     painter.drawText(QRectF(0, h - unit * 0.1, w - unit * 0.03, unit * 0.09), Qt::AlignRight,
                      QStringLiteral("%1 x %2").arg(p.width).arg(p.height));
+    if (p.grain > 0) {
+        // Grey noise laid over the picture in tiles, which Qt blends far faster than a loop over
+        // every pixel would; a tile of a prime size repeats nowhere along the 8 x 8 blocks.
+        constexpr int kTile = 509;
+        QImage tile(kTile, kTile, QImage::Format_ARGB32_Premultiplied);
+        quint32 noise = 2463534242U ^ StableHash(key);
+        const int alpha = std::min(p.grain, 255);
+        for (int y = 0; y < kTile; ++y) {
+            auto* row = reinterpret_cast<QRgb*>(tile.scanLine(y));
+            for (int x = 0; x < kTile; ++x) {
+                noise ^= noise << 13;
+                noise ^= noise >> 17;
+                noise ^= noise << 5;
+                const int grey = static_cast<int>(noise % 256U) * alpha / 255;
+                row[x] = qRgba(grey, grey, grey, alpha);
+            }
+        }
+        painter.fillRect(image.rect(), QBrush(tile));
+    }
     painter.end();
     return image;
 }
@@ -259,7 +281,7 @@ int MakeMany(const QString& folder, int count) {
 
 int Usage() {
     std::fprintf(stderr,
-                 "usage: lunetra_demo_photos photo FILE WIDTH HEIGHT [ORIENTATION [VARIANT]]\n"
+                 "usage: lunetra_demo_photos photo FILE WIDTH HEIGHT [ORIENTATION [VARIANT [GRAIN]]]\n"
                  "       lunetra_demo_photos many FOLDER COUNT\n"
                  "       lunetra_demo_photos demo HEADSHOT_FOLDER NEW_FOLDER\n");
     return 2;
@@ -274,17 +296,21 @@ int main(int argc, char* argv[]) {
     }
     QGuiApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments().mid(1);
-    if (args.size() >= 4 && args[0] == u"photo" && args.size() <= 6) {
+    if (args.size() >= 4 && args[0] == u"photo" && args.size() <= 7) {
         const auto width = Number(args[2]);
         const auto height = Number(args[3]);
         const auto orientation = args.size() > 4 ? Number(args[4]) : std::optional<int>(1);
         const auto variant = args.size() > 5 ? Number(args[5]) : std::optional<int>(0);
-        if (!width || !height || !orientation || !variant || *width < 8 || *height < 8 ||
-            *orientation < 1 || *orientation > 8) {
+        const auto grain = args.size() > 6 ? Number(args[6]) : std::optional<int>(0);
+        if (!width || !height || !orientation || !variant || !grain || *width < 8 ||
+            *height < 8 || *orientation < 1 || *orientation > 8 || *grain < 0 || *grain > 255) {
             return Usage();
         }
         const QString person = QFileInfo(args[1]).completeBaseName();
-        return WritePortrait(args[1], {person, *width, *height, *orientation, *variant}) ? 0 : 1;
+        return WritePortrait(args[1],
+                             {person, *width, *height, *orientation, *variant, *grain})
+                   ? 0
+                   : 1;
     }
     if (args.size() == 3 && args[0] == u"many") {
         const auto count = Number(args[2]);

@@ -13,7 +13,9 @@ With --wine PREFIX the same scenario runs the Windows program folder (--program
 build/windows/Lunetra) under wine in that prefix, with the Windows photo maker and stand-in."""
 
 import argparse
+import concurrent.futures
 import contextlib
+import hashlib
 import os
 import shutil
 import subprocess
@@ -60,6 +62,13 @@ BUTTON_KEYS = {"Browse Image": "Alt+B", "<< Replace Image": "Alt+R", "Edit Right
                "Open Right Image": "Alt+O", "Remove Identical Files": "Alt+I"}
 # Inside the Browse Image button, around its caption: greyed while the controls are paused.
 BROWSE_CAPTION = (4920 + 150, 5040 + 90, 1575 - 300, 495 - 180)
+# The two pictures with their size labels above them, as rectangles: the headshot's on the left,
+# the new photo's on the right, down to where a tall picture reaches. The labels are empty
+# until a pair is shown.
+PAIR_SIDES = ((0, 0, 4200, 6900), (7000, 0, 4400, 6900))
+SIZE_LABELS = ((240, 120, 3615, 255), (7200, 120, 3855, 255))
+# A held key's repeats, as a desktop's keyboard settings commonly send them: 30 a second.
+KEY_REPEAT_MS = 33
 
 
 def crlf(lines, encoding="utf-8"):
@@ -78,13 +87,22 @@ class Photos:
         self.target = target
         self.env = env
 
-    def make(self, path, width, height, orientation=1, variant=0):
+    def make(self, path, width, height, orientation=1, variant=0, grain=0):
+        """A portrait photo; with a grain, as noisy as a camera's, and as large and slow to
+        decode as its photos are."""
+        numbers = (width, height, orientation, variant) + ((grain,) if grain else ())
         result = subprocess.run(
-            self.target.photo_command(path, width, height, orientation, variant), env=self.env,
+            self.target.photo_command(path, *numbers), env=self.env,
             capture_output=True, timeout=PATIENCE)
         if result.returncode != 0:
             raise Failure(f"could not make {path}: {result.stderr.decode()}")
         return read(path)
+
+    def make_all(self, photos, jobs):
+        """Makes each of `photos`, the arguments of make(), `jobs` at a time."""
+        with concurrent.futures.ThreadPoolExecutor(jobs) as pool:
+            for made in [pool.submit(self.make, *photo) for photo in photos]:
+                made.result()
 
 
 class Scenario:
@@ -706,6 +724,122 @@ class Scenario:
             def _():
                 self.close_through_window_manager(session, program, state["window"])
 
+    def watch_pair(self, session, window, since, no_sizes, before=None, settle=0.5):
+        """Watches the window's pair from `since` (a time.monotonic()) until both size labels
+        show a size (are not as the pixels `no_sizes`) and the pictures have not changed for
+        `settle` seconds, nor are as `before`. Gives the seconds from `since` to the first look
+        that showed the settled pair, and the pixels of the pair."""
+        sides = [[round(twips(v, 1)) for v in side] for side in PAIR_SIDES]
+        labels = [[round(twips(v, 1)) for v in label] for label in SIZE_LABELS]
+        seen = {"pair": None, "since": None}
+
+        def settled():
+            taken = time.monotonic()
+            picture = session.picture(window)
+            pair = b"".join(picture.region(*side) for side in sides)
+            if pair != seen["pair"]:
+                seen["pair"], seen["since"] = pair, taken
+            shown = all(picture.region(*label) != empty
+                        for label, empty in zip(labels, no_sizes))
+            return shown and pair != before and taken - seen["since"] >= settle
+        wait_for(settled, PATIENCE, "the pair to be shown and settle", interval=0)
+        return seen["since"] - since, seen["pair"]
+
+    def held_key(self):
+        """The Down key held over a folder of large photos, as key repeat sends it: after the last
+        repeat the window soon shows the pair of the entry the keys reached, with no decodes of
+        the entries passed left to wait for, and no key lost."""
+        heads = self.private_folder("held/headshots")
+        photos = self.private_folder("held/new")
+        count = self.target.held_key_photos
+        width, height = self.target.held_key_size
+        names = [f"guest{i:02d}.jpg" for i in range(1, count + 1)]
+        made = []
+        for i, name in enumerate(names):
+            # Wide and tall in turn, so that each pair differs from its neighbours' in shape too.
+            w, h = (width, height) if i % 2 == 0 else (height, width)
+            made.append((os.path.join(photos, name), w, h, 1, 2, 64))
+            made.append((os.path.join(heads, name), w // 2, h // 2, 1, 1, 64))
+        started = time.monotonic()
+        self.photos.make_all(made, self.target.photo_jobs)
+        print(f"      {len(made)} photos made in {time.monotonic() - started:.1f} s", flush=True)
+
+        def files():
+            # Digests: the photos' bytes are half a gigabyte.
+            return {folder: {name: hashlib.sha256(read(os.path.join(folder, name))).digest()
+                             for name in sorted(os.listdir(folder))} for folder in (heads, photos)}
+        before_files = files()
+        folder = self.program_folder("held/program", self.settings(
+            ["[Main]", f"HeadshotFolder={self.path(heads)}", "AskOnDelete=-1",
+             f"LastFolder={self.path(photos)}"]))
+        with self.session("held/x") as session:
+            program = self.start(session, folder, photos, "held")
+            state = {}
+
+            @self.step(f"held key: a click on the first of {count} large photos shows its pair")
+            def _():
+                window = session.wait_for_window(program, TITLE)
+                program.wait_for_line("lunetra: ready")
+                state["window"] = window
+                session.activate(window)
+                picture = session.picture(window)
+                state["no sizes"] = [picture.region(*[round(twips(v, 1)) for v in label])
+                                     for label in SIZE_LABELS]
+                clicked = time.monotonic()
+                session.click(window, *(twips(v, 1) for v in FIRST_LIST_ENTRY))
+                state["one"], _ = self.watch_pair(session, window, clicked, state["no sizes"])
+                print(f"      one pair shown {state['one']:.2f} s after the click", flush=True)
+                self.expect_no_error_box(session, program)
+
+            @self.step(f"held key: Down held for {count - 1} repeats shows the last entry's pair "
+                       "soon after")
+            def _():
+                window = state["window"]
+                presses = count - 1
+                # xdotool waits half the delay between a press and its release and half after
+                # the release: the last press went out a whole delay before it returns.
+                started = time.monotonic()
+                session.xdotool("key", "--delay", KEY_REPEAT_MS, *["Down"] * presses)
+                last_key = time.monotonic() - KEY_REPEAT_MS / 1000
+                held, pair = self.watch_pair(session, window, last_key, state["no sizes"])
+                session.screenshot(window, os.path.join(self.args.out, "lunetra-held-key.png"))
+                one = state["one"]
+                print(f"      {presses} presses in {last_key - started:.2f} s; the pair came "
+                      f"{held:.2f} s after the last, one pair alone takes {one:.2f} s "
+                      f"({held / one:.1f} times that)", flush=True)
+                # Only a backlog of decodes of the entries passed takes many times one pair's
+                # time: how fast it is is for the benchmark to say.
+                limit = max(10 * one, 1.0)
+                # Home and End select the first and the last entry directly. A program that
+                # still works through the keys shows a pair passed, unchanged, until it comes
+                # round to them: Home then takes as long as what was left of the keys.
+                pressed = time.monotonic()
+                session.key("Home")
+                home, first = self.watch_pair(session, window, pressed, state["no sizes"],
+                                              before=pair)
+                if home > limit:
+                    raise Failure(f"the first entry's pair came {home:.2f} s after Home, more "
+                                  f"than {limit:.2f} s: the program was still working through "
+                                  f"the held key")
+                session.key("End")
+                _, last = self.watch_pair(session, window, time.monotonic(), state["no sizes"],
+                                         before=first)
+                if pair != last:
+                    raise Failure(f"the pair shown {held:.2f} s after the last key is not the "
+                                  f"last entry's, which End shows: a key was lost, or the "
+                                  f"program showed a pair passed")
+                if held > limit:
+                    raise Failure(f"the last entry's pair came {held:.2f} s after the last key, "
+                                  f"more than {limit:.2f} s: the keys queued up decodes of the "
+                                  f"entries passed")
+                self.expect_no_error_box(session, program)
+                if files() != before_files:
+                    raise Failure("the photos or the headshots changed")
+
+            @self.step("held key: closing through the window manager")
+            def _():
+                self.close_through_window_manager(session, program, state["window"])
+
     def run(self):
         self.programs = []
         try:
@@ -713,6 +847,7 @@ class Scenario:
             self.daily_work()
             self.double_scale()
             self.compare_view()
+            self.held_key()
             self.accessibility()
         finally:
             for program in self.programs:

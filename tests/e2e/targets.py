@@ -17,6 +17,11 @@ class Linux:
     executable = "lunetra"
     program_suffix = ""
     encoding = "utf-8"
+    # The held key's folder: how many new photos, their size (each has a headshot of half its
+    # width and height), and how many the photo maker makes at once.
+    held_key_photos = 40
+    held_key_size = (6000, 4000)
+    photo_jobs = 8
 
     def __init__(self, args):
         self.args = args
@@ -75,6 +80,11 @@ class Wine:
     program_suffix = ".exe"
     # Wine's ANSI code page where the host's locale is C.UTF-8.
     encoding = "cp1252"
+    # Each photo maker starts wine and its Qt anew: fewer photos for the held key, of the same
+    # size, as a pair's decode time is what matters.
+    held_key_photos = 31
+    held_key_size = (6000, 4000)
+    photo_jobs = 6
 
     def __init__(self, args):
         self.args = args
