@@ -366,7 +366,8 @@ ended_well
 echo "   it ended $(since "$closing") s after Alt+F4, with status 0;" \
     "screenshot: $out/installed-window.png"
 [ ! -e "$plain/usr/bin/Settings.ini" ] || fail "Settings.ini was written into /usr/bin"
-grep -q "^HeadshotFolder=$home/Headshots\$" "$plain$settings_file" 2>/dev/null ||
+# Its lines end in CR LF.
+tr -d '\r' <"$plain$settings_file" 2>/dev/null | grep -qx "HeadshotFolder=$home/Headshots" ||
     fail "$settings_file does not hold the folder chosen at the first start"
 [ "$(stat -c %u "$plain$settings_file")" = "$uid" ] || fail "$settings_file is not the user's"
 echo "   the settings are in $settings_file"
