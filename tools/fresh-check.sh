@@ -8,15 +8,15 @@
 # debootstrap left it (none of the build's packages in it): a user made there starts Lunetra
 # with the command of its menu entry, answers the first start's questions, and the window
 # shows; Settings.ini has to be in the user's ~/.config/Lunetra, not in /usr/bin, and a second
-# start goes straight to the window. `apt-get remove` and `purge` then have to leave nothing of
-# the package but the user's settings. Prints what was installed and how long each step took;
-# the logs and the screenshots stay in build/fresh-check/. Needs root.
+# start goes straight to the window. `apt-get remove` and `dpkg --purge` then have to leave
+# nothing of the package but the user's settings. Prints what was installed and how long each
+# step took; the logs and the screenshots stay in build/fresh-check/. Needs root.
 # RUNS=n (make fresh-check RUNS=10) runs make test n times in all, and fails unless every one
 # passes: a test that fails once in a few runs shows there.
 #
 # Everything runs in a mount and PID namespace of its own: what it mounts is invisible outside
 # and goes with it, and every process started in the new root ends with it, however the script
-# ends. The root itself is removed on every exit path.
+# ends. The roots themselves are removed on every exit path.
 set -euo pipefail
 export LC_ALL=C  # a decimal point in $EPOCHREALTIME
 
@@ -383,7 +383,7 @@ close_window "$shown"
 ended_well
 took "the installed lunetra"
 
-step "apt-get remove lunetra, then purge"
+step "apt-get remove lunetra, then dpkg --purge"
 log=$out/package-remove.log
 in_plain dpkg-query -L lunetra >"$out/package-files.txt"
 settings_sum=$(sha256sum <"$plain$settings_file")
@@ -402,19 +402,26 @@ while IFS= read -r path; do
     left+=("$path")
 done <"$out/package-files.txt"
 [ ${#left[@]} -eq 0 ] || fail "left after apt-get remove: ${left[*]}"
-in_plain DEBIAN_FRONTEND=noninteractive apt-get purge -y -q lunetra >>"$log" 2>&1 ||
-    { tail -20 "$log"; fail "apt-get purge lunetra failed (log: $log)"; }
-state=$(in_plain dpkg-query -W -f='${db:Status-Abbrev}' lunetra 2>/dev/null || true)
-[ -z "$state" ] || [ "${state:0:2}" = un ] || fail "dpkg still knows lunetra as \"$state\""
+status_of_lunetra() {  # dpkg's status letters, none once it has forgotten the package
+    in_plain dpkg-query -W -f='${db:Status-Abbrev}' lunetra 2>/dev/null | tr -d ' ' || true
+}
+after_remove=$(status_of_lunetra)
+# With no configuration files dpkg forgets the package on removal, and apt, which has it from
+# no archive, then knows no such package to purge: dpkg purges what may be left.
+in_plain dpkg --purge lunetra >>"$log" 2>&1 ||
+    { tail -20 "$log"; fail "dpkg --purge lunetra failed (log: $log)"; }
+state=$(status_of_lunetra)
+[ -z "$state" ] || [ "${state:0:1}" = u ] || fail "dpkg still knows lunetra as \"$state\""
 # Nor anything else of that name, such as dpkg's own records of it, outside the user's home.
 named=$(find "$plain" -xdev \( -path "$plain/home" -o -path "$plain/tmp" -o -path "$plain/proc" \
     -o -path "$plain/sys" -o -path "$plain/dev" -o -path "$plain/run" \) -prune -o \
     -iname '*lunetra*' -print | sed "s|^$plain||")
-[ -z "$named" ] || fail "left after apt-get purge: $(paste -sd ' ' <<<"$named")"
+[ -z "$named" ] || fail "left after dpkg --purge: $(paste -sd ' ' <<<"$named")"
 [ "$(sha256sum <"$plain$settings_file")" = "$settings_sum" ] ||
     fail "removing the package changed or removed $settings_file"
 echo "   $(grep -vcx /. "$out/package-files.txt") paths installed (list: $out/package-files.txt)," \
-    "none left after remove (in $removed_in s) and purge; $settings_file kept"
+    "none left after remove (in $removed_in s; dpkg status then: ${after_remove:-none})" \
+    "and purge; $settings_file kept"
 took "remove and purge"
 
 if [ "$runs" -gt 1 ]; then
