@@ -37,7 +37,8 @@ public:
         if (event->type() == QEvent::Paint && box_.hasPicture()) {
             const auto entry = entries_.find(box_.picturePath());
             if (entry != entries_.end()) {
-                paints.push_back({*entry, Milliseconds(clock_)});
+                paints.push_back(
+                    {*entry, Milliseconds(clock_), box_.picture().request.thumbnail});
             }
         }
         return false;
@@ -45,14 +46,17 @@ public:
     struct Paint {
         int entry;
         double ms;
+        bool thumbnail;  // the embedded thumbnail, standing in while the photo decodes
     };
     std::vector<Paint> paints;
 
-    // When each entry was first painted.
-    std::map<int, double> firstPaints() const {
+    // When each entry was first painted: its photo, or with `thumbnails` its thumbnail too.
+    std::map<int, double> firstPaints(bool thumbnails) const {
         std::map<int, double> first;
         for (const Paint& paint : paints) {
-            first.emplace(paint.entry, paint.ms);
+            if (thumbnails || !paint.thumbnail) {
+                first.emplace(paint.entry, paint.ms);
+            }
         }
         return first;
     }
@@ -86,8 +90,8 @@ struct Folder {
     std::vector<QString> files;
 };
 
-// Pairs of 24 MP photos, every file with bytes of its own: copies of a few photos (every other
-// one standing on its side), each told apart by a comment.
+// Pairs of 24 MP photos with thumbnails as cameras store them, every file with bytes of its own:
+// copies of a few photos (every other one standing on its side), each told apart by a comment.
 Folder MakeFolder(const QString& root, int pairs, const std::vector<QByteArray>& photos) {
     Folder folder{root + "/new", root + "/heads", {}};
     QDir().mkpath(folder.fresh);
@@ -140,7 +144,8 @@ double PairFloor(Services& services, const Folder& folder) {
 }
 
 struct HeldKey {
-    int stepsPainted = 0;
+    int stepsPainted = 0;  // the pair, or its thumbnails
+    int stepsPhotosPainted = 0;
     int steps = 0;
     double lastPairAfterKey = -1;  // negative: never painted
     int outOfOrder = 0;
@@ -178,7 +183,7 @@ HeldKey HoldDown(Services& services, const Folder& folder, int intervalMs) {
     // Until the last pair is painted (a generous limit), then a while longer for a late paint of
     // an entry passed.
     const auto lastPair = [&]() -> double {
-        const auto first = newPaints.firstPaints(), second = oldPaints.firstPaints();
+        const auto first = newPaints.firstPaints(false), second = oldPaints.firstPaints(false);
         const auto a = first.find(kEntries - 1), b = second.find(kEntries - 1);
         return a == first.end() || b == second.end() ? -1 : std::max(a->second, b->second);
     };
@@ -190,9 +195,12 @@ HeldKey HoldDown(Services& services, const Folder& folder, int intervalMs) {
 
     HeldKey result;
     result.steps = kEntries - 1;
-    const auto first = newPaints.firstPaints(), second = oldPaints.firstPaints();
+    const auto first = newPaints.firstPaints(true), second = oldPaints.firstPaints(true);
+    const auto firstPhotos = newPaints.firstPaints(false),
+               secondPhotos = oldPaints.firstPaints(false);
     for (int entry = 1; entry < kEntries; ++entry) {
         result.stepsPainted += first.count(entry) && second.count(entry);
+        result.stepsPhotosPainted += firstPhotos.count(entry) && secondPhotos.count(entry);
     }
     result.lastPairAfterKey = lastPair() < 0 ? -1 : lastPair() - lastKey;
     result.outOfOrder = newPaints.outOfOrder() + oldPaints.outOfOrder();
@@ -215,7 +223,7 @@ int main(int argc, char* argv[]) {
     std::fflush(stdout);
     std::vector<QByteArray> photos;
     for (int seed = 0; seed < 8; ++seed)
-        photos.push_back(PhotoBytes(6000, 4000, 20 + seed, seed % 2 == 0 ? 6 : 0));
+        photos.push_back(CameraPhotoBytes(6000, 4000, 20 + seed, seed % 2 == 0 ? 6 : 0));
     const Folder held = MakeFolder(root.filePath("held"), kEntries, photos);
     const Folder floor = MakeFolder(root.filePath("floor"), kFloorPairs, photos);
     std::printf("%d pairs of 24 MP photos, %zu files of about %.1f MB each\n", kEntries,
@@ -232,8 +240,10 @@ int main(int argc, char* argv[]) {
     for (const int interval : {33, 100}) {
         const HeldKey run = HoldDown(services, held, interval);
         std::printf("\nDown held, a key press every %d ms over %d entries:\n", interval, run.steps);
-        std::printf("   steps whose pair was painted: %d of %d (%.0f %%)\n", run.stepsPainted,
-                    run.steps, 100.0 * run.stepsPainted / run.steps);
+        std::printf("   steps whose pair (or its thumbnails) was painted: %d of %d (%.0f %%)\n",
+                    run.stepsPainted, run.steps, 100.0 * run.stepsPainted / run.steps);
+        std::printf("   steps whose photos themselves were painted: %d of %d\n",
+                    run.stepsPhotosPainted, run.steps);
         if (run.lastPairAfterKey < 0) {
             std::printf("   the last pair was never painted\n");
             failed = true;

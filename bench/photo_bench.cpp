@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QPainter>
 #include <QThread>
 #include <algorithm>
 #include <cmath>
@@ -17,6 +18,7 @@
 #include <string>
 
 #include "tests/support/test_images.h"
+#include "tools/jpeg_exif.h"
 
 namespace bench {
 
@@ -67,6 +69,18 @@ QImage PhotoLike(int width, int height, int seed) {
 
 QByteArray PhotoBytes(int width, int height, int seed, int orientation) {
     return testing_support::JpegBytes(PhotoLike(width, height, seed), orientation, 90);
+}
+
+QByteArray CameraPhotoBytes(int width, int height, int seed, int orientation) {
+    const QImage photo = PhotoLike(width, height, seed);
+    QImage thumbnail(160, 120, QImage::Format_RGB32);
+    thumbnail.fill(Qt::black);
+    const QImage small = photo.scaled(thumbnail.size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    QPainter(&thumbnail).drawImage((thumbnail.width() - small.width()) / 2,
+                                   (thumbnail.height() - small.height()) / 2, small);
+    return jpeg_exif::WithThumbnail(testing_support::JpegBytes(photo, 0, 90),
+                                    testing_support::JpegBytes(thumbnail, 0, 90),
+                                    orientation == 0 ? 1 : orientation);
 }
 
 QByteArray WithComment(const QByteArray& jpeg, const QByteArray& comment) {

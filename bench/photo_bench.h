@@ -70,6 +70,9 @@ long MemoryKilobytes(const char* field);
 // as with a camera's picture of a face.
 QImage PhotoLike(int width, int height, int seed);
 QByteArray PhotoBytes(int width, int height, int seed, int orientation = 0);
+// The same as a camera stores it: with a 160 x 120 thumbnail in its EXIF data, black bands
+// above and below where the photo is wider than 4:3.
+QByteArray CameraPhotoBytes(int width, int height, int seed, int orientation = 0);
 // The JPEG with a comment segment (COM) right after its start: the same picture in bytes of
 // their own.
 QByteArray WithComment(const QByteArray& jpeg, const QByteArray& comment);

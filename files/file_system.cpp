@@ -348,6 +348,22 @@ std::string ReadWholeFile(std::string_view path, std::uintmax_t maxBytes) {
     }
 }
 
+std::string ReadFileStart(std::string_view path, std::size_t maxBytes) {
+    const fs::path file = ToPath(path);
+    native::File input = native::OpenForReading(file);
+    std::string start(maxBytes, '\0');
+    std::size_t filled = 0;
+    while (filled < maxBytes) {
+        const std::size_t n = native::Read(input, start.data() + filled, maxBytes - filled, file);
+        if (n == 0) {
+            break;
+        }
+        filled += n;
+    }
+    start.resize(filled);
+    return start;
+}
+
 void WriteFileAtomically(std::string_view path, std::string_view bytes) {
     CheckDestination(ToPath(path), true);
     const fs::path file = ThroughLinks(ToPath(path));

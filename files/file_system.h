@@ -84,6 +84,9 @@ std::vector<std::string> ListFiles(std::string_view folder, std::string_view ext
 // a regular file (or a link to one: a FIFO or a device is refused without waiting on it), or
 // holds more than maxBytes ("File too large"), which it never reads past.
 std::string ReadWholeFile(std::string_view path, std::uintmax_t maxBytes);
+// The first maxBytes of the file, or all of it when it is shorter. Fails as ReadWholeFile does,
+// except that a longer file is read only that far.
+std::string ReadFileStart(std::string_view path, std::size_t maxBytes);
 
 // Replaces the file's whole content with the bytes, as CopyFile replaces a file: through a
 // temporary file beside it that is flushed and renamed over it, or in place where its folder

@@ -307,10 +307,22 @@ std::vector<FolderEntry> ReadFolder(const fs::path& folder) {
 }
 
 void ReplaceWith(const fs::path& from, const fs::path& to) {
-    // One rename that replaces the old file and returns only once it is on the disk.
-    if (!MoveFileExW(from.c_str(), to.c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        FailLastError("cannot replace", to);
+    // One rename that replaces the old file and returns only once it is on the disk. Windows
+    // refuses it while another reader has the old file open: a virus scanner, the search indexer,
+    // or this program's own comparison of the pair in the background, each for a moment. Only
+    // one that keeps it open for over a second is told.
+    constexpr int kAttempts = 25;
+    for (int attempt = 1;; ++attempt) {
+        if (MoveFileExW(from.c_str(), to.c_str(),
+                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+            return;
+        }
+        const DWORD error = GetLastError();
+        if ((error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) ||
+            attempt == kAttempts) {
+            Fail("cannot replace", to, FromWindowsError(error));
+        }
+        Sleep(40);
     }
 }
 

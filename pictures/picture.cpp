@@ -16,6 +16,7 @@
 #include "files/paths.h"
 #include "files/qt_text.h"
 #include "files/reason_category.h"
+#include "pictures/exif_thumbnail.h"
 #include "pictures/internal/jpeg_stream.h"
 #ifdef LUNETRA_HAVE_LIBJPEG
 #include "pictures/internal/jpeg_decoder.h"
@@ -118,7 +119,6 @@ private:
     bool held_ = false;
 };
 
-#ifdef LUNETRA_HAVE_LIBJPEG
 // What Qt's reader does with setAutoTransform, for the pictures decoded here.
 QImage Upright(QImage image, QImageIOHandler::Transformations transformation) {
     const bool mirror = transformation.testFlag(QImageIOHandler::TransformationMirror);
@@ -131,7 +131,6 @@ QImage Upright(QImage image, QImageIOHandler::Transformations transformation) {
     }
     return image;
 }
-#endif
 
 std::int64_t Pixels(QSize size) {
     return std::int64_t{size.width()} * size.height();
@@ -337,6 +336,78 @@ Picture LoadPicture(const QString& path, const PictureRequest& request, std::sto
     return picture;
 }
 
+Picture LoadThumbnail(const QString& path) {
+    // The EXIF segment is at most 64 KiB and comes before the picture data; the header that
+    // gives the photo's size follows it, after the tables.
+    constexpr std::size_t kHeadBytes = 256 * 1024;
+    // EXIF thumbnails are 160 x 120 as a rule, and fit into 64 KiB: this is beyond any.
+    constexpr std::int64_t kMaxThumbnailPixels = 1024 * 1024;
+    std::string head;
+    try {
+        head = files::ReadFileStart(files::ToCorePath(path), kHeadBytes);
+    } catch (const fs::filesystem_error& failure) {
+        return Failed(failure.code());
+    }
+    const QByteArray bytes =
+        QByteArray::fromRawData(head.data(), static_cast<qsizetype>(head.size()));
+    QBuffer device;
+    device.setData(bytes);
+    device.open(QIODevice::ReadOnly);
+    QImageReader reader(&device, "jpeg");
+    reader.setAutoTransform(true);
+    const QSize stored = reader.size();
+    if (!stored.isValid()) {
+        return Failed(PictureError::NotAPicture);
+    }
+    const QImageIOHandler::Transformations transformation = reader.transformation();
+    const QSize upright = TurnsByQuarter(transformation) ? stored.transposed() : stored;
+    if (upright.isEmpty()) {
+        return Failed(PictureError::NoSize, upright);
+    }
+    if (Pixels(upright) > kMaxPicturePixels) {
+        return Failed(PictureError::TooLarge, upright);
+    }
+
+    const QByteArray thumbnail = ExifThumbnail(bytes);
+    if (thumbnail.isEmpty()) {
+        return Failed(PictureError::NotAPicture, upright);
+    }
+    QBuffer thumbnailDevice;
+    thumbnailDevice.setData(thumbnail);
+    thumbnailDevice.open(QIODevice::ReadOnly);
+    QImageReader thumbnailReader(&thumbnailDevice, "jpeg");
+    thumbnailReader.setAutoTransform(false);  // it is turned as the photo is
+    const QSize size = thumbnailReader.size();
+    if (!size.isValid() || size.isEmpty() || Pixels(size) > kMaxThumbnailPixels) {
+        return Failed(PictureError::NotAPicture, upright);
+    }
+    QImage image = thumbnailReader.read();
+    if (image.isNull() || image.size() != size) {
+        return Failed(PictureError::NotAPicture, upright);
+    }
+    image = Upright(std::move(image).convertToFormat(QImage::Format_RGB32), transformation);
+    // Cameras fit the thumbnail of a 3:2 photo into 160 x 120 with black bands above and below:
+    // only the middle is the photo.
+    const double photoAspect = static_cast<double>(upright.width()) / upright.height();
+    const double aspect = static_cast<double>(image.width()) / image.height();
+    if (aspect > photoAspect * 1.02) {
+        const int width = std::max(1, static_cast<int>(std::lround(image.height() * photoAspect)));
+        image = image.copy((image.width() - width) / 2, 0, width, image.height());
+    } else if (aspect < photoAspect / 1.02) {
+        const int height = std::max(1, static_cast<int>(std::lround(image.width() / photoAspect)));
+        image = image.copy(0, (image.height() - height) / 2, image.width(), height);
+    }
+    if (image.isNull()) {
+        return Failed(std::make_error_code(std::errc::not_enough_memory), upright);
+    }
+    Picture picture;
+    picture.size = upright;
+    picture.image = std::move(image);
+    picture.region = QRect(QPoint(0, 0), upright);
+    picture.request = PictureRequest::Thumbnail();
+    return picture;
+}
+
 void ThrowIfFailed(const Picture& picture, const QString& path) {
     if (picture.error) {
         throw PictureFailure(picture, files::ToPath(files::ToCorePath(path)));
@@ -345,6 +416,7 @@ void ThrowIfFailed(const Picture& picture, const QString& path) {
 
 PictureCache::PictureCache(std::int64_t budgetBytes, int threads) : budget_(budgetBytes) {
     pool_.setMaxThreadCount(std::max(1, threads));
+    thumbnailPool_.setMaxThreadCount(1);
 }
 
 PictureCache::~PictureCache() {
@@ -354,7 +426,7 @@ PictureCache::~PictureCache() {
             entry.stop.request_stop();
         }
     }
-    pool_.waitForDone();
+    waitForIdle();
 }
 
 PictureCache::Stamp PictureCache::StampOf(const QString& path) {
@@ -391,7 +463,9 @@ QFuture<Picture> PictureCache::request(const QString& path, const PictureRequest
     std::stop_source stop;
     // The size is known once decoded: that is when the budget is kept.
     QFuture<Picture> picture =
-        QtConcurrent::run(&pool_, [this, key, bytes, hook = hook_, token = stop.get_token()] {
+        QtConcurrent::run(request.thumbnail ? &thumbnailPool_ : &pool_, [this, key, bytes,
+                                                                         hook = hook_,
+                                                                         token = stop.get_token()] {
             if (hook) {
                 hook(key, token);
             }
@@ -399,7 +473,8 @@ QFuture<Picture> PictureCache::request(const QString& path, const PictureRequest
             Picture decoded;
             decoded.error = make_error_code(PictureError::Cancelled);
             if (!token.stop_requested()) {
-                decoded = LoadPicture(key.path, key.request, token);
+                decoded = key.request.thumbnail ? LoadThumbnail(key.path)
+                                                : LoadPicture(key.path, key.request, token);
             }
             QMutexLocker trimming(&mutex_);
             *bytes = decoded.bytes();

@@ -63,9 +63,14 @@ struct PictureRequest {
     // wider than the picture itself.
     int height = 0;
 
+    // The small picture a camera embeds in the photo's EXIF data, upright and cut to the photo's
+    // proportions: something to show at once while the photo itself decodes.
+    bool thumbnail = false;
+
     static PictureRequest Fitted(int width) { return {width, {}, 0}; }
     static PictureRequest Region(const QRect& region) { return {0, region, 0}; }
     static PictureRequest FittedInto(QSize box) { return {box.width(), {}, box.height()}; }
+    static PictureRequest Thumbnail() { return {0, {}, 0, true}; }
     bool operator==(const PictureRequest& other) const = default;
 };
 
@@ -89,6 +94,12 @@ struct Picture {
 // at its next look, as Cancelled: libjpeg looks before every row of blocks, and a large decode
 // waiting for its turn stops waiting. (Qt's reader, for the other formats, cannot be stopped.)
 Picture LoadPicture(const QString& path, const PictureRequest& request, std::stop_token stop = {});
+
+// The photo's embedded thumbnail (PictureRequest::Thumbnail): `size` is the photo's own upright
+// size, from its header, and `image` the thumbnail turned upright as the photo is, without the
+// bands a camera adds to fit it to 4:3. Reads only the start of the file. NotAPicture when there
+// is none, or one that cannot be decoded or is larger than a thumbnail can be.
+Picture LoadThumbnail(const QString& path);
 
 // A picture that could not be loaded, naming the file; reason() is Picture::reason().
 class PictureFailure : public std::filesystem::filesystem_error {
@@ -137,7 +148,10 @@ public:
     using DecodeHook = std::function<void(const PictureKey&, std::stop_token)>;
     void setDecodeHook(DecodeHook hook);
     // Waits until no decode is under way or waiting (for tests and benchmarks).
-    void waitForIdle() { pool_.waitForDone(); }
+    void waitForIdle() {
+        pool_.waitForDone();
+        thumbnailPool_.waitForDone();
+    }
 
 private:
     struct Stamp {
@@ -162,6 +176,9 @@ private:
     std::int64_t budget_;
     DecodeHook hook_;
     QThreadPool pool_;
+    // Thumbnails take a millisecond or two: a thread of their own, so that they never wait
+    // behind the decodes of whole photos.
+    QThreadPool thumbnailPool_;
 };
 
 }  // namespace pictures

@@ -2,9 +2,14 @@
 // bytes.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <ostream>
 
 #include "pictures/exif_thumbnail.h"
+#include "pictures/picture.h"
 #include "tests/support/test_images.h"
 #include "tools/jpeg_exif.h"
 
@@ -63,6 +68,84 @@ TEST_F(ExifThumbnailTest, DamagedExifDataNeverReachesOutside) {
             }
         }
     }
+}
+
+// What the window shows while a photo decodes: the thumbnail upright and cut to the photo's
+// proportions, with the photo's own size.
+struct ThumbnailCase {
+    const char* name;
+    QSize photo;          // as stored
+    int orientation;      // the photo's EXIF orientation
+    QSize thumbnail;      // as stored, the photo in its middle, black bands around it
+    QSize photoInside;    // the part of the thumbnail that is the photo
+    QSize shown;          // the thumbnail as shown, upright
+    QSize size;           // the photo's upright size
+};
+void PrintTo(const ThumbnailCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class LoadThumbnailTest : public ::testing::TestWithParam<ThumbnailCase> {
+protected:
+    QString write(const QByteArray& bytes) {
+        const QString path = folder.filePath("photo.jpg");
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+        return path;
+    }
+    QTemporaryDir folder;
+};
+
+TEST_P(LoadThumbnailTest, ShowsTheThumbnailUprightWithThePhotosSize) {
+    const ThumbnailCase& c = GetParam();
+    QImage thumbnail = Filled(c.thumbnail.width(), c.thumbnail.height(), qRgb(0, 0, 0));
+    {
+        QPainter painter(&thumbnail);
+        const QSize bands = (c.thumbnail - c.photoInside) / 2;
+        painter.fillRect(QRect(QPoint(bands.width(), bands.height()), c.photoInside),
+                         QColor(200, 40, 40));
+    }
+    const QByteArray photo = JpegBytes(Filled(c.photo.width(), c.photo.height(), qRgb(0, 90, 0)));
+    const pictures::Picture shown = pictures::LoadThumbnail(
+        write(jpeg_exif::WithThumbnail(photo, JpegBytes(thumbnail), c.orientation)));
+    ASSERT_FALSE(shown.error) << shown.reason();
+    EXPECT_EQ(shown.size, c.size) << "the photo's own size";
+    EXPECT_EQ(shown.image.size(), c.shown);
+    EXPECT_TRUE(shown.request.thumbnail);
+    // No band is left at any edge (a pixel in: the edge row may be half band, half photo).
+    for (const QPoint at : {QPoint(1, 1), QPoint(shown.image.width() - 2, shown.image.height() - 2)}) {
+        EXPECT_GT(qRed(shown.image.pixel(at)), 150) << "a black band at " << at.x() << "," << at.y();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Thumbnails, LoadThumbnailTest,
+    ::testing::Values(
+        ThumbnailCase{"Upright", {600, 400}, 1, {150, 100}, {150, 100}, {150, 100}, {600, 400}},
+        ThumbnailCase{"OnItsSide", {600, 400}, 6, {150, 100}, {150, 100}, {100, 150}, {400, 600}},
+        ThumbnailCase{"BandsAboveAndBelow", {600, 400}, 1, {160, 120}, {160, 106}, {160, 107},
+                      {600, 400}},
+        ThumbnailCase{"BandsBesideOnItsSide", {400, 600}, 8, {160, 120}, {80, 120}, {120, 80},
+                      {600, 400}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LoadThumbnailTest, NoneToShowIsToldAndTheFileIsNotRead) {
+    const QByteArray photo = JpegBytes(Filled(640, 480, qRgb(20, 90, 200)));
+    pictures::Picture none = pictures::LoadThumbnail(write(photo));
+    EXPECT_EQ(none.error, pictures::PictureError::NotAPicture) << "a photo without a thumbnail";
+    EXPECT_EQ(none.size, QSize(640, 480));
+
+    // A thumbnail whose header claims 60000 x 60000 pixels is refused before it is decoded.
+    QByteArray huge = JpegBytes(Filled(16, 16, qRgb(200, 40, 40)));
+    const qsizetype frame = huge.indexOf(QByteArray("\xff\xc0", 2));
+    ASSERT_GT(frame, 0);
+    huge.replace(frame + 5, 4, QByteArray("\xea\x60\xea\x60", 4));
+    none = pictures::LoadThumbnail(write(jpeg_exif::WithThumbnail(photo, huge)));
+    EXPECT_EQ(none.error, pictures::PictureError::NotAPicture) << "a thumbnail of 3.6 gigapixels";
+
+    EXPECT_EQ(pictures::LoadThumbnail(write("not a picture")).error,
+              pictures::PictureError::NotAPicture);
+    EXPECT_TRUE(pictures::LoadThumbnail(folder.filePath("missing.jpg")).error) << "no file";
 }
 
 }  // namespace

@@ -784,6 +784,39 @@ TEST_F(FileSystem, AFileBeingReadMayBeDeletedMeanwhile) {
     reader.join();
 }
 
+// A headshot this program is comparing in the background (the list's marks) may be replaced
+// meanwhile, on Windows too, which refuses to rename over a file while it is open.
+TEST_F(FileSystem, AFileBeingReadMayBeReplacedMeanwhile) {
+    const std::string photo(1 << 20, 'x');
+    files::WriteFileAtomically(temp.file("old.jpg"), photo);
+    files::WriteFileAtomically(temp.file("other.jpg"), photo);
+    std::atomic<int> comparisons{0};
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+        while (!done) {
+            try {
+                files::SameContents(temp.file("old.jpg"), temp.file("other.jpg"));
+            } catch (const fs::filesystem_error&) {
+                // replaced between the look at its size and the opening
+            }
+            ++comparisons;
+        }
+    });
+    for (int round = 0; round < 10; ++round) {
+        const std::string bytes = photo + std::to_string(round);
+        temp.write("new.jpg", bytes);
+        // Two comparisons begun since: the reader has the file open nearly all the time.
+        const int before = comparisons;
+        while (comparisons < before + 2) {
+            std::this_thread::yield();
+        }
+        EXPECT_NO_THROW(CopyOntoOld(temp, "new.jpg")) << "round " << round;
+        EXPECT_EQ(temp.read("old.jpg"), bytes) << "round " << round;
+    }
+    done = true;
+    reader.join();
+}
+
 // Beyond the 260 characters that Windows once allowed a path (Lunetra.exe declares itself
 // long-path aware, and every call takes the wide path): a photo copied over its headshot,
 // compared, listed, read, its settings written, and deleted.

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QPaintEvent>
+#include <QFile>
 #include <QTest>
 #include <condition_variable>
 #include <mutex>
@@ -10,6 +11,7 @@
 
 #include "tests/support/test_images.h"
 #include "tests/support/window_fixture.h"
+#include "tools/jpeg_exif.h"
 
 namespace {
 
@@ -23,6 +25,9 @@ public:
     pictures::PictureCache::DecodeHook hook() {
         return [this](const pictures::PictureKey& key, std::stop_token stop) {
             std::unique_lock lock(mutex_);
+            if (key.request.thumbnail && thumbnailsPass_) {
+                return;
+            }
             opened_.wait(lock, stop, [this] { return open_; });
             if (stop.stop_requested()) {
                 stopped_.insert(key.path);
@@ -36,6 +41,11 @@ public:
         }
         opened_.notify_all();
     }
+    // Thumbnails are read at once from now on; the photos still wait.
+    void letThumbnailsPass() {
+        std::lock_guard lock(mutex_);
+        thumbnailsPass_ = true;
+    }
     std::set<QString> stopped() {
         std::lock_guard lock(mutex_);
         return stopped_;
@@ -45,6 +55,7 @@ private:
     std::mutex mutex_;
     std::condition_variable_any opened_;
     bool open_ = false;
+    bool thumbnailsPass_ = false;
     std::set<QString> stopped_;
 };
 
@@ -176,6 +187,67 @@ TEST_F(SteppingTest, ActionsDuringAPendingDecodeActOnTheCurrentEntry) {
     EXPECT_EQ(w.labelImageSizeNew->text(), "102 x 80");
     EXPECT_EQ(w.cbCopyImage->text(), "<< Copy Image");
     EXPECT_FALSE(w.picExisting->hasPicture());
+}
+
+// Photos with the thumbnail a camera stores: the thumbnail stands in for each at once, with the
+// photo's true size beside it, and never for an entry passed.
+TEST_F(SteppingTest, TheThumbnailStandsInWhileThePhotoDecodes) {
+    frmMain& w = *window;
+    const auto withThumbnail = [](const QString& path, int width, int height) {
+        QImage thumbnail(width / 2, height / 2, QImage::Format_RGB32);
+        thumbnail.fill(Qt::red);
+        QImage photo(width, height, QImage::Format_RGB32);
+        photo.fill(Qt::blue);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(jpeg_exif::WithThumbnail(JpegBytes(photo), JpegBytes(thumbnail)));
+    };
+    const QString existing = FromUtf8(files::JoinPath(heads, name(3)));
+    withThumbnail(newImage(3), 103, 80);
+    withThumbnail(existing, 53, 60);
+    withThumbnail(newImage(4), 104, 80);
+    gate.letThumbnailsPass();
+    clickRow(2);
+
+    QTest::keyClick(w.FileListImages, Qt::Key_Down);
+    QDeadlineTimer deadline(30000);
+    while (!(w.picNew->hasPicture() && w.picExisting->hasPicture()) && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    ASSERT_TRUE(w.pairPending()) << "the photos are held back: only thumbnails can be shown";
+    ASSERT_TRUE(w.picNew->hasPicture() && w.picExisting->hasPicture()) << "no thumbnail shown";
+    EXPECT_TRUE(w.picNew->picture().request.thumbnail);
+    EXPECT_EQ(w.picNew->picturePath(), newImage(3));
+    EXPECT_EQ(w.labelImageSizeNew->text(), "103 x 80") << "the photo's size, not the thumbnail's";
+    EXPECT_EQ(w.picExisting->picturePath(), existing);
+    EXPECT_EQ(w.labelImageSizeExisting->text(), "53 x 60");
+    const int height = w.picNew->height();
+
+    // Two steps at once: the thumbnail of the entry passed never comes after the step.
+    PaintLog painted(*w.picNew);
+    QTest::keyClick(w.FileListImages, Qt::Key_Down);
+    QTest::keyClick(w.FileListImages, Qt::Key_Down);
+    // One thread reads the thumbnails in turn: once the last one asked for is read, so is each
+    // before it.
+    w.pictures().request(newImage(4), pictures::PictureRequest::Thumbnail()).waitForFinished();
+    w.pictures().request(newImage(5), pictures::PictureRequest::Thumbnail()).waitForFinished();
+    QCoreApplication::processEvents();
+    w.picNew->repaint();
+    EXPECT_FALSE(w.picNew->hasPicture()) << "a thumbnail of an entry passed is shown";
+    for (const QString& path : painted.paths) {
+        EXPECT_EQ(path, newImage(5)) << "an entry passed was painted";
+    }
+
+    // Back on the photo with a thumbnail: once it decodes, the photo takes its place in a box of
+    // the same height.
+    QTest::keyClick(w.FileListImages, Qt::Key_Up);
+    QTest::keyClick(w.FileListImages, Qt::Key_Up);
+    gate.open();
+    waitUntilShown();
+    EXPECT_EQ(w.picNew->picturePath(), newImage(3));
+    EXPECT_FALSE(w.picNew->picture().request.thumbnail);
+    EXPECT_EQ(w.labelImageSizeNew->text(), "103 x 80");
+    EXPECT_EQ(w.picNew->height(), height);
 }
 
 }  // namespace

@@ -60,6 +60,7 @@ void frmMain::LoadImage(const QString& FilePath, PairFailures failures) {
     std::vector<pictures::PictureKey> keys;
     for (const PendingPicture& picture : pair) {
         keys.push_back(picture.key);
+        keys.push_back({picture.key.path, pictures::PictureRequest::Thumbnail()});
     }
     pictures().cancelAllBut(keys);
 
@@ -88,10 +89,35 @@ void frmMain::LoadImage(const QString& FilePath, PairFailures failures) {
     labelImageSizeNew->clear();
     picExisting->clearPicture();
     labelImageSizeExisting->clear();
-    for (PendingPicture& picture : pair_.pictures) {
+    for (std::size_t side = 0; side < pair_.pictures.size(); ++side) {
+        PendingPicture& picture = pair_.pictures[side];
         picture.picture.then(
             this, [this, generation](const pictures::Picture&) { ShowPair(generation); });
+        // Meanwhile the thumbnail a camera stores in the photo, which is there in a moment: a
+        // held arrow key shows something of each photo it stops on.
+        if (picture.key.request.width > 0) {
+            pictures()
+                .request(picture.key.path, pictures::PictureRequest::Thumbnail())
+                .then(this, [this, generation, side](const pictures::Picture& thumbnail) {
+                    ShowThumbnail(generation, side, thumbnail);
+                });
+        }
     }
+}
+
+void frmMain::ShowThumbnail(std::uint64_t generation, std::size_t side,
+                            const pictures::Picture& thumbnail) {
+    // Too late: the user has moved on, or the photo itself is there.
+    if (generation != pair_.generation || !pair_.pending || side >= pair_.pictures.size() ||
+        pair_.pictures[side].picture.isFinished() || thumbnail.image.isNull()) {
+        return;
+    }
+    PictureBox& box = side == 0 ? *picNew : *picExisting;
+    QLabel& label = side == 0 ? *labelImageSizeNew : *labelImageSizeExisting;
+    box.setPicture(pair_.pictures[side].key.path, thumbnail);
+    FitBoxHeight(box);
+    box.showFitted(thumbnail);
+    label.setText(SizeText(thumbnail.size));
 }
 
 void frmMain::ShowPair(std::uint64_t generation) {
@@ -159,6 +185,20 @@ void frmMain::picStretch(PictureBox& PictureBox) {
     if (!PictureBox.hasPicture()) {
         return;
     }
+    FitBoxHeight(PictureBox);
+
+    const pictures::PictureRequest request = PictureBox.requestFitted();
+    if (PictureBox.holds(request)) {
+        PictureBox.showFitted(PictureBox.picture());
+        return;
+    }
+    const QString path = PictureBox.picturePath();
+    const pictures::Picture rendition = pictures().request(path, request).result();
+    pictures::ThrowIfFailed(rendition, path);
+    PictureBox.showFitted(rendition);
+}
+
+void frmMain::FitBoxHeight(PictureBox& PictureBox) {
     const QSize size = PictureBox.pictureSize();
     // The height follows from the box's width in layout units, which rounding to pixels would
     // make drift by a few twips.
@@ -176,16 +216,6 @@ void frmMain::picStretch(PictureBox& PictureBox) {
     const int height =
         std::max(TwipsToPixels(heightTwips, layoutScale_), 2 * PictureBox.frameWidth() + 1);
     PictureBox.resize(PictureBox.width(), height);
-
-    const pictures::PictureRequest request = PictureBox.requestFitted();
-    if (PictureBox.holds(request)) {
-        PictureBox.showFitted(PictureBox.picture());
-        return;
-    }
-    const QString path = PictureBox.picturePath();
-    const pictures::Picture rendition = pictures().request(path, request).result();
-    pictures::ThrowIfFailed(rendition, path);
-    PictureBox.showFitted(rendition);
 }
 
 QSize frmMain::ShowPictureIn(PictureBox& box, const QString& path, const CheckBox& noResize) {

@@ -178,6 +178,12 @@ private:
     // Shows the current pair once all of its decodes are done, unless the user has moved on
     // since `generation`.
     void ShowPair(std::uint64_t generation);
+    // Shows the embedded thumbnail of the current pair's picture on `side` (0 the new image, 1
+    // its counterpart) while the picture itself is still decoding.
+    void ShowThumbnail(std::uint64_t generation, std::size_t side,
+                       const pictures::Picture& thumbnail);
+    // Gives the box the height of its picture fitted to the box's width.
+    void FitBoxHeight(PictureBox& PictureBox);
     // The counterpart of a new image in the headshot folder; empty when none is looked for.
     QString CounterpartOf(const QString& name) const;
 

@@ -93,7 +93,8 @@ pictures::PictureRequest PictureBox::requestUnscaled() const {
 }
 
 bool PictureBox::holds(const pictures::PictureRequest& request) const {
-    if (!hasPicture()) {
+    // A thumbnail stands in for the picture until it is decoded; it answers nothing.
+    if (!hasPicture() || picture_.request.thumbnail) {
         return false;
     }
     if (request.width > 0) {
