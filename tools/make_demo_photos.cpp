@@ -8,7 +8,8 @@
 //       the pixels are stored turned (3: half a turn, 6 and 8: a quarter turn, 2/4/5/7 mirrored)
 //       and the orientation is written into an APP1 segment, as cameras do. With a GRAIN from
 //       1 to 255 the picture has a camera's sensor noise of about that strength: the file is then
-//       as large as a camera's, and as slow to decode.
+//       as large as a camera's, and as slow to decode, and like a camera's it carries a 160 x 120
+//       thumbnail in its EXIF data.
 //   lunetra_demo_photos many FOLDER COUNT
 //       COUNT small photos photo00001.jpg ... in FOLDER (copies of one file, for speed).
 //   lunetra_demo_photos demo HEADSHOT_FOLDER NEW_FOLDER
@@ -167,7 +168,7 @@ QTransform StoredFromUpright(int orientation) {
     }
 }
 
-// The JPEG bytes of a portrait; orientation 1 writes no EXIF at all.
+// The JPEG bytes of a portrait; orientation 1 without grain writes no EXIF at all.
 QByteArray EncodePortrait(const Portrait& p) {
     QImage image = PaintPortrait(p);
     if (p.orientation != 1) {
@@ -180,6 +181,24 @@ QByteArray EncodePortrait(const Portrait& p) {
         if (!image.save(&buffer, "JPEG", 88)) {
             return {};
         }
+    }
+    if (p.grain > 0) {
+        // A camera's photo carries the small picture a camera stores for its own screen: 160 x
+        // 120 in the stored orientation, the photo fitted into it between black bands.
+        QImage thumbnail(160, 120, QImage::Format_RGB32);
+        thumbnail.fill(Qt::black);
+        const QImage small =
+            image.scaled(thumbnail.size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        QPainter(&thumbnail)
+            .drawImage((thumbnail.width() - small.width()) / 2,
+                       (thumbnail.height() - small.height()) / 2, small);
+        QByteArray thumbnailJpeg;
+        QBuffer buffer(&thumbnailJpeg);
+        buffer.open(QIODevice::WriteOnly);
+        if (!thumbnail.save(&buffer, "JPEG", 80)) {
+            return {};
+        }
+        return jpeg_exif::WithThumbnail(jpeg, thumbnailJpeg, p.orientation);
     }
     if (p.orientation != 1) {
         jpeg = jpeg_exif::WithOrientation(jpeg, p.orientation);
