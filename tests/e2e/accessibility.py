@@ -10,7 +10,7 @@ import subprocess
 import sys
 import time
 
-from xsession import PATIENCE, Failure, _die_with_parent, wait_for
+from xsession import PATIENCE, Failure, Started, _die_with_parent, wait_for
 
 BUS_LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
 READER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "atspi_reader.py")
@@ -51,7 +51,7 @@ class Node:
         return f"{self.role} {self.name!r}"
 
 
-class AccessibilityBus:
+class AccessibilityBus(Started):
     """The session's D-Bus and AT-SPI services, and the reader. `env` is what a program needs
     to join them."""
 
@@ -60,17 +60,6 @@ class AccessibilityBus:
         self.workdir = workdir
         self._children = []
         self._reader = None
-
-    def __enter__(self):
-        try:
-            self._start()
-        except BaseException:
-            self.close()
-            raise
-        return self
-
-    def __exit__(self, *exc):
-        self.close()
 
     def _spawn(self, args, name, env, **options):
         child = subprocess.Popen(

@@ -175,13 +175,9 @@ class Program:
             return log.read().decode("utf-8", "replace")
 
 
-class XSession:
-    def __init__(self, workdir, screen="1280x1024x24", window_manager=True):
-        self.workdir = workdir
-        self.screen = screen
-        self.window_manager = window_manager
-        self.display = None
-        self._children = []
+class Started:
+    """A `with` block around processes a subclass starts in `_start` and ends in `close`: what
+    was started before a failure to start the rest is ended too."""
 
     def __enter__(self):
         try:
@@ -193,6 +189,15 @@ class XSession:
 
     def __exit__(self, *exc):
         self.close()
+
+
+class XSession(Started):
+    def __init__(self, workdir, screen="1280x1024x24", window_manager=True):
+        self.workdir = workdir
+        self.screen = screen
+        self.window_manager = window_manager
+        self.display = None
+        self._children = []
 
     def env(self, **extra):
         env = dict(os.environ)
