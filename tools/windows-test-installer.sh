@@ -101,10 +101,21 @@ else
         window=$(x_window "$1") || return 1
         xdotool windowactivate --sync "$window" && shift && xdotool "$@"
     }
-    wait_for 120 "the message about the settings' place" answered Lunetra \
-        key --clearmodifiers Return || fault "Lunetra did not say where the settings go"
-    wait_for 60 "the folder picker" answered "Select Folder" type --delay 8 'C:\Photos\Headshots' ||
-        fault "Lunetra did not ask for the headshot folder"
+    # The message is answered again while it stays: a key sent in the moment the window manager
+    # hands it the focus can reach the window that had it before.
+    answered_and_gone() {
+        answered "$@" || return 1
+        sleep 1
+        ! x_window "$1"
+    }
+    wait_for 120 "the message about the settings' place to be answered" answered_and_gone \
+        Lunetra key --clearmodifiers Return || fault "Lunetra did not say where the settings go"
+    wait_for 60 "the folder picker" answered "Select Folder" type --delay 8 'C:\Photos\Headshots' || {
+        import -window root "$work/no-picker.png" 2>/dev/null || true
+        fault "Lunetra did not ask for the headshot folder; the windows shown:" \
+            "$(xdotool search --onlyvisible --name . getwindowname %@ 2>/dev/null | paste -sd '|')" \
+            "(screenshot: $work/no-picker.png)"
+    }
     xdotool key --clearmodifiers Return
     wait_for 60 "the window to be painted" grep -q '^lunetra: ready' "$log" || true
     window=$(x_window "Lunetra v$version") || true
