@@ -68,7 +68,8 @@ fi
 cmake -S . -B "$tests" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$kit/lib/cmake/Qt6/qt.toolchain.cmake" -DCMAKE_BUILD_TYPE=Debug \
     -DCMAKE_PREFIX_PATH="$gtest" -DJPEG_INCLUDE_DIR="$jpeg/include" \
-    -DJPEG_LIBRARY="$jpeg/lib/libjpeg.a" -DLUNETRA_WERROR=ON
+    -DJPEG_LIBRARY="$jpeg/lib/libjpeg.a" -DLUNETRA_WERROR=ON \
+    -DLUNETRA_WINE_TEST_RUNNER="$root/tools/wine-test.sh"
 cmake --build "$tests" -j "$jobs"
 
 wine_test_environment "$kit"
