@@ -153,14 +153,4 @@ class AccessibilityBus(Started):
     def close(self):
         if self._reader is not None and self._reader.stdin:
             self._reader.stdin.close()
-        for child in reversed(self._children):
-            if child.poll() is None:
-                child.terminate()
-                try:
-                    child.wait(timeout=5)
-                except subprocess.TimeoutExpired:
-                    child.kill()
-                    child.wait()
-            if child.stdout:
-                child.stdout.close()
-        self._children.clear()
+        self._end_children()

@@ -190,6 +190,20 @@ class Started:
     def __exit__(self, *exc):
         self.close()
 
+    def _end_children(self):
+        """Ends the processes in `self._children`, the last started first."""
+        for child in reversed(self._children):
+            if child.poll() is None:
+                child.terminate()
+                try:
+                    child.wait(timeout=5)
+                except subprocess.TimeoutExpired:
+                    child.kill()
+                    child.wait()
+            if child.stdout:
+                child.stdout.close()
+        self._children.clear()
+
 
 class XSession(Started):
     def __init__(self, workdir, screen="1280x1024x24", window_manager=True):
@@ -267,15 +281,7 @@ class XSession(Started):
         wait_for(acted, PATIENCE, "openbox to act on keys", interval=0.5)
 
     def close(self):
-        for child in reversed(self._children):
-            if child.poll() is None:
-                child.terminate()
-                try:
-                    child.wait(timeout=5)
-                except subprocess.TimeoutExpired:
-                    child.kill()
-                    child.wait()
-        self._children.clear()
+        self._end_children()
 
     def start_program(self, args, cwd, log_path, **env):
         return Program(args, cwd, self.env(**env), log_path)
