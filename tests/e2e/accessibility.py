@@ -8,9 +8,9 @@ import select
 import shutil
 import subprocess
 import sys
-import time
 
-from xsession import PATIENCE, Failure, Started, _die_with_parent, wait_for
+from xsession import (PATIENCE, Failure, Started, _die_with_parent, read_announced_line,
+                      wait_for)
 
 BUS_LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
 READER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "atspi_reader.py")
@@ -79,19 +79,8 @@ class AccessibilityBus(Started):
                            f"--print-address={write_end}"], "dbus", base,
                           pass_fds=(write_end,))
         os.close(write_end)
-        address = b""
-        deadline = time.monotonic() + PATIENCE
-        while not address.endswith(b"\n"):
-            remaining = deadline - time.monotonic()
-            if remaining <= 0 or bus.poll() is not None:
-                raise Failure("the D-Bus session bus did not start")
-            if select.select([read_end], [], [], remaining)[0]:
-                chunk = os.read(read_end, 4096)
-                if not chunk:
-                    raise Failure("the D-Bus session bus did not start")
-                address += chunk
-        os.close(read_end)
-        self.env = dict(DBUS_SESSION_BUS_ADDRESS=address.decode().strip())
+        address = read_announced_line(read_end, bus, "the D-Bus session bus")
+        self.env = dict(DBUS_SESSION_BUS_ADDRESS=address)
         self._base = dict(base, **self.env)
 
         launcher = self._spawn([BUS_LAUNCHER, "--launch-immediately"], "at-spi-bus-launcher",

@@ -175,6 +175,27 @@ class Program:
             return log.read().decode("utf-8", "replace")
 
 
+def read_announced_line(read_end, process, what):
+    """The first line a starting process writes into the pipe `read_end` (a display number, a
+    bus address): it writes it once it is ready. Closes the pipe; fails naming `what` when the
+    process ends or PATIENCE passes first."""
+    line = b""
+    deadline = time.monotonic() + PATIENCE
+    try:
+        while not line.endswith(b"\n"):
+            remaining = deadline - time.monotonic()
+            if remaining <= 0 or process.poll() is not None:
+                raise Failure(f"{what} did not start")
+            if select.select([read_end], [], [], remaining)[0]:
+                chunk = os.read(read_end, 4096)
+                if not chunk:
+                    raise Failure(f"{what} did not start")
+                line += chunk
+    finally:
+        os.close(read_end)
+    return line.decode().strip()
+
+
 class Started:
     """A `with` block around processes a subclass starts in `_start` and ends in `close`: what
     was started before a failure to start the rest is ended too."""
@@ -231,20 +252,7 @@ class XSession(Started):
             preexec_fn=_die_with_parent)
         os.close(write_end)
         self._children.append(server)
-        number = b""
-        deadline = time.monotonic() + PATIENCE
-        while not number.endswith(b"\n"):
-            remaining = deadline - time.monotonic()
-            if remaining <= 0 or server.poll() is not None:
-                raise Failure("Xvfb did not start")
-            ready, _, _ = select.select([read_end], [], [], remaining)
-            if ready:
-                chunk = os.read(read_end, 16)
-                if not chunk:
-                    raise Failure("Xvfb did not start")
-                number += chunk
-        os.close(read_end)
-        self.display = ":" + number.decode().strip()
+        self.display = ":" + read_announced_line(read_end, server, "Xvfb")
 
         if self.window_manager:
             rc = os.path.join(self.workdir, "openbox-rc.xml")
