@@ -7,7 +7,6 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QPainter>
 #include <QThread>
 #include <algorithm>
 #include <cmath>
@@ -73,13 +72,8 @@ QByteArray PhotoBytes(int width, int height, int seed, int orientation) {
 
 QByteArray CameraPhotoBytes(int width, int height, int seed, int orientation) {
     const QImage photo = PhotoLike(width, height, seed);
-    QImage thumbnail(160, 120, QImage::Format_RGB32);
-    thumbnail.fill(Qt::black);
-    const QImage small = photo.scaled(thumbnail.size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    QPainter(&thumbnail).drawImage((thumbnail.width() - small.width()) / 2,
-                                   (thumbnail.height() - small.height()) / 2, small);
     return jpeg_exif::WithThumbnail(testing_support::JpegBytes(photo, 0, 90),
-                                    testing_support::JpegBytes(thumbnail, 0, 90),
+                                    jpeg_exif::CameraThumbnail(photo),
                                     orientation == 0 ? 1 : orientation);
 }
 

@@ -129,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
                       {600, 400}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(LoadThumbnailTest, NoneToShowIsToldAndTheFileIsNotRead) {
+TEST_F(LoadThumbnailTest, NoneToShowIsToldAndAHugeOneIsNotDecoded) {
     const QByteArray photo = JpegBytes(Filled(640, 480, qRgb(20, 90, 200)));
     pictures::Picture none = pictures::LoadThumbnail(write(photo));
     EXPECT_EQ(none.error, pictures::PictureError::NotAPicture) << "a photo without a thumbnail";

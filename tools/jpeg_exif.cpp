@@ -1,5 +1,8 @@
 #include "tools/jpeg_exif.h"
 
+#include <QBuffer>
+#include <QPainter>
+
 namespace jpeg_exif {
 namespace {
 
@@ -66,6 +69,21 @@ QByteArray WithThumbnail(const QByteArray& jpeg, const QByteArray& thumbnail, in
     QByteArray tagged = jpeg;
     tagged.insert(AfterApp0(jpeg), ExifSegment(orientation, thumbnail));
     return tagged;
+}
+
+QByteArray CameraThumbnail(const QImage& stored) {
+    QImage thumbnail(160, 120, QImage::Format_RGB32);
+    thumbnail.fill(Qt::black);
+    const QImage small =
+        stored.scaled(thumbnail.size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    QPainter(&thumbnail)
+        .drawImage((thumbnail.width() - small.width()) / 2,
+                   (thumbnail.height() - small.height()) / 2, small);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    thumbnail.save(&buffer, "JPEG", 80);
+    return jpeg;
 }
 
 }  // namespace jpeg_exif

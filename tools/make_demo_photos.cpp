@@ -183,22 +183,8 @@ QByteArray EncodePortrait(const Portrait& p) {
         }
     }
     if (p.grain > 0) {
-        // A camera's photo carries the small picture a camera stores for its own screen: 160 x
-        // 120 in the stored orientation, the photo fitted into it between black bands.
-        QImage thumbnail(160, 120, QImage::Format_RGB32);
-        thumbnail.fill(Qt::black);
-        const QImage small =
-            image.scaled(thumbnail.size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
-        QPainter(&thumbnail)
-            .drawImage((thumbnail.width() - small.width()) / 2,
-                       (thumbnail.height() - small.height()) / 2, small);
-        QByteArray thumbnailJpeg;
-        QBuffer buffer(&thumbnailJpeg);
-        buffer.open(QIODevice::WriteOnly);
-        if (!thumbnail.save(&buffer, "JPEG", 80)) {
-            return {};
-        }
-        return jpeg_exif::WithThumbnail(jpeg, thumbnailJpeg, p.orientation);
+        // A camera's photo carries the small picture a camera stores for its own screen.
+        return jpeg_exif::WithThumbnail(jpeg, jpeg_exif::CameraThumbnail(image), p.orientation);
     }
     if (p.orientation != 1) {
         jpeg = jpeg_exif::WithOrientation(jpeg, p.orientation);

@@ -71,9 +71,8 @@ void frmMain::LoadImage(const QString& FilePath, PairFailures failures) {
     pair_.counterpart = pair.size() > 1 ? pair[1].key.path : QString();
     pair_.pictures = std::move(pair);
     // Known at once from the file's presence, so that the button tells what a click would do
-    // before the pictures are there.
-    // A button's new caption takes its key away (the key of an "&" in it, here none): the
-    // button keeps the one it has.
+    // before the pictures are there. A button's new caption takes its key away (the key of an
+    // "&" in it, here none): the button keeps the one it has.
     const QKeySequence copyKey = cbCopyImage->shortcut();
     cbCopyImage->setText(pair_.counterpart.isEmpty() ? QStringLiteral("<< Copy Image")
                                                      : QStringLiteral("<< Replace Image"));
