@@ -1,11 +1,12 @@
 #include "file_actions.h"
 
 #include <algorithm>
+#include <optional>
 
+#include "files/claim.h"
 #include "files/file_system.h"
 #include "files/paths.h"
 #include "files/reason_category.h"
-#include "files/same_contents.h"
 
 namespace fs = std::filesystem;
 
@@ -58,15 +59,6 @@ std::string CopyWhat(std::string_view name, std::string_view folder) {
     return what;
 }
 
-// Whether the path still names that file, unchanged; a file gone meanwhile is not it.
-bool StillIs(const std::string& path, const files::FileIdentity& identity) {
-    try {
-        return files::IdentifyFile(path) == identity;
-    } catch (const fs::filesystem_error&) {
-        return false;
-    }
-}
-
 std::string DeleteWhat(std::string_view name, std::string_view folder) {
     return "Could not delete " + Quoted(name) + " from " + Quoted(folder);
 }
@@ -83,7 +75,10 @@ std::error_code make_error_code(Refusal refusal) {
 }
 
 CopyOutcome CopyNewImage(std::string_view newImageFolder, std::string_view newImageName,
-                         std::string_view headshotFolder, std::string_view additionalFolder) {
+                         std::string_view headshotFolder, std::string_view additionalFolder,
+                         const files::FileIdentity* shown) {
+    files::CopyOptions options;
+    options.expectedSource = shown;
     CopyOutcome outcome;
     if (const auto problem = HeadshotFolderProblem(headshotFolder)) {
         outcome.failure = Refused(CopyWhat(newImageName, headshotFolder), headshotFolder, *problem);
@@ -92,7 +87,7 @@ CopyOutcome CopyNewImage(std::string_view newImageFolder, std::string_view newIm
     const std::string source = files::JoinPath(newImageFolder, newImageName);
     const std::string headshotCopy = files::JoinPath(headshotFolder, newImageName);
     try {
-        files::CopyFile(source, headshotCopy, true);
+        files::CopyFile(source, headshotCopy, true, options);
     } catch (const fs::filesystem_error& error) {
         outcome.failure = Failure{CopyWhat(newImageName, headshotFolder), error};
         return outcome;
@@ -103,7 +98,7 @@ CopyOutcome CopyNewImage(std::string_view newImageFolder, std::string_view newIm
         return outcome;
     }
     try {
-        files::CopyFile(source, files::JoinPath(additionalFolder, newImageName), true);
+        files::CopyFile(source, files::JoinPath(additionalFolder, newImageName), true, options);
         outcome.additionalCopyMade = true;
     } catch (const fs::filesystem_error& error) {
         // The person must not take the first copy for undone as well.
@@ -116,10 +111,20 @@ CopyOutcome CopyNewImage(std::string_view newImageFolder, std::string_view newIm
 }
 
 DeleteOutcome DeleteSelected(std::string_view folder, const std::vector<ListEntry>& entries,
-                             const Progress& progress) {
+                             const Progress& progress, const files::ClaimHook& hook) {
     DeleteOutcome outcome;
     const auto total = static_cast<std::size_t>(std::count_if(
         entries.begin(), entries.end(), [](const ListEntry& e) { return e.selected; }));
+    if (total == 0) {
+        return outcome;
+    }
+    std::optional<files::FolderHandle> opened;
+    try {
+        opened.emplace(folder);
+    } catch (const fs::filesystem_error& error) {
+        outcome.failure = Failure{"Could not delete from " + Quoted(folder), error};
+        return outcome;
+    }
     // Downward, so that the lowest index is the last one set.
     for (auto i = static_cast<int>(entries.size()) - 1; i >= 0; --i) {
         const ListEntry& entry = entries[static_cast<std::size_t>(i)];
@@ -131,7 +136,14 @@ DeleteOutcome DeleteSelected(std::string_view folder, const std::vector<ListEntr
             return outcome;
         }
         try {
-            files::DeleteFile(files::JoinPath(folder, entry.name));
+            if (hook) {
+                hook(entry.name, files::ClaimStep::BeforeClaim);
+            }
+            files::Claim claim(*opened, entry.name);
+            if (hook) {
+                hook(entry.name, files::ClaimStep::Claimed);
+            }
+            claim.Delete();
         } catch (const fs::filesystem_error& error) {
             outcome.failure = Failure{DeleteWhat(entry.name, folder), error};
             return outcome;
@@ -159,12 +171,110 @@ std::optional<Failure> CheckRemoval(std::string_view headshotFolder,
     return std::nullopt;
 }
 
+namespace {
+
+bool OneFile(const files::FileIdentity& a, const files::FileIdentity& b) {
+    return a.device == b.device && a.file == b.file && a.fileHigh == b.fileHigh;
+}
+
+// One new image of the removal, from the look by name to the deletion.
+void RemoveIfIdentical(files::FolderHandle& headshots, files::FolderHandle& images,
+                       const std::string& name, const files::ClaimHook& hook,
+                       RemovalOutcome& outcome) {
+    const files::EntryStatus counterpart = files::StatusIn(headshots, name);
+    if (counterpart.kind != files::EntryKind::Regular) {
+        return;  // no headshot of that name: nothing to be identical to
+    }
+    const auto step = [&](files::ClaimStep at) {
+        if (hook) {
+            hook(name, at);
+        }
+    };
+    const std::string what = "Could not remove " + Quoted(name) + " from " + Quoted(images.path());
+    const files::EntryStatus image = files::StatusIn(images, name);
+    switch (image.kind) {
+        case files::EntryKind::Regular:
+            break;
+        case files::EntryKind::Missing:
+            outcome.failures.push_back(
+                {what, fs::filesystem_error(
+                           "cannot remove", files::ToPath(files::JoinPath(images.path(), name)),
+                           std::make_error_code(std::errc::no_such_file_or_directory))});
+            return;
+        case files::EntryKind::Folder:
+        case files::EntryKind::Special:
+            outcome.failures.push_back(
+                {what, fs::filesystem_error(
+                           "cannot remove", files::ToPath(files::JoinPath(images.path(), name)),
+                           files::make_error_code(image.kind == files::EntryKind::Folder
+                                                      ? files::FileError::NotAFile
+                                                      : files::FileError::SpecialFile))});
+            return;
+    }
+    // A link between the two names is one file: deleting it could take the only copy.
+    if (OneFile(image.identity, counterpart.identity) ||
+        image.identity.size != counterpart.identity.size) {
+        return;
+    }
+    try {
+        step(files::ClaimStep::BeforeClaim);
+        files::Claim claim(images, name);
+        step(files::ClaimStep::Claimed);
+        const files::FileIdentity claimed = claim.identity();
+        files::FileIdentity compared;
+        bool same = false;
+        try {
+            same = claim.SameContentsAs(headshots, name, &compared);
+        } catch (const fs::filesystem_error& error) {
+            outcome.failures.push_back({"Could not compare " + Quoted(name) +
+                                            " with its headshot in " + Quoted(headshots.path()),
+                                        error});
+        }
+        if (same) {
+            step(files::ClaimStep::Compared);
+            // The headshot compared must be the one that stays, and the claim must hold what was
+            // compared: otherwise the new image may be the last copy of those bytes.
+            const files::EntryStatus headshotNow = files::StatusIn(headshots, name);
+            if (headshotNow.kind == files::EntryKind::Regular &&
+                headshotNow.identity == compared && claim.identity() == claimed) {
+                claim.Delete();
+                outcome.removed.push_back(name);
+                return;
+            }
+            outcome.changed.push_back(name);
+        }
+        const std::string keptAs = claim.PutBack();
+        if (keptAs != name) {
+            outcome.renamed.push_back({name, keptAs});
+        }
+    } catch (const fs::filesystem_error& error) {
+        outcome.failures.push_back({what, error});
+    }
+}
+
+}  // namespace
+
 RemovalOutcome RemoveIdenticals(std::string_view headshotFolder, std::string_view newImageFolder,
                                 const std::vector<std::string>& names, const Progress& progress,
-                                const BeforeDeletion& beforeDeletion) {
+                                const files::ClaimHook& hook) {
     RemovalOutcome outcome;
     if (auto refusal = CheckRemoval(headshotFolder, newImageFolder)) {
         outcome.failure = std::move(refusal);
+        return outcome;
+    }
+    std::optional<files::FolderHandle> headshots;
+    std::optional<files::FolderHandle> images;
+    try {
+        headshots.emplace(headshotFolder);
+        images.emplace(newImageFolder);
+    } catch (const fs::filesystem_error& error) {
+        outcome.failure = Failure{"Could not remove identical files", error};
+        return outcome;
+    }
+    // Checked again on the folders as opened: one of them may have become the other since.
+    if (OneFile(headshots->identity(), images->identity())) {
+        outcome.failure = Refused("Could not remove identical files from " + Quoted(newImageFolder),
+                                  newImageFolder, Refusal::SameFolder);
         return outcome;
     }
     for (std::size_t index = 0; index < names.size(); ++index) {
@@ -172,44 +282,7 @@ RemovalOutcome RemoveIdenticals(std::string_view headshotFolder, std::string_vie
             outcome.cancelled = true;
             return outcome;
         }
-        const std::string& name = names[index];
-        const std::string counterpart = files::JoinPath(headshotFolder, name);
-        const std::string file = files::JoinPath(newImageFolder, name);
-        // A link between the two names is one file: deleting it could take the only copy.
-        if (!files::FileExists(counterpart) || files::SameFile(counterpart, file)) {
-            continue;
-        }
-        files::FileIdentity compared;
-        files::FileIdentity image;
-        try {
-            const std::uintmax_t size = files::FileSize(counterpart);
-            if (files::FileSize(file) != size ||
-                !files::SameContents(counterpart, file, &compared, &image)) {
-                continue;
-            }
-        } catch (const fs::filesystem_error& error) {
-            outcome.failure = Failure{"Could not compare " + Quoted(name) +
-                                          " with its headshot in " + Quoted(headshotFolder),
-                                      error};
-            return outcome;
-        }
-        if (beforeDeletion) {
-            beforeDeletion(name);
-        }
-        // The bytes compared must be the ones kept: a headshot that another file has replaced
-        // since (or that was written to) may hold other bytes, and the new image would be
-        // the last copy of its own.
-        if (!StillIs(counterpart, compared) || !StillIs(file, image)) {
-            outcome.changed.push_back(name);
-            continue;
-        }
-        try {
-            files::DeleteFile(file);
-        } catch (const fs::filesystem_error& error) {
-            outcome.failure = Failure{DeleteWhat(name, newImageFolder), error};
-            return outcome;
-        }
-        outcome.removed.push_back(name);
+        RemoveIfIdentical(*headshots, *images, names[index], hook, outcome);
     }
     return outcome;
 }

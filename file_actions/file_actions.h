@@ -13,6 +13,9 @@
 #include <system_error>
 #include <vector>
 
+#include "files/claim.h"
+#include "files/file_system.h"
+
 namespace file_actions {
 
 // Why an action was refused before it touched any file.
@@ -47,8 +50,12 @@ struct CopyOutcome {
 // does not exist, rather than copying to the root of the file system. Every copy is atomic
 // (files::CopyFile), so a failure leaves the destination as it was. When only the second copy
 // fails, the failure says that the headshot was replaced, and headshotCopy is set.
+// The bytes copied are the new image as it was from the start to the end of each copy; with
+// `shown`, the new image must also still be that very file, unchanged, as the user saw it
+// (files::CopyOptions), or nothing is copied.
 CopyOutcome CopyNewImage(std::string_view newImageFolder, std::string_view newImageName,
-                         std::string_view headshotFolder, std::string_view additionalFolder);
+                         std::string_view headshotFolder, std::string_view additionalFolder,
+                         const files::FileIdentity* shown = nullptr);
 
 struct ListEntry {
     std::string name;
@@ -64,9 +71,11 @@ struct DeleteOutcome {
 };
 
 // Deletes the file of every selected entry from the folder, from the last entry to the first,
-// and stops at the first deletion that fails.
+// and stops at the first deletion that fails. Each file is claimed in the folder as opened at the
+// start (files/claim.h), so a folder renamed or replaced by a link meanwhile redirects nothing,
+// and a folder, pipe or device that took an entry's name is never deleted.
 DeleteOutcome DeleteSelected(std::string_view folder, const std::vector<ListEntry>& entries,
-                             const Progress& progress = {});
+                             const Progress& progress = {}, const files::ClaimHook& hook = {});
 
 // True when both files have the same size in bytes. Throws when either is missing.
 bool CompareFileSize(std::string_view file1, std::string_view file2);
@@ -77,29 +86,36 @@ std::optional<Failure> CheckRemoval(std::string_view headshotFolder,
 
 struct RemovalOutcome {
     std::vector<std::string> removed;  // in list order
-    // Found identical, but kept: the headshot or the new image changed between the comparison and
-    // the deletion (another file renamed over it, a write), so what was compared is not what
-    // would have been deleted. In list order.
+    // Found identical, but kept: the headshot changed between the comparison and the deletion
+    // (another file renamed over it, a write), so the new image may be the last copy of what
+    // the headshot held. In list order.
     std::vector<std::string> changed;
+    // Kept, but not under its own name: another file took the name while the new image was
+    // claimed and compared, and stays there. In list order.
+    struct Renamed {
+        std::string name;
+        std::string keptAs;
+    };
+    std::vector<Renamed> renamed;
+    // Entries that could not be looked at, compared or deleted: gone since the list was read, a
+    // folder, pipe or device in a photo's place, a read-only photo. The removal goes on past
+    // each. In list order.
+    std::vector<Failure> failures;
     bool cancelled = false;
+    // The removal was refused (CheckRemoval), or its folders could not be opened.
     std::optional<Failure> failure;
 };
 
-// Runs for each new image found identical, after the comparison and before the deletion, with
-// its name: where a test changes the files, as another program might at that moment.
-using BeforeDeletion = std::function<void(const std::string& name)>;
-
 // Deletes every new image whose counterpart (the file of the same name in the headshot folder)
-// has the same size and the same bytes. Sizes are compared first, contents only for files of
-// equal size. A new image is deleted only if, at that moment, both paths still name the very
-// files that were compared, unchanged (the same file, size, modification and change time);
-// otherwise it is kept and listed in `changed`. A new image that is the very file of its
-// counterpart (a hard or symbolic link) is never deleted. Refused as CheckRemoval says;
-// otherwise stops at the first step that fails.
+// has the same size and the same bytes. Both folders are opened once, and every step is in them.
+// A new image of the same size is claimed first (files/claim.h), then compared with the headshot
+// through those handles, and deleted only if the comparison of the very file claimed found it
+// identical and the headshot compared is still the file of that name, unchanged; otherwise it is
+// given back. A new image that is the very file of its counterpart (a hard or symbolic link) is
+// never deleted. `hook` runs at each step, with the name. Refused as CheckRemoval says.
 RemovalOutcome RemoveIdenticals(std::string_view headshotFolder, std::string_view newImageFolder,
                                 const std::vector<std::string>& names,
-                                const Progress& progress = {},
-                                const BeforeDeletion& beforeDeletion = {});
+                                const Progress& progress = {}, const files::ClaimHook& hook = {});
 
 // For each name, whether the headshot folder holds a file of that name. With no headshot folder
 // set, nothing has a counterpart.

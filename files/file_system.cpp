@@ -27,6 +27,10 @@ const char* Describe(FileError reason) {
             return "Not a file";
         case FileError::SpecialFile:
             return "Not a regular file but a device, pipe or socket";
+        case FileError::ChangedWhileCopied:
+            return "Another program changed the file while it was being copied";
+        case FileError::ChangedSinceSeen:
+            return "The file has changed since it was shown";
     }
     return nullptr;
 }
@@ -257,23 +261,73 @@ bool SameFile(std::string_view first, std::string_view second) noexcept {
     }
 }
 
-void CopyFile(std::string_view source, std::string_view destination, bool overwrite) {
+namespace {
+
+// A small hash of the bytes read, to tell a second reading from the first where the file's times
+// cannot: not for strangers' bytes, only to see whether a file held still.
+class Fingerprint {
+public:
+    void add(const char* data, std::size_t size) {
+        for (std::size_t i = 0; i < size; ++i) {
+            state_ = (state_ ^ static_cast<unsigned char>(data[i])) * 0x100000001b3ull;
+        }
+    }
+    std::uint64_t value() const { return state_; }
+
+private:
+    std::uint64_t state_ = 0xcbf29ce484222325ull;
+};
+
+}  // namespace
+
+void CopyFile(std::string_view source, std::string_view destination, bool overwrite,
+              const CopyOptions& options) {
     const fs::path from = ToPath(source);
     const fs::path named = ToPath(destination);
     if (SameFile(source, destination)) {
         Fail("cannot copy", from, named, make_error_code(FileError::SameFile));
     }
-    native::File input = native::OpenForReading(from);
+    native::File input = native::OpenForCopying(from);
+    const FileIdentity before = native::IdentityOf(input, from);
+    if (options.expectedSource != nullptr && !(*options.expectedSource == before)) {
+        Fail("cannot copy", from, make_error_code(FileError::ChangedSinceSeen));
+    }
     CheckDestination(named, overwrite);
     const fs::path to = ThroughLinks(named);
+    // Only a clock too coarse to show a write needs the bytes read twice.
+    const bool readAgain = native::StampsAreCoarse(before);
     Replace(to, [&](const auto& write) {
         std::vector<char> buffer(1 << 20);
+        Fingerprint first;
+        std::uint64_t copied = 0;
         for (;;) {
             const std::size_t n = native::Read(input, buffer.data(), buffer.size(), from);
             if (n == 0) {
-                return;
+                break;
+            }
+            if (readAgain) {
+                first.add(buffer.data(), n);
             }
             write(buffer.data(), n);
+            copied += n;
+            if (options.afterPiece) {
+                options.afterPiece(copied);
+            }
+        }
+        const FileIdentity after = native::IdentityOf(input, from);
+        bool held = after == before && copied == before.size;
+        if (held && readAgain) {
+            native::Rewind(input, from);
+            Fingerprint second;
+            std::uint64_t read = 0;
+            while (const std::size_t n = native::Read(input, buffer.data(), buffer.size(), from)) {
+                second.add(buffer.data(), n);
+                read += n;
+            }
+            held = read == copied && second.value() == first.value();
+        }
+        if (!held) {
+            Fail("cannot copy", from, make_error_code(FileError::ChangedWhileCopied));
         }
     });
 }

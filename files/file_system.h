@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -21,6 +22,8 @@ enum class FileError {
     SameFile = 1,  // a copy whose source and destination are one file
     NotAFile,      // a folder where a file was expected
     SpecialFile,   // a device, pipe or socket (or a link to one) where a file was expected
+    ChangedWhileCopied,  // the source was written to, cut or grown while it was copied
+    ChangedSinceSeen,    // the source is no longer the file the caller looked at
 };
 const std::error_category& FileErrorCategory();
 std::error_code make_error_code(FileError error);
@@ -63,7 +66,21 @@ bool SameFile(std::string_view first, std::string_view second) noexcept;
 // destination folder, a read-only or immutable destination, a destination that exists while
 // overwrite is false, a source or destination that is not a regular file (a folder, a device, a
 // pipe, a socket, or a link to one), and a source that is the destination itself.
-void CopyFile(std::string_view source, std::string_view destination, bool overwrite = true);
+//
+// What is written is the source byte for byte as it was from the start of the copy to its end:
+// the source is read from one open handle (on Windows with other writers shut out), and a source
+// that changed meanwhile (its size, its times, or where the file system's clock is too coarse to
+// tell, its bytes read again) fails with FileError::ChangedWhileCopied, the destination as it was.
+struct CopyOptions {
+    // The source must be this very file, unchanged: the photo as the user saw it. Anything else
+    // fails with FileError::ChangedSinceSeen before a byte is written.
+    const FileIdentity* expectedSource = nullptr;
+    // Told after each piece written with the bytes so far; where a test changes the source in
+    // the middle of a copy.
+    std::function<void(std::uint64_t copied)> afterPiece;
+};
+void CopyFile(std::string_view source, std::string_view destination, bool overwrite = true,
+              const CopyOptions& options = {});
 
 // Removes the file for good. Fails for a missing file, a folder, a device, pipe or socket (or a
 // link to one), and a read-only or immutable file.

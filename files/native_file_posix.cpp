@@ -1,5 +1,6 @@
 #include <dirent.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <string>
 #include <system_error>
 
+#include "files/claim.h"
 #include "files/internal/native_file.h"
 #include "files/paths.h"
 
@@ -88,6 +90,10 @@ Kind KindOf(const fs::path& path) noexcept {
 }
 
 File OpenForReading(const fs::path& path) {
+    return OpenRegular(path, O_RDONLY);
+}
+
+File OpenForCopying(const fs::path& path) {
     return OpenRegular(path, O_RDONLY);
 }
 
@@ -265,3 +271,237 @@ void ReplaceWith(const fs::path& from, const fs::path& to) {
 }
 
 }  // namespace files::native
+
+// Folder handles and claims: directory descriptors, and every step relative to them.
+namespace files {
+namespace {
+
+[[noreturn]] void FailAt(const char* what, const std::string& path, int error = errno) {
+    throw fs::filesystem_error(what, ToPath(path), std::error_code(error, std::generic_category()));
+}
+
+[[noreturn]] void FailAt(const char* what, const std::string& path, FileError error) {
+    throw fs::filesystem_error(what, ToPath(path), make_error_code(error));
+}
+
+int Descriptor(const FolderHandle& folder) {
+    return static_cast<int>(folder.native());
+}
+
+bool ErrnoMeansUnsupported(int error) {
+    return error == EINVAL || error == ENOSYS || error == ENOTSUP || error == EOPNOTSUPP;
+}
+
+// Renames without ever replacing what has the new name (EEXIST then). Some file systems (FUSE
+// clients, some shares) know no such rename: there a hard link, which fails on a taken name as
+// well, and where neither exists a look before the rename, the one gap left on such a system.
+bool RenameNoReplace(int folder, const std::string& from, const std::string& to) {
+    if (::renameat2(folder, from.c_str(), folder, to.c_str(), RENAME_NOREPLACE) == 0) {
+        return true;
+    }
+    if (!ErrnoMeansUnsupported(errno)) {
+        return false;
+    }
+    if (::linkat(folder, from.c_str(), folder, to.c_str(), 0) == 0) {
+        if (::unlinkat(folder, from.c_str(), 0) == 0) {
+            return true;
+        }
+        const int error = errno;
+        ::unlinkat(folder, to.c_str(), 0);
+        errno = error;
+        return false;
+    }
+    if (errno == EEXIST) {
+        return false;
+    }
+    struct stat info {};
+    if (::fstatat(folder, to.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::renameat(folder, from.c_str(), folder, to.c_str()) == 0;
+}
+
+// "name (kept).jpg", then "name (kept 2).jpg" and so on: beside the file that took the name.
+std::string KeptName(const std::string& name, int attempt) {
+    const std::size_t dot = name.rfind('.');
+    const std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+    const std::string extension = stem.size() == name.size() ? "" : name.substr(dot);
+    const std::string mark = attempt == 1 ? " (kept)" : " (kept " + std::to_string(attempt) + ")";
+    return stem + mark + extension;
+}
+
+}  // namespace
+
+FolderHandle::FolderHandle(std::string_view path) : path_(path), handle_(-1) {
+    const fs::path folder = ToPath(path_.empty() ? std::string_view(".") : path_);
+    const int d = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (d < 0) {
+        FailAt("cannot open the folder", path_);
+    }
+    handle_ = d;
+}
+
+FolderHandle::~FolderHandle() {
+    ::close(Descriptor(*this));
+}
+
+FileIdentity FolderHandle::identity() const {
+    struct stat info {};
+    if (::fstat(Descriptor(*this), &info) != 0) {
+        FailAt("cannot read", path_);
+    }
+    return native::FromStat(info);
+}
+
+EntryStatus StatusIn(const FolderHandle& folder, std::string_view name) noexcept {
+    EntryStatus status;
+    struct stat info {};
+    if (::fstatat(Descriptor(folder), std::string(name).c_str(), &info, 0) != 0) {
+        return status;
+    }
+    status.identity = native::FromStat(info);
+    status.kind = S_ISREG(info.st_mode)   ? EntryKind::Regular
+                  : S_ISDIR(info.st_mode) ? EntryKind::Folder
+                                          : EntryKind::Special;
+    return status;
+}
+
+namespace native {
+
+File OpenIn(const FolderHandle& folder, std::string_view name) {
+    const std::string path = JoinPath(folder.path(), name);
+    const int d = ::openat(Descriptor(folder), std::string(name).c_str(),
+                           O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (d < 0) {
+        FailAt("cannot open", path);
+    }
+    File file(d);
+    struct stat info {};
+    if (::fstat(d, &info) != 0) {
+        FailAt("cannot open", path);
+    }
+    if (S_ISDIR(info.st_mode)) {
+        FailAt("cannot read", path, EISDIR);
+    }
+    if (!S_ISREG(info.st_mode)) {
+        FailAt("cannot read", path, FileError::SpecialFile);
+    }
+    return file;
+}
+
+bool StampsAreCoarse(const FileIdentity& identity) {
+    return identity.modified % 1'000'000'000 == 0 && identity.changed % 1'000'000'000 == 0;
+}
+
+}  // namespace native
+
+Claim::Claim(FolderHandle& folder, std::string_view name) : folder_(folder), name_(name) {
+    const int dir = Descriptor(folder_);
+    const std::string path = JoinPath(folder_.path(), name_);
+    struct stat info {};
+    if (::fstatat(dir, name_.c_str(), &info, 0) == 0) {
+        if (S_ISDIR(info.st_mode)) {
+            FailAt("cannot delete", path, FileError::NotAFile);
+        }
+        if (!S_ISREG(info.st_mode)) {
+            FailAt("cannot delete", path, FileError::SpecialFile);
+        }
+    } else if (errno != ENOENT || ::fstatat(dir, name_.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        // Only a link that leads nowhere is a name without a file: it may still go.
+        FailAt("cannot delete", path);
+    }
+    for (int attempt = 0;; ++attempt) {
+        held_ = native::NewTemporaryName();
+        held_.replace(held_.size() - 4, 4, ".claim");
+        if (RenameNoReplace(dir, name_, held_)) {
+            break;
+        }
+        if (errno != EEXIST || attempt == 100) {
+            FailAt("cannot delete", path);
+        }
+        // EEXIST here can only be the private name: the name itself is the source.
+    }
+    // Opened only after the claim, through the private name: whatever it is now is what is
+    // compared and deleted. A pipe or a device put there between the look and the claim is
+    // given back untouched.
+    const int d = ::openat(dir, held_.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (d < 0) {
+        if (errno == ENOENT && ::fstatat(dir, held_.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISLNK(info.st_mode)) {
+            return;  // a link that leads nowhere: nothing to open, only a name to delete
+        }
+        const int error = errno;
+        PutBack();
+        FailAt("cannot delete", path, error);
+    }
+    if (::fstat(d, &info) != 0 || !S_ISREG(info.st_mode)) {
+        const bool folderNow = S_ISDIR(info.st_mode);
+        ::close(d);
+        PutBack();
+        FailAt("cannot delete", path, folderNow ? FileError::NotAFile : FileError::SpecialFile);
+    }
+    descriptor_ = d;
+}
+
+Claim::~Claim() {
+    if (!settled_) {
+        try {
+            PutBack();
+        } catch (...) {
+            // Nothing more can be done here: the file stays under its private name.
+        }
+    }
+    if (descriptor_ >= 0) {
+        ::close(descriptor_);
+    }
+}
+
+FileIdentity Claim::identity() const {
+    struct stat info {};
+    const int result = descriptor_ >= 0
+                           ? ::fstat(descriptor_, &info)
+                           : ::fstatat(Descriptor(folder_), held_.c_str(), &info,
+                                       AT_SYMLINK_NOFOLLOW);
+    if (result != 0) {
+        FailAt("cannot read", JoinPath(folder_.path(), name_));
+    }
+    return native::FromStat(info);
+}
+
+void Claim::Delete() {
+    const int dir = Descriptor(folder_);
+    const std::string path = JoinPath(folder_.path(), name_);
+    if (descriptor_ >= 0) {
+        // A read-only photo is kept, for root too: its owner meant it so.
+        struct stat info {};
+        if (::fstat(descriptor_, &info) == 0 && (info.st_mode & 0222) == 0) {
+            FailAt("cannot delete", path, EACCES);
+        }
+        if (::faccessat(dir, held_.c_str(), W_OK, 0) != 0 && errno != ENOENT) {
+            FailAt("cannot delete", path);
+        }
+    }
+    if (::unlinkat(dir, held_.c_str(), 0) != 0) {
+        FailAt("cannot delete", path);
+    }
+    settled_ = true;
+}
+
+std::string Claim::PutBack() {
+    if (settled_) {
+        return name_;
+    }
+    const int dir = Descriptor(folder_);
+    std::string target = name_;
+    for (int attempt = 1; !RenameNoReplace(dir, held_, target); ++attempt) {
+        if (errno != EEXIST || attempt == 100) {
+            FailAt("cannot put back", JoinPath(folder_.path(), held_));
+        }
+        target = KeptName(name_, attempt);
+    }
+    settled_ = true;
+    return target;
+}
+
+}  // namespace files

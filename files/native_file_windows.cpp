@@ -11,6 +11,7 @@
 #include <string>
 #include <system_error>
 
+#include "files/claim.h"
 #include "files/internal/native_file.h"
 #include "files/paths.h"
 
@@ -114,7 +115,7 @@ FileIdentity IdentityOfHandle(HANDLE handle, const fs::path& path) {
     return identity;
 }
 
-File OpenRegular(const fs::path& path, int flags) {
+File OpenRegular(const fs::path& path, int flags, DWORD share) {
     // The C runtime refuses a folder with "Permission denied"; say what it is instead.
     const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
@@ -126,8 +127,7 @@ File OpenRegular(const fs::path& path, int flags) {
     const bool update = (flags & _O_RDWR) != 0;
     const HANDLE handle =
         CreateFileW(path.c_str(), update ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ,
-                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                    FILE_ATTRIBUTE_NORMAL, nullptr);
+                    share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         Fail("cannot open", path, FromWindowsError(GetLastError()));
     }
@@ -169,12 +169,18 @@ Kind KindOf(const fs::path& path) noexcept {
     return GetFileType(handle.get()) == FILE_TYPE_DISK ? Kind::Regular : Kind::Special;
 }
 
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
 File OpenForReading(const fs::path& path) {
-    return OpenRegular(path, _O_RDONLY);
+    return OpenRegular(path, _O_RDONLY, kShareAll);
+}
+
+File OpenForCopying(const fs::path& path) {
+    return OpenRegular(path, _O_RDONLY, FILE_SHARE_READ | FILE_SHARE_DELETE);
 }
 
 File OpenForUpdating(const fs::path& path) {
-    return OpenRegular(path, _O_RDWR);
+    return OpenRegular(path, _O_RDWR, kShareAll);
 }
 
 File CreateTemporaryIn(const fs::path& folder, fs::path& created) {
@@ -327,3 +333,158 @@ void ReplaceWith(const fs::path& from, const fs::path& to) {
 }
 
 }  // namespace files::native
+
+bool StampsAreCoarse(const FileIdentity&) {
+    // A copy's source is opened with other writers shut out (OpenForCopying): it cannot change
+    // while it is read, however coarse its times.
+    return false;
+}
+
+File OpenIn(const FolderHandle& folder, std::string_view name) {
+    // The folder is held open without leave to rename or remove it, so its path still leads to it.
+    return OpenForReading(ToPath(JoinPath(folder.path(), name)));
+}
+
+}  // namespace files::native
+
+// Folder handles and claims: a folder held without leave to rename or remove it, a file held
+// with the right to delete it and other writers shut out, and deleted through that handle.
+namespace files {
+namespace {
+
+HANDLE HandleOf(const FolderHandle& folder) {
+    return reinterpret_cast<HANDLE>(folder.native());
+}
+
+fs::path PathIn(const FolderHandle& folder, std::string_view name) {
+    return ToPath(JoinPath(folder.path(), name));
+}
+
+}  // namespace
+
+FolderHandle::FolderHandle(std::string_view path) : path_(path), handle_(-1) {
+    const fs::path folder = ToPath(path_);
+    constexpr DWORD kAccess = FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
+    HANDLE handle = CreateFileW(folder.c_str(), kAccess, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_SHARING_VIOLATION) {
+        // Another program holds the folder with the right to delete it (rare): then only the
+        // checks on each file guard the steps.
+        handle = CreateFileW(folder.c_str(), kAccess,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    }
+    if (handle == INVALID_HANDLE_VALUE) {
+        native::FailLastError("cannot open the folder", folder);
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(handle, &info) ||
+        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        CloseHandle(handle);
+        native::FailErrno("cannot open the folder", folder, ENOTDIR);
+    }
+    handle_ = reinterpret_cast<std::intptr_t>(handle);
+}
+
+FolderHandle::~FolderHandle() {
+    CloseHandle(HandleOf(*this));
+}
+
+FileIdentity FolderHandle::identity() const {
+    return native::IdentityOfHandle(HandleOf(*this), ToPath(path_));
+}
+
+EntryStatus StatusIn(const FolderHandle& folder, std::string_view name) noexcept {
+    EntryStatus status;
+    try {
+        const fs::path path = PathIn(folder, name);
+        switch (native::KindOf(path)) {
+            case native::Kind::Missing:
+                return status;
+            case native::Kind::Folder:
+                status.kind = EntryKind::Folder;
+                return status;
+            case native::Kind::Special:
+                status.kind = EntryKind::Special;
+                return status;
+            case native::Kind::Regular:
+                status.identity = native::IdentityOf(path);
+                status.kind = EntryKind::Regular;
+                return status;
+        }
+    } catch (...) {
+        // A file that cannot be looked at counts as none here; acting on it tells why.
+    }
+    return status;
+}
+
+Claim::Claim(FolderHandle& folder, std::string_view name) : folder_(folder), name_(name) {
+    const fs::path path = PathIn(folder_, name_);
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        native::Fail("cannot delete", path, make_error_code(FileError::NotAFile));
+    }
+    // Readers may stay (this program's own decodes share everything), writers may not come:
+    // what is compared is what is deleted. A link is claimed as itself, never its target.
+    const HANDLE handle =
+        CreateFileW(path.c_str(), GENERIC_READ | DELETE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        native::FailLastError("cannot delete", path);
+    }
+    const int d = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
+    if (d < 0) {
+        CloseHandle(handle);
+        native::FailErrno("cannot delete", path);
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileInformationByHandle(handle, &info) ||
+        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        ::_close(d);
+        native::Fail("cannot delete", path, make_error_code(FileError::SpecialFile));
+    }
+    descriptor_ = d;
+}
+
+Claim::~Claim() {
+    if (descriptor_ >= 0) {
+        ::_close(descriptor_);
+    }
+}
+
+FileIdentity Claim::identity() const {
+    return native::IdentityOfHandle(reinterpret_cast<HANDLE>(::_get_osfhandle(descriptor_)),
+                                    PathIn(folder_, name_));
+}
+
+void Claim::Delete() {
+    const fs::path path = PathIn(folder_, name_);
+    const HANDLE handle = reinterpret_cast<HANDLE>(::_get_osfhandle(descriptor_));
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (GetFileInformationByHandle(handle, &info) &&
+        (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        native::Fail("cannot delete", path, std::make_error_code(std::errc::permission_denied));
+    }
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = TRUE;
+    if (!SetFileInformationByHandle(handle, FileDispositionInfo, &disposition,
+                                    sizeof disposition)) {
+        native::FailLastError("cannot delete", path);
+    }
+    // The name goes when the handle closes, which is now.
+    ::_close(descriptor_);
+    descriptor_ = -1;
+    settled_ = true;
+}
+
+std::string Claim::PutBack() {
+    // It never left its name: letting go of it is all.
+    if (descriptor_ >= 0) {
+        ::_close(descriptor_);
+        descriptor_ = -1;
+    }
+    settled_ = true;
+    return name_;
+}
+
+}  // namespace files

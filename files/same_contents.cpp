@@ -26,6 +26,31 @@ std::size_t ReadFully(native::File& file, char* buffer, std::size_t size, const 
 
 }  // namespace
 
+namespace native {
+
+bool SameBytes(File& first, const fs::path& firstPath, File& second, const fs::path& secondPath) {
+    // Two pieces of their own per comparison, each below the size at which the allocator maps
+    // fresh pages, so that thousands of pairs in a row reuse the same memory. Not a thread_local
+    // buffer: with mingw-w64's threads, a thread_local object with a destructor can bring down
+    // the thread as it ends.
+    const std::unique_ptr<char[]> piece1(new char[kCompareChunk]);
+    const std::unique_ptr<char[]> piece2(new char[kCompareChunk]);
+    char* const buffer1 = piece1.get();
+    char* const buffer2 = piece2.get();
+    for (;;) {
+        const std::size_t n1 = ReadFully(first, buffer1, kCompareChunk, firstPath);
+        const std::size_t n2 = ReadFully(second, buffer2, kCompareChunk, secondPath);
+        if (n1 != n2 || std::memcmp(buffer1, buffer2, n1) != 0) {
+            return false;
+        }
+        if (n1 < kCompareChunk) {
+            return true;
+        }
+    }
+}
+
+}  // namespace native
+
 bool SameContents(std::string_view file1, std::string_view file2, FileIdentity* identity1,
                   FileIdentity* identity2) {
     const fs::path path1 = ToPath(file1);
@@ -38,24 +63,7 @@ bool SameContents(std::string_view file1, std::string_view file2, FileIdentity* 
     if (identity2 != nullptr) {
         *identity2 = native::IdentityOf(second, path2);
     }
-    // Two pieces of their own per comparison, each below the size at which the allocator maps
-    // fresh pages, so that thousands of pairs in a row reuse the same memory. Not a thread_local
-    // buffer: with mingw-w64's threads, a thread_local object with a destructor can bring down
-    // the thread as it ends.
-    const std::unique_ptr<char[]> piece1(new char[kCompareChunk]);
-    const std::unique_ptr<char[]> piece2(new char[kCompareChunk]);
-    char* const buffer1 = piece1.get();
-    char* const buffer2 = piece2.get();
-    for (;;) {
-        const std::size_t n1 = ReadFully(first, buffer1, kCompareChunk, path1);
-        const std::size_t n2 = ReadFully(second, buffer2, kCompareChunk, path2);
-        if (n1 != n2 || std::memcmp(buffer1, buffer2, n1) != 0) {
-            return false;
-        }
-        if (n1 < kCompareChunk) {
-            return true;
-        }
-    }
+    return native::SameBytes(first, path1, second, path2);
 }
 
 }  // namespace files

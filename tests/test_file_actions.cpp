@@ -154,6 +154,145 @@ TEST_F(FileActionsTest, AFailingSecondCopyKeepsTheFirstAndNamesTheAdditionalFold
     EXPECT_EQ(temp.list("extra"), std::vector<std::string>{"smith.jpg"});
 }
 
+// What another program may do to a file or a folder at the worst moment.
+
+// Writes the bytes to a new file and renames it over the path, as a program saving a file does.
+bool RenameOver(const std::string& path, const std::string& bytes) {
+    testing_support::WriteBytes(path + ".new", bytes);
+    std::error_code error;
+    fs::rename(files::ToPath(path + ".new"), files::ToPath(path), error);
+    if (error) {
+        fs::remove(files::ToPath(path + ".new"), error);
+    }
+    return !error;
+}
+
+// Writes other bytes of the same size into the file itself and puts its old times back, as a
+// careless editor or a sync tool may.
+bool RewriteInPlace(const std::string& path, const std::string& bytes) {
+    std::error_code error;
+    const auto written = fs::last_write_time(files::ToPath(path), error);
+    std::ofstream out(files::ToPath(path), std::ios::binary | std::ios::in);
+    if (error || !out) {
+        return false;
+    }
+    out << bytes;
+    out.close();
+    fs::last_write_time(files::ToPath(path), written, error);
+    return !error;
+}
+
+// The folder of new photos becomes a link to the headshot folder, its photos moved aside.
+bool SwapForLinkToHeadshots(const std::string& heads, const std::string& fresh) {
+    std::error_code error;
+    fs::rename(files::ToPath(fresh), files::ToPath(fresh + "-moved"), error);
+    if (error) {
+        return false;
+    }
+    fs::create_directory_symlink(files::ToPath(heads), files::ToPath(fresh), error);
+    return !error;
+}
+
+// A new photo that another program changes while it is copied over its headshot.
+enum class Clock { Fine, Coarse };
+void PrintTo(Clock clock, std::ostream* out) {
+    *out << (clock == Clock::Fine ? "a fine clock" : "a clock kept to the second");
+}
+struct MidCopyCase {
+    const char* label;
+    // Changes the source in the middle of the copy; false when the system refused it (Windows
+    // shuts writers out of a copy's source).
+    bool (*meanwhile)(const std::string& source);
+};
+
+void PrintTo(const MidCopyCase& c, std::ostream* out) {
+    *out << c.label;
+}
+
+const std::size_t kThreePieces = std::size_t{3} << 20;
+
+class MidCopy : public FileActionsTest,
+                public ::testing::WithParamInterface<std::tuple<MidCopyCase, Clock>> {};
+
+TEST_P(MidCopy, LeavesTheOldHeadshotAndSaysSoOrCopiesThePhotoAsItWas) {
+    const auto& [c, clock] = GetParam();
+    std::unique_ptr<testing_support::CoarseClockDisk> disk;
+    if (clock == Clock::Coarse) {
+        std::string whyNot;
+        disk = testing_support::CoarseClockDisk::Make(fresh, whyNot);
+        if (!disk) {
+            GTEST_SKIP() << whyNot;
+        }
+    }
+    const std::string photo = Bytes(kThreePieces, 'n');
+    Write(fresh, "a.jpg", photo);
+    Write(heads, "a.jpg", "old headshot");
+    const std::string source = files::JoinPath(fresh, "a.jpg");
+    bool changed = false;
+    files::CopyOptions options;
+    options.afterPiece = [&](std::uint64_t copied) {
+        if (copied == (std::uint64_t{1} << 20)) {
+            changed = c.meanwhile(source);
+        }
+    };
+    std::error_code failure;
+    try {
+        files::CopyFile(source, files::JoinPath(heads, "a.jpg"), true, options);
+    } catch (const fs::filesystem_error& error) {
+        failure = error.code();
+    }
+    if (changed) {
+        EXPECT_EQ(failure, files::make_error_code(files::FileError::ChangedWhileCopied))
+            << failure.message();
+        EXPECT_EQ(Read(heads, "a.jpg"), "old headshot");
+    } else {
+        EXPECT_FALSE(failure) << failure.message();
+        EXPECT_EQ(Read(heads, "a.jpg"), photo) << "the headshot is not the photo as it was";
+    }
+    EXPECT_EQ(temp.list("heads"), std::vector<std::string>{"a.jpg"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, MidCopy,
+    ::testing::Combine(
+        ::testing::Values(MidCopyCase{"Truncated",
+                                      [](const std::string& source) {
+                                          std::error_code error;
+                                          fs::resize_file(files::ToPath(source), 1000, error);
+                                          return !error;
+                                      }},
+                          MidCopyCase{"Grown",
+                                      [](const std::string& source) {
+                                          std::ofstream out(files::ToPath(source),
+                                                            std::ios::binary | std::ios::app);
+                                          out << "more";
+                                          return static_cast<bool>(out);
+                                      }},
+                          MidCopyCase{"RewrittenInPlaceWithItsTimesPutBack",
+                                      [](const std::string& source) {
+                                          return RewriteInPlace(source,
+                                                                Bytes(kThreePieces, 'm'));
+                                      }}),
+        ::testing::Values(Clock::Fine, Clock::Coarse)),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param).label) +
+               (std::get<1>(info.param) == Clock::Fine ? "FineClock" : "CoarseClock");
+    });
+
+TEST_F(FileActionsTest, APhotoChangedSinceItWasShownIsNotCopied) {
+    Write(fresh, "a.jpg", "as shown");
+    Write(heads, "a.jpg", "old headshot");
+    const files::FileIdentity shown = files::IdentifyFile(files::JoinPath(fresh, "a.jpg"));
+    ASSERT_TRUE(RenameOver(files::JoinPath(fresh, "a.jpg"), "not shown"));
+    const auto outcome = file_actions::CopyNewImage(fresh, "a.jpg", heads, extra, &shown);
+    ASSERT_TRUE(outcome.failure);
+    EXPECT_EQ(outcome.failure->error.code(),
+              files::make_error_code(files::FileError::ChangedSinceSeen));
+    EXPECT_TRUE(outcome.headshotCopy.empty());
+    EXPECT_EQ(Read(heads, "a.jpg"), "old headshot");
+    EXPECT_TRUE(temp.list("extra").empty());
+}
+
 // Deleting -----------------------------------------------------------------------------------
 
 std::vector<ListEntry> EightEntries(const std::vector<int>& selected) {
@@ -233,6 +372,46 @@ TEST_F(FileActionsTest, ProgressIsToldBeforeEachDeletionAndCanStopIt) {
     EXPECT_EQ(told, (std::vector<std::pair<std::size_t, std::size_t>>{{0, 3}, {1, 3}, {2, 3}}));
     EXPECT_EQ(outcome.deleted, (std::vector<std::string>{"p5.jpg", "p3.jpg"}));
     EXPECT_TRUE(Exists(fresh, "p1.jpg"));
+}
+
+// Another program makes the folder a link to the headshot folder while a deletion runs: the
+// deletion goes on in the folder it opened, and no headshot goes.
+TEST_F(FileActionsTest, DeletionStaysInTheFolderItOpened) {
+    const auto entries = EightEntries({1, 3});
+    for (const auto& entry : entries) {
+        Write(fresh, entry.name, "new");
+        Write(heads, entry.name, "headshot");
+    }
+    bool swapped = false;
+    const auto outcome = file_actions::DeleteSelected(
+        fresh, entries, {}, [&](const std::string& name, files::ClaimStep step) {
+            if (name == "p3.jpg" && step == files::ClaimStep::BeforeClaim) {
+                swapped = SwapForLinkToHeadshots(heads, fresh);
+            }
+        });
+    ASSERT_FALSE(outcome.failure) << outcome.failure->what;
+    EXPECT_EQ(outcome.deleted, (std::vector<std::string>{"p3.jpg", "p1.jpg"}));
+    for (const auto& entry : entries) {
+        EXPECT_EQ(Read(heads, entry.name), "headshot") << entry.name;
+    }
+    if (swapped) {
+        EXPECT_EQ(temp.list("new-moved").size(), 6u);
+    }
+}
+
+TEST_F(FileActionsTest, AFolderThatTookAPhotosNameIsNotDeleted) {
+    const auto entries = EightEntries({2, 4});
+    for (const auto& entry : entries) {
+        Write(fresh, entry.name, "x");
+    }
+    fs::remove(files::ToPath(files::JoinPath(fresh, "p4.jpg")));
+    fs::create_directory(files::ToPath(files::JoinPath(fresh, "p4.jpg")));
+    Write(files::JoinPath(fresh, "p4.jpg"), "inside.jpg", "kept");
+    const auto outcome = file_actions::DeleteSelected(fresh, entries);
+    ASSERT_TRUE(outcome.failure);
+    EXPECT_EQ(outcome.failure->error.code(), files::make_error_code(files::FileError::NotAFile));
+    EXPECT_EQ(Read(files::JoinPath(fresh, "p4.jpg"), "inside.jpg"), "kept");
+    EXPECT_TRUE(Exists(fresh, "p2.jpg"));
 }
 
 // Removing identical files -------------------------------------------------------------------
@@ -398,80 +577,189 @@ INSTANTIATE_TEST_SUITE_P(Links, LinkedPair,
                                            Link::HeadshotIsSymbolic),
                          [](const auto& info) { return std::string(Name(info.param)); });
 
-// Another program changes a pair after it was found identical and before the new image is
-// deleted: the new image may then be the only copy of its bytes, and must stay.
+// Another program acts on a pair at one moment of the removal. Whatever it does, no photo may be
+// lost: the file deleted is the one found identical, every other file keeps its bytes.
 struct RaceCase {
     const char* label;
-    // What happens in between, given the headshot and the new image.
-    void (*meanwhile)(const std::string& headshot, const std::string& image);
-    bool removed;
+    files::ClaimStep at;
+    // What the other program does, given the folders; false when the system refused it (Windows
+    // shuts other programs out of a claimed file).
+    bool (*meanwhile)(const std::string& heads, const std::string& fresh);
+    bool removed;            // the photo compared, with the headshot's bytes, was deleted
+    const char* underName;   // what fresh/a.jpg holds afterwards: "p", "q", or "" for nothing
+    const char* keptAs;      // where the compared photo went, when not under its name
 };
 
-void RenameOver(const std::string& path, const std::string& bytes) {
-    testing_support::WriteBytes(path + ".new", bytes);
-    fs::rename(files::ToPath(path + ".new"), files::ToPath(path));
+void PrintTo(const RaceCase& c, std::ostream* out) {
+    *out << c.label;
+}
+
+const char* StepName(files::ClaimStep step) {
+    switch (step) {
+        case files::ClaimStep::BeforeClaim:
+            return "BeforeClaim";
+        case files::ClaimStep::Claimed:
+            return "Claimed";
+        case files::ClaimStep::Compared:
+            return "Compared";
+    }
+    return "";
 }
 
 class RemovalRace : public FileActionsTest, public ::testing::WithParamInterface<RaceCase> {};
 
-TEST_P(RemovalRace, DeletesOnlyWhatWasComparedUnchanged) {
-    const std::string photo = Bytes(kBig, 'p');
-    Write(fresh, "a.jpg", photo);
-    Write(heads, "a.jpg", photo);
+TEST_P(RemovalRace, LosesNoPhoto) {
+    const RaceCase& c = GetParam();
+    const std::string p = Bytes(kBig, 'p');
+    const std::string q = Bytes(kBig, 'q');
+    Write(fresh, "a.jpg", p);
+    Write(heads, "a.jpg", p);
     Write(fresh, "b.jpg", "same b");
     Write(heads, "b.jpg", "same b");
-    const std::string headshot = files::JoinPath(heads, "a.jpg");
-    const std::string image = files::JoinPath(fresh, "a.jpg");
-    std::vector<std::string> told;
+    bool happened = false;
+    std::vector<std::string> steps;
     const auto outcome = file_actions::RemoveIdenticals(
-        heads, fresh, {"a.jpg", "b.jpg"}, {}, [&](const std::string& name) {
-            told.push_back(name);
-            if (name == "a.jpg") {
-                GetParam().meanwhile(headshot, image);
+        heads, fresh, {"a.jpg", "b.jpg"}, {},
+        [&](const std::string& name, files::ClaimStep step) {
+            steps.push_back(name + "@" + StepName(step));
+            if (name == "a.jpg" && step == c.at) {
+                happened = c.meanwhile(heads, fresh);
             }
         });
-    EXPECT_FALSE(outcome.failure) << outcome.failure->what;
-    EXPECT_EQ(told, (std::vector<std::string>{"a.jpg", "b.jpg"}));
-    EXPECT_EQ(Exists(fresh, "a.jpg"), !GetParam().removed);
-    EXPECT_EQ(outcome.changed,
-              GetParam().removed ? std::vector<std::string>{} : std::vector<std::string>{"a.jpg"});
-    // The rest of the run goes on.
-    EXPECT_FALSE(Exists(fresh, "b.jpg"));
+    ASSERT_FALSE(outcome.failure) << outcome.failure->what;
+    // The headshots are never touched, whatever the folder of new photos became.
+    EXPECT_EQ(Read(heads, "a.jpg").size(), kBig);
+    EXPECT_EQ(Read(heads, "b.jpg"), "same b");
+    // The rest of the run goes on, in the folder as it was opened.
+    EXPECT_EQ(outcome.removed.back(), "b.jpg");
+    if (!happened) {
+        // Refused by the system: the removal went on as if nothing had been tried.
+        EXPECT_EQ(outcome.removed, (std::vector<std::string>{"a.jpg", "b.jpg"}));
+        return;
+    }
+    const bool swapped = c.meanwhile == SwapForLinkToHeadshots;
+    const std::string folder = swapped ? fresh + "-moved" : fresh;
+    EXPECT_EQ(outcome.removed.front() == "a.jpg", c.removed);
+    const std::string under = std::string(c.underName);
+    if (under.empty()) {
+        EXPECT_FALSE(Exists(folder, "a.jpg"));
+    } else {
+        ASSERT_TRUE(Exists(folder, "a.jpg"));
+        EXPECT_EQ(Read(folder, "a.jpg"), under == "p" ? p : q) << "a.jpg holds other bytes";
+    }
+    if (*c.keptAs != '\0') {
+        ASSERT_EQ(outcome.renamed.size(), 1u);
+        EXPECT_EQ(outcome.renamed[0].keptAs, c.keptAs);
+        EXPECT_EQ(Read(folder, c.keptAs), p);
+    } else {
+        EXPECT_TRUE(outcome.renamed.empty());
+    }
+    // Nothing is left under a private name.
+    for (const auto& entry : fs::directory_iterator(files::ToPath(folder))) {
+        EXPECT_EQ(entry.path().filename().string().find(".lunetra-"), std::string::npos)
+            << entry.path();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Meanwhile, RemovalRace,
     ::testing::Values(
-        RaceCase{"Nothing", [](const std::string&, const std::string&) {}, true},
-        RaceCase{"HeadshotReplacedBySameSizedOtherBytes",
-                 [](const std::string& headshot, const std::string&) {
-                     RenameOver(headshot, Bytes(kBig, 'q'));
+        RaceCase{"Nothing", files::ClaimStep::Compared,
+                 [](const std::string&, const std::string&) { return true; }, true, "", ""},
+        // Another photo renamed over the name before the claim is what gets compared: it differs,
+        // and stays.
+        RaceCase{"OtherPhotoRenamedOverTheNameBeforeTheClaim", files::ClaimStep::BeforeClaim,
+                 [](const std::string&, const std::string& fresh) {
+                     return RenameOver(files::JoinPath(fresh, "a.jpg"), Bytes(kBig, 'q'));
                  },
-                 false},
-        RaceCase{"HeadshotReplacedByTheSameBytes",
-                 // Another file all the same: what was compared is gone, and nothing was
-                 // compared with what is there now.
-                 [](const std::string& headshot, const std::string&) {
-                     RenameOver(headshot, Bytes(kBig, 'p'));
+                 false, "q", ""},
+        // Renamed over the name once the photo is claimed: the claimed photo is the one compared
+        // and deleted, and the newcomer keeps the name.
+        RaceCase{"OtherPhotoRenamedOverTheNameWhileClaimed", files::ClaimStep::Claimed,
+                 [](const std::string&, const std::string& fresh) {
+                     return RenameOver(files::JoinPath(fresh, "a.jpg"), Bytes(kBig, 'q'));
                  },
-                 false},
-        RaceCase{"HeadshotRemoved",
-                 [](const std::string& headshot, const std::string&) {
-                     fs::remove(files::ToPath(headshot));
+                 true, "q", ""},
+        RaceCase{"OtherPhotoRenamedOverTheNameAfterTheComparison", files::ClaimStep::Compared,
+                 [](const std::string&, const std::string& fresh) {
+                     return RenameOver(files::JoinPath(fresh, "a.jpg"), Bytes(kBig, 'q'));
                  },
-                 false},
-        RaceCase{"HeadshotGrown",
-                 [](const std::string& headshot, const std::string&) {
-                     std::ofstream(files::ToPath(headshot), std::ios::binary | std::ios::app)
-                         << "more";
+                 true, "q", ""},
+        // Other bytes of the same size written into the photo with its times put back: a clock
+        // would not tell, the comparison of what was claimed does.
+        RaceCase{"RewrittenInPlaceWithItsTimesPutBack", files::ClaimStep::BeforeClaim,
+                 [](const std::string&, const std::string& fresh) {
+                     return RewriteInPlace(files::JoinPath(fresh, "a.jpg"), Bytes(kBig, 'q'));
                  },
-                 false},
-        RaceCase{"NewImageReplacedBySameSizedOtherBytes",
-                 [](const std::string&, const std::string& image) {
-                     RenameOver(image, Bytes(kBig, 'q'));
+                 false, "q", ""},
+        RaceCase{"FolderSwappedForALinkToTheHeadshotsBeforeTheClaim",
+                 files::ClaimStep::BeforeClaim, SwapForLinkToHeadshots, true, "", ""},
+        RaceCase{"FolderSwappedForALinkToTheHeadshotsWhileClaimed", files::ClaimStep::Claimed,
+                 SwapForLinkToHeadshots, true, "", ""},
+        RaceCase{"FolderSwappedForALinkToTheHeadshotsAfterTheComparison",
+                 files::ClaimStep::Compared, SwapForLinkToHeadshots, true, "", ""},
+        // The headshot compared is no longer the headshot: the new photo may be the last copy.
+        RaceCase{"HeadshotReplacedByTheSameBytesAfterTheComparison", files::ClaimStep::Compared,
+                 [](const std::string& heads, const std::string&) {
+                     return RenameOver(files::JoinPath(heads, "a.jpg"), Bytes(kBig, 'p'));
                  },
-                 false}),
+                 false, "p", ""},
+        // Kept, and the name taken meanwhile: both stay, the claimed one beside the other.
+        RaceCase{"NameTakenWhileAChangedPairIsGivenBack", files::ClaimStep::Compared,
+                 [](const std::string& heads, const std::string& fresh) {
+                     return RenameOver(files::JoinPath(fresh, "a.jpg"), Bytes(kBig, 'q')) &&
+                            RenameOver(files::JoinPath(heads, "a.jpg"), Bytes(kBig, 'p'));
+                 },
+                 false, "q", "a (kept).jpg"}),
     [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(FileActionsTest, RemovalGoesOnPastEntriesThatAreGoneOddOrLockedAndTellsThemAll) {
+    // gone.jpg was listed but is gone; folder.jpg is a folder; locked.jpg cannot be deleted;
+    // last.jpg is identical and must go all the same.
+    Write(heads, "gone.jpg", "photo");
+    Write(heads, "folder.jpg", "photo");
+    fs::create_directory(files::ToPath(files::JoinPath(fresh, "folder.jpg")));
+    Write(fresh, "locked.jpg", "photo");
+    Write(heads, "locked.jpg", "photo");
+    Write(fresh, "last.jpg", "photo");
+    Write(heads, "last.jpg", "photo");
+    LOCK_OR_SKIP(locked, files::JoinPath(fresh, "locked.jpg"));
+    const auto outcome = file_actions::RemoveIdenticals(
+        heads, fresh, {"folder.jpg", "gone.jpg", "last.jpg", "locked.jpg"});
+    EXPECT_FALSE(outcome.failure);
+    EXPECT_EQ(outcome.removed, std::vector<std::string>{"last.jpg"});
+    ASSERT_EQ(outcome.failures.size(), 3u);
+    const std::vector<std::pair<std::string, std::error_code>> expected = {
+        {"folder.jpg", files::make_error_code(files::FileError::NotAFile)},
+        {"gone.jpg", std::make_error_code(std::errc::no_such_file_or_directory)},
+        {"locked.jpg", testing_support::UnchangeableFile::Refusal()}};
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_NE(outcome.failures[i].what.find("\"" + expected[i].first + "\""),
+                  std::string::npos)
+            << outcome.failures[i].what;
+        EXPECT_EQ(outcome.failures[i].error.code(), expected[i].second)
+            << expected[i].first << ": " << outcome.failures[i].error.code().message();
+    }
+    EXPECT_EQ(Read(fresh, "locked.jpg"), "photo");
+    EXPECT_EQ(temp.list("new"), (std::vector<std::string>{"folder.jpg", "locked.jpg"}));
+}
+
+TEST_F(FileActionsTest, AFifoInAPhotosPlaceIsToldAndNeverWaitedOn) {
+    Write(heads, "pipe.jpg", "photo");
+    Write(fresh, "last.jpg", "photo");
+    Write(heads, "last.jpg", "photo");
+    std::string whyNot;
+    if (testing_support::MakeNotAFile(files::JoinPath(fresh, "pipe.jpg"),
+                                      testing_support::NotAFile::Fifo, whyNot)
+            .empty()) {
+        GTEST_SKIP() << whyNot;
+    }
+    const auto outcome = file_actions::RemoveIdenticals(heads, fresh, {"last.jpg", "pipe.jpg"});
+    EXPECT_EQ(outcome.removed, std::vector<std::string>{"last.jpg"});
+    ASSERT_EQ(outcome.failures.size(), 1u);
+    EXPECT_EQ(outcome.failures[0].error.code(),
+              files::make_error_code(files::FileError::SpecialFile));
+}
 
 TEST_F(FileActionsTest, RemovalWithoutAHeadshotFolderIsRefused) {
     Write(fresh, "a.jpg", "photo");
@@ -481,31 +769,6 @@ TEST_F(FileActionsTest, RemovalWithoutAHeadshotFolderIsRefused) {
         EXPECT_EQ(outcome.failure->error.code().category(), file_actions::RefusalCategory());
         EXPECT_TRUE(Exists(fresh, "a.jpg"));
     }
-}
-
-TEST_F(FileActionsTest, AFailingStepEndsTheRemovalThereAndKeepsWhatWasDone) {
-    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) {
-        Write(fresh, name, "same");
-        Write(heads, name, "same");
-    }
-    LOCK_OR_SKIP(locked, files::JoinPath(fresh, "b.jpg"));
-    const auto outcome = file_actions::RemoveIdenticals(heads, fresh, {"a.jpg", "b.jpg", "c.jpg"});
-    ASSERT_TRUE(outcome.failure);
-    EXPECT_EQ(outcome.failure->what, "Could not delete \"b.jpg\" from \"" + fresh + "\"");
-    EXPECT_EQ(outcome.removed, std::vector<std::string>{"a.jpg"});
-    EXPECT_EQ(temp.list("new"), (std::vector<std::string>{"b.jpg", "c.jpg"}));
-}
-
-TEST_F(FileActionsTest, ANewImageGoneSinceTheListWasReadEndsTheRemoval) {
-    Write(heads, "a.jpg", "photo");
-    Write(heads, "b.jpg", "photo");
-    Write(fresh, "b.jpg", "photo");
-    const auto outcome = file_actions::RemoveIdenticals(heads, fresh, {"a.jpg", "b.jpg"});
-    ASSERT_TRUE(outcome.failure);
-    EXPECT_EQ(outcome.failure->error.code(),
-              std::make_error_code(std::errc::no_such_file_or_directory));
-    EXPECT_NE(outcome.failure->what.find("\"a.jpg\""), std::string::npos);
-    EXPECT_TRUE(Exists(fresh, "b.jpg"));
 }
 
 TEST_F(FileActionsTest, CompareFileSizeNeedsBothFiles) {

@@ -39,6 +39,11 @@ protected:
     void shown(const std::string& name, const std::string& folder) const {
         window->newImageName = FromUtf8(name);
         window->newImageFolder = FromUtf8(folder);
+        try {
+            window->newImageSeen = files::IdentifyFile(files::JoinPath(folder, name));
+        } catch (const std::exception&) {
+            window->newImageSeen = {};
+        }
     }
     void showAndActivate() const {
         window->show();
@@ -685,9 +690,29 @@ TEST_F(ActionsWindowTest, AFailingRemovalIsToldWithTheFileAndTheReason) {
     LOCK_OR_SKIP(locked, In(fresh, "a.jpg"));
     frmMain& w = startOn();
     dialogs.expectQuestion("Removal of images", kRemovalText, true);
-    dialogs.expectError({"Could not delete \"a.jpg\"", RefusalText()});
+    dialogs.expectError({"Could not remove \"a.jpg\"", RefusalText()});
     w.cbRemoveIdenticals_Click();
     EXPECT_TRUE(files::FileExists(In(fresh, "a.jpg")));
+}
+
+TEST_F(ActionsWindowTest, ARemovalGoesOnPastOddEntriesAndTellsThemInOneMessage) {
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) {
+        WriteBytes(In(fresh, name), "same");
+        WriteBytes(In(heads, name), "same");
+    }
+    frmMain& w = startOn();
+    ASSERT_EQ(w.FileListImages->ListCount(), 3);
+    // Since the list was read: a.jpg is gone, and a folder has taken c.jpg's name.
+    fs::remove(files::ToPath(In(fresh, "a.jpg")));
+    fs::remove(files::ToPath(In(fresh, "c.jpg")));
+    fs::create_directory(files::ToPath(In(fresh, "c.jpg")));
+    dialogs.expectQuestion("Removal of images", kRemovalText, true);
+    dialogs.expectError({"Could not remove 2 of the files", "\"a.jpg\"", "No such file",
+                         "\"c.jpg\"", "Not a file"});
+    w.cbRemoveIdenticals_Click();
+    EXPECT_FALSE(files::FileExists(In(fresh, "b.jpg")));
+    EXPECT_TRUE(fs::is_directory(files::ToPath(In(fresh, "c.jpg"))));
+    EXPECT_EQ(w.FileListImages->ListCount(), 0);
 }
 
 struct HighlightCase {

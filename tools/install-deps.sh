@@ -10,7 +10,7 @@ packages=(
     libjpeg62-turbo-dev
     xvfb xauth xdotool openbox x11-utils imagemagick e2fsprogs python3
     dbus-daemon dbus-bin at-spi2-core python3-gi gir1.2-atspi-2.0
-    librsvg2-bin desktop-file-utils appstream lintian dpkg-dev jdupes
+    librsvg2-bin desktop-file-utils appstream lintian dpkg-dev jdupes strace
 )
 # Extra groups: "windows" for the cross-build, "fuzz" for the fuzz targets, "fresh" for
 # make fresh-check.

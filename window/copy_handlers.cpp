@@ -34,7 +34,8 @@ void frmMain::cbCopyImage_Click() {
     const QString additional = checkAlsoCopyTo->Value() == 1 ? additionalCopyFolder : QString();
     const file_actions::CopyOutcome outcome =
         file_actions::CopyNewImage(ToCorePath(newImageFolder), ToCorePath(newImageName),
-                                   ToCorePath(headshotFolder), ToCorePath(additional));
+                                   ToCorePath(headshotFolder), ToCorePath(additional),
+                                   &newImageSeen);
     // A headshot that was replaced is shown as it now is, also when the second copy failed.
     if (!outcome.headshotCopy.empty()) {
         MarkEntries();
@@ -52,6 +53,11 @@ void frmMain::cbCopyImage_Click() {
     }
     if (outcome.failure) {
         ReportFailure(ReportOf(*outcome.failure));
+        // A photo changed since it was shown is shown as it now is, so that the next click
+        // (and its question, if it is damaged) is about what would be copied.
+        if (outcome.failure->error.code() == files::FileError::ChangedSinceSeen) {
+            LoadImage(source);
+        }
         return;
     }
     FileListImages->setFocus();

@@ -110,10 +110,37 @@ void frmMain::cbRemoveIdenticals_Click() {
     // Re-read also after a failure or a cancel: what was removed must not stay listed.
     FileListImages->Refresh();
     ShowImageCount();
+    for (const auto& renamed : outcome.renamed) {
+        ReportFailure(
+            {QStringLiteral("Kept \"%1\" as \"%2\"")
+                 .arg(files::FromCorePath(renamed.name), files::FromCorePath(renamed.keptAs)),
+             QStringLiteral("Another file took its name in \"%1\" while it was compared, and "
+                            "stays there")
+                 .arg(FileListImages->Path()),
+             {}});
+    }
+    if (outcome.failures.size() == 1) {
+        ReportFailure(ReportOf(outcome.failures.front()));
+    } else if (!outcome.failures.empty()) {
+        // One message for them all, each with its file and reason: the removal went on past
+        // them, and the person should not have to close a message for every one.
+        constexpr std::size_t kShown = 10;
+        QStringList lines;
+        for (std::size_t i = 0; i < outcome.failures.size() && i < kShown; ++i) {
+            lines << MessageText(ReportOf(outcome.failures[i]));
+        }
+        if (outcome.failures.size() > kShown) {
+            lines << QStringLiteral("and %1 more").arg(outcome.failures.size() - kShown);
+        }
+        ReportFailure({QStringLiteral("Could not remove %1 of the files").arg(
+                           outcome.failures.size()),
+                       lines.join(QLatin1Char('\n')),
+                       {}});
+    }
     if (!outcome.changed.empty()) {
         ReportFailure({QStringLiteral("Did not remove %1").arg(QuotedList(outcome.changed)),
-                       QStringLiteral("The new image or its headshot in \"%1\" changed while "
-                                      "they were compared, so they may no longer be identical")
+                       QStringLiteral("Their headshots in \"%1\" changed while they were "
+                                      "compared, so they may no longer be identical")
                            .arg(headshotFolder),
                        {}});
     }

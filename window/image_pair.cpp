@@ -52,6 +52,11 @@ void frmMain::LoadImage(const QString& FilePath, PairFailures failures) {
     const files::QtSplitPath split = files::SplitAtLastSeparator(FilePath);
     newImageName = split.name;
     newImageFolder = split.folder;
+    try {
+        newImageSeen = files::IdentifyFile(ToCorePath(FilePath));
+    } catch (const std::exception&) {
+        newImageSeen = {};
+    }
 
     // Both pictures decode at the same time on worker threads. Whatever is still decoding for a
     // pair asked for before (one the user has stepped past, or neighbours made ready for a step

@@ -16,6 +16,7 @@
 
 #include "compare/compare_view.h"
 #include "desktop/dialogs.h"
+#include "files/file_system.h"
 #include "window/check_box.h"
 #include "window/failure_report.h"
 #include "window/file_list_box.h"
@@ -126,6 +127,10 @@ public:
     // Why the current new image could not be shown (damaged, too large, not a picture); empty
     // when it was. A copy of it over an existing headshot asks first.
     QString newImageProblem;
+    // The new image's file as it was when it was shown: a copy takes exactly that file, so that
+    // what the user looked at (and any question about it) is what replaces a headshot. Empty
+    // when no file was there.
+    files::FileIdentity newImageSeen;
 
     // The settings file: the program folder + "Settings.ini", or where that cannot be written,
     // the one in the user's settings folder (settings::LocateSettings), found once.

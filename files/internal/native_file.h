@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "files/claim.h"
 #include "files/file_system.h"
 
 namespace files::native {
@@ -57,6 +58,9 @@ Kind KindOf(const std::filesystem::path& path) noexcept;
 // Opens a regular file (or a link to one) for reading. A folder fails with EISDIR, a device,
 // pipe or socket with FileError::SpecialFile, without ever waiting for a pipe's writer.
 File OpenForReading(const std::filesystem::path& path);
+// Opens a regular file to copy it: as for reading, and on Windows with other writers shut out
+// for as long as it is open (a file another program is writing fails as in use).
+File OpenForCopying(const std::filesystem::path& path);
 // Opens a regular file for reading and writing in place, its content kept.
 File OpenForUpdating(const std::filesystem::path& path);
 
@@ -106,6 +110,18 @@ std::vector<FolderEntry> ReadFolder(const std::filesystem::path& folder);
 
 // Renames `from` over `to` in one step, replacing it, and makes the rename durable.
 void ReplaceWith(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Opens the file `name` of the folder for reading, links followed, as OpenForReading does.
+File OpenIn(const FolderHandle& folder, std::string_view name);
+
+// Whether two open files hold the same bytes from where they stand to their ends, read side by
+// side; stops at the first difference (same_contents.cpp).
+bool SameBytes(File& first, const std::filesystem::path& firstPath, File& second,
+               const std::filesystem::path& secondPath);
+
+// Whether the file's times are kept to the second or coarser (FAT, exFAT, ext4 with small inodes,
+// many shares): a write within the same second then leaves its times as they were.
+bool StampsAreCoarse(const FileIdentity& identity);
 
 // Shared by both systems (file_system.cpp): the name a temporary file gets, ".lunetra-" and six
 // letters or digits and ".tmp", short enough that it fits wherever the file it stands for fits;

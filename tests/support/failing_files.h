@@ -92,6 +92,24 @@ private:
     std::size_t oldLimit_ = 0;
 };
 
+// A disk whose clock is kept to the second, as on FAT, exFAT, many shares and ext4 with small
+// inodes, mounted at `folder` (an empty folder): a write within the same second there leaves a
+// file's times as they were. Made on Linux as root (an ext4 image with 128-byte inodes on a loop
+// device); elsewhere Make says why not.
+class CoarseClockDisk {
+public:
+    static std::unique_ptr<CoarseClockDisk> Make(const std::string& folder, std::string& whyNot);
+    ~CoarseClockDisk();
+    CoarseClockDisk(const CoarseClockDisk&) = delete;
+    CoarseClockDisk& operator=(const CoarseClockDisk&) = delete;
+
+private:
+    CoarseClockDisk(std::string folder, std::string image)
+        : folder_(std::move(folder)), image_(std::move(image)) {}
+    std::string folder_;
+    std::string image_;
+};
+
 // Things in a folder that are no file to read: a FIFO, whose reader waits for a writer, and a
 // device, which has no end or waits for input. Makes one of the kind and returns its path: at
 // `path` on Linux (a link to /dev/zero for the device); on Windows, whose folders hold no FIFO,

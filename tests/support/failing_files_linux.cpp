@@ -3,12 +3,15 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
+
+#include <cstdlib>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 
@@ -134,6 +137,26 @@ std::unique_ptr<FullDisk> FullDisk::Make(const std::string& folder, std::size_t 
     std::unique_ptr<FullDisk> disk(new FullDisk(folder));
     disk->oldLimit_ = old;
     return disk;
+}
+
+std::unique_ptr<CoarseClockDisk> CoarseClockDisk::Make(const std::string& folder,
+                                                       std::string& whyNot) {
+    // mke2fs and mount(8) find and set up the loop device, which mount(2) alone does not.
+    const std::string image = folder + ".ext4";
+    const std::string make = "truncate -s 32M '" + image + "' && mke2fs -q -F -t ext4 -I 128 '" +
+                             image + "' 2>/dev/null && mount -o loop '" + image + "' '" + folder +
+                             "' 2>/dev/null";
+    if (std::system(make.c_str()) != 0) {
+        ::unlink(image.c_str());
+        whyNot = "cannot mount an ext4 image with 128-byte inodes (needs root and loop devices)";
+        return nullptr;
+    }
+    return std::unique_ptr<CoarseClockDisk>(new CoarseClockDisk(folder, image));
+}
+
+CoarseClockDisk::~CoarseClockDisk() {
+    ::umount2(folder_.c_str(), MNT_DETACH);
+    ::unlink(image_.c_str());
 }
 
 FullDisk::~FullDisk() {

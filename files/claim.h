@@ -1,0 +1,94 @@
+// Folders opened once and files claimed in them: the ground of every step that deletes a photo,
+// so that the file deleted is the very file that was checked, whatever another program does to
+// the names and folders meanwhile.
+//
+// On POSIX systems a folder is an open directory descriptor and every step is relative to it, so
+// a folder renamed or replaced by a link after it was opened redirects nothing. A claim renames
+// the file to a private name in its own folder (never replacing anything), so that nothing that
+// reaches for the file by its name can change it while it is compared, and nothing renamed over
+// its name is taken for it. On Windows a folder is held open without leave to rename or delete
+// it, and a claim is the file held open with the right to delete it and other writers shut out,
+// deleted through that handle.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "files/file_system.h"
+
+namespace files {
+
+// A folder opened once. Throws std::filesystem::filesystem_error when it cannot be opened.
+class FolderHandle {
+public:
+    explicit FolderHandle(std::string_view path);
+    ~FolderHandle();
+    FolderHandle(const FolderHandle&) = delete;
+    FolderHandle& operator=(const FolderHandle&) = delete;
+
+    const std::string& path() const { return path_; }
+    // The folder itself, as it was opened.
+    FileIdentity identity() const;
+    std::intptr_t native() const { return handle_; }
+
+private:
+    std::string path_;
+    std::intptr_t handle_;
+};
+
+// What a name in a folder is, links followed, looked at without opening it.
+enum class EntryKind { Missing, Regular, Folder, Special };
+struct EntryStatus {
+    EntryKind kind = EntryKind::Missing;
+    FileIdentity identity;  // when kind is Regular
+};
+EntryStatus StatusIn(const FolderHandle& folder, std::string_view name) noexcept;
+
+// A file of a folder, claimed for deletion. The constructor throws (the reason and the file's
+// path) when the name is missing, is a folder, a device, a pipe or a socket, or cannot be
+// claimed (on Windows: another program has it open for writing). A claim neither deleted nor put
+// back is put back when it ends.
+class Claim {
+public:
+    Claim(FolderHandle& folder, std::string_view name);
+    ~Claim();
+    Claim(const Claim&) = delete;
+    Claim& operator=(const Claim&) = delete;
+
+    const std::string& name() const { return name_; }
+    // The claimed file as it is now, links followed.
+    FileIdentity identity() const;
+    // Whether the claimed file holds the same bytes as the file `name` of `other` (links
+    // followed), read side by side through the handles: the answer is about the very files
+    // opened. `otherIdentity`, when asked for, is that file's as it was opened. False, without
+    // reading, when both are one file. Throws when either cannot be read.
+    bool SameContentsAs(const FolderHandle& other, std::string_view name,
+                        FileIdentity* otherIdentity = nullptr);
+    // Deletes the claimed file for good. Refuses a read-only file, as a deletion always has.
+    void Delete();
+    // Gives the file its name back. When another file has taken the name meanwhile, that file
+    // stays and this one goes under a new, visible name beside it, which is returned; otherwise
+    // the name is returned. Throws when neither can be done (the file then stays under its
+    // private name, which the failure names).
+    std::string PutBack();
+
+private:
+    FolderHandle& folder_;
+    std::string name_;
+    std::string held_;  // the private name it has while claimed (POSIX)
+    int descriptor_ = -1;
+    bool settled_ = false;
+};
+
+// The steps of a deletion that acts on what it checked, for tests that play another program
+// acting at each moment.
+enum class ClaimStep {
+    BeforeClaim,  // looked at by name, not yet claimed
+    Claimed,      // claimed, not yet compared
+    Compared,     // compared, not yet deleted
+};
+using ClaimHook = std::function<void(const std::string& name, ClaimStep step)>;
+
+}  // namespace files
