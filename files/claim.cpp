@@ -6,6 +6,19 @@
 
 namespace files {
 
+Claim::~Claim() {
+    if (!settled_) {
+        try {
+            PutBack();
+        } catch (...) {
+            // Nothing more can be done here: the file stays under its private name.
+        }
+    }
+    if (descriptor_ >= 0) {
+        native::CloseDescriptor(descriptor_);
+    }
+}
+
 bool Claim::SameContentsAs(const FolderHandle& other, std::string_view name,
                            FileIdentity* otherIdentity) {
     const std::filesystem::path mine = ToPath(JoinPath(folder_.path(), name_));

@@ -468,6 +468,21 @@ std::string NewTemporaryName() {
     return name;
 }
 
+std::string NewClaimName() {
+    std::string name = NewTemporaryName();
+    name.replace(name.size() - std::string_view(kTemporarySuffix).size(),
+                 std::string_view(kTemporarySuffix).size(), ".claim");
+    return name;
+}
+
+std::string KeptName(const std::string& name, int attempt) {
+    const std::size_t dot = name.rfind('.');
+    const bool extension = dot != std::string::npos && dot != 0;
+    const std::string stem = extension ? name.substr(0, dot) : name;
+    const std::string mark = attempt == 1 ? " (kept)" : " (kept " + std::to_string(attempt) + ")";
+    return stem + mark + (extension ? name.substr(dot) : "");
+}
+
 bool IsTemporaryName(std::string_view name) {
     const std::string_view prefix = kTemporaryPrefix;
     const std::string_view suffix = kTemporarySuffix;

@@ -322,15 +322,6 @@ bool RenameNoReplace(int folder, const std::string& from, const std::string& to)
     return ::renameat(folder, from.c_str(), folder, to.c_str()) == 0;
 }
 
-// "name (kept).jpg", then "name (kept 2).jpg" and so on: beside the file that took the name.
-std::string KeptName(const std::string& name, int attempt) {
-    const std::size_t dot = name.rfind('.');
-    const std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
-    const std::string extension = stem.size() == name.size() ? "" : name.substr(dot);
-    const std::string mark = attempt == 1 ? " (kept)" : " (kept " + std::to_string(attempt) + ")";
-    return stem + mark + extension;
-}
-
 }  // namespace
 
 FolderHandle::FolderHandle(std::string_view path) : path_(path), handle_(-1) {
@@ -412,8 +403,7 @@ Claim::Claim(FolderHandle& folder, std::string_view name) : folder_(folder), nam
         FailAt("cannot delete", path);
     }
     for (int attempt = 0;; ++attempt) {
-        held_ = native::NewTemporaryName();
-        held_.replace(held_.size() - 4, 4, ".claim");
+        held_ = native::NewClaimName();
         if (RenameNoReplace(dir, name_, held_)) {
             break;
         }
@@ -442,19 +432,6 @@ Claim::Claim(FolderHandle& folder, std::string_view name) : folder_(folder), nam
         FailAt("cannot delete", path, folderNow ? FileError::NotAFile : FileError::SpecialFile);
     }
     descriptor_ = d;
-}
-
-Claim::~Claim() {
-    if (!settled_) {
-        try {
-            PutBack();
-        } catch (...) {
-            // Nothing more can be done here: the file stays under its private name.
-        }
-    }
-    if (descriptor_ >= 0) {
-        ::close(descriptor_);
-    }
 }
 
 FileIdentity Claim::identity() const {
@@ -498,7 +475,7 @@ std::string Claim::PutBack() {
         if (errno != EEXIST || attempt == 100) {
             FailAt("cannot put back", JoinPath(folder_.path(), held_));
         }
-        target = KeptName(name_, attempt);
+        target = native::KeptName(name_, attempt);
     }
     settled_ = true;
     return target;

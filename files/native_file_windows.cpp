@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "files/claim.h"
 #include "files/internal/native_file.h"
@@ -332,8 +333,6 @@ void ReplaceWith(const fs::path& from, const fs::path& to) {
     }
 }
 
-}  // namespace files::native
-
 bool StampsAreCoarse(const FileIdentity&) {
     // A copy's source is opened with other writers shut out (OpenForCopying): it cannot change
     // while it is read, however coarse its times.
@@ -418,6 +417,31 @@ EntryStatus StatusIn(const FolderHandle& folder, std::string_view name) noexcept
     return status;
 }
 
+namespace {
+
+// Renames the open file in its folder, never over another file (ERROR_ALREADY_EXISTS then).
+bool RenameHandle(HANDLE handle, const fs::path& to) {
+    const std::wstring& target = to.native();
+    std::vector<char> buffer(sizeof(FILE_RENAME_INFO) + target.size() * sizeof(wchar_t));
+    auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    info->ReplaceIfExists = FALSE;
+    info->RootDirectory = nullptr;
+    info->FileNameLength = static_cast<DWORD>(target.size() * sizeof(wchar_t));
+    std::copy(target.begin(), target.end(), info->FileName);
+    return SetFileInformationByHandle(handle, FileRenameInfo, info,
+                                      static_cast<DWORD>(buffer.size())) != 0;
+}
+
+bool NameTaken(DWORD error) {
+    return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS;
+}
+
+HANDLE ClaimedHandle(int descriptor) {
+    return reinterpret_cast<HANDLE>(::_get_osfhandle(descriptor));
+}
+
+}  // namespace
+
 Claim::Claim(FolderHandle& folder, std::string_view name) : folder_(folder), name_(name) {
     const fs::path path = PathIn(folder_, name_);
     const DWORD attributes = GetFileAttributesW(path.c_str());
@@ -443,23 +467,30 @@ Claim::Claim(FolderHandle& folder, std::string_view name) : folder_(folder), nam
         ::_close(d);
         native::Fail("cannot delete", path, make_error_code(FileError::SpecialFile));
     }
+    // Moved off its name too, as on other systems: Windows itself refuses a rename over a file
+    // held like this, but not every implementation of it does, and a deletion must never reach
+    // a file that took the name.
+    for (int attempt = 0;; ++attempt) {
+        held_ = native::NewClaimName();
+        if (RenameHandle(handle, PathIn(folder_, held_))) {
+            break;
+        }
+        const DWORD error = GetLastError();
+        if (!NameTaken(error) || attempt == 100) {
+            ::_close(d);
+            native::Fail("cannot delete", path, native::FromWindowsError(error));
+        }
+    }
     descriptor_ = d;
 }
 
-Claim::~Claim() {
-    if (descriptor_ >= 0) {
-        ::_close(descriptor_);
-    }
-}
-
 FileIdentity Claim::identity() const {
-    return native::IdentityOfHandle(reinterpret_cast<HANDLE>(::_get_osfhandle(descriptor_)),
-                                    PathIn(folder_, name_));
+    return native::IdentityOfHandle(ClaimedHandle(descriptor_), PathIn(folder_, name_));
 }
 
 void Claim::Delete() {
     const fs::path path = PathIn(folder_, name_);
-    const HANDLE handle = reinterpret_cast<HANDLE>(::_get_osfhandle(descriptor_));
+    const HANDLE handle = ClaimedHandle(descriptor_);
     BY_HANDLE_FILE_INFORMATION info{};
     if (GetFileInformationByHandle(handle, &info) &&
         (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
@@ -471,20 +502,30 @@ void Claim::Delete() {
                                     sizeof disposition)) {
         native::FailLastError("cannot delete", path);
     }
-    // The name goes when the handle closes, which is now.
+    // The file goes when the handle closes, which is now.
     ::_close(descriptor_);
     descriptor_ = -1;
     settled_ = true;
 }
 
 std::string Claim::PutBack() {
-    // It never left its name: letting go of it is all.
-    if (descriptor_ >= 0) {
-        ::_close(descriptor_);
-        descriptor_ = -1;
+    if (settled_) {
+        return name_;
     }
+    const HANDLE handle = ClaimedHandle(descriptor_);
+    std::string target = name_;
+    for (int attempt = 1; !RenameHandle(handle, PathIn(folder_, target)); ++attempt) {
+        const DWORD error = GetLastError();
+        if (!NameTaken(error) || attempt == 100) {
+            native::Fail("cannot put back", PathIn(folder_, held_),
+                         native::FromWindowsError(error));
+        }
+        target = native::KeptName(name_, attempt);
+    }
+    ::_close(descriptor_);
+    descriptor_ = -1;
     settled_ = true;
-    return name_;
+    return target;
 }
 
 }  // namespace files

@@ -128,5 +128,11 @@ bool StampsAreCoarse(const FileIdentity& identity);
 // and whether a name is one of them.
 std::string NewTemporaryName();
 bool IsTemporaryName(std::string_view name);
+// The private name a claimed file has in its folder: ".lunetra-" and six letters or digits and
+// ".claim", which no tidying removes and no listing of photos shows.
+std::string NewClaimName();
+// The visible name a claimed file is given back under when another file has taken its own:
+// "name (kept).jpg", then "name (kept 2).jpg" for the second attempt, and so on.
+std::string KeptName(const std::string& name, int attempt);
 
 }  // namespace files::native
