@@ -4,7 +4,6 @@
 JOBS ?= $(shell nproc)
 BUILD_TEST := build/test
 BUILD_RELEASE := build/release
-CMAKE_GENERATOR := -G Ninja
 
 .PHONY: all deps build run test bench demo fuzz windows-kit windows package-windows test-windows \
 	fresh-check format clean install package
@@ -14,13 +13,14 @@ all: build
 deps:
 	@bash tools/install-deps.sh
 
+# The build trees are CMakePresets.json's: `cmake --preset release` and so on work as well.
 $(BUILD_RELEASE)/build.ninja: | deps
-	cmake -S . -B $(BUILD_RELEASE) $(CMAKE_GENERATOR) -DCMAKE_BUILD_TYPE=Release -DLUNETRA_TESTS=OFF -DLUNETRA_BENCH=ON
+	cmake --preset release
 
 # The test build compiles the benchmarks too (with warnings as errors), so that they cannot rot;
 # only `make bench` runs them, optimised.
 $(BUILD_TEST)/build.ninja: | deps
-	cmake -S . -B $(BUILD_TEST) $(CMAKE_GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DLUNETRA_WERROR=ON -DLUNETRA_SANITIZE=ON -DLUNETRA_BENCH=ON
+	cmake --preset test
 
 build: deps $(BUILD_RELEASE)/build.ninja
 	cmake --build $(BUILD_RELEASE) -j $(JOBS) --target lunetra
@@ -52,7 +52,7 @@ demo: deps $(BUILD_RELEASE)/build.ninja
 
 fuzz:
 	@bash tools/install-deps.sh fuzz
-	CC=clang CXX=clang++ cmake -S . -B build/fuzz $(CMAKE_GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUNETRA_TESTS=OFF -DLUNETRA_FUZZ=ON
+	cmake --preset fuzz
 	cmake --build build/fuzz -j $(JOBS) --target fuzz_ini_file fuzz_picture write_picture_seeds
 	bash fuzz/run.sh build/fuzz
 
