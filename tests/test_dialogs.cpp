@@ -45,7 +45,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Picked{"NulsAfterTheFolder", WithNuls(u"/photos/heads\0\0\0"),
                              "/photos/heads"},
                       Picked{"TextAfterTheFirstNul", WithNuls(u"/photos\0/heads"), "/photos"},
-                      Picked{"OnlyNuls", WithNuls(u"\0\0"), ""}),
+                      Picked{"OnlyNuls", WithNuls(u"\0\0"), ""},
+                      // Blanks are part of a folder's name, at either end too.
+                      Picked{"BlanksAroundTheName", " /photos/heads ", " /photos/heads "}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Pairs of a description and its patterns, separated by "|", become Qt's name filters.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <string>
@@ -83,6 +84,22 @@ TEST_P(EachMark, IsWhatThePairIs) {
 
 INSTANTIATE_TEST_SUITE_P(Table, EachMark, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A pair of the same size whose bytes cannot be read, as on a failing disk, is not taken for a
+// pair that differs. /proc/self/mem is a regular file of no size whose first bytes fail to read
+// with an input/output error, as a bad sector's do.
+TEST_F(Marks, ASameSizedPairThatCannotBeReadIsMarkedUnreadable) {
+    std::error_code error;
+    std::filesystem::create_symlink("/proc/self/mem",
+                                    files::ToPath(files::JoinPath(fresh, "a.jpg")), error);
+    if (error || !std::filesystem::exists("/proc/self/mem")) {
+        GTEST_SKIP() << "no file here fails to read as a bad sector does";
+    }
+    testing_support::WriteBytes(files::JoinPath(heads, "a.jpg"), "");
+    const auto marks = mark({"a.jpg"}, heads);
+    ASSERT_EQ(marks.size(), 1u);
+    EXPECT_EQ(marks.at(0), NameOf(PairMark::Unreadable));
+}
 
 // Many pairs of every kind, compared several at a time: every entry marked once, rightly.
 TEST_F(Marks, ManyPairsAtOnceAreEachMarkedOnceAndRightly) {
