@@ -235,8 +235,8 @@ void RemoveIfIdentical(files::FolderHandle& headshots, files::FolderHandle& imag
             // The headshot compared must be the one that stays, and the claim must hold what was
             // compared: otherwise the new image may be the last copy of those bytes.
             const files::EntryStatus headshotNow = files::StatusIn(headshots, name);
-            if (headshotNow.kind == files::EntryKind::Regular &&
-                headshotNow.identity == compared && claim.identity() == claimed) {
+            if (headshotNow.kind == files::EntryKind::Regular && headshotNow.identity == compared &&
+                claim.identity() == claimed) {
                 claim.Delete();
                 outcome.removed.push_back(name);
                 return;

@@ -19,9 +19,9 @@ namespace files {
 
 // Reasons of the program's own that the operating system has no code for.
 enum class FileError {
-    SameFile = 1,  // a copy whose source and destination are one file
-    NotAFile,      // a folder where a file was expected
-    SpecialFile,   // a device, pipe or socket (or a link to one) where a file was expected
+    SameFile = 1,        // a copy whose source and destination are one file
+    NotAFile,            // a folder where a file was expected
+    SpecialFile,         // a device, pipe or socket (or a link to one) where a file was expected
     ChangedWhileCopied,  // the source was written to, cut or grown while it was copied
     ChangedSinceSeen,    // the source is no longer the file the caller looked at
 };

@@ -436,10 +436,9 @@ Claim::Claim(FolderHandle& folder, std::string_view name) : folder_(folder), nam
 
 FileIdentity Claim::identity() const {
     struct stat info {};
-    const int result = descriptor_ >= 0
-                           ? ::fstat(descriptor_, &info)
-                           : ::fstatat(Descriptor(folder_), held_.c_str(), &info,
-                                       AT_SYMLINK_NOFOLLOW);
+    const int result = descriptor_ >= 0 ? ::fstat(descriptor_, &info)
+                                        : ::fstatat(Descriptor(folder_), held_.c_str(), &info,
+                                                    AT_SYMLINK_NOFOLLOW);
     if (result != 0) {
         FailAt("cannot read", JoinPath(folder_.path(), name_));
     }

@@ -127,8 +127,8 @@ File OpenRegular(const fs::path& path, int flags, DWORD share) {
     // user asks for meanwhile fail with a sharing violation.
     const bool update = (flags & _O_RDWR) != 0;
     const HANDLE handle =
-        CreateFileW(path.c_str(), update ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ,
-                    share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        CreateFileW(path.c_str(), update ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ, share,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         Fail("cannot open", path, FromWindowsError(GetLastError()));
     }

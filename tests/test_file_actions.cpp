@@ -254,26 +254,27 @@ TEST_P(MidCopy, LeavesTheOldHeadshotAndSaysSoOrCopiesThePhotoAsItWas) {
 
 INSTANTIATE_TEST_SUITE_P(
     Changes, MidCopy,
-    ::testing::Combine(
-        ::testing::Values(MidCopyCase{"Truncated",
-                                      [](const std::string& source) {
-                                          std::error_code error;
-                                          fs::resize_file(files::ToPath(source), 1000, error);
-                                          return !error;
-                                      }},
-                          MidCopyCase{"Grown",
-                                      [](const std::string& source) {
-                                          std::ofstream out(files::ToPath(source),
-                                                            std::ios::binary | std::ios::app);
-                                          out << "more";
-                                          return static_cast<bool>(out);
-                                      }},
-                          MidCopyCase{"RewrittenInPlaceWithItsTimesPutBack",
-                                      [](const std::string& source) {
-                                          return RewriteInPlace(source,
-                                                                Bytes(kThreePieces, 'm'));
-                                      }}),
-        ::testing::Values(Clock::Fine, Clock::Coarse)),
+    ::testing::Combine(::testing::Values(MidCopyCase{"Truncated",
+                                                     [](const std::string& source) {
+                                                         std::error_code error;
+                                                         fs::resize_file(files::ToPath(source),
+                                                                         1000, error);
+                                                         return !error;
+                                                     }},
+                                         MidCopyCase{"Grown",
+                                                     [](const std::string& source) {
+                                                         std::ofstream out(
+                                                             files::ToPath(source),
+                                                             std::ios::binary | std::ios::app);
+                                                         out << "more";
+                                                         return static_cast<bool>(out);
+                                                     }},
+                                         MidCopyCase{"RewrittenInPlaceWithItsTimesPutBack",
+                                                     [](const std::string& source) {
+                                                         return RewriteInPlace(
+                                                             source, Bytes(kThreePieces, 'm'));
+                                                     }}),
+                       ::testing::Values(Clock::Fine, Clock::Coarse)),
     [](const auto& info) {
         return std::string(std::get<0>(info.param).label) +
                (std::get<1>(info.param) == Clock::Fine ? "FineClock" : "CoarseClock");
@@ -585,9 +586,9 @@ struct RaceCase {
     // What the other program does, given the folders; false when the system refused it (Windows
     // shuts other programs out of a claimed file).
     bool (*meanwhile)(const std::string& heads, const std::string& fresh);
-    bool removed;            // the photo compared, with the headshot's bytes, was deleted
-    const char* underName;   // what fresh/a.jpg holds afterwards: "p", "q", or "" for nothing
-    const char* keptAs;      // where the compared photo went, when not under its name
+    bool removed;           // the photo compared, with the headshot's bytes, was deleted
+    const char* underName;  // what fresh/a.jpg holds afterwards: "p", "q", or "" for nothing
+    const char* keptAs;     // where the compared photo went, when not under its name
 };
 
 void PrintTo(const RaceCase& c, std::ostream* out) {
@@ -619,8 +620,7 @@ TEST_P(RemovalRace, LosesNoPhoto) {
     bool happened = false;
     std::vector<std::string> steps;
     const auto outcome = file_actions::RemoveIdenticals(
-        heads, fresh, {"a.jpg", "b.jpg"}, {},
-        [&](const std::string& name, files::ClaimStep step) {
+        heads, fresh, {"a.jpg", "b.jpg"}, {}, [&](const std::string& name, files::ClaimStep step) {
             steps.push_back(name + "@" + StepName(step));
             if (name == "a.jpg" && step == c.at) {
                 happened = c.meanwhile(heads, fresh);
@@ -692,8 +692,8 @@ INSTANTIATE_TEST_SUITE_P(
                      return RewriteInPlace(files::JoinPath(fresh, "a.jpg"), Bytes(kBig, 'q'));
                  },
                  false, "q", ""},
-        RaceCase{"FolderSwappedForALinkToTheHeadshotsBeforeTheClaim",
-                 files::ClaimStep::BeforeClaim, SwapForLinkToHeadshots, true, "", ""},
+        RaceCase{"FolderSwappedForALinkToTheHeadshotsBeforeTheClaim", files::ClaimStep::BeforeClaim,
+                 SwapForLinkToHeadshots, true, "", ""},
         RaceCase{"FolderSwappedForALinkToTheHeadshotsWhileClaimed", files::ClaimStep::Claimed,
                  SwapForLinkToHeadshots, true, "", ""},
         RaceCase{"FolderSwappedForALinkToTheHeadshotsAfterTheComparison",
@@ -734,8 +734,7 @@ TEST_F(FileActionsTest, RemovalGoesOnPastEntriesThatAreGoneOddOrLockedAndTellsTh
         {"gone.jpg", std::make_error_code(std::errc::no_such_file_or_directory)},
         {"locked.jpg", testing_support::UnchangeableFile::Refusal()}};
     for (std::size_t i = 0; i < expected.size(); ++i) {
-        EXPECT_NE(outcome.failures[i].what.find("\"" + expected[i].first + "\""),
-                  std::string::npos)
+        EXPECT_NE(outcome.failures[i].what.find("\"" + expected[i].first + "\""), std::string::npos)
             << outcome.failures[i].what;
         EXPECT_EQ(outcome.failures[i].error.code(), expected[i].second)
             << expected[i].first << ": " << outcome.failures[i].error.code().message();

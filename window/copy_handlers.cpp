@@ -32,10 +32,9 @@ void frmMain::cbCopyImage_Click() {
     }
     // Only a checked box (not a grayed one) asks for the second copy.
     const QString additional = checkAlsoCopyTo->Value() == 1 ? additionalCopyFolder : QString();
-    const file_actions::CopyOutcome outcome =
-        file_actions::CopyNewImage(ToCorePath(newImageFolder), ToCorePath(newImageName),
-                                   ToCorePath(headshotFolder), ToCorePath(additional),
-                                   &newImageSeen);
+    const file_actions::CopyOutcome outcome = file_actions::CopyNewImage(
+        ToCorePath(newImageFolder), ToCorePath(newImageName), ToCorePath(headshotFolder),
+        ToCorePath(additional), &newImageSeen);
     // A headshot that was replaced is shown as it now is, also when the second copy failed.
     if (!outcome.headshotCopy.empty()) {
         MarkEntries();

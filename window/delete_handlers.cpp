@@ -132,10 +132,10 @@ void frmMain::cbRemoveIdenticals_Click() {
         if (outcome.failures.size() > kShown) {
             lines << QStringLiteral("and %1 more").arg(outcome.failures.size() - kShown);
         }
-        ReportFailure({QStringLiteral("Could not remove %1 of the files").arg(
-                           outcome.failures.size()),
-                       lines.join(QLatin1Char('\n')),
-                       {}});
+        ReportFailure(
+            {QStringLiteral("Could not remove %1 of the files").arg(outcome.failures.size()),
+             lines.join(QLatin1Char('\n')),
+             {}});
     }
     if (!outcome.changed.empty()) {
         ReportFailure({QStringLiteral("Did not remove %1").arg(QuotedList(outcome.changed)),

@@ -137,8 +137,8 @@ bool ReleaseFifoReader(const std::string& path);
 
 // In a test: makes the folder a full disk with `room` bytes free for the rest of the test, or
 // skips the test with the reason where this system cannot.
-#define FULL_DISK_OR_SKIP(disk, folder, room)                                                \
-    std::string disk##WhyNot;                                                                \
-    const auto disk = testing_support::FullDisk::Make((folder), (room), disk##WhyNot);       \
-    if (!(disk))                                                                             \
+#define FULL_DISK_OR_SKIP(disk, folder, room)                                          \
+    std::string disk##WhyNot;                                                          \
+    const auto disk = testing_support::FullDisk::Make((folder), (room), disk##WhyNot); \
+    if (!(disk))                                                                       \
     GTEST_SKIP() << (disk##WhyNot)

@@ -76,9 +76,10 @@ std::unique_ptr<FullDisk> FullDisk::Make(const std::string&, std::size_t, std::s
 FullDisk::~FullDisk() = default;
 
 std::unique_ptr<CoarseClockDisk> CoarseClockDisk::Make(const std::string&, std::string& whyNot) {
-    whyNot = "no disk of another file system can be mounted without administrator tools; a "
-             "copy's source is opened with writers shut out on Windows, so its clock is not "
-             "relied on";
+    whyNot =
+        "no disk of another file system can be mounted without administrator tools; a "
+        "copy's source is opened with writers shut out on Windows, so its clock is not "
+        "relied on";
     return nullptr;
 }
 
