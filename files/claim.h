@@ -15,6 +15,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "files/file_system.h"
 
@@ -73,6 +74,9 @@ public:
     // the name is returned. Throws when neither can be done (the file then stays under its
     // private name, which the failure names).
     std::string PutBack();
+    // Moves the claimed file to `path`, on the same volume, never replacing a file there: the
+    // deletion that can be undone. Throws when it cannot.
+    void SetAside(std::string_view path);
 
 private:
     FolderHandle& folder_;
@@ -81,6 +85,57 @@ private:
     int descriptor_ = -1;
     bool settled_ = false;
 };
+
+// Files set aside so that an action can be undone stay on their own volume, in a hidden folder of
+// the folder they were in (this name), so that setting one aside and putting it back are renames
+// and no photo's bytes are copied.
+inline constexpr const char* kAsideFolderName = ".lunetra-undo";
+
+// This session's place for files set aside from one folder: FOLDER/.lunetra-undo/SESSION, made
+// hidden (and only for this user where the system has owners) and held for as long as this object
+// lives (a lock file in it, locked on POSIX systems and held open on Windows), so that another
+// session never takes what is in it for leftovers. Throws when it cannot be made or something
+// else has its name.
+class AsideFolder {
+public:
+    explicit AsideFolder(std::string_view folder);
+    ~AsideFolder();  // lets go; what is in it stays
+    AsideFolder(const AsideFolder&) = delete;
+    AsideFolder& operator=(const AsideFolder&) = delete;
+
+    const std::string& folder() const { return folder_; }
+    const std::string& path() const { return path_; }
+    // Removes the lock and the folder itself if nothing else is left in it.
+    void removeIfEmpty() noexcept;
+
+private:
+    std::string folder_;
+    std::string path_;
+    std::string lockPath_;
+    int lock_ = -1;
+};
+
+// The session folders in FOLDER/.lunetra-undo that no running session holds: what a session that
+// ended without tidying (a crash, a power cut) left there. Never throws.
+std::vector<std::string> AbandonedAsideFolders(std::string_view folder) noexcept;
+// Removes such a session folder once nothing but its lock is left in it, and the folder of
+// session folders once it is empty. Never throws.
+void RemoveAbandonedAsideFolder(std::string_view session) noexcept;
+
+// Replaces `to` with `from` in one step, as a copy does.
+void RenameOver(std::string_view from, std::string_view to);
+
+// The visible name a file is given back under where another file has taken its own:
+// "name (kept).jpg", then "name (kept 2).jpg" for the second attempt, and so on.
+std::string KeptName(const std::string& name, int attempt);
+
+// Renames without ever replacing: false, with nothing changed, when `to` exists. Throws on any
+// other failure.
+bool RenameNoReplace(std::string_view from, std::string_view to);
+
+// Gives the file a second name on its volume: false where the file system has no such names
+// (FAT, exFAT, some shares). Throws on any other failure.
+bool HardLink(std::string_view existing, std::string_view link);
 
 // The steps of a deletion that acts on what it checked, for tests that play another program
 // acting at each moment.

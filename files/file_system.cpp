@@ -116,7 +116,8 @@ void RewriteInPlace(const fs::path& destination, const Content& content) {
 
 // Replaces the destination with the content: a temporary file beside it, flushed and renamed
 // over it, or where the folder takes no new file, the destination rewritten in place.
-void Replace(const fs::path& destination, const Content& content) {
+void Replace(const fs::path& destination, const Content& content,
+             const std::function<void(const std::string&)>& beforeReplacing = {}) {
     const fs::path folder = FolderOf(destination);
     RemoveLeftTemporaries(folder);
     fs::path temporary;
@@ -141,6 +142,9 @@ void Replace(const fs::path& destination, const Content& content) {
             native::TakePermissions(file, destination, destination);
         }
         native::SyncAndClose(file, destination);
+        if (beforeReplacing && native::KindOf(destination) == native::Kind::Regular) {
+            beforeReplacing(FromPath(destination));
+        }
         native::ReplaceWith(temporary, destination);
         renamed = true;
     } catch (...) {
@@ -329,7 +333,7 @@ void CopyFile(std::string_view source, std::string_view destination, bool overwr
         if (!held) {
             Fail("cannot copy", from, make_error_code(FileError::ChangedWhileCopied));
         }
-    });
+    }, options.beforeReplacing);
 }
 
 void DeleteFile(std::string_view path) {

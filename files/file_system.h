@@ -78,6 +78,9 @@ struct CopyOptions {
     // Told after each piece written with the bytes so far; where a test changes the source in
     // the middle of a copy.
     std::function<void(std::uint64_t copied)> afterPiece;
+    // Told with the destination's path once the copy is flushed, just before it takes the place
+    // of an existing destination: where the old file is given a second name to undo the copy by.
+    std::function<void(const std::string& destination)> beforeReplacing;
 };
 void CopyFile(std::string_view source, std::string_view destination, bool overwrite = true,
               const CopyOptions& options = {});

@@ -295,19 +295,19 @@ bool ErrnoMeansUnsupported(int error) {
 // Renames without ever replacing what has the new name (EEXIST then). Some file systems (FUSE
 // clients, some shares) know no such rename: there a hard link, which fails on a taken name as
 // well, and where neither exists a look before the rename, the one gap left on such a system.
-bool RenameNoReplace(int folder, const std::string& from, const std::string& to) {
-    if (::renameat2(folder, from.c_str(), folder, to.c_str(), RENAME_NOREPLACE) == 0) {
+bool RenameNoReplace(int fromFolder, const std::string& from, int toFolder, const std::string& to) {
+    if (::renameat2(fromFolder, from.c_str(), toFolder, to.c_str(), RENAME_NOREPLACE) == 0) {
         return true;
     }
     if (!ErrnoMeansUnsupported(errno)) {
         return false;
     }
-    if (::linkat(folder, from.c_str(), folder, to.c_str(), 0) == 0) {
-        if (::unlinkat(folder, from.c_str(), 0) == 0) {
+    if (::linkat(fromFolder, from.c_str(), toFolder, to.c_str(), 0) == 0) {
+        if (::unlinkat(fromFolder, from.c_str(), 0) == 0) {
             return true;
         }
         const int error = errno;
-        ::unlinkat(folder, to.c_str(), 0);
+        ::unlinkat(toFolder, to.c_str(), 0);
         errno = error;
         return false;
     }
@@ -315,11 +315,15 @@ bool RenameNoReplace(int folder, const std::string& from, const std::string& to)
         return false;
     }
     struct stat info {};
-    if (::fstatat(folder, to.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (::fstatat(toFolder, to.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
         errno = EEXIST;
         return false;
     }
-    return ::renameat(folder, from.c_str(), folder, to.c_str()) == 0;
+    return ::renameat(fromFolder, from.c_str(), toFolder, to.c_str()) == 0;
+}
+
+bool RenameNoReplace(int folder, const std::string& from, const std::string& to) {
+    return RenameNoReplace(folder, from, folder, to);
 }
 
 }  // namespace
@@ -462,6 +466,49 @@ void Claim::Delete() {
         FailAt("cannot delete", path);
     }
     settled_ = true;
+}
+
+void Claim::SetAside(std::string_view path) {
+    const std::string target(path);
+    if (!RenameNoReplace(Descriptor(folder_), held_, AT_FDCWD, target)) {
+        FailAt("cannot set aside", JoinPath(folder_.path(), name_));
+    }
+    settled_ = true;
+}
+
+bool RenameNoReplace(std::string_view from, std::string_view to) {
+    const std::string source(from);
+    const std::string target(to);
+    if (RenameNoReplace(AT_FDCWD, source, AT_FDCWD, target)) {
+        return true;
+    }
+    if (errno != EEXIST) {
+        FailAt("cannot rename", source);
+    }
+    return false;
+}
+
+bool HardLink(std::string_view existing, std::string_view link) {
+    const std::string source(existing);
+    if (::link(source.c_str(), std::string(link).c_str()) == 0) {
+        return true;
+    }
+    if (errno == EPERM || errno == EXDEV || ErrnoMeansUnsupported(errno)) {
+        return false;
+    }
+    FailAt("cannot link", source);
+}
+
+std::string native::MakeAsideFolder(const std::string& aside) {
+    if (::mkdir(aside.c_str(), 0700) != 0 && errno != EEXIST) {
+        FailAt("cannot make the undo folder", aside);
+    }
+    struct stat info {};
+    // Only a folder of its own: a link there could lead the photos set aside anywhere.
+    if (::lstat(aside.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        FailAt("cannot use the undo folder", aside, FileError::NotAFile);
+    }
+    return aside;
 }
 
 std::string Claim::PutBack() {

@@ -508,6 +508,57 @@ void Claim::Delete() {
     settled_ = true;
 }
 
+void Claim::SetAside(std::string_view path) {
+    if (!RenameHandle(ClaimedHandle(descriptor_), ToPath(path))) {
+        native::FailLastError("cannot set aside", PathIn(folder_, name_));
+    }
+    ::_close(descriptor_);
+    descriptor_ = -1;
+    settled_ = true;
+}
+
+bool RenameNoReplace(std::string_view from, std::string_view to) {
+    const fs::path source = ToPath(from);
+    if (MoveFileExW(source.c_str(), ToPath(to).c_str(), MOVEFILE_WRITE_THROUGH)) {
+        return true;
+    }
+    const DWORD error = GetLastError();
+    if (NameTaken(error)) {
+        return false;
+    }
+    native::Fail("cannot rename", source, native::FromWindowsError(error));
+}
+
+bool HardLink(std::string_view existing, std::string_view link) {
+    const fs::path source = ToPath(existing);
+    if (CreateHardLinkW(ToPath(link).c_str(), source.c_str(), nullptr)) {
+        return true;
+    }
+    const DWORD error = GetLastError();
+    if (error == ERROR_INVALID_FUNCTION || error == ERROR_NOT_SUPPORTED ||
+        error == ERROR_NOT_SAME_DEVICE) {
+        return false;
+    }
+    native::Fail("cannot link", source, native::FromWindowsError(error));
+}
+
+std::string native::MakeAsideFolder(const std::string& aside) {
+    const fs::path path = ToPath(aside);
+    if (!CreateDirectoryW(path.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+        native::FailLastError("cannot make the undo folder", path);
+    }
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    // Only a folder of its own: a junction there could lead the photos set aside anywhere.
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
+        (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        native::Fail("cannot use the undo folder", path, make_error_code(FileError::NotAFile));
+    }
+    if ((attributes & FILE_ATTRIBUTE_HIDDEN) == 0) {
+        SetFileAttributesW(path.c_str(), attributes | FILE_ATTRIBUTE_HIDDEN);
+    }
+    return aside;
+}
+
 std::string Claim::PutBack() {
     if (settled_) {
         return name_;

@@ -123,6 +123,10 @@ bool SameBytes(File& first, const std::filesystem::path& firstPath, File& second
 // many shares): a write within the same second then leaves its times as they were.
 bool StampsAreCoarse(const FileIdentity& identity);
 
+// Makes the folder where files are set aside, hidden and private, unless it is there; refuses
+// anything but a folder of its own under that name (a link, a junction). Returns the path.
+std::string MakeAsideFolder(const std::string& path);
+
 // Shared by both systems (file_system.cpp): the name a temporary file gets, ".lunetra-" and six
 // letters or digits and ".tmp", short enough that it fits wherever the file it stands for fits;
 // and whether a name is one of them.

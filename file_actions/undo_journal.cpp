@@ -1,0 +1,396 @@
+#include "file_actions/undo_journal.h"
+
+#include <algorithm>
+#include <charconv>
+#include <filesystem>
+#include <random>
+#include <sstream>
+
+#include "files/paths.h"
+
+namespace fs = std::filesystem;
+
+namespace file_actions {
+namespace {
+
+constexpr const char* kPhoto = ".photo";
+constexpr const char* kNote = ".note";
+
+std::string Quoted(std::string_view text) {
+    return "\"" + std::string(text) + "\"";
+}
+
+// A name for a file set aside, unique within its session's folder.
+std::string NewAsideName() {
+    thread_local std::mt19937_64 random(std::random_device{}());
+    return std::to_string(random());
+}
+
+// The note beside a file set aside: its kind, the copy that took its place (or "-"), and then,
+// to the end of the note, its name exactly as the system spells it (which may hold any byte).
+std::string NoteOf(const UndoEntry& entry) {
+    std::ostringstream note;
+    note << (entry.kind == UndoEntry::Kind::Deleted ? "deleted" : "replaced") << '\n';
+    if (entry.placed.file == 0 && entry.placed.size == 0 && entry.placed.device == 0) {
+        note << "-\n";
+    } else {
+        const files::FileIdentity& p = entry.placed;
+        note << p.device << ' ' << p.file << ' ' << p.fileHigh << ' ' << p.size << ' '
+             << p.modified << ' ' << p.changed << '\n';
+    }
+    note << entry.name;
+    return note.str();
+}
+
+std::optional<UndoEntry> ReadNote(const std::string& notePath, const std::string& folder) {
+    std::string text;
+    try {
+        text = files::ReadWholeFile(notePath, 64 * 1024);
+    } catch (const fs::filesystem_error&) {
+        return std::nullopt;
+    }
+    const std::size_t first = text.find('\n');
+    const std::size_t second = first == std::string::npos ? first : text.find('\n', first + 1);
+    if (second == std::string::npos) {
+        return std::nullopt;
+    }
+    UndoEntry entry;
+    const std::string kind = text.substr(0, first);
+    if (kind != "deleted" && kind != "replaced") {
+        return std::nullopt;
+    }
+    entry.kind = kind == "deleted" ? UndoEntry::Kind::Deleted : UndoEntry::Kind::Replaced;
+    std::istringstream placed(text.substr(first + 1, second - first - 1));
+    files::FileIdentity& p = entry.placed;
+    if (placed.str() != "-" &&
+        !(placed >> p.device >> p.file >> p.fileHigh >> p.size >> p.modified >> p.changed)) {
+        return std::nullopt;
+    }
+    entry.folder = folder;
+    entry.name = text.substr(second + 1);
+    entry.aside = notePath.substr(0, notePath.size() - std::string_view(kNote).size()) + kPhoto;
+    if (entry.name.empty() || entry.name.find(files::kSeparator) != std::string::npos) {
+        return std::nullopt;
+    }
+    return entry;
+}
+
+std::string NotePathOf(const std::string& asidePath) {
+    return asidePath.substr(0, asidePath.size() - std::string_view(kPhoto).size()) + kNote;
+}
+
+bool SameFile(const files::FileIdentity& a, const files::FileIdentity& b) {
+    return a.device == b.device && a.file == b.file && a.fileHigh == b.fileHigh &&
+           a.size == b.size && a.modified == b.modified;
+}
+
+std::optional<files::FileIdentity> IdentityOf(const std::string& path) {
+    try {
+        return files::IdentifyFile(path);
+    } catch (const fs::filesystem_error&) {
+        return std::nullopt;
+    }
+}
+
+void RemoveQuietly(const std::string& path) {
+    std::error_code ignored;
+    fs::remove(files::ToPath(path), ignored);
+}
+
+Failure UndoFailure(const UndoEntry& entry, std::string_view why, std::error_code code) {
+    return {"Could not put back " + Quoted(entry.name) + " in " + Quoted(entry.folder) + why,
+            fs::filesystem_error("cannot put back",
+                                 files::ToPath(files::JoinPath(entry.folder, entry.name)), code)};
+}
+
+// Puts one file back where it was: never over a file but the copy the step itself made. Where
+// the name is taken, or the copy has changed since, the file comes back beside it instead.
+void PutBack(const UndoEntry& entry, UndoOutcome& outcome) {
+    const std::string target = files::JoinPath(entry.folder, entry.name);
+    try {
+        if (entry.kind == UndoEntry::Kind::Created) {
+            const auto now = IdentityOf(target);
+            if (now && SameFile(*now, entry.placed)) {
+                files::DeleteFile(target);
+                outcome.restored.push_back(entry.name);
+            } else if (now) {
+                outcome.failures.push_back(UndoFailure(
+                    entry, ": the copy has changed since, and stays",
+                    std::make_error_code(std::errc::file_exists)));
+            } else {
+                outcome.restored.push_back(entry.name);
+            }
+            return;
+        }
+        if (entry.kind == UndoEntry::Kind::Replaced) {
+            const auto now = IdentityOf(target);
+            if (now && SameFile(*now, entry.placed)) {
+                files::RenameOver(entry.aside, target);
+                RemoveQuietly(NotePathOf(entry.aside));
+                outcome.restored.push_back(entry.name);
+                return;
+            }
+        }
+        if (files::RenameNoReplace(entry.aside, target)) {
+            RemoveQuietly(NotePathOf(entry.aside));
+            outcome.restored.push_back(entry.name);
+            return;
+        }
+        // Taken since: both stay, this one beside it.
+        for (int attempt = 1; attempt < 100; ++attempt) {
+            const std::string kept = files::KeptName(entry.name, attempt);
+            if (files::RenameNoReplace(entry.aside, files::JoinPath(entry.folder, kept))) {
+                RemoveQuietly(NotePathOf(entry.aside));
+                outcome.failures.push_back(
+                    UndoFailure(entry, ": another file has its name now, so it is back as " +
+                                           Quoted(kept),
+                                std::make_error_code(std::errc::file_exists)));
+                return;
+            }
+        }
+        outcome.failures.push_back(
+            UndoFailure(entry, "", std::make_error_code(std::errc::file_exists)));
+    } catch (const fs::filesystem_error& error) {
+        outcome.failures.push_back(
+            {"Could not put back " + Quoted(entry.name) + " in " + Quoted(entry.folder), error});
+    }
+}
+
+}  // namespace
+
+void UndoJournal::begin(std::string what) {
+    open_ = Step{std::move(what), {}};
+}
+
+void UndoJournal::end() {
+    if (open_ && !open_->entries.empty()) {
+        steps_.push_back(std::move(*open_));
+    }
+    open_.reset();
+}
+
+files::AsideFolder& UndoJournal::asideFor(const std::string& folder) {
+    for (const auto& aside : asides_) {
+        if (aside->folder() == folder) {
+            return *aside;
+        }
+    }
+    return *asides_.emplace_back(std::make_unique<files::AsideFolder>(folder));
+}
+
+void UndoJournal::setAside(files::Claim& claim, const std::string& folder) {
+    UndoEntry entry;
+    entry.kind = UndoEntry::Kind::Deleted;
+    entry.folder = folder;
+    entry.name = claim.name();
+    const std::string base = files::JoinPath(asideFor(folder).path(), NewAsideName());
+    entry.aside = base + kPhoto;
+    // The note first: a file set aside is never without its name, even if the program stops.
+    files::WriteFileAtomically(base + kNote, NoteOf(entry));
+    try {
+        claim.SetAside(entry.aside);
+    } catch (...) {
+        RemoveQuietly(base + kNote);
+        throw;
+    }
+    if (open_) {
+        open_->entries.push_back(std::move(entry));
+    }
+}
+
+files::CopyOptions UndoJournal::keepingOld(files::CopyOptions options) {
+    options.beforeReplacing = [this](const std::string& destination) {
+        const files::SplitPath split = files::SplitAtLastSeparator(destination);
+        UndoEntry entry;
+        entry.kind = UndoEntry::Kind::Replaced;
+        entry.folder = split.folder;
+        entry.name = split.name;
+        const std::string base = files::JoinPath(asideFor(split.folder).path(), NewAsideName());
+        entry.aside = base + kPhoto;
+        files::WriteFileAtomically(base + kNote, NoteOf(entry));
+        // A second name for the old file: its name never stands empty, and no byte is copied.
+        // Where the file system has no such names, it is moved aside just before the copy
+        // takes its place.
+        try {
+            if (!files::HardLink(destination, entry.aside) &&
+                !files::RenameNoReplace(destination, entry.aside)) {
+                throw fs::filesystem_error("cannot set aside", files::ToPath(destination),
+                                           std::make_error_code(std::errc::file_exists));
+            }
+        } catch (...) {
+            RemoveQuietly(base + kNote);
+            throw;
+        }
+        kept_.push_back(std::move(entry));
+    };
+    return options;
+}
+
+void UndoJournal::recordCopy(const std::string& destination) {
+    const auto placed = IdentityOf(destination);
+    const auto kept = std::find_if(kept_.begin(), kept_.end(), [&](const UndoEntry& e) {
+        return files::JoinPath(e.folder, e.name) == destination;
+    });
+    UndoEntry entry;
+    if (kept != kept_.end()) {
+        entry = std::move(*kept);
+        kept_.erase(kept);
+    } else {
+        const files::SplitPath split = files::SplitAtLastSeparator(destination);
+        entry.kind = UndoEntry::Kind::Created;
+        entry.folder = split.folder;
+        entry.name = split.name;
+    }
+    if (placed) {
+        entry.placed = *placed;
+    }
+    if (entry.kind == UndoEntry::Kind::Replaced) {
+        // Now also the copy that took its place, so that a later start puts the old file back
+        // only over that very copy.
+        try {
+            files::WriteFileAtomically(NotePathOf(entry.aside), NoteOf(entry));
+        } catch (const fs::filesystem_error&) {
+            // The note still names the file; only the check of the copy is lost.
+        }
+    }
+    if (open_) {
+        open_->entries.push_back(std::move(entry));
+    }
+}
+
+void UndoJournal::abandonCopy(const std::string& destination) noexcept {
+    // The copy failed: the old file is still under its name, and its second name goes.
+    const auto kept = std::find_if(kept_.begin(), kept_.end(), [&](const UndoEntry& e) {
+        return files::JoinPath(e.folder, e.name) == destination;
+    });
+    if (kept == kept_.end()) {
+        return;
+    }
+    const auto now = IdentityOf(destination);
+    const auto aside = IdentityOf(kept->aside);
+    if (now && aside && now->device == aside->device && now->file == aside->file) {
+        RemoveQuietly(kept->aside);
+        RemoveQuietly(NotePathOf(kept->aside));
+    } else if (!now) {
+        // Moved aside where no second name could be made: it comes back.
+        try {
+            files::RenameNoReplace(kept->aside, destination);
+            RemoveQuietly(NotePathOf(kept->aside));
+        } catch (const fs::filesystem_error&) {
+            // It stays aside with its note, and the next start offers it back.
+        }
+    }
+    kept_.erase(kept);
+}
+
+std::string UndoJournal::nextUndo() const {
+    return steps_.empty() ? std::string() : steps_.back().what;
+}
+
+UndoOutcome UndoJournal::undo() {
+    UndoOutcome outcome;
+    if (steps_.empty()) {
+        return outcome;
+    }
+    Step step = std::move(steps_.back());
+    steps_.pop_back();
+    outcome.what = step.what;
+    for (auto entry = step.entries.rbegin(); entry != step.entries.rend(); ++entry) {
+        PutBack(*entry, outcome);
+    }
+    std::reverse(outcome.restored.begin(), outcome.restored.end());
+    return outcome;
+}
+
+void UndoJournal::discard() noexcept {
+    for (const Step& step : steps_) {
+        for (const UndoEntry& entry : step.entries) {
+            if (!entry.aside.empty()) {
+                RemoveQuietly(entry.aside);
+                RemoveQuietly(NotePathOf(entry.aside));
+            }
+        }
+    }
+    steps_.clear();
+    for (const auto& aside : asides_) {
+        aside->removeIfEmpty();
+    }
+    asides_.clear();
+}
+
+std::vector<UndoEntry> FindLeftovers(const std::vector<std::string>& folders) {
+    std::vector<UndoEntry> leftovers;
+    for (const std::string& folder : folders) {
+        if (folder.empty()) {
+            continue;
+        }
+        for (const std::string& session : files::AbandonedAsideFolders(folder)) {
+            std::error_code error;
+            for (const auto& item : fs::directory_iterator(files::ToPath(session), error)) {
+                const std::string path = files::FromPath(item.path());
+                if (!path.ends_with(kNote)) {
+                    continue;
+                }
+                auto entry = ReadNote(path, folder);
+                if (entry && files::FileExists(entry->aside)) {
+                    leftovers.push_back(std::move(*entry));
+                } else {
+                    RemoveQuietly(path);  // a note whose file never went aside
+                }
+            }
+        }
+    }
+    return leftovers;
+}
+
+namespace {
+
+void TidyLeftoverFolders(const std::vector<UndoEntry>& leftovers) {
+    for (const UndoEntry& entry : leftovers) {
+        files::RemoveAbandonedAsideFolder(files::SplitAtLastSeparator(entry.aside).folder);
+    }
+}
+
+}  // namespace
+
+UndoOutcome PutBackLeftovers(const std::vector<UndoEntry>& leftovers) {
+    UndoOutcome outcome;
+    for (const UndoEntry& entry : leftovers) {
+        UndoEntry back = entry;
+        if (back.kind == UndoEntry::Kind::Replaced) {
+            // Whether the copy ever took its place: with a second name made first, the old file
+            // may still be under its own name, and then there is nothing to put back.
+            const auto now = IdentityOf(files::JoinPath(entry.folder, entry.name));
+            const auto aside = IdentityOf(entry.aside);
+            if (now && aside && now->device == aside->device && now->file == aside->file) {
+                RemoveQuietly(entry.aside);
+                RemoveQuietly(NotePathOf(entry.aside));
+                outcome.restored.push_back(entry.name);
+                continue;
+            }
+        }
+        PutBack(back, outcome);
+    }
+    TidyLeftoverFolders(leftovers);
+    return outcome;
+}
+
+UndoOutcome DeleteLeftovers(const std::vector<UndoEntry>& leftovers) {
+    UndoOutcome outcome;
+    for (const UndoEntry& entry : leftovers) {
+        try {
+            files::DeleteFile(entry.aside);
+            RemoveQuietly(NotePathOf(entry.aside));
+            outcome.restored.push_back(entry.name);
+        } catch (const fs::filesystem_error& error) {
+            outcome.failures.push_back(
+                {"Could not delete " + Quoted(entry.name) + " set aside in " +
+                     Quoted(entry.folder),
+                 error});
+        }
+    }
+    TidyLeftoverFolders(leftovers);
+    return outcome;
+}
+
+}  // namespace file_actions

@@ -1,0 +1,99 @@
+// The session's undo journal: what each action replaced or deleted, set aside on its own volume
+// (files::kAsideFolderName, a hidden folder in the folder the file was in), so that undoing an
+// action is a rename and costs no copy of a photo's bytes. What is set aside is deleted for good
+// when the session ends; what a session that ended without that (a crash, a power cut) left
+// behind is found at the next start and put back or deleted, as the user says.
+//
+// Each file set aside has a note beside it naming where it came from, written before the file is
+// moved, so that nothing set aside is ever without its name.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "file_actions/file_actions.h"
+#include "files/claim.h"
+#include "files/file_system.h"
+
+namespace file_actions {
+
+// One file an action changed, and what undoing it needs.
+struct UndoEntry {
+    enum class Kind {
+        Deleted,   // the file was deleted: it is `aside` now
+        Replaced,  // a copy took its place: the old file is `aside`, the copy is `placed`
+        Created,   // a copy was made where no file was: the copy is `placed`
+    };
+    Kind kind = Kind::Deleted;
+    std::string folder;  // the folder it is in (or was in)
+    std::string name;    // its name there
+    std::string aside;   // the path of the file set aside; empty for Created
+    files::FileIdentity placed;  // the copy under the name, for Replaced and Created
+};
+
+struct UndoOutcome {
+    std::string what;                   // the step undone, in the user's words
+    std::vector<std::string> restored;  // names back as they were
+    std::vector<Failure> failures;      // what could not be undone, and why; nothing overwritten
+};
+
+class UndoJournal {
+public:
+    UndoJournal() = default;
+    UndoJournal(const UndoJournal&) = delete;
+    UndoJournal& operator=(const UndoJournal&) = delete;
+
+    // A step is one action (a Replace with its second copy, a Delete of several photos, a
+    // removal, a batch): undone as one. `what` says it in the user's words ("Replace "a.jpg"").
+    void begin(std::string what);
+    void end();
+
+    // Moves the claimed file aside instead of deleting it, and records it in the open step.
+    void setAside(files::Claim& claim, const std::string& folder);
+    // Copy options that give the old destination a second name aside before the copy takes its
+    // place; `record` then records the copy once it is made.
+    files::CopyOptions keepingOld(files::CopyOptions options);
+    void recordCopy(const std::string& destination);
+    // The copy to `destination` failed: what keepingOld set aside for it goes back or goes.
+    void abandonCopy(const std::string& destination) noexcept;
+
+    bool canUndo() const { return !steps_.empty(); }
+    // The step an undo would take back; empty when there is none.
+    std::string nextUndo() const;
+    std::size_t steps() const { return steps_.size(); }
+
+    // Takes back the last step: each file put back under its name, last change first. A file
+    // whose name has been taken since, or whose copy has changed since, stays as it is and is
+    // told; nothing is ever overwritten but the copy the step itself made.
+    UndoOutcome undo();
+
+    // Deletes for good everything set aside, and the aside folders it leaves empty.
+    void discard() noexcept;
+
+private:
+    struct Step {
+        std::string what;
+        std::vector<UndoEntry> entries;
+    };
+    files::AsideFolder& asideFor(const std::string& folder);
+
+    std::vector<Step> steps_;
+    std::optional<Step> open_;
+    // The old destinations set aside by keepingOld, waiting for recordCopy or abandonCopy.
+    std::vector<UndoEntry> kept_;
+    // This session's aside folder in each folder it has set a file aside from.
+    std::vector<std::unique_ptr<files::AsideFolder>> asides_;
+};
+
+// What a session that did not end properly left set aside in these folders.
+std::vector<UndoEntry> FindLeftovers(const std::vector<std::string>& folders);
+// Puts each back under its name where the name is free (or, for a replaced file, where its name
+// holds the copy recorded); what cannot be put back stays aside and is told.
+UndoOutcome PutBackLeftovers(const std::vector<UndoEntry>& leftovers);
+// Deletes them for good.
+UndoOutcome DeleteLeftovers(const std::vector<UndoEntry>& leftovers);
+
+}  // namespace file_actions
