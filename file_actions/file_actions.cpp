@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "files/counterpart.h"
 #include "files/file_system.h"
 #include "files/paths.h"
 #include "files/reason_category.h"
@@ -67,6 +68,13 @@ bool StillIs(const std::string& path, const files::FileIdentity& identity) {
     }
 }
 
+// A copy replaces the photo's counterpart under the counterpart's own name, as Windows does: a
+// second file beside it that differs in letter case only is one that Windows cannot tell apart.
+std::string CopyDestination(std::string_view folder, std::string_view name) {
+    const auto counterpart = files::FindCounterpart(folder, name);
+    return files::JoinPath(folder, counterpart ? std::string_view(counterpart->name) : name);
+}
+
 std::string DeleteWhat(std::string_view name, std::string_view folder) {
     return "Could not delete " + Quoted(name) + " from " + Quoted(folder);
 }
@@ -90,7 +98,7 @@ CopyOutcome CopyNewImage(std::string_view newImageFolder, std::string_view newIm
         return outcome;
     }
     const std::string source = files::JoinPath(newImageFolder, newImageName);
-    const std::string headshotCopy = files::JoinPath(headshotFolder, newImageName);
+    const std::string headshotCopy = CopyDestination(headshotFolder, newImageName);
     try {
         files::CopyFile(source, headshotCopy, true);
     } catch (const fs::filesystem_error& error) {
@@ -103,7 +111,7 @@ CopyOutcome CopyNewImage(std::string_view newImageFolder, std::string_view newIm
         return outcome;
     }
     try {
-        files::CopyFile(source, files::JoinPath(additionalFolder, newImageName), true);
+        files::CopyFile(source, CopyDestination(additionalFolder, newImageName), true);
         outcome.additionalCopyMade = true;
     } catch (const fs::filesystem_error& error) {
         // The person must not take the first copy for undone as well.
@@ -167,13 +175,25 @@ RemovalOutcome RemoveIdenticals(std::string_view headshotFolder, std::string_vie
         outcome.failure = std::move(refusal);
         return outcome;
     }
+    std::optional<files::FolderNames> headshots;
+    try {
+        headshots = files::FolderNames::Read(headshotFolder);
+    } catch (const fs::filesystem_error& error) {
+        outcome.failure =
+            Failure{"Could not read the headshot folder " + Quoted(headshotFolder), error};
+        return outcome;
+    }
     for (std::size_t index = 0; index < names.size(); ++index) {
         if (progress && !progress(index, names.size())) {
             outcome.cancelled = true;
             return outcome;
         }
         const std::string& name = names[index];
-        const std::string counterpart = files::JoinPath(headshotFolder, name);
+        const auto pair = headshots->CounterpartOf(name);
+        if (!pair) {
+            continue;
+        }
+        const std::string counterpart = files::JoinPath(headshotFolder, pair->name);
         const std::string file = files::JoinPath(newImageFolder, name);
         // A link between the two names is one file: deleting it could take the only copy.
         if (!files::FileExists(counterpart) || files::SameFile(counterpart, file)) {
@@ -220,8 +240,13 @@ std::vector<bool> HaveCounterparts(std::string_view headshotFolder,
     if (headshotFolder.empty()) {
         return have;
     }
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        have[i] = files::FileExists(files::JoinPath(headshotFolder, names[i]));
+    try {
+        const files::FolderNames headshots = files::FolderNames::Read(headshotFolder);
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            have[i] = headshots.CounterpartOf(names[i]).has_value();
+        }
+    } catch (const fs::filesystem_error&) {
+        // A headshot folder that cannot be read holds no counterpart that could be shown.
     }
     return have;
 }

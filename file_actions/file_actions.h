@@ -41,10 +41,11 @@ struct CopyOutcome {
     std::optional<Failure> failure;
 };
 
-// Copies the new image into the headshot folder, replacing a file of that name, and then into
-// additionalFolder when that is not empty and names a folder that exists (a folder removed
-// meanwhile is skipped without a word). Refuses to copy while the headshot folder is not set or
-// does not exist, rather than copying to the root of the file system. Every copy is atomic
+// Copies the new image into the headshot folder, replacing its counterpart there (under the
+// counterpart's own name, which may differ in letter case: files/counterpart.h), and then into
+// additionalFolder the same way when that is not empty and names a folder that exists (a folder
+// removed meanwhile is skipped without a word). Refuses to copy while the headshot folder is not
+// set or does not exist, rather than copying to the root of the file system. Every copy is atomic
 // (files::CopyFile), so a failure leaves the destination as it was. When only the second copy
 // fails, the failure says that the headshot was replaced, and headshotCopy is set.
 CopyOutcome CopyNewImage(std::string_view newImageFolder, std::string_view newImageName,
@@ -89,7 +90,7 @@ struct RemovalOutcome {
 // its name: where a test changes the files, as another program might at that moment.
 using BeforeDeletion = std::function<void(const std::string& name)>;
 
-// Deletes every new image whose counterpart (the file of the same name in the headshot folder)
+// Deletes every new image whose counterpart (its headshot by the pair rule, files/counterpart.h)
 // has the same size and the same bytes. Sizes are compared first, contents only for files of
 // equal size. A new image is deleted only if, at that moment, both paths still name the very
 // files that were compared, unchanged (the same file, size, modification and change time);
@@ -101,8 +102,8 @@ RemovalOutcome RemoveIdenticals(std::string_view headshotFolder, std::string_vie
                                 const Progress& progress = {},
                                 const BeforeDeletion& beforeDeletion = {});
 
-// For each name, whether the headshot folder holds a file of that name. With no headshot folder
-// set, nothing has a counterpart.
+// For each name, whether the headshot folder holds its counterpart (files/counterpart.h). With no
+// headshot folder set, nothing has a counterpart.
 std::vector<bool> HaveCounterparts(std::string_view headshotFolder,
                                    const std::vector<std::string>& names);
 
