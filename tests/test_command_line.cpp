@@ -161,11 +161,12 @@ TEST(ProgramArguments, KeepTheBytesOfANameThatIsNotText) {
     char name[] = "/photos/caf\xE9.jpg";
     char* argv[] = {program, name};
     const QStringList given = desktop::ProgramArguments(2, argv);
-    ASSERT_EQ(given.size(), 2);
+    ASSERT_FALSE(given.isEmpty());
     if (given[0] != QStringLiteral("lunetra")) {
         GTEST_SKIP() << "Windows hands a program its command line as UTF-16, not as argv's "
                         "bytes: ArriveExactlyFromAnotherProgram shows that";
     }
+    ASSERT_EQ(given.size(), 2);
     EXPECT_EQ(files::ToCorePath(given[1]), name);
 }
 

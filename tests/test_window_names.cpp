@@ -339,8 +339,10 @@ INSTANTIATE_TEST_SUITE_P(
                 std::filesystem::create_symlink(files::ToPath(second), files::ToPath(first), error);
                 std::filesystem::create_symlink(files::ToPath(first), files::ToPath(second), error);
                 if (error) {
-                    // Symbolic links need a privilege on Windows, and wine has none.
-                    whyNot = "cannot make a symbolic link: " + error.message();
+                    // mingw's std::filesystem makes none, and wine's CreateSymbolicLinkW only
+                    // says it did.
+                    whyNot = "no symbolic link can be made here (" + error.message() +
+                             "), so what a loop of links is told as is untested here";
                     return std::string();
                 }
                 return first;
