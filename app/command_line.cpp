@@ -2,7 +2,68 @@
 
 #include <QCommandLineParser>
 
-CommandLine ParseCommandLine(const QStringList& arguments, const QString& settingsRule) {
+namespace {
+
+// The options QGuiApplication and QApplication take for themselves (and leave out of
+// QCoreApplication::arguments()), with one dash or two; those of the first list take a value,
+// after a blank or an '='. QApplication is made after the command line is read, so they are
+// set aside here rather than refused as unknown.
+const QStringList kQtOptionsWithValue = {
+    QStringLiteral("platform"),
+    QStringLiteral("platformpluginpath"),
+    QStringLiteral("platformtheme"),
+    QStringLiteral("plugin"),
+    QStringLiteral("qwindowgeometry"),
+    QStringLiteral("qwindowicon"),
+    QStringLiteral("qwindowtitle"),
+    QStringLiteral("session"),
+    QStringLiteral("style"),
+    QStringLiteral("stylesheet"),
+    QStringLiteral("display"),
+    QStringLiteral("geometry"),
+    QStringLiteral("title"),
+    QStringLiteral("icon"),
+    QStringLiteral("name"),
+};
+const QStringList kQtFlags = {
+    QStringLiteral("reverse"), QStringLiteral("widgetcount"), QStringLiteral("testability"),
+    QStringLiteral("nograb"),  QStringLiteral("dograb"),      QStringLiteral("sync"),
+};
+
+QStringList WithoutQtOptions(const QStringList& arguments) {
+    QStringList kept;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (argument == QStringLiteral("--")) {
+            kept += arguments.mid(i);  // the rest are paths, whatever they look like
+            break;
+        }
+        QString option = argument;
+        if (i == 0 || !option.startsWith(u'-') || option == QStringLiteral("-")) {
+            kept << argument;
+            continue;
+        }
+        option.remove(0, option.startsWith(QStringLiteral("--")) ? 2 : 1);
+        const qsizetype equals = option.indexOf(u'=');
+        const QString name = equals < 0 ? option : option.left(equals);
+        if (kQtOptionsWithValue.contains(name)) {
+            if (equals < 0) {
+                ++i;  // its value
+            }
+            continue;
+        }
+        if (equals < 0 && kQtFlags.contains(name)) {
+            continue;
+        }
+        kept << argument;
+    }
+    return kept;
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(const QStringList& given, const QString& settingsRule) {
+    const QStringList arguments = WithoutQtOptions(given);
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Lunetra keeps a folder of headshots up to date from a folder of new "

@@ -12,8 +12,9 @@ struct CommandLine {
     QString text;  // PrintHelp, PrintVersion: what to print; Refuse: the one-line error
 };
 
-// `arguments` as main() got them, the program's name first. `settingsRule` is the sentence of the
-// help that says where the settings are kept.
+// `arguments` as main() got them, the program's name first. Qt's own options (-platform, -style,
+// -qwindowgeometry and the like) are left to Qt. `settingsRule` is the sentence of the help that
+// says where the settings are kept.
 CommandLine ParseCommandLine(const QStringList& arguments, const QString& settingsRule);
 
 // The exit code of a refused command line, as command-line tools use for wrong usage.

@@ -13,6 +13,7 @@
 #include "app/command_line.h"
 #include "app/ready_report.h"
 #include "desktop/dialogs.h"
+#include "desktop/program_arguments.h"
 #include "desktop/shell.h"
 #include "window/main_window.h"
 
@@ -37,11 +38,8 @@ QString SettingsRule() {
 int main(int argc, char* argv[]) {
     QCoreApplication::setApplicationName(QStringLiteral("Lunetra"));
     // Help, version and a wrong option need no display: they are answered before Qt starts one.
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i) {
-        arguments << QString::fromLocal8Bit(argv[i]);
-    }
-    const CommandLine commandLine = ParseCommandLine(arguments, SettingsRule());
+    const CommandLine commandLine =
+        ParseCommandLine(desktop::ProgramArguments(argc, argv), SettingsRule());
     switch (commandLine.action) {
         case CommandLine::Action::PrintHelp:
         case CommandLine::Action::PrintVersion:

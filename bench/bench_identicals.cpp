@@ -262,7 +262,7 @@ public:
         const Run run = Timed([&] {
             file_actions::MarkPairs(
                 heads_, fresh_, names_,
-                [&got](std::size_t index, file_actions::PairMark mark) {
+                [&got](std::size_t index, file_actions::PairMark mark, std::string_view) {
                     got[index] = static_cast<int>(mark);
                 },
                 stop);

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "files/claim.h"
+#include "files/counterpart.h"
 #include "files/file_system.h"
 #include "files/paths.h"
 #include "files/reason_category.h"
@@ -59,6 +60,13 @@ std::string CopyWhat(std::string_view name, std::string_view folder) {
     return what;
 }
 
+// A copy replaces the photo's counterpart under the counterpart's own name, as Windows does: a
+// second file beside it that differs in letter case only is one that Windows cannot tell apart.
+std::string CopyDestination(std::string_view folder, std::string_view name) {
+    const auto counterpart = files::FindCounterpart(folder, name);
+    return files::JoinPath(folder, counterpart ? std::string_view(counterpart->name) : name);
+}
+
 std::string DeleteWhat(std::string_view name, std::string_view folder) {
     return "Could not delete " + Quoted(name) + " from " + Quoted(folder);
 }
@@ -85,7 +93,7 @@ CopyOutcome CopyNewImage(std::string_view newImageFolder, std::string_view newIm
         return outcome;
     }
     const std::string source = files::JoinPath(newImageFolder, newImageName);
-    const std::string headshotCopy = files::JoinPath(headshotFolder, newImageName);
+    const std::string headshotCopy = CopyDestination(headshotFolder, newImageName);
     try {
         files::CopyFile(source, headshotCopy, true, options);
     } catch (const fs::filesystem_error& error) {
@@ -98,7 +106,7 @@ CopyOutcome CopyNewImage(std::string_view newImageFolder, std::string_view newIm
         return outcome;
     }
     try {
-        files::CopyFile(source, files::JoinPath(additionalFolder, newImageName), true, options);
+        files::CopyFile(source, CopyDestination(additionalFolder, newImageName), true, options);
         outcome.additionalCopyMade = true;
     } catch (const fs::filesystem_error& error) {
         // The person must not take the first copy for undone as well.
@@ -178,12 +186,17 @@ bool OneFile(const files::FileIdentity& a, const files::FileIdentity& b) {
 }
 
 // One new image of the removal, from the look by name to the deletion.
-void RemoveIfIdentical(files::FolderHandle& headshots, files::FolderHandle& images,
-                       const std::string& name, const files::ClaimHook& hook,
-                       RemovalOutcome& outcome) {
-    const files::EntryStatus counterpart = files::StatusIn(headshots, name);
-    if (counterpart.kind != files::EntryKind::Regular) {
+void RemoveIfIdentical(files::FolderHandle& headshots, const files::FolderNames& headshotNames,
+                       files::FolderHandle& images, const std::string& name,
+                       const files::ClaimHook& hook, RemovalOutcome& outcome) {
+    const auto pair = headshotNames.CounterpartOf(name);
+    if (!pair) {
         return;  // no headshot of that name: nothing to be identical to
+    }
+    const std::string& headshot = pair->name;
+    const files::EntryStatus counterpart = files::StatusIn(headshots, headshot);
+    if (counterpart.kind != files::EntryKind::Regular) {
+        return;
     }
     const auto step = [&](files::ClaimStep at) {
         if (hook) {
@@ -224,7 +237,7 @@ void RemoveIfIdentical(files::FolderHandle& headshots, files::FolderHandle& imag
         files::FileIdentity compared;
         bool same = false;
         try {
-            same = claim.SameContentsAs(headshots, name, &compared);
+            same = claim.SameContentsAs(headshots, headshot, &compared);
         } catch (const fs::filesystem_error& error) {
             outcome.failures.push_back({"Could not compare " + Quoted(name) +
                                             " with its headshot in " + Quoted(headshots.path()),
@@ -234,7 +247,7 @@ void RemoveIfIdentical(files::FolderHandle& headshots, files::FolderHandle& imag
             step(files::ClaimStep::Compared);
             // The headshot compared must be the one that stays, and the claim must hold what was
             // compared: otherwise the new image may be the last copy of those bytes.
-            const files::EntryStatus headshotNow = files::StatusIn(headshots, name);
+            const files::EntryStatus headshotNow = files::StatusIn(headshots, headshot);
             if (headshotNow.kind == files::EntryKind::Regular && headshotNow.identity == compared &&
                 claim.identity() == claimed) {
                 claim.Delete();
@@ -271,6 +284,14 @@ RemovalOutcome RemoveIdenticals(std::string_view headshotFolder, std::string_vie
         outcome.failure = Failure{"Could not remove identical files", error};
         return outcome;
     }
+    std::optional<files::FolderNames> headshotNames;
+    try {
+        headshotNames = files::FolderNames::Read(headshotFolder);
+    } catch (const fs::filesystem_error& error) {
+        outcome.failure =
+            Failure{"Could not read the headshot folder " + Quoted(headshotFolder), error};
+        return outcome;
+    }
     // Checked again on the folders as opened: one of them may have become the other since.
     if (OneFile(headshots->identity(), images->identity())) {
         outcome.failure = Refused("Could not remove identical files from " + Quoted(newImageFolder),
@@ -282,7 +303,7 @@ RemovalOutcome RemoveIdenticals(std::string_view headshotFolder, std::string_vie
             outcome.cancelled = true;
             return outcome;
         }
-        RemoveIfIdentical(*headshots, *images, names[index], hook, outcome);
+        RemoveIfIdentical(*headshots, *headshotNames, *images, names[index], hook, outcome);
     }
     return outcome;
 }
@@ -293,8 +314,13 @@ std::vector<bool> HaveCounterparts(std::string_view headshotFolder,
     if (headshotFolder.empty()) {
         return have;
     }
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        have[i] = files::FileExists(files::JoinPath(headshotFolder, names[i]));
+    try {
+        const files::FolderNames headshots = files::FolderNames::Read(headshotFolder);
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            have[i] = headshots.CounterpartOf(names[i]).has_value();
+        }
+    } catch (const fs::filesystem_error&) {
+        // A headshot folder that cannot be read holds no counterpart that could be shown.
     }
     return have;
 }

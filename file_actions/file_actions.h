@@ -44,10 +44,11 @@ struct CopyOutcome {
     std::optional<Failure> failure;
 };
 
-// Copies the new image into the headshot folder, replacing a file of that name, and then into
-// additionalFolder when that is not empty and names a folder that exists (a folder removed
-// meanwhile is skipped without a word). Refuses to copy while the headshot folder is not set or
-// does not exist, rather than copying to the root of the file system. Every copy is atomic
+// Copies the new image into the headshot folder, replacing its counterpart there (under the
+// counterpart's own name, which may differ in letter case: files/counterpart.h), and then into
+// additionalFolder the same way when that is not empty and names a folder that exists (a folder
+// removed meanwhile is skipped without a word). Refuses to copy while the headshot folder is not
+// set or does not exist, rather than copying to the root of the file system. Every copy is atomic
 // (files::CopyFile), so a failure leaves the destination as it was. When only the second copy
 // fails, the failure says that the headshot was replaced, and headshotCopy is set.
 // The bytes copied are the new image as it was from the start to the end of each copy; with
@@ -106,7 +107,7 @@ struct RemovalOutcome {
     std::optional<Failure> failure;
 };
 
-// Deletes every new image whose counterpart (the file of the same name in the headshot folder)
+// Deletes every new image whose counterpart (its headshot by the pair rule, files/counterpart.h)
 // has the same size and the same bytes. Both folders are opened once, and every step is in them.
 // A new image of the same size is claimed first (files/claim.h), then compared with the headshot
 // through those handles, and deleted only if the comparison of the very file claimed found it
@@ -117,8 +118,8 @@ RemovalOutcome RemoveIdenticals(std::string_view headshotFolder, std::string_vie
                                 const std::vector<std::string>& names,
                                 const Progress& progress = {}, const files::ClaimHook& hook = {});
 
-// For each name, whether the headshot folder holds a file of that name. With no headshot folder
-// set, nothing has a counterpart.
+// For each name, whether the headshot folder holds its counterpart (files/counterpart.h). With no
+// headshot folder set, nothing has a counterpart.
 std::vector<bool> HaveCounterparts(std::string_view headshotFolder,
                                    const std::vector<std::string>& names);
 

@@ -6,6 +6,7 @@
 #include <optional>
 #include <thread>
 
+#include "files/counterpart.h"
 #include "files/file_system.h"
 #include "files/paths.h"
 #include "files/same_contents.h"
@@ -26,23 +27,38 @@ std::optional<std::uintmax_t> SizeOf(const std::string& path) {
 void MarkPairs(std::string_view headshotFolder, std::string_view newImageFolder,
                const std::vector<std::string>& names, const MarkReport& report,
                const std::atomic<bool>& stop, unsigned threads) {
+    // Read once: a look at each name's headshot in turn would cost a round trip each on a share.
+    std::optional<files::FolderNames> headshots;
+    if (!headshotFolder.empty()) {
+        try {
+            headshots = files::FolderNames::Read(headshotFolder);
+        } catch (const std::exception&) {
+        }
+    }
+    // The headshot each name pairs with, as its folder spells it; empty for none.
+    std::vector<std::string> pairedWith(names.size());
     std::mutex reporting;
     const auto tell = [&](std::size_t index, PairMark mark) {
+        const std::string& headshot = pairedWith[index];
         const std::lock_guard lock(reporting);
-        report(index, mark);
+        report(index, mark,
+               headshot == names[index] ? std::string_view() : std::string_view(headshot));
+    };
+    const auto headshotOf = [&](std::size_t index) {
+        return files::JoinPath(headshotFolder, pairedWith[index]);
     };
 
     // By name and size: no file is opened yet, and most pairs are settled here.
     std::vector<std::size_t> sameSize;
     for (std::size_t index = 0; index < names.size() && !stop; ++index) {
-        const std::string counterpart =
-            headshotFolder.empty() ? std::string() : files::JoinPath(headshotFolder, names[index]);
-        if (counterpart.empty() || !files::FileExists(counterpart)) {
+        const auto pair = headshots ? headshots->CounterpartOf(names[index]) : std::nullopt;
+        if (!pair) {
             tell(index, PairMark::New);
             continue;
         }
+        pairedWith[index] = pair->name;
         const auto newSize = SizeOf(files::JoinPath(newImageFolder, names[index]));
-        const auto oldSize = SizeOf(counterpart);
+        const auto oldSize = SizeOf(headshotOf(index));
         if (!newSize || !oldSize) {
             tell(index, PairMark::Unreadable);
         } else if (*newSize != *oldSize) {
@@ -60,7 +76,7 @@ void MarkPairs(std::string_view headshotFolder, std::string_view newImageFolder,
             const std::size_t index = sameSize[at];
             PairMark mark = PairMark::Unreadable;
             try {
-                mark = files::SameContents(files::JoinPath(headshotFolder, names[index]),
+                mark = files::SameContents(headshotOf(index),
                                            files::JoinPath(newImageFolder, names[index]))
                            ? PairMark::Identical
                            : PairMark::Replaces;

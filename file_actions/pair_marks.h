@@ -12,17 +12,20 @@
 namespace file_actions {
 
 enum class PairMark {
-    Replaces,    // a headshot of that name exists and differs
+    Replaces,    // its headshot exists and differs
     Identical,   // the headshot holds the same bytes
-    New,         // no headshot of that name
+    New,         // no headshot of that name, letter case aside
     Unreadable,  // the new photo or its headshot cannot be read
 };
 
-// Told the mark of the entry at `index` as soon as it is known; called from worker threads, one
-// call at a time.
-using MarkReport = std::function<void(std::size_t index, PairMark mark)>;
+// Told the mark of the entry at `index` as soon as it is known, with the headshot's name where it
+// differs from the photo's in letter case only (empty otherwise: the same name, or none); called
+// from worker threads, one call at a time.
+using MarkReport =
+    std::function<void(std::size_t index, PairMark mark, std::string_view otherCaseName)>;
 
-// Marks every name of the folder of new photos against the headshot folder: first by name and
+// Marks every name of the folder of new photos against the headshot folder, each paired with its
+// headshot by the pair rule (files/counterpart.h): first by name and
 // size (no headshot: new; another size: replaces), then by content only where the sizes match,
 // several pairs at a time, reading each file once and stopping at its first difference. Returns
 // when every name is marked or, soon after, when `stop` is set. With no headshot folder set

@@ -1,5 +1,9 @@
 #include "narrow_text.h"
 
+#include "files/file_system.h"
+#include "files/internal/native_file.h"
+#include "files/paths.h"
+
 #ifdef _WIN32
 #include <windows.h>
 #endif
@@ -55,5 +59,35 @@ std::string Utf8ToNarrow(std::string_view utf8) {
 }
 
 #endif
+
+bool NarrowSpells(std::string_view text) {
+    return NarrowToUtf8(Utf8ToNarrow(text)) == text;
+}
+
+std::optional<std::string> NarrowPathOf(std::string_view path) {
+    if (NarrowSpells(path)) {
+        return std::string(path);
+    }
+    const std::string shortForm = FromPath(native::ShortPathOf(ToPath(path)));
+    if (!shortForm.empty() && shortForm != path && NarrowSpells(shortForm) &&
+        SameFile(shortForm, path)) {
+        return shortForm;
+    }
+    return std::nullopt;
+}
+
+std::string PathFromNarrow(std::string_view stored) {
+    if (!NarrowSpells(stored)) {
+        return {};
+    }
+    // Only a short name holds a '~'; any other path is taken as it was stored, letter for letter.
+    if (stored.find('~') != std::string_view::npos) {
+        const std::string longForm = FromPath(native::LongPathOf(ToPath(stored)));
+        if (!longForm.empty()) {
+            return longForm;
+        }
+    }
+    return std::string(stored);
+}
 
 }  // namespace files

@@ -270,6 +270,23 @@ void ReplaceWith(const fs::path& from, const fs::path& to) {
     }
 }
 
+// Names here are exact, letter case included, and there are no short forms.
+std::string StoredName(const fs::path& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        Fail("cannot look up", path);
+    }
+    return FromPath(path.filename());
+}
+
+fs::path ShortPathOf(const fs::path& path) noexcept {
+    return path;
+}
+
+fs::path LongPathOf(const fs::path& path) noexcept {
+    return path;
+}
+
 }  // namespace files::native
 
 // Folder handles and claims: directory descriptors, and every step relative to them.

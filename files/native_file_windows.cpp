@@ -344,6 +344,50 @@ File OpenIn(const FolderHandle& folder, std::string_view name) {
     return OpenForReading(ToPath(JoinPath(folder.path(), name)));
 }
 
+std::string StoredName(const fs::path& path) {
+    // A search for the one name, without wildcards, answers with the entry as the folder spells it.
+    WIN32_FIND_DATAW data{};
+    HANDLE search =
+        FindFirstFileExW(path.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE) {
+        FailLastError("cannot look up", path);
+    }
+    FindClose(search);
+    return FromPath(fs::path(data.cFileName));
+}
+
+namespace {
+
+// GetShortPathNameW and GetLongPathNameW: asked for the size first, then for the text.
+template <class Call>
+fs::path ConvertedPath(const fs::path& path, Call call) noexcept {
+    try {
+        const DWORD size = call(path.c_str(), nullptr, 0);
+        if (size == 0) {
+            return {};
+        }
+        std::wstring text(size, L'\0');
+        const DWORD written = call(path.c_str(), text.data(), size);
+        if (written == 0 || written >= size) {
+            return {};
+        }
+        text.resize(written);
+        return fs::path(text);
+    } catch (...) {
+        return {};
+    }
+}
+
+}  // namespace
+
+fs::path ShortPathOf(const fs::path& path) noexcept {
+    return ConvertedPath(path, GetShortPathNameW);
+}
+
+fs::path LongPathOf(const fs::path& path) noexcept {
+    return ConvertedPath(path, GetLongPathNameW);
+}
+
 }  // namespace files::native
 
 // Folder handles and claims: a folder held without leave to rename or remove it, a file held

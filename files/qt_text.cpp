@@ -15,6 +15,23 @@ QString FromCorePath(std::string_view path) {
                    static_cast<qsizetype>(wide.size()));
 }
 
+QString LocalPathOf(const QUrl& url) {
+    if (!url.isLocalFile()) {
+        return {};
+    }
+    const QString path = url.toLocalFile();
+    // Only a file URL without a host (no share: file:///path) is a path of its own bytes.
+    if (!url.host().isEmpty() || path.isEmpty() || path.front() != u'/' ||
+        !path.contains(QChar::ReplacementCharacter)) {
+        return path;
+    }
+    // QUrl keeps a percent-encoded byte that is not UTF-8 as it came.
+    const QByteArray bytes =
+        QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+    return FromCorePath(
+        std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+}
+
 QString ForDisplay(const QString& text) {
     QString shown = text;
     for (qsizetype i = 0; i < shown.size(); ++i) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <QUrl>
 #include <exception>
 #include <filesystem>
 #include <string>
@@ -28,6 +29,11 @@ inline QString FromUtf8(std::string_view text) {
 // same. Such a path holds lone surrogates: show it through ForDisplay.
 std::string ToCorePath(const QString& path);
 QString FromCorePath(std::string_view path);
+
+// The local file or folder a file: URL names (a drop, a file manager's list), exactly: on POSIX
+// systems its bytes, also those that are not UTF-8, which QUrl::toLocalFile() would turn into
+// U+FFFD and so into the name of no file, or of another. Empty for a URL that is not local.
+QString LocalPathOf(const QUrl& url);
 
 // The text as a person should see it: what cannot be shown (the lone surrogates that stand for
 // the bytes of a name that are not UTF-8) becomes U+FFFD.

@@ -56,7 +56,7 @@ protected:
         std::atomic<bool> stop{false};
         file_actions::MarkPairs(
             headshots, fresh, names,
-            [&](std::size_t index, PairMark m) {
+            [&](std::size_t index, PairMark m, std::string_view) {
                 const std::lock_guard lock(guard);
                 EXPECT_TRUE(marks.emplace(index, NameOf(m)).second) << "marked twice: " << index;
             },
@@ -130,7 +130,7 @@ TEST_F(Marks, AStopBeforeTheStartMarksNothing) {
     std::atomic<bool> stop{true};
     int told = 0;
     file_actions::MarkPairs(
-        heads, fresh, {"a.jpg"}, [&](std::size_t, PairMark) { ++told; }, stop);
+        heads, fresh, {"a.jpg"}, [&](std::size_t, PairMark, std::string_view) { ++told; }, stop);
     EXPECT_EQ(told, 0);
 }
 

@@ -562,7 +562,7 @@ TEST_P(SettingsInTheUserFolder, AreSaidOnceAndReadBackOnTheNextStart) {
     }
     const std::string besideBefore = program.exists("Settings.ini") ? settingsText() : "";
     const std::string news = data.folder("new");
-    start().newImageFolder = FromUtf8(news);
+    start().OpenPath(FromUtf8(news));
     window->close();
     dialogs.verify();
     EXPECT_NE(user.read("Settings.ini").find("HeadshotFolder=" + heads), std::string::npos);

@@ -17,8 +17,8 @@ void frmMain::cbCopyImage_Click() {
     // it can be shown is known only once it is decoded: a click before then waits for that.
     WaitForPair();
     const QString source = CurrentImagePath();
-    const QString destination = files::JoinPath(headshotFolder, newImageName);
-    if (!newImageProblem.isEmpty() && !headshotFolder.isEmpty() &&
+    const QString destination = CounterpartOf(newImageName);
+    if (!newImageProblem.isEmpty() && !destination.isEmpty() &&
         files::FileExists(ToCorePath(source)) && files::FileExists(ToCorePath(destination)) &&
         !services_.dialogs.askYesNo(
             this, QStringLiteral("Replace Headshot"),
@@ -75,7 +75,7 @@ void frmMain::checkAlsoCopyTo_Click() {
         checkAlsoCopyTo->setValue(0);
         return;
     }
-    settings().write("AdditionalCopyFolder", additionalCopyFolder);
+    StorePath("AdditionalCopyFolder", additionalCopyFolder);
 }
 
 void frmMain::setAdditionalCopyFolder() {

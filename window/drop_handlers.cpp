@@ -16,11 +16,10 @@ QString DroppedPath(const QMimeData* data) {
     if (data == nullptr || !data->hasUrls() || data->urls().size() != 1) {
         return {};
     }
-    const QUrl url = data->urls().front();
-    if (!url.isLocalFile()) {
+    const QString path = files::LocalPathOf(data->urls().front());
+    if (path.isEmpty()) {
         return {};
     }
-    const QString path = url.toLocalFile();
     const std::string core = files::ToCorePath(path);
     if (files::FolderExists(core)) {
         return path;

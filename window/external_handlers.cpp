@@ -58,7 +58,7 @@ void frmMain::SetImageEditor() {
     external_programs::PrepareEditorDialog(CMD);
     if (CMD.ShowOpen()) {
         imageEditor = CMD.FileName;
-        settings().write(kEditorKey, imageEditor);
+        StorePath(kEditorKey, imageEditor);
     }
     // "Browse Image" sets its own filter and title but no file name and no file kind: it starts
     // at the current image and lists every file again.

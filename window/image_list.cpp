@@ -2,6 +2,7 @@
 #include <QDir>
 
 #include "files/file_system.h"
+#include "files/path_kind.h"
 #include "files/paths.h"
 #include "files/qt_text.h"
 #include "main_window.h"
@@ -61,7 +62,7 @@ void frmMain::ShowChosenImage(const QString& path) {
     if (folder.empty() && !chosen.empty() && chosen.front() == files::kSeparator) {
         folder = std::string(1, files::kSeparator);
     }
-    FileListImages->setPath(FromCorePath(folder));
+    ListFolder(FromCorePath(folder));
     ShowImageCount();
     // The file dialog gives a name that is not UTF-8 back with U+FFFD in its place, which may
     // be the name of another file: the listed entry it stands for is the file meant, and where
@@ -97,13 +98,19 @@ void frmMain::OpenPath(const QString& given) {
     const QString path = QDir::toNativeSeparators(given);
     if (files::FolderExists(ToCorePath(path))) {
         CMD.FileName = files::JoinPath(path, QStringLiteral("*.jpg"));
-        FileListImages->setPath(path);
+        ListFolder(path);
         ShowImageCount();
         return;
     }
     if (!files::FileExists(ToCorePath(path))) {
-        ReportFailure({QStringLiteral("Could not open \"%1\"").arg(path),
-                       QStringLiteral("No such file or folder"),
+        // Told as what it is: a pipe or a device is there, or a loop of links, not nothing.
+        const std::string why = files::WhyNotOpenable(files::LookAt(ToCorePath(path)));
+        QString reason = files::FromUtf8(why);
+        if (!reason.isEmpty()) {
+            reason[0] = reason[0].toUpper();
+        }
+        ReportFailure({QStringLiteral("Could not open \"%1\"").arg(files::ForDisplay(path)),
+                       reason.isEmpty() ? QStringLiteral("No such file or folder") : reason,
                        {}});
         return;
     }

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "files/counterpart.h"
 #include "files/file_system.h"
 #include "files/paths.h"
 #include "files/qt_text.h"
@@ -28,7 +29,9 @@ QString frmMain::CounterpartOf(const QString& name) const {
     if (headshotFolder.isEmpty()) {
         return {};
     }
-    return files::JoinPath(headshotFolder, name);
+    const auto counterpart = files::FindCounterpart(ToCorePath(headshotFolder), ToCorePath(name));
+    return counterpart ? files::JoinPath(headshotFolder, files::FromCorePath(counterpart->name))
+                       : QString();
 }
 
 frmMain::PendingPicture frmMain::PreparePicture(const PictureBox& box, const QString& path,

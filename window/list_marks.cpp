@@ -75,8 +75,13 @@ QIcon ListMarks::IconOf(PairMark mark) {
     return icons[static_cast<std::size_t>(mark)];
 }
 
-QString ListMarks::TextOf(PairMark mark) {
-    return LookOf(mark).text;
+QString ListMarks::TextOf(PairMark mark, const QString& otherCaseName) {
+    if (otherCaseName.isEmpty()) {
+        return LookOf(mark).text;
+    }
+    // Said, for a copy writes onto the headshot's own name, not onto the photo's.
+    return QStringLiteral("%1 \"%2\" (the names differ in letter case)")
+        .arg(LookOf(mark).text, files::ForDisplay(otherCaseName));
 }
 
 void ListMarks::start(const QString& headshotFolder) {
@@ -101,12 +106,13 @@ void ListMarks::start(const QString& headshotFolder) {
                                   names = std::move(names)] {
         file_actions::MarkPairs(
             headshots, folder, names,
-            [this, generation, stop](std::size_t index, PairMark mark) {
+            [this, generation, stop](std::size_t index, PairMark mark,
+                                     std::string_view otherCaseName) {
                 if (*stop) {
                     return;
                 }
                 const std::lock_guard lock(knownGuard_);
-                known_.push_back({index, mark});
+                known_.push_back({index, mark, files::FromCorePath(otherCaseName)});
                 // The first mark since the last showing asks for one; the rest join it.
                 if (known_.size() == 1) {
                     QMetaObject::invokeMethod(
@@ -149,7 +155,8 @@ void ListMarks::showKnown(unsigned generation) {
     marks.reserve(known.size());
     for (const Known& k : known) {
         if (static_cast<int>(k.index) < list_.ListCount()) {
-            marks.push_back({static_cast<int>(k.index), IconOf(k.mark), TextOf(k.mark)});
+            marks.push_back(
+                {static_cast<int>(k.index), IconOf(k.mark), TextOf(k.mark, k.otherCase)});
             ++counts_[static_cast<std::size_t>(k.mark)];
             --pending_;
         }

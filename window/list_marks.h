@@ -34,7 +34,9 @@ public:
 
     // What a mark looks like and says.
     static QIcon IconOf(file_actions::PairMark mark);
-    static QString TextOf(file_actions::PairMark mark);
+    // With the name of a headshot that differs from the photo's in letter case only, the text
+    // says so and names it.
+    static QString TextOf(file_actions::PairMark mark, const QString& otherCaseName = {});
 
 signals:
     void summaryChanged(const QString& summary);
@@ -43,6 +45,7 @@ private:
     struct Known {
         std::size_t index;
         file_actions::PairMark mark;
+        QString otherCase;  // the headshot's name where it differs in letter case only
     };
     // Shows the marks known since the last time, in one go: thousands of entries are marked
     // within moments, and one event each would hold up the window.

@@ -356,7 +356,7 @@ void frmMain::Form_Load() {
     newImageFolder = stored.text("LastFolder");
     if (files::FolderExists(ToCorePath(newImageFolder))) {
         CMD.FileName = files::JoinPath(newImageFolder, QStringLiteral("*.jpg"));
-        FileListImages->setPath(newImageFolder);
+        ListFolder(newImageFolder);
         ShowImageCount();
     } else {
         newImageFolder.clear();
@@ -377,7 +377,8 @@ void frmMain::Form_Unload() {
     const StoredSettings stored = settings();
     stored.write("NoResizeImageLeft", checkNoResizeLeft->Value());
     stored.write("NoResizeImageRight", checkNoResizeRight->Value());
-    stored.write("LastFolder", newImageFolder);
+    // The folder the list showed, also one opened by a drop or on the command line.
+    StorePath("LastFolder", listedFolder_);
     stored.write("CheckAlsoCopy", checkAlsoCopyTo->Value());
 }
 
@@ -390,8 +391,26 @@ void frmMain::SetHeadshotFolder() {
         return;
     }
     headshotFolder = chosen;
-    settings().write("HeadshotFolder", headshotFolder);
+    StorePath("HeadshotFolder", headshotFolder);
     MarkEntries();
+}
+
+void frmMain::StorePath(std::string_view key, const QString& path) {
+    if (settings().write(key, path) || toldUnstorable_.contains(path)) {
+        return;
+    }
+    toldUnstorable_.append(path);
+    services_.dialogs.showInformation(
+        isVisible() ? this : nullptr, kTitle,
+        QStringLiteral("\"%1\" cannot be remembered in Settings.ini: its name cannot be written in "
+                       "the system's code page, and its drive keeps no short name for it. Lunetra "
+                       "uses it until it is closed; the next start will not know it.")
+            .arg(files::ForDisplay(QDir::toNativeSeparators(path))));
+}
+
+void frmMain::ListFolder(const QString& folder) {
+    listedFolder_ = folder;
+    FileListImages->setPath(folder);
 }
 
 void frmMain::cbSetHeadshotFolder_Click() {

@@ -7,10 +7,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStringList>
 #include <QWidget>
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -139,6 +141,12 @@ public:
     StoredSettings settings() const { return StoredSettings(settingsFile()); }
     // The file of the image shown on the right: newImageFolder + separator + newImageName.
     QString CurrentImagePath() const;
+    // Stores a path under the key. Where Settings.ini cannot keep it so that it names that very
+    // folder (StoredSettings::write), the user is told so once for that path; it stays in use
+    // until the program ends.
+    void StorePath(std::string_view key, const QString& path);
+    // Points the list at a folder, which shut-down stores as the last folder.
+    void ListFolder(const QString& folder);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -189,7 +197,8 @@ private:
                        const pictures::Picture& thumbnail);
     // Gives the box the height of its picture fitted to the box's width.
     void FitBoxHeight(PictureBox& PictureBox);
-    // The counterpart of a new image in the headshot folder; empty when none is looked for.
+    // The counterpart of a new image in the headshot folder, by the pair rule
+    // (files/counterpart.h); empty when there is none, or none is looked for.
     QString CounterpartOf(const QString& name) const;
 
     // The compare view's pair for a new image, and for the list's entry in a row.
@@ -227,6 +236,10 @@ private:
     std::vector<std::pair<QWidget*, TwipRect>> layout_;  // every control and where it stands
     double layoutScale_ = 1;
     bool unloaded_ = false;
+    // The folder the list was last pointed at, however it was opened; empty until it is.
+    QString listedFolder_;
+    // Paths the user has been told Settings.ini cannot keep.
+    QStringList toldUnstorable_;
     bool busy_ = false;
     std::unique_ptr<pictures::PictureCache> pictures_;
     compare::CompareView* compareView_ = nullptr;

@@ -1,7 +1,9 @@
 #include "window/stored_settings.h"
 
+#include <optional>
 #include <string>
 
+#include "files/narrow_text.h"
 #include "files/qt_text.h"
 #include "settings/ini_file.h"
 
@@ -14,8 +16,8 @@ constexpr std::string_view kSection = "Main";
 QString StoredSettings::text(std::string_view key) const {
     const settings::IniValue value =
         settings::ReadIniValue(kSection, key, std::string(), files::ToCorePath(file_));
-    // Most values are paths: a folder whose name is not UTF-8 must come back as itself.
-    return files::FromCorePath(std::get<std::string>(value));
+    // The values are paths: a folder whose name is not UTF-8 must come back as itself.
+    return files::FromCorePath(files::PathFromNarrow(std::get<std::string>(value)));
 }
 
 long long StoredSettings::number(std::string_view key, long long fallback) const {
@@ -29,8 +31,11 @@ long long StoredSettings::number(std::string_view key, long long fallback) const
     return fallback;
 }
 
-void StoredSettings::write(std::string_view key, const QString& value) const {
-    settings::WriteIniValue(kSection, key, files::ToCorePath(value), files::ToCorePath(file_));
+bool StoredSettings::write(std::string_view key, const QString& value) const {
+    const std::optional<std::string> stored = files::NarrowPathOf(files::ToCorePath(value));
+    settings::WriteIniValue(kSection, key, stored.value_or(std::string()),
+                            files::ToCorePath(file_));
+    return stored.has_value();
 }
 
 void StoredSettings::write(std::string_view key, long long value) const {

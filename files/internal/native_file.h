@@ -127,6 +127,18 @@ bool StampsAreCoarse(const FileIdentity& identity);
 // anything but a folder of its own under that name (a link, a junction). Returns the path.
 std::string MakeAsideFolder(const std::string& path);
 
+// The name under which the path's folder keeps the file: on Windows, whose file systems ignore
+// letter case, the spelling on the disk, which may differ from the path's; elsewhere the path's
+// own last name. Throws when there is no such file.
+std::string StoredName(const std::filesystem::path& path);
+
+// The path in its short (8.3) form, every name of it that has one replaced by that, as Windows
+// keeps them on volumes that make short names; the path unchanged where none has one (and on
+// other systems). Empty when the path cannot be looked up.
+std::filesystem::path ShortPathOf(const std::filesystem::path& path) noexcept;
+// The other way round: every short name replaced by the long one it stands for.
+std::filesystem::path LongPathOf(const std::filesystem::path& path) noexcept;
+
 // Shared by both systems (file_system.cpp): the name a temporary file gets, ".lunetra-" and six
 // letters or digits and ".tmp", short enough that it fits wherever the file it stands for fits;
 // and whether a name is one of them.
