@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "file_actions/undo_journal.h"
 #include "files/claim.h"
 #include "files/counterpart.h"
 #include "files/file_system.h"
@@ -67,6 +68,26 @@ std::string CopyDestination(std::string_view folder, std::string_view name) {
     return files::JoinPath(folder, counterpart ? std::string_view(counterpart->name) : name);
 }
 
+// Opens a step of the journal for one action, and closes it however the action ends.
+class JournalStep {
+public:
+    JournalStep(UndoJournal* journal, std::string what) : journal_(journal) {
+        if (journal_ != nullptr) {
+            journal_->begin(std::move(what));
+        }
+    }
+    ~JournalStep() {
+        if (journal_ != nullptr) {
+            journal_->end();
+        }
+    }
+    JournalStep(const JournalStep&) = delete;
+    JournalStep& operator=(const JournalStep&) = delete;
+
+private:
+    UndoJournal* journal_;
+};
+
 std::string DeleteWhat(std::string_view name, std::string_view folder) {
     return "Could not delete " + Quoted(name) + " from " + Quoted(folder);
 }
@@ -84,9 +105,27 @@ std::error_code make_error_code(Refusal refusal) {
 
 CopyOutcome CopyNewImage(std::string_view newImageFolder, std::string_view newImageName,
                          std::string_view headshotFolder, std::string_view additionalFolder,
-                         const files::FileIdentity* shown) {
+                         const files::FileIdentity* shown, UndoJournal* journal) {
     files::CopyOptions options;
     options.expectedSource = shown;
+    if (journal != nullptr) {
+        options = journal->keepingOld(std::move(options));
+    }
+    // One step for the journal however the copy ends: what was done is undone together.
+    const JournalStep step(journal, "Copy " + Quoted(newImageName));
+    const auto copy = [&](const std::string& from, const std::string& to) {
+        try {
+            files::CopyFile(from, to, true, options);
+        } catch (...) {
+            if (journal != nullptr) {
+                journal->abandonCopy(to);
+            }
+            throw;
+        }
+        if (journal != nullptr) {
+            journal->recordCopy(to);
+        }
+    };
     CopyOutcome outcome;
     if (const auto problem = HeadshotFolderProblem(headshotFolder)) {
         outcome.failure = Refused(CopyWhat(newImageName, headshotFolder), headshotFolder, *problem);
@@ -95,7 +134,7 @@ CopyOutcome CopyNewImage(std::string_view newImageFolder, std::string_view newIm
     const std::string source = files::JoinPath(newImageFolder, newImageName);
     const std::string headshotCopy = CopyDestination(headshotFolder, newImageName);
     try {
-        files::CopyFile(source, headshotCopy, true, options);
+        copy(source, headshotCopy);
     } catch (const fs::filesystem_error& error) {
         outcome.failure = Failure{CopyWhat(newImageName, headshotFolder), error};
         return outcome;
@@ -106,7 +145,7 @@ CopyOutcome CopyNewImage(std::string_view newImageFolder, std::string_view newIm
         return outcome;
     }
     try {
-        files::CopyFile(source, CopyDestination(additionalFolder, newImageName), true, options);
+        copy(source, CopyDestination(additionalFolder, newImageName));
         outcome.additionalCopyMade = true;
     } catch (const fs::filesystem_error& error) {
         // The person must not take the first copy for undone as well.
@@ -119,7 +158,8 @@ CopyOutcome CopyNewImage(std::string_view newImageFolder, std::string_view newIm
 }
 
 DeleteOutcome DeleteSelected(std::string_view folder, const std::vector<ListEntry>& entries,
-                             const Progress& progress, const files::ClaimHook& hook) {
+                             const Progress& progress, const files::ClaimHook& hook,
+                             UndoJournal* journal) {
     DeleteOutcome outcome;
     const auto total = static_cast<std::size_t>(std::count_if(
         entries.begin(), entries.end(), [](const ListEntry& e) { return e.selected; }));
@@ -133,6 +173,8 @@ DeleteOutcome DeleteSelected(std::string_view folder, const std::vector<ListEntr
         outcome.failure = Failure{"Could not delete from " + Quoted(folder), error};
         return outcome;
     }
+    const JournalStep step(
+        journal, total == 1 ? "Delete 1 photo" : "Delete " + std::to_string(total) + " photos");
     // Downward, so that the lowest index is the last one set.
     for (auto i = static_cast<int>(entries.size()) - 1; i >= 0; --i) {
         const ListEntry& entry = entries[static_cast<std::size_t>(i)];
@@ -151,7 +193,11 @@ DeleteOutcome DeleteSelected(std::string_view folder, const std::vector<ListEntr
             if (hook) {
                 hook(entry.name, files::ClaimStep::Claimed);
             }
-            claim.Delete();
+            if (journal != nullptr) {
+                journal->setAside(claim, std::string(folder));
+            } else {
+                claim.Delete();
+            }
         } catch (const fs::filesystem_error& error) {
             outcome.failure = Failure{DeleteWhat(entry.name, folder), error};
             return outcome;
@@ -188,7 +234,8 @@ bool OneFile(const files::FileIdentity& a, const files::FileIdentity& b) {
 // One new image of the removal, from the look by name to the deletion.
 void RemoveIfIdentical(files::FolderHandle& headshots, const files::FolderNames& headshotNames,
                        files::FolderHandle& images, const std::string& name,
-                       const files::ClaimHook& hook, RemovalOutcome& outcome) {
+                       const files::ClaimHook& hook, UndoJournal* journal,
+                       RemovalOutcome& outcome) {
     const auto pair = headshotNames.CounterpartOf(name);
     if (!pair) {
         return;  // no headshot of that name: nothing to be identical to
@@ -250,7 +297,11 @@ void RemoveIfIdentical(files::FolderHandle& headshots, const files::FolderNames&
             const files::EntryStatus headshotNow = files::StatusIn(headshots, headshot);
             if (headshotNow.kind == files::EntryKind::Regular && headshotNow.identity == compared &&
                 claim.identity() == claimed) {
-                claim.Delete();
+                if (journal != nullptr) {
+                    journal->setAside(claim, images.path());
+                } else {
+                    claim.Delete();
+                }
                 outcome.removed.push_back(name);
                 return;
             }
@@ -269,7 +320,7 @@ void RemoveIfIdentical(files::FolderHandle& headshots, const files::FolderNames&
 
 RemovalOutcome RemoveIdenticals(std::string_view headshotFolder, std::string_view newImageFolder,
                                 const std::vector<std::string>& names, const Progress& progress,
-                                const files::ClaimHook& hook) {
+                                const files::ClaimHook& hook, UndoJournal* journal) {
     RemovalOutcome outcome;
     if (auto refusal = CheckRemoval(headshotFolder, newImageFolder)) {
         outcome.failure = std::move(refusal);
@@ -298,12 +349,14 @@ RemovalOutcome RemoveIdenticals(std::string_view headshotFolder, std::string_vie
                                   newImageFolder, Refusal::SameFolder);
         return outcome;
     }
+    const JournalStep step(journal, "Remove identical files");
     for (std::size_t index = 0; index < names.size(); ++index) {
         if (progress && !progress(index, names.size())) {
             outcome.cancelled = true;
             return outcome;
         }
-        RemoveIfIdentical(*headshots, *headshotNames, *images, names[index], hook, outcome);
+        RemoveIfIdentical(*headshots, *headshotNames, *images, names[index], hook, journal,
+                          outcome);
     }
     return outcome;
 }

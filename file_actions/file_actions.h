@@ -18,6 +18,8 @@
 
 namespace file_actions {
 
+class UndoJournal;
+
 // Why an action was refused before it touched any file.
 enum class Refusal {
     NoHeadshotFolder = 1,   // the headshot folder is not set
@@ -56,7 +58,8 @@ struct CopyOutcome {
 // (files::CopyOptions), or nothing is copied.
 CopyOutcome CopyNewImage(std::string_view newImageFolder, std::string_view newImageName,
                          std::string_view headshotFolder, std::string_view additionalFolder,
-                         const files::FileIdentity* shown = nullptr);
+                         const files::FileIdentity* shown = nullptr,
+                         UndoJournal* journal = nullptr);
 
 struct ListEntry {
     std::string name;
@@ -76,7 +79,8 @@ struct DeleteOutcome {
 // start (files/claim.h), so a folder renamed or replaced by a link meanwhile redirects nothing,
 // and a folder, pipe or device that took an entry's name is never deleted.
 DeleteOutcome DeleteSelected(std::string_view folder, const std::vector<ListEntry>& entries,
-                             const Progress& progress = {}, const files::ClaimHook& hook = {});
+                             const Progress& progress = {}, const files::ClaimHook& hook = {},
+                             UndoJournal* journal = nullptr);
 
 // True when both files have the same size in bytes. Throws when either is missing.
 bool CompareFileSize(std::string_view file1, std::string_view file2);
@@ -116,7 +120,8 @@ struct RemovalOutcome {
 // never deleted. `hook` runs at each step, with the name. Refused as CheckRemoval says.
 RemovalOutcome RemoveIdenticals(std::string_view headshotFolder, std::string_view newImageFolder,
                                 const std::vector<std::string>& names,
-                                const Progress& progress = {}, const files::ClaimHook& hook = {});
+                                const Progress& progress = {}, const files::ClaimHook& hook = {},
+                                UndoJournal* journal = nullptr);
 
 // For each name, whether the headshot folder holds its counterpart (files/counterpart.h). With no
 // headshot folder set, nothing has a counterpart.

@@ -35,8 +35,8 @@ std::string NoteOf(const UndoEntry& entry) {
         note << "-\n";
     } else {
         const files::FileIdentity& p = entry.placed;
-        note << p.device << ' ' << p.file << ' ' << p.fileHigh << ' ' << p.size << ' '
-             << p.modified << ' ' << p.changed << '\n';
+        note << p.device << ' ' << p.file << ' ' << p.fileHigh << ' ' << p.size << ' ' << p.modified
+             << ' ' << p.changed << '\n';
     }
     note << entry.name;
     return note.str();
@@ -98,7 +98,8 @@ void RemoveQuietly(const std::string& path) {
 }
 
 Failure UndoFailure(const UndoEntry& entry, std::string_view why, std::error_code code) {
-    return {"Could not put back " + Quoted(entry.name) + " in " + Quoted(entry.folder) + why,
+    return {"Could not put back " + Quoted(entry.name) + " in " + Quoted(entry.folder) +
+                std::string(why),
             fs::filesystem_error("cannot put back",
                                  files::ToPath(files::JoinPath(entry.folder, entry.name)), code)};
 }
@@ -114,9 +115,9 @@ void PutBack(const UndoEntry& entry, UndoOutcome& outcome) {
                 files::DeleteFile(target);
                 outcome.restored.push_back(entry.name);
             } else if (now) {
-                outcome.failures.push_back(UndoFailure(
-                    entry, ": the copy has changed since, and stays",
-                    std::make_error_code(std::errc::file_exists)));
+                outcome.failures.push_back(
+                    UndoFailure(entry, ": the copy has changed since, and stays",
+                                std::make_error_code(std::errc::file_exists)));
             } else {
                 outcome.restored.push_back(entry.name);
             }
@@ -141,10 +142,9 @@ void PutBack(const UndoEntry& entry, UndoOutcome& outcome) {
             const std::string kept = files::KeptName(entry.name, attempt);
             if (files::RenameNoReplace(entry.aside, files::JoinPath(entry.folder, kept))) {
                 RemoveQuietly(NotePathOf(entry.aside));
-                outcome.failures.push_back(
-                    UndoFailure(entry, ": another file has its name now, so it is back as " +
-                                           Quoted(kept),
-                                std::make_error_code(std::errc::file_exists)));
+                outcome.failures.push_back(UndoFailure(
+                    entry, ": another file has its name now, so it is back as " + Quoted(kept),
+                    std::make_error_code(std::errc::file_exists)));
                 return;
             }
         }
@@ -384,8 +384,7 @@ UndoOutcome DeleteLeftovers(const std::vector<UndoEntry>& leftovers) {
             outcome.restored.push_back(entry.name);
         } catch (const fs::filesystem_error& error) {
             outcome.failures.push_back(
-                {"Could not delete " + Quoted(entry.name) + " set aside in " +
-                     Quoted(entry.folder),
+                {"Could not delete " + Quoted(entry.name) + " set aside in " + Quoted(entry.folder),
                  error});
         }
     }

@@ -28,9 +28,9 @@ struct UndoEntry {
         Created,   // a copy was made where no file was: the copy is `placed`
     };
     Kind kind = Kind::Deleted;
-    std::string folder;  // the folder it is in (or was in)
-    std::string name;    // its name there
-    std::string aside;   // the path of the file set aside; empty for Created
+    std::string folder;          // the folder it is in (or was in)
+    std::string name;            // its name there
+    std::string aside;           // the path of the file set aside; empty for Created
     files::FileIdentity placed;  // the copy under the name, for Replaced and Created
 };
 

@@ -300,40 +300,44 @@ void CopyFile(std::string_view source, std::string_view destination, bool overwr
     const fs::path to = ThroughLinks(named);
     // Only a clock too coarse to show a write needs the bytes read twice.
     const bool readAgain = native::StampsAreCoarse(before);
-    Replace(to, [&](const auto& write) {
-        std::vector<char> buffer(1 << 20);
-        Fingerprint first;
-        std::uint64_t copied = 0;
-        for (;;) {
-            const std::size_t n = native::Read(input, buffer.data(), buffer.size(), from);
-            if (n == 0) {
-                break;
+    Replace(
+        to,
+        [&](const auto& write) {
+            std::vector<char> buffer(1 << 20);
+            Fingerprint first;
+            std::uint64_t copied = 0;
+            for (;;) {
+                const std::size_t n = native::Read(input, buffer.data(), buffer.size(), from);
+                if (n == 0) {
+                    break;
+                }
+                if (readAgain) {
+                    first.add(buffer.data(), n);
+                }
+                write(buffer.data(), n);
+                copied += n;
+                if (options.afterPiece) {
+                    options.afterPiece(copied);
+                }
             }
-            if (readAgain) {
-                first.add(buffer.data(), n);
+            const FileIdentity after = native::IdentityOf(input, from);
+            bool held = after == before && copied == before.size;
+            if (held && readAgain) {
+                native::Rewind(input, from);
+                Fingerprint second;
+                std::uint64_t read = 0;
+                while (const std::size_t n =
+                           native::Read(input, buffer.data(), buffer.size(), from)) {
+                    second.add(buffer.data(), n);
+                    read += n;
+                }
+                held = read == copied && second.value() == first.value();
             }
-            write(buffer.data(), n);
-            copied += n;
-            if (options.afterPiece) {
-                options.afterPiece(copied);
+            if (!held) {
+                Fail("cannot copy", from, make_error_code(FileError::ChangedWhileCopied));
             }
-        }
-        const FileIdentity after = native::IdentityOf(input, from);
-        bool held = after == before && copied == before.size;
-        if (held && readAgain) {
-            native::Rewind(input, from);
-            Fingerprint second;
-            std::uint64_t read = 0;
-            while (const std::size_t n = native::Read(input, buffer.data(), buffer.size(), from)) {
-                second.add(buffer.data(), n);
-                read += n;
-            }
-            held = read == copied && second.value() == first.value();
-        }
-        if (!held) {
-            Fail("cannot copy", from, make_error_code(FileError::ChangedWhileCopied));
-        }
-    }, options.beforeReplacing);
+        },
+        options.beforeReplacing);
 }
 
 void DeleteFile(std::string_view path) {

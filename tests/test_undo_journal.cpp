@@ -1,0 +1,236 @@
+// Undoing copies, deletions and removals on real files, and what a session that ended without
+// tidying leaves behind.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "file_actions/file_actions.h"
+#include "file_actions/undo_journal.h"
+#include "files/claim.h"
+#include "files/file_system.h"
+#include "files/paths.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using file_actions::UndoJournal;
+using testing_support::TempFolder;
+
+// Every file below the folders that a person sees (the hidden aside folder left out), with its
+// bytes.
+using Contents = std::map<std::string, std::string>;
+
+class UndoTest : public ::testing::Test {
+public:
+    TempFolder temp;
+    std::string fresh = temp.folder("new");
+    std::string heads = temp.folder("heads");
+    std::string extra = temp.folder("extra");
+
+    void write(const std::string& folder, const std::string& name, const std::string& bytes) {
+        testing_support::WriteBytes(files::JoinPath(folder, name), bytes);
+    }
+    Contents contents() const {
+        Contents all;
+        for (const std::string& folder : {fresh, heads, extra}) {
+            for (const auto& item : fs::directory_iterator(files::ToPath(folder))) {
+                const std::string name = files::FromPath(item.path().filename());
+                if (name != files::kAsideFolderName) {
+                    all[files::FromPath(item.path())] =
+                        testing_support::ReadBytes(files::FromPath(item.path()));
+                }
+            }
+        }
+        return all;
+    }
+    // A new photo a.jpg replacing its headshot, b.jpg identical to its own, c.jpg new.
+    void photos() {
+        write(fresh, "a.jpg", "new a");
+        write(heads, "a.jpg", "old a");
+        write(extra, "a.jpg", "extra a");
+        write(fresh, "b.jpg", "same b");
+        write(heads, "b.jpg", "same b");
+        write(fresh, "c.jpg", "new c");
+    }
+    std::vector<file_actions::ListEntry> selected(const std::vector<std::string>& names) const {
+        std::vector<file_actions::ListEntry> entries;
+        for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) {
+            entries.push_back({name, std::find(names.begin(), names.end(), name) != names.end()});
+        }
+        return entries;
+    }
+};
+
+struct ActionCase {
+    const char* label;
+    void (*act)(UndoTest& test, UndoJournal& journal);
+};
+
+void PrintTo(const ActionCase& c, std::ostream* out) {
+    *out << c.label;
+}
+
+class EachAction : public UndoTest, public ::testing::WithParamInterface<ActionCase> {};
+
+TEST_P(EachAction, IsUndoneByteForByteAndCostsNoCopy) {
+    photos();
+    const Contents before = contents();
+    const files::FileIdentity oldHeadshot = files::IdentifyFile(files::JoinPath(heads, "a.jpg"));
+    UndoJournal journal;
+    GetParam().act(*this, journal);
+    ASSERT_NE(contents(), before) << "the action changed nothing";
+    ASSERT_TRUE(journal.canUndo());
+    const auto outcome = journal.undo();
+    EXPECT_TRUE(outcome.failures.empty()) << outcome.failures.front().what;
+    EXPECT_EQ(contents(), before);
+    EXPECT_FALSE(journal.canUndo());
+    // The headshot that came back is the very file it was, not a copy of its bytes.
+    const files::FileIdentity back = files::IdentifyFile(files::JoinPath(heads, "a.jpg"));
+    EXPECT_EQ(back.file, oldHeadshot.file);
+    journal.discard();
+    EXPECT_FALSE(fs::exists(files::ToPath(files::JoinPath(fresh, files::kAsideFolderName))));
+    EXPECT_FALSE(fs::exists(files::ToPath(files::JoinPath(heads, files::kAsideFolderName))));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Actions, EachAction,
+    ::testing::Values(
+        ActionCase{"Replace",
+                   [](UndoTest& t, UndoJournal& journal) {
+                       EXPECT_FALSE(file_actions::CopyNewImage(t.fresh, "a.jpg", t.heads, "",
+                                                               nullptr, &journal)
+                                        .failure);
+                   }},
+        ActionCase{"ReplaceAndTheSecondCopy",
+                   [](UndoTest& t, UndoJournal& journal) {
+                       EXPECT_FALSE(file_actions::CopyNewImage(t.fresh, "a.jpg", t.heads, t.extra,
+                                                               nullptr, &journal)
+                                        .failure);
+                   }},
+        ActionCase{"CopyWhereNoHeadshotWas",
+                   [](UndoTest& t, UndoJournal& journal) {
+                       EXPECT_FALSE(file_actions::CopyNewImage(t.fresh, "c.jpg", t.heads, t.extra,
+                                                               nullptr, &journal)
+                                        .failure);
+                   }},
+        ActionCase{"DeleteOfTwo",
+                   [](UndoTest& t, UndoJournal& journal) {
+                       EXPECT_FALSE(file_actions::DeleteSelected(
+                                        t.fresh, t.selected({"a.jpg", "c.jpg"}), {}, {}, &journal)
+                                        .failure);
+                   }},
+        ActionCase{"RemoveIdenticals",
+                   [](UndoTest& t, UndoJournal& journal) {
+                       const auto outcome = file_actions::RemoveIdenticals(
+                           t.heads, t.fresh, {"a.jpg", "b.jpg", "c.jpg"}, {}, {}, &journal);
+                       EXPECT_EQ(outcome.removed, std::vector<std::string>{"b.jpg"});
+                   }}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(UndoTest, StepByStepBackToTheStart) {
+    photos();
+    const Contents start = contents();
+    UndoJournal journal;
+    file_actions::CopyNewImage(fresh, "a.jpg", heads, extra, nullptr, &journal);
+    const Contents afterCopy = contents();
+    file_actions::RemoveIdenticals(heads, fresh, {"a.jpg", "b.jpg", "c.jpg"}, {}, {}, &journal);
+    const Contents afterRemoval = contents();
+    file_actions::DeleteSelected(fresh, selected({"c.jpg"}), {}, {}, &journal);
+    ASSERT_EQ(journal.steps(), 3u);
+    EXPECT_EQ(journal.nextUndo(), "Delete 1 photo");
+    journal.undo();
+    EXPECT_EQ(contents(), afterRemoval);
+    EXPECT_EQ(journal.nextUndo(), "Remove identical files");
+    journal.undo();
+    EXPECT_EQ(contents(), afterCopy);
+    journal.undo();
+    EXPECT_EQ(contents(), start);
+    EXPECT_FALSE(journal.canUndo());
+}
+
+TEST_F(UndoTest, ANameTakenSinceIsNotOverwrittenAndThePhotoComesBackBesideIt) {
+    photos();
+    UndoJournal journal;
+    file_actions::DeleteSelected(fresh, selected({"c.jpg"}), {}, {}, &journal);
+    write(fresh, "c.jpg", "another c");
+    const auto outcome = journal.undo();
+    ASSERT_EQ(outcome.failures.size(), 1u);
+    EXPECT_NE(outcome.failures[0].what.find("\"c (kept).jpg\""), std::string::npos)
+        << outcome.failures[0].what;
+    EXPECT_EQ(testing_support::ReadBytes(files::JoinPath(fresh, "c.jpg")), "another c");
+    EXPECT_EQ(testing_support::ReadBytes(files::JoinPath(fresh, "c (kept).jpg")), "new c");
+}
+
+TEST_F(UndoTest, AHeadshotCopyChangedSinceStaysAndTheOldOneComesBackBesideIt) {
+    photos();
+    UndoJournal journal;
+    file_actions::CopyNewImage(fresh, "a.jpg", heads, "", nullptr, &journal);
+    write(heads, "a.jpg", "edited since");
+    journal.undo();
+    EXPECT_EQ(testing_support::ReadBytes(files::JoinPath(heads, "a.jpg")), "edited since");
+    EXPECT_EQ(testing_support::ReadBytes(files::JoinPath(heads, "a (kept).jpg")), "old a");
+}
+
+TEST_F(UndoTest, DiscardDeletesForGoodWhatWasSetAside) {
+    photos();
+    UndoJournal journal;
+    file_actions::DeleteSelected(fresh, selected({"a.jpg"}), {}, {}, &journal);
+    file_actions::CopyNewImage(fresh, "c.jpg", heads, "", nullptr, &journal);
+    const Contents after = contents();
+    journal.discard();
+    EXPECT_EQ(contents(), after);
+    EXPECT_FALSE(fs::exists(files::ToPath(files::JoinPath(fresh, files::kAsideFolderName))));
+    EXPECT_FALSE(journal.canUndo());
+    EXPECT_TRUE(file_actions::FindLeftovers({fresh, heads}).empty());
+}
+
+// A session that ended without tidying: its journal gone, what it set aside left behind.
+enum class Answer { PutBack, Delete };
+
+void PrintTo(Answer answer, std::ostream* out) {
+    *out << (answer == Answer::PutBack ? "PutBack" : "Delete");
+}
+
+class Leftovers : public UndoTest, public ::testing::WithParamInterface<Answer> {};
+
+TEST_P(Leftovers, AreFoundAtTheNextStartAndAnsweredAsTheUserSays) {
+    photos();
+    const Contents start = contents();
+    Contents after;
+    {
+        UndoJournal crashed;
+        file_actions::CopyNewImage(fresh, "a.jpg", heads, "", nullptr, &crashed);
+        file_actions::DeleteSelected(fresh, selected({"a.jpg", "c.jpg"}), {}, {}, &crashed);
+        after = contents();
+        // While it runs, another session does not take its files for leftovers.
+        EXPECT_TRUE(file_actions::FindLeftovers({fresh, heads}).empty());
+    }
+    const auto leftovers = file_actions::FindLeftovers({fresh, heads, extra});
+    ASSERT_EQ(leftovers.size(), 3u);
+    if (GetParam() == Answer::PutBack) {
+        const auto outcome = file_actions::PutBackLeftovers(leftovers);
+        EXPECT_TRUE(outcome.failures.empty()) << outcome.failures.front().what;
+        // The photos come back; the copy over the headshot is taken back as well.
+        EXPECT_EQ(contents(), start);
+    } else {
+        const auto outcome = file_actions::DeleteLeftovers(leftovers);
+        EXPECT_TRUE(outcome.failures.empty()) << outcome.failures.front().what;
+        EXPECT_EQ(contents(), after);
+    }
+    EXPECT_TRUE(file_actions::FindLeftovers({fresh, heads}).empty());
+    EXPECT_FALSE(fs::exists(files::ToPath(files::JoinPath(fresh, files::kAsideFolderName))));
+    EXPECT_FALSE(fs::exists(files::ToPath(files::JoinPath(heads, files::kAsideFolderName))));
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, Leftovers, ::testing::Values(Answer::PutBack, Answer::Delete),
+                         [](const auto& info) {
+                             return std::string(info.param == Answer::PutBack ? "PutBack"
+                                                                              : "Delete");
+                         });
+
+}  // namespace
