@@ -4,6 +4,9 @@
 #include <QTest>
 #include <filesystem>
 
+#include "file_actions/file_actions.h"
+#include "file_actions/undo_journal.h"
+#include "files/claim.h"
 #include "files/file_system.h"
 #include "files/paths.h"
 #include "tests/support/failing_files.h"
@@ -600,8 +603,10 @@ TEST_F(DeleteWindowTest, TheQuestionSaysHowManyFilesGoForGood) {
         QTest::keyClick(w.FileListImages, Qt::Key_Delete);
     }
     EXPECT_EQ(dialogs.questionDetails,
-              QStringList({"No image is selected.", "1 file will be deleted permanently.",
-                           "2 files will be deleted permanently."}));
+              QStringList({"No image is selected.",
+                           "1 file will be deleted. Ctrl+Z brings it back until Lunetra is closed.",
+                           "2 files will be deleted. Ctrl+Z brings them back until Lunetra is "
+                           "closed."}));
 }
 
 TEST_F(DeleteWindowTest, TheWindowCannotBeClosedWhileFilesAreDeleted) {
@@ -714,6 +719,76 @@ TEST_F(ActionsWindowTest, ARemovalGoesOnPastOddEntriesAndTellsThemInOneMessage) 
     EXPECT_TRUE(fs::is_directory(files::ToPath(In(fresh, "c.jpg"))));
     EXPECT_EQ(w.FileListImages->ListCount(), 0);
 }
+
+// Undo ---------------------------------------------------------------------------------------
+
+TEST_F(ActionsWindowTest, CtrlZTakesBackAReplaceThenADeletionStepByStep) {
+    testing_support::WriteJpeg(In(fresh, "smith.jpg"), 120, 80);
+    testing_support::WriteJpeg(In(heads, "smith.jpg"), 60, 40);
+    testing_support::WriteJpeg(In(fresh, "jones.jpg"), 50, 50);
+    const std::string oldHeadshot = ReadBytes(In(heads, "smith.jpg"));
+    frmMain& w = startOn({"AskOnDelete=0"});
+    showAndActivate();
+    w.FileListImages->setCurrentRow(1, QItemSelectionModel::ClearAndSelect);
+    w.FileListImages_Click();
+    w.WaitForPair();
+    QTest::mouseClick(w.cbCopyImage, Qt::LeftButton);
+    ASSERT_EQ(ReadBytes(In(heads, "smith.jpg")), ReadBytes(In(fresh, "smith.jpg")));
+    w.FileListImages->setCurrentRow(0, QItemSelectionModel::ClearAndSelect);
+    w.FileListImages_Click();
+    QTest::keyClick(w.FileListImages, Qt::Key_Delete);
+    ASSERT_FALSE(files::FileExists(In(fresh, "jones.jpg")));
+    ASSERT_EQ(w.FileListImages->ListCount(), 1);
+
+    QTest::keyClick(w.FileListImages, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(ReadBytes(In(fresh, "jones.jpg")).empty(), false);
+    EXPECT_EQ(w.FileListImages->ListCount(), 2);
+    EXPECT_EQ(ReadBytes(In(heads, "smith.jpg")), ReadBytes(In(fresh, "smith.jpg")));
+
+    QTest::keyClick(w.FileListImages, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(ReadBytes(In(heads, "smith.jpg")), oldHeadshot);
+    // Nothing set aside shows among the photos, and nothing is left to undo.
+    QTest::keyClick(w.FileListImages, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(ReadBytes(In(heads, "smith.jpg")), oldHeadshot);
+    EXPECT_EQ(w.FileListImages->ListCount(), 2);
+}
+
+TEST_F(ActionsWindowTest, ClosingDeletesForGoodWhatWasSetAside) {
+    WriteBytes(In(fresh, "a.jpg"), "photo");
+    frmMain& w = startOn({"AskOnDelete=0"});
+    shown("a.jpg", fresh);
+    w.FileListImages->setCurrentRow(0, QItemSelectionModel::ClearAndSelect);
+    w.FileListImages_KeyDown(Qt::Key_Delete, 0);
+    ASSERT_FALSE(files::FileExists(In(fresh, "a.jpg")));
+    w.Form_Unload();
+    EXPECT_TRUE(fs::is_empty(files::ToPath(fresh)));
+}
+
+// A session that ended without closing left photos set aside; the next start asks.
+class LeftoversAtStart : public ActionsWindowTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(LeftoversAtStart, ArePutBackOrDeletedAsAnswered) {
+    WriteBytes(In(fresh, "a.jpg"), "photo a");
+    WriteBytes(In(fresh, "b.jpg"), "photo b");
+    {
+        file_actions::UndoJournal crashed;
+        file_actions::DeleteSelected(fresh, {{"a.jpg", true}, {"b.jpg", false}}, {}, {}, &crashed);
+    }
+    ASSERT_FALSE(files::FileExists(In(fresh, "a.jpg")));
+    dialogs.expectQuestion("Lunetra",
+                           "Lunetra was not closed properly last time. 1 photo(s) it replaced or "
+                           "deleted are still kept aside. Put them back where they were?",
+                           GetParam());
+    frmMain& w = startOn();
+    dialogs.verify();
+    EXPECT_EQ(files::FileExists(In(fresh, "a.jpg")), GetParam());
+    EXPECT_EQ(w.FileListImages->ListCount(), GetParam() ? 2 : 1);
+    EXPECT_FALSE(fs::exists(files::ToPath(In(fresh, files::kAsideFolderName))));
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, LeftoversAtStart, ::testing::Bool(), [](const auto& info) {
+    return std::string(info.param ? "PutBack" : "Deleted");
+});
 
 struct HighlightCase {
     const char* label;

@@ -34,7 +34,7 @@ void frmMain::cbCopyImage_Click() {
     const QString additional = checkAlsoCopyTo->Value() == 1 ? additionalCopyFolder : QString();
     const file_actions::CopyOutcome outcome = file_actions::CopyNewImage(
         ToCorePath(newImageFolder), ToCorePath(newImageName), ToCorePath(headshotFolder),
-        ToCorePath(additional), &newImageSeen);
+        ToCorePath(additional), &newImageSeen, &journal_);
     // A headshot that was replaced is shown as it now is, also when the second copy failed.
     if (!outcome.headshotCopy.empty()) {
         MarkEntries();

@@ -51,8 +51,13 @@ void frmMain::FileListImages_KeyDown(int keyCode, int shift) {
     if (askOnDelete) {
         const QString detail =
             selected == 0   ? QStringLiteral("No image is selected.")
-            : selected == 1 ? QStringLiteral("1 file will be deleted permanently.")
-                            : QStringLiteral("%1 files will be deleted permanently.").arg(selected);
+            : selected == 1 ? QStringLiteral(
+                                  "1 file will be deleted. Ctrl+Z brings it back until Lunetra "
+                                  "is closed.")
+                            : QStringLiteral(
+                                  "%1 files will be deleted. Ctrl+Z brings them back until "
+                                  "Lunetra is closed.")
+                                  .arg(selected);
         if (!services_.dialogs.askYesNo(this, QStringLiteral("Delete Images"),
                                         QStringLiteral("Delete all selected images?"),
                                         desktop::MessageIcon::Question, detail,
@@ -62,10 +67,10 @@ void frmMain::FileListImages_KeyDown(int keyCode, int shift) {
     }
     const std::string folder = ToCorePath(FileListImages->Path());
     file_actions::DeleteOutcome outcome;
-    RunWithProgress(QStringLiteral("Deleting images"),
-                    [&](const desktop::ProgressReport& progress) {
-                        outcome = file_actions::DeleteSelected(folder, entries, progress);
-                    });
+    RunWithProgress(
+        QStringLiteral("Deleting images"), [&](const desktop::ProgressReport& progress) {
+            outcome = file_actions::DeleteSelected(folder, entries, progress, {}, &journal_);
+        });
     // The list shows what is on the disk afterwards, also when a deletion failed or the person
     // cancelled: the files deleted before stay deleted and must not stay listed.
     FileListImages->Refresh();
@@ -105,7 +110,8 @@ void frmMain::cbRemoveIdenticals_Click() {
     file_actions::RemovalOutcome outcome;
     RunWithProgress(
         QStringLiteral("Removing identical files"), [&](const desktop::ProgressReport& progress) {
-            outcome = file_actions::RemoveIdenticals(headshots, folder, names, progress);
+            outcome =
+                file_actions::RemoveIdenticals(headshots, folder, names, progress, {}, &journal_);
         });
     // Re-read also after a failure or a cancel: what was removed must not stay listed.
     FileListImages->Refresh();

@@ -38,10 +38,32 @@ void frmMain::FileListImages_Click() {
 }
 
 void frmMain::Form_KeyDown(int keyCode, int shift) {
-    (void)shift;  // F5 re-reads with or without Shift, Ctrl and Alt
+    // F5 re-reads with or without Shift, Ctrl and Alt.
     if (keyCode == Qt::Key_F5) {
         FileListImages->Refresh();
         ShowImageCount();
+    }
+    if (QKeySequence(keyCode | shift).matches(QKeySequence(QKeySequence::Undo)) ==
+        QKeySequence::ExactMatch) {
+        Undo();
+    }
+}
+
+void frmMain::Undo() {
+    if (!journal_.canUndo()) {
+        return;
+    }
+    file_actions::UndoOutcome outcome;
+    RunWithProgress(QStringLiteral("Undoing"),
+                    [&](const desktop::ProgressReport&) { outcome = journal_.undo(); });
+    FileListImages->Refresh();
+    ShowImageCount();
+    MarkEntries();
+    if (!newImageName.isEmpty()) {
+        LoadImage(CurrentImagePath());
+    }
+    for (const file_actions::Failure& failure : outcome.failures) {
+        ReportFailure(ReportOf(failure));
     }
 }
 

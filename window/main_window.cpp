@@ -367,6 +367,33 @@ void frmMain::Form_Load() {
     // A number counts as true unless it is 0; anything else is the default, true.
     askOnDelete = stored.number("AskOnDelete", -1) != 0;
     stored.write("AskOnDelete", askOnDelete ? -1LL : 0LL);
+
+    OfferLeftovers();
+}
+
+void frmMain::OfferLeftovers() {
+    const std::vector<file_actions::UndoEntry> leftovers = file_actions::FindLeftovers(
+        {ToCorePath(headshotFolder), ToCorePath(listedFolder_), ToCorePath(additionalCopyFolder)});
+    if (leftovers.empty()) {
+        return;
+    }
+    const bool putBack = services_.dialogs.askYesNo(
+        nullptr, kTitle,
+        QStringLiteral("Lunetra was not closed properly last time. %1 photo(s) it replaced or "
+                       "deleted are still kept aside. Put them back where they were?")
+            .arg(leftovers.size()),
+        desktop::MessageIcon::Question,
+        QStringLiteral("Yes puts them back under their names; No deletes them for good."),
+        desktop::DefaultAnswer::Yes);
+    const file_actions::UndoOutcome outcome = putBack ? file_actions::PutBackLeftovers(leftovers)
+                                                      : file_actions::DeleteLeftovers(leftovers);
+    for (const file_actions::Failure& failure : outcome.failures) {
+        ReportFailure(ReportOf(failure));
+    }
+    if (!listedFolder_.isEmpty()) {
+        FileListImages->Refresh();
+        ShowImageCount();
+    }
 }
 
 void frmMain::Form_Unload() {
@@ -380,6 +407,8 @@ void frmMain::Form_Unload() {
     // The folder the list showed, also one opened by a drop or on the command line.
     StorePath("LastFolder", listedFolder_);
     stored.write("CheckAlsoCopy", checkAlsoCopyTo->Value());
+    // What the session set aside for undoing is deleted for good now.
+    journal_.discard();
 }
 
 void frmMain::SetHeadshotFolder() {
@@ -462,10 +491,10 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event) {
                 FileListImages_DblClick();
                 return true;
             }
-            // F5 belongs to the window; every other key goes on to the control. (A key that a
-            // control leaves unaccepted travels up to its parents and comes by here again,
-            // which Form_KeyDown, acting on F5 alone, does not mind.)
-            if (key->key() == Qt::Key_F5) {
+            // F5 and Ctrl+Z belong to the window; every other key goes on to the control. (A key
+            // that a control leaves unaccepted travels up to its parents and comes by here
+            // again, which Form_KeyDown, acting on these alone, must not see twice.)
+            if (key->key() == Qt::Key_F5 || key->matches(QKeySequence::Undo)) {
                 return true;
             }
         }

@@ -18,6 +18,7 @@
 
 #include "compare/compare_view.h"
 #include "desktop/dialogs.h"
+#include "file_actions/undo_journal.h"
 #include "files/file_system.h"
 #include "window/check_box.h"
 #include "window/failure_report.h"
@@ -164,6 +165,12 @@ private:
     void ShowChosenImage(const QString& path);
     // Shows the list's entry count, "N Images", in labelImageCount.
     void ShowImageCount();
+    // Ctrl+Z: takes back the last copy, deletion or removal of the session, and shows the list,
+    // its marks and the pair as they now are.
+    void Undo();
+    // What a session that ended without closing left set aside: put back or deleted, as the
+    // user answers.
+    void OfferLeftovers();
     // A picture's size as the size labels show it: "900 x 1350".
     static QString SizeText(QSize size);
     // Tells the user what failed, naming the file, and why: "Could not copy "a.jpg": No space
@@ -241,6 +248,8 @@ private:
     // Paths the user has been told Settings.ini cannot keep.
     QStringList toldUnstorable_;
     bool busy_ = false;
+    // What this session's actions replaced or deleted, until the window closes.
+    file_actions::UndoJournal journal_;
     std::unique_ptr<pictures::PictureCache> pictures_;
     compare::CompareView* compareView_ = nullptr;
     // The list's row the compare view shows; -1 when its photo is not listed.
