@@ -33,6 +33,7 @@ from xsession import PATIENCE, Failure, XSession, wait_for  # noqa: E402
 TITLE = "Lunetra v0.0.1"
 PICKER_TITLE = "Set folder for existing headshots:"
 ERROR_TITLE = "Lunetra"
+UNDO_FOLDER = ".lunetra-undo"  # where a session keeps what it replaced or deleted, until it closes
 
 
 def twips(value, scale):
@@ -331,7 +332,9 @@ class Scenario:
         after_start = [line if line != "AskOnDelete=1" else "AskOnDelete=-1" for line in stored]
 
         def files(path):
-            return {name: read(os.path.join(path, name)) for name in sorted(os.listdir(path))}
+            # What the session keeps aside for undoing is there until it closes, and checked then.
+            return {name: read(os.path.join(path, name)) for name in sorted(os.listdir(path))
+                    if name != UNDO_FOLDER}
 
         def expect_files(path, expected, what):
             got = files(path)
@@ -380,10 +383,32 @@ class Scenario:
                 wait_for(lambda: os.path.exists(os.path.join(extra, "anna.jpg")), PATIENCE,
                          "anna.jpg in the second folder")
                 self.expect_no_error_box(session, program)
+                state["headshot before"] = old["anna.jpg"]
                 old["anna.jpg"] = new["anna.jpg"]
                 expect_files(heads, old, "the headshots after the copy")
                 expect_files(extra, {"anna.jpg": new["anna.jpg"]}, "the second folder")
                 expect_files(photos, new, "the new photos after the copy")
+
+            @self.step("Ctrl+Z puts the old headshot back and takes the second copy away; the "
+                       "Replace done again copies them anew")
+            def _():
+                # The copy left the keyboard in the list.
+                session.activate(state["window"])
+                session.key("ctrl+z")
+                wait_for(lambda: read(os.path.join(heads, "anna.jpg")) == state["headshot before"],
+                         PATIENCE, "the old headshot anna.jpg to be back")
+                wait_for(lambda: not os.path.exists(os.path.join(extra, "anna.jpg")), PATIENCE,
+                         "the second copy of anna.jpg to go")
+                self.expect_no_error_box(session, program)
+                expect_files(heads, dict(old, **{"anna.jpg": state["headshot before"]}),
+                             "the headshots after the undo")
+                expect_files(photos, new, "the new photos after the undo")
+                session.click(state["window"], *(twips(v, 1) for v in COPY_BUTTON))
+                wait_for(lambda: read(os.path.join(heads, "anna.jpg")) == new["anna.jpg"], PATIENCE,
+                         "anna.jpg to be copied over its headshot again")
+                wait_for(lambda: os.path.exists(os.path.join(extra, "anna.jpg")), PATIENCE,
+                         "anna.jpg in the second folder again")
+                expect_files(heads, old, "the headshots after the copy done again")
 
             @self.step("the Delete key deletes the selected photo once the question is answered "
                        "Yes, and nothing on No")
@@ -466,6 +491,9 @@ class Scenario:
                                   f"expected:\n{self.settings(expected)!r}")
                 expect_files(heads, old, "the headshots at the end")
                 expect_files(photos, new, "the new photos at the end")
+                for folder in (heads, photos, extra):
+                    if os.path.exists(os.path.join(folder, UNDO_FOLDER)):
+                        raise Failure(f"{UNDO_FOLDER} is left in {folder} after closing")
 
     def double_scale(self):
         """The same window at 200 % display scale, for a person to look at."""

@@ -5,6 +5,7 @@
 #include <random>
 #include <stdexcept>
 
+#include "files/claim.h"
 #include "files/paths.h"
 
 namespace fs = std::filesystem;
@@ -57,7 +58,12 @@ std::vector<std::string> TempFolder::list(std::string_view subFolder) const {
     const fs::path folder = files::ToPath(subFolder.empty() ? path_ : file(subFolder));
     std::vector<std::string> names;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
-        names.push_back(files::FromPath(entry.path().filename()));
+        // The hidden folder where a session keeps what it replaced or deleted, for undoing, is
+        // not among the files a person works with; the tests of undoing look at it themselves.
+        const std::string name = files::FromPath(entry.path().filename());
+        if (name != files::kAsideFolderName) {
+            names.push_back(name);
+        }
     }
     std::sort(names.begin(), names.end());
     return names;
