@@ -15,6 +15,7 @@
 #include "tests/support/test_images.h"
 #include "tests/support/window_fixture.h"
 #include "window/layout.h"
+#include "window/list_marks.h"
 
 namespace {
 
@@ -595,6 +596,56 @@ TEST_F(ListMarksTest, EveryEntryIsMarkedAndSummedUp) {
     EXPECT_EQ(entries(), QStringList({"a.jpg", "b.jpg", "c.jpg", "d.jpg"}));
     EXPECT_FALSE(w.FileListImages->item(0)->icon().isNull());
     EXPECT_EQ(w.labelImageCount->text(), "4 Images");
+}
+
+// The summary under the list at the counts a folder may have: each count whole, in the label as
+// the window lays it out, the full words in the tooltip.
+struct SummaryCase {
+    const char* label;
+    std::vector<int> counts;  // replace, identical, new, unreadable
+};
+
+void PrintTo(const SummaryCase& c, std::ostream* out) {
+    *out << c.label;
+}
+
+class SummaryLine : public ListMarksTest, public ::testing::WithParamInterface<SummaryCase> {};
+
+TEST_P(SummaryLine, ShowsEveryCountWholeInTheLabel) {
+    frmMain& w = startShown();
+    const QLabel& label = *w.labelMarkSummary;
+    const QStringList forms = ListMarks::SummaryForms(GetParam().counts, false, false);
+    const QRect box = label.contentsRect();
+    const QString shown = ListMarks::Fitting(forms, label.fontMetrics(), box);
+    const QRect needed = label.fontMetrics().boundingRect(box, Qt::TextWordWrap, shown);
+    EXPECT_TRUE(needed.width() <= box.width() && needed.height() <= box.height())
+        << "\"" << shown.toStdString() << "\" needs " << needed.width() << " x " << needed.height()
+        << " pixels in a label of " << box.width() << " x " << box.height();
+    for (const int count : GetParam().counts) {
+        if (count > 0) {
+            EXPECT_TRUE(shown.contains(QString::number(count))) << shown.toStdString();
+        }
+    }
+    EXPECT_TRUE(forms.front().contains(QStringLiteral("identical")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, SummaryLine,
+                         ::testing::Values(SummaryCase{"Five", {5, 5, 5, 0}},
+                                           SummaryCase{"OneHundredFifty", {150, 150, 150, 150}},
+                                           SummaryCase{"OneHundredThousand",
+                                                       {100000, 100000, 100000, 0}},
+                                           SummaryCase{"OneHundredThousandAndUnreadable",
+                                                       {100000, 100000, 100000, 100000}}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(ListMarksTest, WithoutAHeadshotFolderTheSummarySaysSoInsteadOfCountingAllAsNew) {
+    WriteBytes(files::JoinPath(fresh, "a.jpg"), "photo");
+    dialogs.expectPickFolder("Set folder for existing headshots:", "");
+    writeSettings({"LastFolder=" + fresh});
+    frmMain& w = start();
+    w.show();
+    waitForMarks();
+    EXPECT_EQ(w.labelMarkSummary->text(), "No headshot folder set");
 }
 
 TEST_F(ListMarksTest, MarksFollowACopyAndARereading) {

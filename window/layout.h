@@ -82,4 +82,4 @@ inline constexpr TwipRect kImageCount{11640, 120, 2175, 255};
 inline constexpr TwipRect kRemoveIdenticals{11760, 6000, 1815, 495};
 inline constexpr TwipRect kNoAvailableImage{11760, 6720, 1815, 495};
 // Below the list's buttons: how many photos replace, are identical and are new.
-inline constexpr TwipRect kMarkSummary{11400, 6600, 2535, 255};
+inline constexpr TwipRect kMarkSummary{11400, 6600, 2535, 510};  // two lines, when one is short

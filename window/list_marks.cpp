@@ -89,6 +89,7 @@ void ListMarks::start(const QString& headshotFolder) {
     ++generation_;
     counts_.assign(4, 0);
     pending_ = list_.ListCount();
+    noHeadshotFolder_ = headshotFolder.isEmpty();
     std::vector<std::string> names;
     names.reserve(static_cast<std::size_t>(list_.ListCount()));
     for (int row = 0; row < list_.ListCount(); ++row) {
@@ -166,18 +167,61 @@ void ListMarks::showKnown(unsigned generation) {
 }
 
 QString ListMarks::summary() const {
+    const QStringList forms = summaryForms();
+    return forms.isEmpty() ? QString() : forms.front();
+}
+
+QStringList ListMarks::summaryForms() const {
     if (list_.ListCount() == 0) {
         return {};
     }
-    QString text = QStringLiteral("%1 replace \u00b7 %2 identical \u00b7 %3 new")
-                       .arg(counts_[static_cast<std::size_t>(PairMark::Replaces)])
-                       .arg(counts_[static_cast<std::size_t>(PairMark::Identical)])
-                       .arg(counts_[static_cast<std::size_t>(PairMark::New)]);
-    if (const int unreadable = counts_[static_cast<std::size_t>(PairMark::Unreadable)]) {
-        text += QStringLiteral(" \u00b7 %1 unreadable").arg(unreadable);
+    return SummaryForms(counts_, pending_ > 0, noHeadshotFolder_);
+}
+
+QStringList ListMarks::SummaryForms(const std::vector<int>& counts, bool pending,
+                                    bool noHeadshotFolder) {
+    if (noHeadshotFolder) {
+        return {QStringLiteral("No headshot folder set"), QStringLiteral("No headshot folder")};
     }
-    if (pending_ > 0) {
-        text += QStringLiteral(" \u2026");
+    const auto count = [&](PairMark mark) { return counts[static_cast<std::size_t>(mark)]; };
+    const QString more = pending ? QStringLiteral(" \u2026") : QString();
+    // Words, then short words, then the marks' own signs, then the signs packed close: a
+    // number or a word is never cut.
+    const PairMark order[] = {PairMark::Replaces, PairMark::Identical, PairMark::New,
+                              PairMark::Unreadable};
+    const QStringList words[] = {
+        {QStringLiteral("replace"), QStringLiteral("identical"), QStringLiteral("new"),
+         QStringLiteral("unreadable")},
+        {QStringLiteral("repl."), QStringLiteral("ident."), QStringLiteral("new"),
+         QStringLiteral("unread.")},
+    };
+    QStringList forms;
+    for (int form = 0; form < 4; ++form) {
+        QStringList parts;
+        for (std::size_t i = 0; i < std::size(order); ++i) {
+            const int n = count(order[i]);
+            if (order[i] == PairMark::Unreadable && n == 0) {
+                continue;
+            }
+            parts << (form < 2 ? QStringLiteral("%1 %2").arg(n).arg(words[form][int(i)])
+                               : LookOf(order[i]).glyph + QString::number(n));
+        }
+        forms << parts.join(form < 3 ? QStringLiteral(" \u00b7 ") : QStringLiteral(" ")) + more;
     }
-    return text;
+    return forms;
+}
+
+QString ListMarks::Fitting(const QStringList& forms, const QFontMetrics& metrics, QRect box) {
+    for (const QString& form : forms) {
+        if (metrics.horizontalAdvance(form) <= box.width()) {
+            return form;
+        }
+    }
+    for (const QString& form : forms) {
+        const QRect wrapped = metrics.boundingRect(box, Qt::TextWordWrap, form);
+        if (wrapped.width() <= box.width() && wrapped.height() <= box.height()) {
+            return form;
+        }
+    }
+    return forms.isEmpty() ? QString() : forms.back();
 }

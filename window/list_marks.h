@@ -3,10 +3,12 @@
 // one-line summary. A new start stops the run before it; the list is usable meanwhile.
 #pragma once
 
+#include <QFontMetrics>
 #include <QFuture>
 #include <QIcon>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -29,8 +31,18 @@ public:
     // Waits until every entry is marked (for tests and benchmarks).
     void waitForDone();
 
-    // "120 replace · 30 identical · 50 new", with the unreadable ones when there are any.
+    // "120 replace · 30 identical · 50 new", with the unreadable ones when there are any; with
+    // no headshot folder to mark against, says that instead.
     QString summary() const;
+    // The same, from the longest wording to the shortest, every count whole in each: the label
+    // shows the longest that fits.
+    QStringList summaryForms() const;
+    // The forms for these counts, in the order of PairMark; `pending` while some are unknown.
+    static QStringList SummaryForms(const std::vector<int>& counts, bool pending,
+                                    bool noHeadshotFolder);
+    // The longest of the forms that fits `box` on one line in the font's metrics; failing that,
+    // the longest that fits it wrapped between words; failing that, the shortest.
+    static QString Fitting(const QStringList& forms, const QFontMetrics& metrics, QRect box);
 
     // What a mark looks like and says.
     static QIcon IconOf(file_actions::PairMark mark);
@@ -60,4 +72,5 @@ private:
     QFuture<void> running_;
     std::vector<int> counts_ = std::vector<int>(4, 0);
     int pending_ = 0;
+    bool noHeadshotFolder_ = false;
 };

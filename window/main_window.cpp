@@ -133,7 +133,8 @@ void frmMain::createControls() {
     cbNoAvailableImage = Place<QPushButton>(this, layout_, "cbNoAvailableImage",
                                             "Highlight completely new images", kNoAvailableImage);
     labelMarkSummary = Place<QLabel>(this, layout_, "labelMarkSummary", kMarkSummary);
-    labelMarkSummary->setAlignment(Qt::AlignCenter);
+    labelMarkSummary->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    labelMarkSummary->setWordWrap(true);
     marks_ = new ListMarks(*FileListImages);
 
     // The folder box only shows the folder; a click on it chooses one.
@@ -256,7 +257,13 @@ void frmMain::connectHandlers() {
                 });
     }
     connect(FileListImages, &FileListBox::Refreshed, this, &frmMain::MarkEntries);
-    connect(marks_, &ListMarks::summaryChanged, labelMarkSummary, &QLabel::setText);
+    connect(marks_, &ListMarks::summaryChanged, labelMarkSummary, [this](const QString& full) {
+        // The longest wording that fits the label whole; the tooltip always has all of it.
+        labelMarkSummary->setText(ListMarks::Fitting(marks_->summaryForms(),
+                                                     labelMarkSummary->fontMetrics(),
+                                                     labelMarkSummary->contentsRect()));
+        labelMarkSummary->setToolTip(full);
+    });
     connect(FileListImages, &FileListBox::ReadFailed, this,
             [this](const QString& folder, const QString& reason) {
                 ReportFailure(
