@@ -13,11 +13,21 @@ namespace fs = std::filesystem;
 namespace file_actions {
 namespace {
 
-constexpr const char* kPhoto = ".photo";
-constexpr const char* kNote = ".note";
+constexpr std::string_view kPhoto = ".photo";
+constexpr std::string_view kNote = ".note";
+
+// The path with another ending in place of `from`'s (or added, with `from` empty).
+std::string Ending(std::string path, std::string_view from, std::string_view to) {
+    path.resize(path.size() - from.size());
+    path.append(to);
+    return path;
+}
 
 std::string Quoted(std::string_view text) {
-    return "\"" + std::string(text) + "\"";
+    std::string quoted = "\"";
+    quoted += text;
+    quoted += '"';
+    return quoted;
 }
 
 // A name for a file set aside, unique within its session's folder.
@@ -68,7 +78,7 @@ std::optional<UndoEntry> ReadNote(const std::string& notePath, const std::string
     }
     entry.folder = folder;
     entry.name = text.substr(second + 1);
-    entry.aside = notePath.substr(0, notePath.size() - std::string_view(kNote).size()) + kPhoto;
+    entry.aside = Ending(notePath, kNote, kPhoto);
     if (entry.name.empty() || entry.name.find(files::kSeparator) != std::string::npos) {
         return std::nullopt;
     }
@@ -76,7 +86,7 @@ std::optional<UndoEntry> ReadNote(const std::string& notePath, const std::string
 }
 
 std::string NotePathOf(const std::string& asidePath) {
-    return asidePath.substr(0, asidePath.size() - std::string_view(kPhoto).size()) + kNote;
+    return Ending(asidePath, kPhoto, kNote);
 }
 
 bool SameFile(const files::FileIdentity& a, const files::FileIdentity& b) {
@@ -184,13 +194,13 @@ void UndoJournal::setAside(files::Claim& claim, const std::string& folder) {
     entry.folder = folder;
     entry.name = claim.name();
     const std::string base = files::JoinPath(asideFor(folder).path(), NewAsideName());
-    entry.aside = base + kPhoto;
+    entry.aside = Ending(base, {}, kPhoto);
     // The note first: a file set aside is never without its name, even if the program stops.
-    files::WriteFileAtomically(base + kNote, NoteOf(entry));
+    files::WriteFileAtomically(Ending(base, {}, kNote), NoteOf(entry));
     try {
         claim.SetAside(entry.aside);
     } catch (...) {
-        RemoveQuietly(base + kNote);
+        RemoveQuietly(Ending(base, {}, kNote));
         throw;
     }
     if (open_) {
@@ -206,8 +216,8 @@ files::CopyOptions UndoJournal::keepingOld(files::CopyOptions options) {
         entry.folder = split.folder;
         entry.name = split.name;
         const std::string base = files::JoinPath(asideFor(split.folder).path(), NewAsideName());
-        entry.aside = base + kPhoto;
-        files::WriteFileAtomically(base + kNote, NoteOf(entry));
+        entry.aside = Ending(base, {}, kPhoto);
+        files::WriteFileAtomically(Ending(base, {}, kNote), NoteOf(entry));
         // A second name for the old file: its name never stands empty, and no byte is copied.
         // Where the file system has no such names, it is moved aside just before the copy
         // takes its place.
@@ -218,7 +228,7 @@ files::CopyOptions UndoJournal::keepingOld(files::CopyOptions options) {
                                            std::make_error_code(std::errc::file_exists));
             }
         } catch (...) {
-            RemoveQuietly(base + kNote);
+            RemoveQuietly(Ending(base, {}, kNote));
             throw;
         }
         kept_.push_back(std::move(entry));
