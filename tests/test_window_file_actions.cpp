@@ -720,6 +720,21 @@ TEST_F(ActionsWindowTest, ARemovalGoesOnPastOddEntriesAndTellsThemInOneMessage) 
     EXPECT_EQ(w.FileListImages->ListCount(), 0);
 }
 
+TEST_F(ActionsWindowTest, TheRemovalsQuestionSaysHowManyPhotosItWillDelete) {
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) {
+        WriteBytes(In(fresh, name), "same");
+        WriteBytes(In(heads, name), std::string(name) == "c.jpg" ? "other" : "same");
+    }
+    frmMain& w = startOn();
+    showAndActivate();
+    w.WaitForMarks();
+    dialogs.expectQuestion("Removal of images", kRemovalText, false);
+    w.cbRemoveIdenticals_Click();
+    ASSERT_EQ(dialogs.questionDetails.size(), 1);
+    EXPECT_EQ(dialogs.questionDetails.front(),
+              "2 files will be deleted. Ctrl+Z brings them back until Lunetra is closed.");
+}
+
 // Undo ---------------------------------------------------------------------------------------
 
 TEST_F(ActionsWindowTest, CtrlZTakesBackAReplaceThenADeletionStepByStep) {

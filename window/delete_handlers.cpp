@@ -102,7 +102,7 @@ void frmMain::cbRemoveIdenticals_Click() {
             this, QStringLiteral("Removal of images"),
             QStringLiteral("This will delete all files which have an identical file in Headshot "
                            "folder!\r\nProceed?"),
-            desktop::MessageIcon::Warning, QString(), desktop::DefaultAnswer::Yes)) {
+            desktop::MessageIcon::Warning, RemovalCount(), desktop::DefaultAnswer::Yes)) {
         return;
     }
     const std::string headshots = ToCorePath(headshotFolder);
@@ -153,6 +153,22 @@ void frmMain::cbRemoveIdenticals_Click() {
     if (outcome.failure) {
         ReportFailure(ReportOf(*outcome.failure));
     }
+}
+
+QString frmMain::RemovalCount() {
+    // The marks know it once they are all worked out (they are, soon after every change); the
+    // question does not wait for them where they are not.
+    if (!marks_->complete() || FileListImages->ListCount() == 0) {
+        return QStringLiteral("Ctrl+Z brings them back until Lunetra is closed.");
+    }
+    const int identical = marks_->count(file_actions::PairMark::Identical);
+    return identical == 1 ? QStringLiteral(
+                                "1 file will be deleted. Ctrl+Z brings it back until "
+                                "Lunetra is closed.")
+                          : QStringLiteral(
+                                "%1 files will be deleted. Ctrl+Z brings them back "
+                                "until Lunetra is closed.")
+                                .arg(identical);
 }
 
 bool frmMain::CompareFileSize(const QString& File1, const QString& File2) {

@@ -31,6 +31,10 @@ public:
     // Waits until every entry is marked (for tests and benchmarks).
     void waitForDone();
 
+    // How many entries have the mark; and whether every entry's mark is known.
+    int count(file_actions::PairMark mark) const { return counts_[static_cast<std::size_t>(mark)]; }
+    bool complete() const { return pending_ == 0; }
+
     // "120 replace · 30 identical · 50 new", with the unreadable ones when there are any; with
     // no headshot folder to mark against, says that instead.
     QString summary() const;

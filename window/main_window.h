@@ -171,6 +171,8 @@ private:
     // What a session that ended without closing left set aside: put back or deleted, as the
     // user answers.
     void OfferLeftovers();
+    // The line the removal's question adds: how many photos it will delete.
+    QString RemovalCount();
     // A picture's size as the size labels show it: "900 x 1350".
     static QString SizeText(QSize size);
     // Tells the user what failed, naming the file, and why: "Could not copy "a.jpg": No space
