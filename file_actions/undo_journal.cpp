@@ -169,10 +169,15 @@ void PutBack(const UndoEntry& entry, UndoOutcome& outcome) {
 }  // namespace
 
 void UndoJournal::begin(std::string what) {
-    open_ = Step{std::move(what), {}};
+    if (depth_++ == 0) {
+        open_ = Step{std::move(what), {}};
+    }
 }
 
 void UndoJournal::end() {
+    if (depth_ == 0 || --depth_ > 0) {
+        return;
+    }
     if (open_ && !open_->entries.empty()) {
         steps_.push_back(std::move(*open_));
     }

@@ -48,6 +48,7 @@ public:
 
     // A step is one action (a Replace with its second copy, a Delete of several photos, a
     // removal, a batch): undone as one. `what` says it in the user's words ("Replace "a.jpg"").
+    // Steps begun within a step belong to it: a batch of copies is one step.
     void begin(std::string what);
     void end();
 
@@ -82,6 +83,7 @@ private:
 
     std::vector<Step> steps_;
     std::optional<Step> open_;
+    int depth_ = 0;  // steps begun and not yet ended
     // The old destinations set aside by keepingOld, waiting for recordCopy or abandonCopy.
     std::vector<UndoEntry> kept_;
     // This session's aside folder in each folder it has set a file aside from.

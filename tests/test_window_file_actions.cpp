@@ -735,6 +735,73 @@ TEST_F(ActionsWindowTest, TheRemovalsQuestionSaysHowManyPhotosItWillDelete) {
               "2 files will be deleted. Ctrl+Z brings them back until Lunetra is closed.");
 }
 
+// By mark ------------------------------------------------------------------------------------
+
+// a.jpg, b.jpg and d.jpg replace their headshots, c.jpg is identical, e.jpg is new.
+class ByMark : public ActionsWindowTest {
+protected:
+    frmMain& startOnMarked() {
+        for (const char* name : {"a.jpg", "b.jpg", "d.jpg"}) {
+            WriteBytes(In(fresh, name), std::string("new ") + name);
+            WriteBytes(In(heads, name), std::string("old headshot ") + name);
+        }
+        WriteBytes(In(fresh, "c.jpg"), "same");
+        WriteBytes(In(heads, "c.jpg"), "same");
+        WriteBytes(In(fresh, "e.jpg"), "new e");
+        frmMain& w = startOn({"AskOnDelete=0"});
+        showAndActivate();
+        w.WaitForMarks();
+        return w;
+    }
+};
+
+TEST_F(ByMark, CtrlAndADigitSelectEveryEntryOfAMarkAndAltMovesToTheNext) {
+    frmMain& w = startOnMarked();
+    QTest::keyClick(w.FileListImages, Qt::Key_1, Qt::ControlModifier);
+    EXPECT_EQ(selectedRows(), (std::vector<int>{0, 1, 3}));
+    QTest::keyClick(w.FileListImages, Qt::Key_2, Qt::ControlModifier);
+    EXPECT_EQ(selectedRows(), (std::vector<int>{2}));
+    QTest::keyClick(w.FileListImages, Qt::Key_3, Qt::ControlModifier);
+    EXPECT_EQ(selectedRows(), (std::vector<int>{4}));
+    // From e.jpg, the next that replaces is a.jpg, round from the start; then b.jpg.
+    QTest::keyClick(w.FileListImages, Qt::Key_1, Qt::AltModifier);
+    EXPECT_EQ(w.FileListImages->currentRow(), 0);
+    EXPECT_EQ(w.newImageName, "a.jpg");
+    QTest::keyClick(w.FileListImages, Qt::Key_1, Qt::AltModifier);
+    EXPECT_EQ(w.newImageName, "b.jpg");
+}
+
+TEST_F(ByMark, ReplaceAllReplacesWhatItCanTellsWhatFailedAndIsOneStepToUndo) {
+    frmMain& w = startOnMarked();
+    LOCK_OR_SKIP(locked, In(heads, "b.jpg"));
+    dialogs.expectQuestion("Replace All",
+                           "Replace 3 headshots with the new photos that replace them?", true);
+    dialogs.expectError({"Replaced 2 of 3 headshots.", "\"b.jpg\"", RefusalText()});
+    QTest::keyClick(w.FileListImages, Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
+    dialogs.verify();
+    EXPECT_EQ(ReadBytes(In(heads, "a.jpg")), "new a.jpg");
+    EXPECT_EQ(ReadBytes(In(heads, "b.jpg")), "old headshot b.jpg");
+    EXPECT_EQ(ReadBytes(In(heads, "d.jpg")), "new d.jpg");
+    EXPECT_EQ(ReadBytes(In(heads, "c.jpg")), "same");
+    EXPECT_FALSE(files::FileExists(In(heads, "e.jpg")));
+    QTest::keyClick(w.FileListImages, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(ReadBytes(In(heads, "a.jpg")), "old headshot a.jpg");
+    EXPECT_EQ(ReadBytes(In(heads, "d.jpg")), "old headshot d.jpg");
+}
+
+TEST_F(ByMark, CancelStopsAReplaceAllAfterThePhotoBeingCopied) {
+    frmMain& w = startOnMarked();
+    dialogs.cancelAfterReports = 1;
+    dialogs.expectQuestion("Replace All",
+                           "Replace 3 headshots with the new photos that replace them?", true);
+    dialogs.expectInformation({"Replaced 1 of 3 headshots before Cancel stopped it."});
+    QTest::keyClick(w.FileListImages, Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
+    dialogs.verify();
+    EXPECT_EQ(ReadBytes(In(heads, "a.jpg")), "new a.jpg");
+    EXPECT_EQ(ReadBytes(In(heads, "b.jpg")), "old headshot b.jpg");
+    EXPECT_EQ(ReadBytes(In(heads, "d.jpg")), "old headshot d.jpg");
+}
+
 // Undo ---------------------------------------------------------------------------------------
 
 TEST_F(ActionsWindowTest, CtrlZTakesBackAReplaceThenADeletionStepByStep) {

@@ -47,6 +47,7 @@ void frmMain::Form_KeyDown(int keyCode, int shift) {
         QKeySequence::ExactMatch) {
         Undo();
     }
+    MarkKey(keyCode, shift);
 }
 
 void frmMain::Undo() {

@@ -90,6 +90,7 @@ void ListMarks::start(const QString& headshotFolder) {
     counts_.assign(4, 0);
     pending_ = list_.ListCount();
     noHeadshotFolder_ = headshotFolder.isEmpty();
+    rowMarks_.assign(static_cast<std::size_t>(list_.ListCount()), std::nullopt);
     std::vector<std::string> names;
     names.reserve(static_cast<std::size_t>(list_.ListCount()));
     for (int row = 0; row < list_.ListCount(); ++row) {
@@ -160,10 +161,19 @@ void ListMarks::showKnown(unsigned generation) {
                 {static_cast<int>(k.index), IconOf(k.mark), TextOf(k.mark, k.otherCase)});
             ++counts_[static_cast<std::size_t>(k.mark)];
             --pending_;
+            if (k.index < rowMarks_.size()) {
+                rowMarks_[k.index] = k.mark;
+            }
         }
     }
     list_.setMarks(marks);
     emit summaryChanged(summary());
+}
+
+std::optional<PairMark> ListMarks::markOf(int row) const {
+    return row >= 0 && static_cast<std::size_t>(row) < rowMarks_.size()
+               ? rowMarks_[static_cast<std::size_t>(row)]
+               : std::nullopt;
 }
 
 QString ListMarks::summary() const {

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "file_actions/pair_marks.h"
@@ -34,6 +35,8 @@ public:
     // How many entries have the mark; and whether every entry's mark is known.
     int count(file_actions::PairMark mark) const { return counts_[static_cast<std::size_t>(mark)]; }
     bool complete() const { return pending_ == 0; }
+    // The mark of the list's row, once known.
+    std::optional<file_actions::PairMark> markOf(int row) const;
 
     // "120 replace · 30 identical · 50 new", with the unreadable ones when there are any; with
     // no headshot folder to mark against, says that instead.
@@ -77,4 +80,5 @@ private:
     std::vector<int> counts_ = std::vector<int>(4, 0);
     int pending_ = 0;
     bool noHeadshotFolder_ = false;
+    std::vector<std::optional<file_actions::PairMark>> rowMarks_;  // by row, as known
 };

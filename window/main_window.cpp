@@ -241,6 +241,8 @@ void frmMain::connectHandlers() {
     connect(checkAlsoCopyTo, &QCheckBox::stateChanged, this, &frmMain::checkAlsoCopyTo_Click);
     connect(FileListImages, &FileListBox::Click, this, &frmMain::FileListImages_Click);
     connect(FileListImages, &FileListBox::KeyDown, this, &frmMain::FileListImages_KeyDown);
+    FileListImages->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(FileListImages, &QWidget::customContextMenuRequested, this, &frmMain::ShowListMenu);
     connect(picExisting, &PictureBox::DblClick, this, &frmMain::picExisting_DblClick);
     connect(picNew, &PictureBox::DblClick, this, &frmMain::picNew_DblClick);
     connect(FileListImages, &QAbstractItemView::doubleClicked, this,
@@ -501,7 +503,8 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event) {
             // F5 and Ctrl+Z belong to the window; every other key goes on to the control. (A key
             // that a control leaves unaccepted travels up to its parents and comes by here
             // again, which Form_KeyDown, acting on these alone, must not see twice.)
-            if (key->key() == Qt::Key_F5 || key->matches(QKeySequence::Undo)) {
+            if (key->key() == Qt::Key_F5 || key->matches(QKeySequence::Undo) ||
+                IsMarkKey(key->key(), static_cast<int>(key->modifiers()))) {
                 return true;
             }
         }

@@ -173,6 +173,17 @@ private:
     void OfferLeftovers();
     // The line the removal's question adds: how many photos it will delete.
     QString RemovalCount();
+    // The list by its marks (mark_handlers.cpp): Ctrl+1, 2, 3 select every entry that replaces,
+    // is identical or is new; Alt+1, 2, 3 show the next such entry; Ctrl+Shift+R replaces every
+    // headshot a new photo replaces, after one question, as one step for Ctrl+Z. True when the
+    // key was one of these.
+    bool MarkKey(int keyCode, int shift);
+    static bool IsMarkKey(int keyCode, int shift);
+    void SelectByMark(file_actions::PairMark mark);
+    void NextByMark(file_actions::PairMark mark);
+    void ReplaceAllThatReplace();
+    // The list's context menu: the same, with their keys.
+    void ShowListMenu(const QPoint& at);
     // A picture's size as the size labels show it: "900 x 1350".
     static QString SizeText(QSize size);
     // Tells the user what failed, naming the file, and why: "Could not copy "a.jpg": No space
