@@ -79,6 +79,9 @@ public:
     void SetAside(std::string_view path);
 
 private:
+    // Throws for a file a deletion must leave: read-only, or not this user's to change.
+    void CheckDeletable() const;
+
     FolderHandle& folder_;
     std::string name_;
     std::string held_;  // the private name it has while claimed (POSIX)

@@ -466,19 +466,25 @@ FileIdentity Claim::identity() const {
     return native::FromStat(info);
 }
 
+void Claim::CheckDeletable() const {
+    if (descriptor_ < 0) {
+        return;
+    }
+    const std::string path = JoinPath(folder_.path(), name_);
+    // A read-only photo is kept, for root too: its owner meant it so.
+    struct stat info {};
+    if (::fstat(descriptor_, &info) == 0 && (info.st_mode & 0222) == 0) {
+        FailAt("cannot delete", path, EACCES);
+    }
+    if (::faccessat(Descriptor(folder_), held_.c_str(), W_OK, 0) != 0 && errno != ENOENT) {
+        FailAt("cannot delete", path);
+    }
+}
+
 void Claim::Delete() {
     const int dir = Descriptor(folder_);
     const std::string path = JoinPath(folder_.path(), name_);
-    if (descriptor_ >= 0) {
-        // A read-only photo is kept, for root too: its owner meant it so.
-        struct stat info {};
-        if (::fstat(descriptor_, &info) == 0 && (info.st_mode & 0222) == 0) {
-            FailAt("cannot delete", path, EACCES);
-        }
-        if (::faccessat(dir, held_.c_str(), W_OK, 0) != 0 && errno != ENOENT) {
-            FailAt("cannot delete", path);
-        }
-    }
+    CheckDeletable();
     if (::unlinkat(dir, held_.c_str(), 0) != 0) {
         FailAt("cannot delete", path);
     }
@@ -486,6 +492,7 @@ void Claim::Delete() {
 }
 
 void Claim::SetAside(std::string_view path) {
+    CheckDeletable();
     const std::string target(path);
     if (!RenameNoReplace(Descriptor(folder_), held_, AT_FDCWD, target)) {
         FailAt("cannot set aside", JoinPath(folder_.path(), name_));

@@ -532,14 +532,19 @@ FileIdentity Claim::identity() const {
     return native::IdentityOfHandle(ClaimedHandle(descriptor_), PathIn(folder_, name_));
 }
 
+void Claim::CheckDeletable() const {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (GetFileInformationByHandle(ClaimedHandle(descriptor_), &info) &&
+        (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        native::Fail("cannot delete", PathIn(folder_, name_),
+                     std::make_error_code(std::errc::permission_denied));
+    }
+}
+
 void Claim::Delete() {
     const fs::path path = PathIn(folder_, name_);
     const HANDLE handle = ClaimedHandle(descriptor_);
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (GetFileInformationByHandle(handle, &info) &&
-        (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
-        native::Fail("cannot delete", path, std::make_error_code(std::errc::permission_denied));
-    }
+    CheckDeletable();
     FILE_DISPOSITION_INFO disposition{};
     disposition.DeleteFile = TRUE;
     if (!SetFileInformationByHandle(handle, FileDispositionInfo, &disposition,
@@ -553,6 +558,7 @@ void Claim::Delete() {
 }
 
 void Claim::SetAside(std::string_view path) {
+    CheckDeletable();
     if (!RenameHandle(ClaimedHandle(descriptor_), ToPath(path))) {
         native::FailLastError("cannot set aside", PathIn(folder_, name_));
     }

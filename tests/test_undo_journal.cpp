@@ -189,6 +189,20 @@ TEST_F(UndoTest, DiscardDeletesForGoodWhatWasSetAside) {
     EXPECT_TRUE(file_actions::FindLeftovers({fresh, heads}).empty());
 }
 
+TEST_F(UndoTest, AReadOnlyPhotoIsKeptAsADeletionWithoutUndoKeepsIt) {
+    photos();
+    const fs::path photo = files::ToPath(files::JoinPath(fresh, "c.jpg"));
+    fs::permissions(photo, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    UndoJournal journal;
+    const auto outcome = file_actions::DeleteSelected(fresh, selected({"c.jpg"}), {}, {}, &journal);
+    fs::permissions(photo, fs::perms::owner_all);
+    ASSERT_TRUE(outcome.failure);
+    EXPECT_EQ(outcome.failure->error.code(), std::make_error_code(std::errc::permission_denied))
+        << outcome.failure->error.code().message();
+    EXPECT_EQ(testing_support::ReadBytes(files::JoinPath(fresh, "c.jpg")), "new c");
+    EXPECT_FALSE(journal.canUndo());
+}
+
 // A session that ended without tidying: its journal gone, what it set aside left behind.
 enum class Answer { PutBack, Delete };
 
