@@ -98,6 +98,15 @@ int main() {
         }
     });
 
+    // The same with the copies flushed to the disk at the end, as every copy here is.
+    MakeHeadshots(heads, names, oldBytes);
+    const std::string flushed = command + " && sync -f '" + heads + "'";
+    const double cpSync = Timed([&] {
+        if (std::system(flushed.c_str()) != 0) {
+            std::printf("cp and sync failed\n");
+        }
+    });
+
     MakeHeadshots(heads, names, oldBytes);
     const double plain = Timed([&] {
         for (const std::string& name : names) {
@@ -116,13 +125,15 @@ int main() {
     journal.end();
     const double undoAll = Timed([&] { journal.undo(); });
 
-    std::printf("cp of the same files: %.3f s\n", cp);
+    std::printf("cp of the same files: %.3f s; with sync after it: %.3f s\n", cp, cpSync);
     std::printf(
         "replace all without undo: %.3f s, %.2f x cp (each copy flushed, cp flushes none)\n", plain,
         plain / cp);
-    std::printf("replace all, undoable: %.3f s, %.2f x cp (goal <= 1.20) %s; %.2f x without undo\n",
-                journaled, journaled / cp, journaled / cp <= 1.2 ? "ok" : "goal missed",
-                journaled / plain);
+    std::printf(
+        "replace all, undoable: %.3f s, %.2f x cp (goal <= 1.20) %s; %.2f x cp and sync; "
+        "%.2f x without undo\n",
+        journaled, journaled / cp, journaled / cp <= 1.2 ? "ok" : "goal missed", journaled / cpSync,
+        journaled / plain);
     std::printf("undo of the whole batch: %.3f s (%.2f ms a photo)\n", undoAll,
                 undoAll * 1000 / static_cast<double>(pairs));
 

@@ -15,6 +15,7 @@ namespace {
 
 constexpr std::string_view kPhoto = ".photo";
 constexpr std::string_view kNote = ".note";
+constexpr std::string_view kPlaced = ".placed";
 
 // The path with another ending in place of `from`'s (or added, with `from` empty).
 std::string Ending(std::string path, std::string_view from, std::string_view to) {
@@ -40,16 +41,19 @@ std::string NewAsideName() {
 // to the end of the note, its name exactly as the system spells it (which may hold any byte).
 std::string NoteOf(const UndoEntry& entry) {
     std::ostringstream note;
-    note << (entry.kind == UndoEntry::Kind::Deleted ? "deleted" : "replaced") << '\n';
-    if (entry.placed.file == 0 && entry.placed.size == 0 && entry.placed.device == 0) {
-        note << "-\n";
-    } else {
-        const files::FileIdentity& p = entry.placed;
-        note << p.device << ' ' << p.file << ' ' << p.fileHigh << ' ' << p.size << ' ' << p.modified
-             << ' ' << p.changed << '\n';
-    }
-    note << entry.name;
+    note << (entry.kind == UndoEntry::Kind::Deleted ? "deleted" : "replaced") << "\n-\n"
+         << entry.name;
     return note.str();
+}
+
+// The copy that took a replaced file's place, in a file of its own beside the note: written
+// after the copy, and not flushed, for it only saves a question after a crash (without it, the
+// old file comes back beside the copy instead of over it).
+std::string PlacedOf(const files::FileIdentity& p) {
+    std::ostringstream placed;
+    placed << p.device << ' ' << p.file << ' ' << p.fileHigh << ' ' << p.size << ' ' << p.modified
+           << ' ' << p.changed;
+    return placed.str();
 }
 
 std::optional<UndoEntry> ReadNote(const std::string& notePath, const std::string& folder) {
@@ -79,6 +83,16 @@ std::optional<UndoEntry> ReadNote(const std::string& notePath, const std::string
     entry.folder = folder;
     entry.name = text.substr(second + 1);
     entry.aside = Ending(notePath, kNote, kPhoto);
+    try {
+        std::istringstream copy(files::ReadWholeFile(Ending(notePath, kNote, kPlaced), 256));
+        files::FileIdentity known;
+        if (copy >> known.device >> known.file >> known.fileHigh >> known.size >> known.modified >>
+            known.changed) {
+            p = known;
+        }
+    } catch (const fs::filesystem_error&) {
+        // Not known: see PlacedOf.
+    }
     if (entry.name.empty() || entry.name.find(files::kSeparator) != std::string::npos) {
         return std::nullopt;
     }
@@ -87,6 +101,14 @@ std::optional<UndoEntry> ReadNote(const std::string& notePath, const std::string
 
 std::string NotePathOf(const std::string& asidePath) {
     return Ending(asidePath, kPhoto, kNote);
+}
+
+void RemoveQuietly(const std::string& path);
+
+// The note, and what is known of the copy, of a file set aside that is back or gone.
+void RemoveNotes(const std::string& asidePath) {
+    RemoveQuietly(NotePathOf(asidePath));
+    RemoveQuietly(Ending(asidePath, kPhoto, kPlaced));
 }
 
 bool SameFile(const files::FileIdentity& a, const files::FileIdentity& b) {
@@ -137,13 +159,13 @@ void PutBack(const UndoEntry& entry, UndoOutcome& outcome) {
             const auto now = IdentityOf(target);
             if (now && SameFile(*now, entry.placed)) {
                 files::RenameOver(entry.aside, target);
-                RemoveQuietly(NotePathOf(entry.aside));
+                RemoveNotes(entry.aside);
                 outcome.restored.push_back(entry.name);
                 return;
             }
         }
         if (files::RenameNoReplace(entry.aside, target)) {
-            RemoveQuietly(NotePathOf(entry.aside));
+            RemoveNotes(entry.aside);
             outcome.restored.push_back(entry.name);
             return;
         }
@@ -151,7 +173,7 @@ void PutBack(const UndoEntry& entry, UndoOutcome& outcome) {
         for (int attempt = 1; attempt < 100; ++attempt) {
             const std::string kept = files::KeptName(entry.name, attempt);
             if (files::RenameNoReplace(entry.aside, files::JoinPath(entry.folder, kept))) {
-                RemoveQuietly(NotePathOf(entry.aside));
+                RemoveNotes(entry.aside);
                 outcome.failures.push_back(UndoFailure(
                     entry, ": another file has its name now, so it is back as " + Quoted(kept),
                     std::make_error_code(std::errc::file_exists)));
@@ -201,7 +223,7 @@ void UndoJournal::setAside(files::Claim& claim, const std::string& folder) {
     const std::string base = files::JoinPath(asideFor(folder).path(), NewAsideName());
     entry.aside = Ending(base, {}, kPhoto);
     // The note first: a file set aside is never without its name, even if the program stops.
-    files::WriteFileAtomically(Ending(base, {}, kNote), NoteOf(entry));
+    files::WriteNewFile(Ending(base, {}, kNote), NoteOf(entry), true);
     try {
         claim.SetAside(entry.aside);
     } catch (...) {
@@ -222,7 +244,7 @@ files::CopyOptions UndoJournal::keepingOld(files::CopyOptions options) {
         entry.name = split.name;
         const std::string base = files::JoinPath(asideFor(split.folder).path(), NewAsideName());
         entry.aside = Ending(base, {}, kPhoto);
-        files::WriteFileAtomically(Ending(base, {}, kNote), NoteOf(entry));
+        files::WriteNewFile(Ending(base, {}, kNote), NoteOf(entry), true);
         // A second name for the old file: its name never stands empty, and no byte is copied.
         // Where the file system has no such names, it is moved aside just before the copy
         // takes its place.
@@ -263,7 +285,8 @@ void UndoJournal::recordCopy(const std::string& destination) {
         // Now also the copy that took its place, so that a later start puts the old file back
         // only over that very copy.
         try {
-            files::WriteFileAtomically(NotePathOf(entry.aside), NoteOf(entry));
+            files::WriteNewFile(Ending(entry.aside, kPhoto, kPlaced), PlacedOf(entry.placed),
+                                false);
         } catch (const fs::filesystem_error&) {
             // The note still names the file; only the check of the copy is lost.
         }
@@ -285,12 +308,12 @@ void UndoJournal::abandonCopy(const std::string& destination) noexcept {
     const auto aside = IdentityOf(kept->aside);
     if (now && aside && now->device == aside->device && now->file == aside->file) {
         RemoveQuietly(kept->aside);
-        RemoveQuietly(NotePathOf(kept->aside));
+        RemoveNotes(kept->aside);
     } else if (!now) {
         // Moved aside where no second name could be made: it comes back.
         try {
             files::RenameNoReplace(kept->aside, destination);
-            RemoveQuietly(NotePathOf(kept->aside));
+            RemoveNotes(kept->aside);
         } catch (const fs::filesystem_error&) {
             // It stays aside with its note, and the next start offers it back.
         }
@@ -322,7 +345,7 @@ void UndoJournal::discard() noexcept {
         for (const UndoEntry& entry : step.entries) {
             if (!entry.aside.empty()) {
                 RemoveQuietly(entry.aside);
-                RemoveQuietly(NotePathOf(entry.aside));
+                RemoveNotes(entry.aside);
             }
         }
     }
@@ -350,7 +373,7 @@ std::vector<UndoEntry> FindLeftovers(const std::vector<std::string>& folders) {
                 if (entry && files::FileExists(entry->aside)) {
                     leftovers.push_back(std::move(*entry));
                 } else {
-                    RemoveQuietly(path);  // a note whose file never went aside
+                    RemoveNotes(Ending(path, kNote, kPhoto));  // its file never went aside
                 }
             }
         }
@@ -379,7 +402,7 @@ UndoOutcome PutBackLeftovers(const std::vector<UndoEntry>& leftovers) {
             const auto aside = IdentityOf(entry.aside);
             if (now && aside && now->device == aside->device && now->file == aside->file) {
                 RemoveQuietly(entry.aside);
-                RemoveQuietly(NotePathOf(entry.aside));
+                RemoveNotes(entry.aside);
                 outcome.restored.push_back(entry.name);
                 continue;
             }
@@ -395,7 +418,7 @@ UndoOutcome DeleteLeftovers(const std::vector<UndoEntry>& leftovers) {
     for (const UndoEntry& entry : leftovers) {
         try {
             files::DeleteFile(entry.aside);
-            RemoveQuietly(NotePathOf(entry.aside));
+            RemoveNotes(entry.aside);
             outcome.restored.push_back(entry.name);
         } catch (const fs::filesystem_error& error) {
             outcome.failures.push_back(

@@ -432,6 +432,22 @@ void WriteFileAtomically(std::string_view path, std::string_view bytes) {
     Replace(file, [&](const auto& write) { write(bytes.data(), bytes.size()); });
 }
 
+void WriteNewFile(std::string_view path, std::string_view bytes, bool flush) {
+    const fs::path file = ToPath(path);
+    native::File out = native::CreateNew(file);
+    try {
+        native::WriteAll(out, bytes.data(), bytes.size(), file);
+        if (flush) {
+            native::Sync(out, file);
+        }
+    } catch (...) {
+        out = native::File();
+        std::error_code ignored;
+        fs::remove(file, ignored);
+        throw;
+    }
+}
+
 bool FileIsWritable(std::string_view path) noexcept {
     try {
         const fs::path file = ThroughLinks(ToPath(path));

@@ -113,6 +113,11 @@ std::string ReadFileStart(std::string_view path, std::size_t maxBytes);
 // takes no new file. On failure the old file stays whole and no temporary file is left behind.
 void WriteFileAtomically(std::string_view path, std::string_view bytes);
 
+// Writes a new file of the bytes, flushed to the disk when asked, where no file has that name
+// (fails then). Cheaper than WriteFileAtomically for a file no one has seen yet: a file cut short
+// by a crash is never one that was there before. On failure nothing is left of it.
+void WriteNewFile(std::string_view path, std::string_view bytes, bool flush);
+
 // Whether the file may be written: it exists, is a regular file, and is not read-only by its own
 // permissions or attributes nor refused to this user. Never throws.
 bool FileIsWritable(std::string_view path) noexcept;

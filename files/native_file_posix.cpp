@@ -121,6 +121,14 @@ File CreateTemporaryIn(const fs::path& folder, fs::path& created) {
     Fail("cannot create a temporary file in", folder, EEXIST);
 }
 
+File CreateNew(const fs::path& path) {
+    const int d = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (d < 0) {
+        Fail("cannot create", path);
+    }
+    return File(d);
+}
+
 void RemoveIfAbandoned(const fs::path& path) noexcept {
     const int d = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (d < 0) {

@@ -203,6 +203,15 @@ File CreateTemporaryIn(const fs::path& folder, fs::path& created) {
     FailErrno("cannot create a temporary file in", folder, EEXIST);
 }
 
+File CreateNew(const fs::path& path) {
+    const int d = ::_wopen(path.c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY | _O_NOINHERIT,
+                           _S_IREAD | _S_IWRITE);
+    if (d < 0) {
+        FailErrno("cannot create", path);
+    }
+    return File(d);
+}
+
 void RemoveIfAbandoned(const fs::path& path) noexcept {
     // Fails while the copy that made it holds it open, which is what keeps a running copy's file.
     ::DeleteFileW(path.c_str());

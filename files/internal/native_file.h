@@ -68,6 +68,9 @@ File OpenForUpdating(const std::filesystem::path& path);
 // RemoveIfAbandoned leaves it alone while it is open. A new file's permissions are those of any
 // new file there: 0666 less the user's file-creation mask, which the system applies.
 File CreateTemporaryIn(const std::filesystem::path& folder, std::filesystem::path& created);
+// Creates a new file for writing, only for this user where the system has owners; fails when
+// anything has that name.
+File CreateNew(const std::filesystem::path& path);
 // Removes a temporary file that no running program holds open any more (one left by a crash).
 void RemoveIfAbandoned(const std::filesystem::path& path) noexcept;
 
