@@ -299,11 +299,8 @@ int main(int argc, char* argv[]) {
         mixedSteps.push_back(TimedStep(window, i));
         Pause(300);
     }
-    // What the pictures may hold at once: the cache's renditions, one large decode and a small
-    // one on each of the cache's other three threads.
-    const double bound =
-        (96ll << 20) / kMegabyte +
-        (pictures::kDecodeLimitBytes + 3 * pictures::kSmallDecodeBytes) / kMegabyte;
+    // What the pictures of the process may hold at once, decodes and renditions kept.
+    const double bound = pictures::kProcessPictureBytes / kMegabyte;
     const double mixedPeak = (MemoryKilobytes("VmHWM:") - mixedBefore) / 1024.0;
     std::printf(
         "\n6. stepping through %d photos, every third bad (%d told), the others 24 MP "

@@ -269,6 +269,83 @@ void WriteCmykJpeg(const std::string& path, int width, int height, int c, int m,
     WriteJpegLines(path, width, height, 4, JCS_CMYK, 95, [&](int) { return line.data(); });
 }
 
+QByteArray PaddedJpeg(const QByteArray& jpeg, int marker, qsizetype bytes) {
+    QByteArray padding;
+    padding.reserve(bytes + bytes / 65533 * 4 + 4);
+    for (qsizetype left = bytes; left > 0;) {
+        const qsizetype payload = std::min<qsizetype>(left, 65533);
+        padding.append('\xff');
+        padding.append(static_cast<char>(marker));
+        AppendBigEndian(padding, static_cast<quint32>(payload + 2), 2);
+        padding.append(payload, 'x');
+        left -= payload;
+    }
+    return jpeg.left(2) + padding + jpeg.mid(2);
+}
+
+QByteArray ManyScanJpeg(const QImage& image, int repeats) {
+    const QByteArray jpeg = ProgressiveJpegBytes(image);
+    // The scans after the first (with their tables), over and over before the end.
+    const qsizetype second = FirstScanData(jpeg).second;
+    const qsizetype last = jpeg.size() - 2;
+    const QByteArray scans = jpeg.mid(second, last - second);
+    QByteArray many = jpeg.left(last);
+    for (int i = 0; i < repeats; ++i) {
+        many += scans;
+    }
+    return many + QByteArray("\xff\xd9", 2);
+}
+
+QByteArray WithIccProfile(const QByteArray& jpeg, const QByteArray& profile) {
+    QByteArray segment("\xff\xe2", 2);
+    AppendBigEndian(segment, static_cast<quint32>(2 + 14 + profile.size()), 2);
+    segment += QByteArray("ICC_PROFILE\0\x01\x01", 14) + profile;
+    const qsizetype app0 = FindSegment(jpeg, 0xe0);
+    const qsizetype at = app0 < 0 ? 2 : app0 + 2 + BigEndianAt(jpeg, app0 + 2);
+    return jpeg.left(at) + segment + jpeg.mid(at);
+}
+
+QByteArray GrayIccProfile() {
+    // The tags: the white point (D50) and the gray tone curve, an identity.
+    QByteArray whitePoint("XYZ \0\0\0\0", 8);
+    AppendBigEndian(whitePoint, 0x0000f6d6, 4);
+    AppendBigEndian(whitePoint, 0x00010000, 4);
+    AppendBigEndian(whitePoint, 0x0000d32d, 4);
+    QByteArray curve("curv\0\0\0\0", 8);
+    AppendBigEndian(curve, 0, 4);
+    QByteArray description("desc\0\0\0\0", 8);
+    AppendBigEndian(description, 5, 4);
+    description += QByteArray("Gray\0", 5);
+    description.append(12 + 67, '\0');  // no Unicode or ScriptCode description
+    while (description.size() % 4 != 0) {
+        description.append('\0');
+    }
+    const std::vector<std::pair<const char*, QByteArray>> tags = {
+        {"desc", description}, {"wtpt", whitePoint}, {"kTRC", curve}};
+    const qsizetype tableEnd = 128 + 4 + 12 * static_cast<qsizetype>(tags.size());
+    QByteArray table;
+    QByteArray data;
+    AppendBigEndian(table, static_cast<quint32>(tags.size()), 4);
+    for (const auto& [signature, tag] : tags) {
+        table.append(signature, 4);
+        AppendBigEndian(table, static_cast<quint32>(tableEnd + data.size()), 4);
+        AppendBigEndian(table, static_cast<quint32>(tag.size()), 4);
+        data += tag;
+    }
+    QByteArray header(128, '\0');
+    const quint32 size = static_cast<quint32>(128 + table.size() + data.size());
+    for (int i = 0; i < 4; ++i) {
+        header[i] = static_cast<char>((size >> (24 - 8 * i)) & 0xff);
+    }
+    header.replace(8, 4, QByteArray("\x02\x10\0\0", 4));  // version 2.1
+    header.replace(12, 4, "mntr");
+    header.replace(16, 4, "GRAY");
+    header.replace(20, 4, "XYZ ");
+    header.replace(36, 4, "acsp");
+    header.replace(68, 12, whitePoint.mid(8));  // the illuminant, D50
+    return header + table + data;
+}
+
 QByteArray BadPictureBytes(BadPicture kind) {
     switch (kind) {
         case BadPicture::Empty:
@@ -323,18 +400,8 @@ QByteArray BadPictureBytes(BadPicture kind) {
             }
             return jpeg;
         }
-        case BadPicture::ManyScans: {
-            const QByteArray jpeg = ProgressiveJpegBytes(CornerImage(16, 16));
-            // The scans after the first (with their tables), over and over before the end.
-            const qsizetype second = FirstScanData(jpeg).second;
-            const qsizetype last = jpeg.size() - 2;
-            const QByteArray scans = jpeg.mid(second, last - second);
-            QByteArray many = jpeg.left(last);
-            for (int i = 0; i < 400; ++i) {
-                many += scans;
-            }
-            return many + QByteArray("\xff\xd9", 2);
-        }
+        case BadPicture::ManyScans:
+            return ManyScanJpeg(CornerImage(16, 16), 400);
         case BadPicture::PngNamedJpg: {
             QByteArray png;
             QBuffer buffer(&png);
