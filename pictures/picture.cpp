@@ -352,8 +352,8 @@ Picture LoadPicture(const QString& path, const PictureRequest& request, std::sto
     }
     QSize upright;
     // A header that reaches past the start (a file padded with segments before its frame
-    // header) is planned for as the most a decode may hold, and planned anew once it is read.
-    std::int64_t wanted = kDecodeLimitBytes;
+    // header) is known once the file is read: the file's bytes first, then the rest of the plan.
+    std::int64_t wanted = fileBytes;
     if (header.known) {
         const Plan plan = PlanDecode(header, fileBytes, request);
         upright = plan.upright;

@@ -197,12 +197,12 @@ void WriteJpeg(const std::string& path, int width, int height, int orientation) 
 
 namespace {
 
-// Writes a JPEG with libjpeg itself, a line at a time, so that no whole picture need be held:
+// A JPEG made with libjpeg itself, a line at a time, so that no whole picture need be held:
 // `lineAt(y)` gives each line's samples. A CMYK picture gets Adobe's marker, which says that
-// its samples are stored inverted.
+// its samples are stored inverted. With `scans`, the picture data goes in those scans.
 template <class LineAt>
-void WriteJpegLines(const std::string& path, int width, int height, int components,
-                    J_COLOR_SPACE colourSpace, int quality, LineAt lineAt) {
+QByteArray JpegLines(int width, int height, int components, J_COLOR_SPACE colourSpace,
+                     int quality, LineAt lineAt, const std::vector<jpeg_scan_info>& scans = {}) {
     jpeg_compress_struct info{};
     jpeg_error_mgr errors{};
     info.err = jpeg_std_error(&errors);
@@ -217,6 +217,10 @@ void WriteJpegLines(const std::string& path, int width, int height, int componen
     jpeg_set_defaults(&info);
     info.write_Adobe_marker = colourSpace == JCS_CMYK ? TRUE : FALSE;
     jpeg_set_quality(&info, quality, TRUE);
+    if (!scans.empty()) {
+        info.scan_info = scans.data();
+        info.num_scans = static_cast<int>(scans.size());
+    }
     jpeg_start_compress(&info, TRUE);
     while (info.next_scanline < info.image_height) {
         JSAMPROW row = lineAt(static_cast<int>(info.next_scanline));
@@ -224,8 +228,16 @@ void WriteJpegLines(const std::string& path, int width, int height, int componen
     }
     jpeg_finish_compress(&info);
     jpeg_destroy_compress(&info);
-    WriteBytes(path, std::string_view(reinterpret_cast<const char*>(buffer), size));
+    QByteArray jpeg(reinterpret_cast<const char*>(buffer), static_cast<qsizetype>(size));
     std::free(buffer);
+    return jpeg;
+}
+
+template <class LineAt>
+void WriteJpegLines(const std::string& path, int width, int height, int components,
+                    J_COLOR_SPACE colourSpace, int quality, LineAt lineAt) {
+    const QByteArray jpeg = JpegLines(width, height, components, colourSpace, quality, lineAt);
+    WriteBytes(path, std::string_view(jpeg.constData(), static_cast<size_t>(jpeg.size())));
 }
 
 }  // namespace
@@ -294,6 +306,20 @@ QByteArray ManyScanJpeg(const QImage& image, int repeats) {
         many += scans;
     }
     return many + QByteArray("\xff\xd9", 2);
+}
+
+QByteArray HundredsOfScansJpeg(const QImage& image) {
+    // The DC of all three components, then each AC coefficient of each component alone.
+    std::vector<jpeg_scan_info> scans = {{3, {0, 1, 2, 0}, 0, 0, 0, 0}};
+    for (int component = 0; component < 3; ++component) {
+        for (int coefficient = 1; coefficient < 64; ++coefficient) {
+            scans.push_back({1, {component, 0, 0, 0}, coefficient, coefficient, 0, 0});
+        }
+    }
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+    return JpegLines(
+        rgb.width(), rgb.height(), 3, JCS_RGB, 90,
+        [&](int y) { return const_cast<JSAMPROW>(rgb.constScanLine(y)); }, scans);
 }
 
 QByteArray WithIccProfile(const QByteArray& jpeg, const QByteArray& profile) {

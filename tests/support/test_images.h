@@ -43,6 +43,9 @@ QByteArray PaddedJpeg(const QByteArray& jpeg, int marker, qsizetype bytes);
 // The progressive JPEG of the image with its scans after the first repeated `repeats` times: a
 // picture of hundreds or thousands of scans, each a pass over the whole picture.
 QByteArray ManyScanJpeg(const QImage& image, int repeats);
+// A valid progressive JPEG of the image in 190 scans, each coefficient of each colour alone: a
+// picture the decoder passes over 190 times.
+QByteArray HundredsOfScansJpeg(const QImage& image);
 // The JPEG carrying the ICC colour profile in an APP2 segment, after its JFIF segment.
 QByteArray WithIccProfile(const QByteArray& jpeg, const QByteArray& profile);
 // A gray ICC profile with a linear tone curve: applied to a colour picture, it would make every
