@@ -38,11 +38,6 @@ QImage NaiveFit(const QString& path, int width) {
     return reader.read().scaledToWidth(width, Qt::SmoothTransformation);
 }
 
-// Starts the peak of resident memory (VmHWM) afresh from what the process holds now.
-void ResetPeakMemory() {
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
-
 // "265x172 at (0,0) of 8660 x 5774": the rendition, the part of the picture it shows, and the
 // picture's own size.
 QString RenditionText(const pictures::Picture& picture) {
@@ -56,19 +51,6 @@ QString RenditionText(const pictures::Picture& picture) {
 }
 
 }  // namespace
-
-// One step to the entry in the row, as the arrow key's handling makes it, until its pair is
-// painted: in milliseconds.
-static double TimedStep(frmMain& window, int row) {
-    window.FileListImages->setCurrentRow(row);
-    QElapsedTimer timer;
-    timer.start();
-    window.FileListImages_Click();
-    window.WaitForPair();
-    window.picNew->repaint();
-    window.picExisting->repaint();
-    return Milliseconds(timer);
-}
 
 int main(int argc, char* argv[]) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
