@@ -163,7 +163,6 @@ Header ReadHeader(const std::string& bytes) {
     if (header.layout.isJpeg) {
         header.jpeg = true;
         if (!header.layout.headerComplete) {
-            header.known = false;
             header.error = make_error_code(PictureError::Incomplete);
             return header;
         }
