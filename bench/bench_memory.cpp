@@ -40,10 +40,11 @@ struct Walk {
 };
 
 void Report(const char* how, const Walk& walk) {
-    std::printf("   %-44s steps median %7.1f ms, worst %7.1f ms; peak resident %5.0f MB: ratio "
-                "to the bound %.2f (goal at most 1)\n",
-                how, Median(walk.steps), *std::max_element(walk.steps.begin(), walk.steps.end()),
-                walk.peakMegabytes, walk.peakMegabytes / kBoundMegabytes);
+    std::printf(
+        "   %-44s steps median %7.1f ms, worst %7.1f ms; peak resident %5.0f MB: ratio "
+        "to the bound %.2f (goal at most 1)\n",
+        how, Median(walk.steps), *std::max_element(walk.steps.begin(), walk.steps.end()),
+        walk.peakMegabytes, walk.peakMegabytes / kBoundMegabytes);
 }
 
 }  // namespace
@@ -69,8 +70,8 @@ int main(int argc, char* argv[]) {
                                                     60 * kMegabyte));
     WriteFile(kinds[1], testing_support::HundredsOfScansJpeg(PhotoLike(4000, 3000, 2)));
     WriteFile(kinds[2], testing_support::BadPictureBytes(testing_support::BadPicture::HugeJpeg));
-    WriteFile(kinds[3], testing_support::PaddedJpeg(PhotoBytes(4000, 6000, 3), 0xe4,
-                                                    40 * kMegabyte));
+    WriteFile(kinds[3],
+              testing_support::PaddedJpeg(PhotoBytes(4000, 6000, 3), 0xe4, 40 * kMegabyte));
     WritePhoto(kinds[4], 6000, 4000, 4);
     // Hard links, so that the disk holds little while the program sees files of their own; each
     // photo's headshot is of the next kind. Two such folders, so that the second is stepped

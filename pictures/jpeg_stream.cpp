@@ -115,7 +115,8 @@ JpegLayout ReadJpegLayout(const unsigned char* data, std::size_t size) {
         constexpr std::size_t kIccHeader = 14;  // "ICC_PROFILE\0", sequence number, count
         if (marker == 0xe2 && payloadSize > kIccHeader &&
             std::memcmp(payload, "ICC_PROFILE\0", 12) == 0) {
-            layout.icc.push_back({payload[12], payload[13],
+            layout.icc.push_back({payload[12],
+                                  payload[13],
                                   {static_cast<std::size_t>(payload - data) + kIccHeader,
                                    payloadSize - kIccHeader}});
         }

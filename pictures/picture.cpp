@@ -169,9 +169,9 @@ Header ReadHeader(const std::string& bytes) {
         header.known = true;
         header.stored = QSize(header.layout.width, header.layout.height);
         if (header.layout.exif.size > 0) {
-            header.transformation = TransformationOf(ExifOrientation(QByteArrayView(
-                bytes.data() + header.layout.exif.offset,
-                static_cast<qsizetype>(header.layout.exif.size))));
+            header.transformation = TransformationOf(
+                ExifOrientation(QByteArrayView(bytes.data() + header.layout.exif.offset,
+                                               static_cast<qsizetype>(header.layout.exif.size))));
         }
         return header;
     }
@@ -260,16 +260,14 @@ Plan PlanDecode(const Header& header, std::int64_t fileBytes, const PictureReque
     std::int64_t bytes = fileBytes + 4 * plan.shown * plan.copies;
     if (header.jpeg) {
         const internal::JpegLayout& jpeg = header.layout;
-        const int eighths = plan.scaled.isValid()
-                                ? internal::DctScaleEighths(stored.width(), stored.height(),
-                                                            plan.scaled.width(),
-                                                            plan.scaled.height())
-                                : 8;
+        const int eighths = plan.scaled.isValid() ? internal::DctScaleEighths(
+                                                        stored.width(), stored.height(),
+                                                        plan.scaled.width(), plan.scaled.height())
+                                                  : 8;
         const std::int64_t decoded =
-            plan.scaled.isValid()
-                ? std::int64_t{internal::DctScaledSide(stored.width(), eighths)} *
-                      internal::DctScaledSide(stored.height(), eighths)
-                : plan.shown;
+            plan.scaled.isValid() ? std::int64_t{internal::DctScaledSide(stored.width(), eighths)} *
+                                        internal::DctScaledSide(stored.height(), eighths)
+                                  : plan.shown;
         bytes += jpeg.workingBytes() + 4 * decoded;
         // The colour profile, put together and then parsed.
         std::int64_t profile = 0;
@@ -415,9 +413,9 @@ Picture LoadPicture(const QString& path, const PictureRequest& request, std::sto
 
     QImage image;
     if (header.jpeg) {
-        internal::JpegOutcome decoded = internal::DecodeJpeg(
-            data, bytes.size(), {plan.scaled, plan.clip},
-            memory.bytes() - fileSize - 4 * plan.shown * plan.copies, stop);
+        internal::JpegOutcome decoded =
+            internal::DecodeJpeg(data, bytes.size(), {plan.scaled, plan.clip},
+                                 memory.bytes() - fileSize - 4 * plan.shown * plan.copies, stop);
         if (decoded.error) {
             return Failed(decoded.error, upright);
         }

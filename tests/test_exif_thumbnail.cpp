@@ -171,9 +171,8 @@ TEST_P(RefusedThumbnail, IsNotShown) {
     const RefusedCase& c = GetParam();
     const QByteArray thumbnail = c.thumbnail();
     ASSERT_FALSE(QImage::fromData(thumbnail).isNull()) << "a thumbnail that decodes";
-    const QByteArray photo =
-        jpeg_exif::WithThumbnail(JpegBytes(Filled(c.photo.width(), c.photo.height(), qRgb(0, 90, 0))),
-                                 thumbnail);
+    const QByteArray photo = jpeg_exif::WithThumbnail(
+        JpegBytes(Filled(c.photo.width(), c.photo.height(), qRgb(0, 90, 0))), thumbnail);
     ASSERT_EQ(pictures::ExifThumbnail(photo), thumbnail) << "the thumbnail is in the photo";
     const QString path = folder.filePath("photo.jpg");
     QFile file(path);
@@ -187,9 +186,11 @@ TEST_P(RefusedThumbnail, IsNotShown) {
 
 INSTANTIATE_TEST_SUITE_P(
     Thumbnails, RefusedThumbnail,
-    ::testing::Values(RefusedCase{"LargerThanItsPhoto", {64, 48},
+    ::testing::Values(RefusedCase{"LargerThanItsPhoto",
+                                  {64, 48},
                                   [] { return JpegBytes(Filled(160, 120, qRgb(200, 40, 40))); }},
-                      RefusedCase{"HundredsOfScans", {640, 480},
+                      RefusedCase{"HundredsOfScans",
+                                  {640, 480},
                                   [] {
                                       return testing_support::HundredsOfScansJpeg(
                                           testing_support::CornerImage(16, 12));
@@ -198,8 +199,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A thumbnail no longer wanted is not decoded.
 TEST_F(LoadThumbnailTest, StopsWhenAsked) {
-    const QByteArray photo = jpeg_exif::WithThumbnail(
-        JpegBytes(Filled(640, 480, qRgb(20, 90, 200))), JpegBytes(Filled(160, 120, qRgb(200, 40, 40))));
+    const QByteArray photo =
+        jpeg_exif::WithThumbnail(JpegBytes(Filled(640, 480, qRgb(20, 90, 200))),
+                                 JpegBytes(Filled(160, 120, qRgb(200, 40, 40))));
     const QString path = write(photo);
     std::stop_source stop;
     stop.request_stop();

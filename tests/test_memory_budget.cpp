@@ -52,22 +52,31 @@ QByteArray OnItsSide(int width, int height) {
 }
 
 const CostlyCase kCostly[] = {
-    {"CommentPadded", [] { return testing_support::PaddedJpeg(OnItsSide(640, 480), 0xfe, 24 * kMegabyte); },
-     {480, 640}, std::nullopt},
+    {"CommentPadded",
+     [] { return testing_support::PaddedJpeg(OnItsSide(640, 480), 0xfe, 24 * kMegabyte); },
+     {480, 640},
+     std::nullopt},
     {"ApplicationPadded",
      [] { return testing_support::PaddedJpeg(OnItsSide(640, 480), 0xe5, 24 * kMegabyte); },
-     {480, 640}, std::nullopt},
+     {480, 640},
+     std::nullopt},
     // Where colour profiles stand: a decoder that keeps them for the profile keeps all of it.
     {"ProfileSegmentPadded",
      [] { return testing_support::PaddedJpeg(OnItsSide(640, 480), 0xe2, 24 * kMegabyte); },
-     {480, 640}, std::nullopt},
-    {"HundredsOfScans", [] { return testing_support::HundredsOfScansJpeg(CornerImage(640, 480)); },
-     {640, 480}, std::nullopt},
-    {"ThousandsOfScans", [] { return testing_support::ManyScanJpeg(CornerImage(64, 64), 1500); },
-     {64, 64}, PictureError::Incomplete},
+     {480, 640},
+     std::nullopt},
+    {"HundredsOfScans",
+     [] { return testing_support::HundredsOfScansJpeg(CornerImage(640, 480)); },
+     {640, 480},
+     std::nullopt},
+    {"ThousandsOfScans",
+     [] { return testing_support::ManyScanJpeg(CornerImage(64, 64), 1500); },
+     {64, 64},
+     PictureError::Incomplete},
     {"HugeHeader",
      [] { return testing_support::BadPictureBytes(testing_support::BadPicture::HugeJpeg); },
-     {65500, 65500}, PictureError::TooLarge},
+     {65500, 65500},
+     PictureError::TooLarge},
 };
 
 class CostlyFile : public ::testing::TestWithParam<CostlyCase> {};
@@ -115,9 +124,8 @@ TEST(MemoryBudget, AWaitingShareIsGivenOnceADecodeGivesItsMemoryBack) {
     MemoryBudget budget(10 * kMegabyte);
     MemoryBudget::Reservation decoding = budget.reserve(8 * kMegabyte, {});
     ASSERT_TRUE(decoding.granted());
-    auto waiting = std::async(std::launch::async, [&] {
-        return budget.reserve(4 * kMegabyte, {}).outcome();
-    });
+    auto waiting =
+        std::async(std::launch::async, [&] { return budget.reserve(4 * kMegabyte, {}).outcome(); });
     EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout)
         << "given while the budget could not hold it";
     decoding.keepOnly(2 * kMegabyte);  // the decode is done; its rendition stays
@@ -158,8 +166,9 @@ TEST(MemoryBudget, APhotoThatCannotFitIsTooLargeToShow) {
     EXPECT_EQ(picture.error, PictureError::TooLarge) << picture.reason();
     EXPECT_EQ(picture.reason(), "The picture is too large to show: 2000 x 1500 pixels");
 
-    const QString padded = Write(folder, "padded.jpg",
-                                 testing_support::PaddedJpeg(OnItsSide(640, 480), 0xfe, 12 * kMegabyte));
+    const QString padded =
+        Write(folder, "padded.jpg",
+              testing_support::PaddedJpeg(OnItsSide(640, 480), 0xfe, 12 * kMegabyte));
     picture = pictures::LoadPicture(padded, PictureRequest::Fitted(265), {}, budget);
     EXPECT_EQ(picture.error, PictureError::TooLarge) << picture.reason();
     EXPECT_EQ(budget.reserved(), 0);
@@ -172,9 +181,9 @@ TEST(MemoryBudget, NeverExceededByEverythingThatDrawsFromIt) {
     TempFolder folder;
     std::vector<QString> paths;
     for (int i = 0; i < 8; ++i) {
-        const QByteArray photo = i % 2 == 0
-                                     ? testing_support::ProgressiveJpegBytes(CornerImage(1600, 1200))
-                                     : OnItsSide(640, 480);
+        const QByteArray photo =
+            i % 2 == 0 ? testing_support::ProgressiveJpegBytes(CornerImage(1600, 1200))
+                       : OnItsSide(640, 480);
         paths.push_back(Write(folder, "p" + std::to_string(i) + ".jpg",
                               testing_support::PaddedJpeg(photo, 0xfe, 10 * kMegabyte)));
     }
@@ -229,9 +238,8 @@ TEST(PictureCache, StopsTheDecodesATrimOrADropLetsGo) {
     MemoryBudget budget(64 * kMegabyte);
     pictures::PictureCache cache(96 * kMegabyte, 1, budget);
     auto held = std::make_shared<HeldDecodes>();
-    cache.setDecodeHook([held](const pictures::PictureKey& key, std::stop_token stop) {
-        (*held)(key, stop);
-    });
+    cache.setDecodeHook(
+        [held](const pictures::PictureKey& key, std::stop_token stop) { (*held)(key, stop); });
     // More entries than the cache keeps: the oldest go while their decodes are still waiting.
     std::vector<QFuture<pictures::Picture>> futures;
     for (int width = 1; width <= 70; ++width) {

@@ -201,8 +201,8 @@ namespace {
 // `lineAt(y)` gives each line's samples. A CMYK picture gets Adobe's marker, which says that
 // its samples are stored inverted. With `scans`, the picture data goes in those scans.
 template <class LineAt>
-QByteArray JpegLines(int width, int height, int components, J_COLOR_SPACE colourSpace,
-                     int quality, LineAt lineAt, const std::vector<jpeg_scan_info>& scans = {}) {
+QByteArray JpegLines(int width, int height, int components, J_COLOR_SPACE colourSpace, int quality,
+                     LineAt lineAt, const std::vector<jpeg_scan_info>& scans = {}) {
     jpeg_compress_struct info{};
     jpeg_error_mgr errors{};
     info.err = jpeg_std_error(&errors);
