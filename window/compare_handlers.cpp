@@ -67,10 +67,12 @@ void frmMain::ShowCompareView() {
     }
     // The view's renditions and the window's draw from one memory budget: what the window had
     // decoded ahead, or was still decoding, for steps it will not take while the view is open
-    // makes room for the view's. Only the pair shown stays, for when the view closes.
+    // makes room for the view's. Only the pair shown (and its thumbnails while it decodes)
+    // stays, for when the view closes.
     std::vector<pictures::PictureKey> shown;
     for (const PendingPicture& picture : pair_.pictures) {
         shown.push_back(picture.key);
+        shown.push_back({picture.key.path, pictures::PictureRequest::Thumbnail()});
     }
     pictures().dropAllBut(shown);
     compareView_->open(this, PairOf(CurrentImagePath()), NeighboursOf(compareRow_, 1));
