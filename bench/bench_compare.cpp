@@ -37,21 +37,6 @@ constexpr int kPairs = 50;
 // What the README states for the compare view with 24-megapixel pairs.
 constexpr long kBoundMegabytes = 600;
 
-// A 1920 x 1080 screen for the offscreen platform, so that the view is the size it is on a
-// common desktop.
-void UseFullHdScreen(const QString& folder) {
-    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        return;
-    }
-    const QString config = folder + "/screen.json";
-    QFile file(config);
-    file.open(QIODevice::WriteOnly);
-    file.write(R"({"screens": [{"name": "bench", "x": 0, "y": 0, "width": 1920,
-        "height": 1080, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
-    file.close();
-    qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).toUtf8());
-}
-
 bool Idle(const CompareView& view) {
     return view.renditions().decodesUnderWay() == 0;
 }

@@ -38,11 +38,6 @@ QImage NaiveFit(const QString& path, int width) {
     return reader.read().scaledToWidth(width, Qt::SmoothTransformation);
 }
 
-// Starts the peak of resident memory (VmHWM) afresh from what the process holds now.
-void ResetPeakMemory() {
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
-
 // "265x172 at (0,0) of 8660 x 5774": the rendition, the part of the picture it shows, and the
 // picture's own size.
 QString RenditionText(const pictures::Picture& picture) {
@@ -56,19 +51,6 @@ QString RenditionText(const pictures::Picture& picture) {
 }
 
 }  // namespace
-
-// One step to the entry in the row, as the arrow key's handling makes it, until its pair is
-// painted: in milliseconds.
-static double TimedStep(frmMain& window, int row) {
-    window.FileListImages->setCurrentRow(row);
-    QElapsedTimer timer;
-    timer.start();
-    window.FileListImages_Click();
-    window.WaitForPair();
-    window.picNew->repaint();
-    window.picExisting->repaint();
-    return Milliseconds(timer);
-}
 
 int main(int argc, char* argv[]) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -299,11 +281,8 @@ int main(int argc, char* argv[]) {
         mixedSteps.push_back(TimedStep(window, i));
         Pause(300);
     }
-    // What the pictures may hold at once: the cache's renditions, one large decode and a small
-    // one on each of the cache's other three threads.
-    const double bound =
-        (96ll << 20) / kMegabyte +
-        (pictures::kDecodeLimitBytes + 3 * pictures::kSmallDecodeBytes) / kMegabyte;
+    // What the pictures of the process may hold at once, decodes and renditions kept.
+    const double bound = pictures::kProcessPictureBytes / kMegabyte;
     const double mixedPeak = (MemoryKilobytes("VmHWM:") - mixedBefore) / 1024.0;
     std::printf(
         "\n6. stepping through %d photos, every third bad (%d told), the others 24 MP "

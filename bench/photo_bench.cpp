@@ -32,8 +32,32 @@ void NoDialogs::showInformation(QWidget*, const QString&, const QString& text) {
     std::fprintf(stderr, "information: %s\n", qPrintable(text));
 }
 
+void UseFullHdScreen(const QString& folder) {
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        return;
+    }
+    const QString config = folder + "/screen.json";
+    QFile file(config);
+    file.open(QIODevice::WriteOnly);
+    file.write(R"({"screens": [{"name": "bench", "x": 0, "y": 0, "width": 1920,
+        "height": 1080, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+    file.close();
+    qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).toUtf8());
+}
+
 double Milliseconds(const QElapsedTimer& timer) {
     return timer.nsecsElapsed() / 1e6;
+}
+
+double TimedStep(frmMain& window, int row) {
+    window.FileListImages->setCurrentRow(row);
+    QElapsedTimer timer;
+    timer.start();
+    window.FileListImages_Click();
+    window.WaitForPair();
+    window.picNew->repaint();
+    window.picExisting->repaint();
+    return Milliseconds(timer);
 }
 
 double Median(std::vector<double> values) {
@@ -140,6 +164,10 @@ std::vector<double> Repeat(int times, const std::function<void()>& run) {
         figures.push_back(Milliseconds(timer));
     }
     return figures;
+}
+
+void ResetPeakMemory() {
+    std::ofstream("/proc/self/clear_refs") << "5";
 }
 
 long MemoryKilobytes(const char* field) {

@@ -58,13 +58,22 @@ struct ShownWindow {
     frmMain window;
 };
 
+// A 1920 x 1080 screen for the offscreen platform (unless another platform is chosen), so that
+// the compare view is the size it is on a common desktop; before the application starts.
+void UseFullHdScreen(const QString& folder);
+
 double Milliseconds(const QElapsedTimer& timer);
+// One step to the entry in the row, as the arrow key's handling makes it, until its pair is
+// painted: in milliseconds.
+double TimedStep(frmMain& window, int row);
 double Median(std::vector<double> values);
 double Percentile(std::vector<double> values, double share);
 // Milliseconds of each of `times` runs.
 std::vector<double> Repeat(int times, const std::function<void()>& run);
 // A field of /proc/self/status in kilobytes ("VmRSS:", "VmHWM:").
 long MemoryKilobytes(const char* field);
+// Starts the peak of resident memory (VmHWM) afresh from what the process holds now.
+void ResetPeakMemory();
 
 // A photo-like picture: smooth shapes with fine grain, so that the decoder has as much to do
 // as with a camera's picture of a face.

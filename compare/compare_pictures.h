@@ -8,8 +8,10 @@
 #include <QString>
 #include <QWidget>
 #include <array>
+#include <memory>
 
 #include "compare/compare_zoom.h"
+#include "pictures/memory_budget.h"
 
 namespace compare {
 
@@ -19,6 +21,9 @@ public:
     // What one side shows.
     struct Shown {
         QImage image;       // a rendition of the whole upright photo; null while there is none
+        // The rendition's share of the memory budget, kept while it is drawn, also once the
+        // view no longer wants it.
+        std::shared_ptr<pictures::MemoryBudget::Reservation> memory;
         QString text;       // in place of the photo: "No headshot", or why it cannot be shown
         bool full = false;  // the image has all the pixels the zoom asks for
         bool highlighted = false;  // the side that moves alone

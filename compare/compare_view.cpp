@@ -419,6 +419,7 @@ ComparePictures::Shown CompareView::shownFor(Side side) const {
     }
     if (best != nullptr) {
         shown.image = best->image;
+        shown.memory = best->memory;
         shown.full = has(best) >= needed;
     }
     return shown;

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "pictures/internal/jpeg_stream.h"
+
 namespace pictures {
 namespace {
 
@@ -91,32 +93,39 @@ QByteArray ThumbnailIn(const Tiff& tiff) {
 }  // namespace
 
 QByteArray ExifThumbnail(QByteArrayView head) {
-    if (head.size() < 4 || head.first(2) != QByteArrayView("\xff\xd8", 2)) {
+    const auto* data = reinterpret_cast<const unsigned char*>(head.data());
+    const internal::JpegLayout layout =
+        internal::ReadJpegLayout(data, static_cast<std::size_t>(head.size()));
+    if (layout.exif.size == 0) {
         return {};
     }
-    qsizetype at = 2;
-    // The segments before the picture data, each a marker and a length that counts itself.
-    while (at + 4 <= head.size() && static_cast<std::uint8_t>(head[at]) == 0xff) {
-        const auto marker = static_cast<std::uint8_t>(head[at + 1]);
-        if (marker == 0xda || marker == 0xd9) {
-            break;
-        }
-        const qsizetype length = (static_cast<std::uint8_t>(head[at + 2]) << 8) |
-                                 static_cast<std::uint8_t>(head[at + 3]);
-        if (length < 2 || at + 2 + length > head.size()) {
-            break;
-        }
-        const QByteArrayView payload = head.sliced(at + 4, length - 2);
-        if (marker == 0xe1 && payload.size() > 6 &&
-            payload.first(6) == QByteArrayView("Exif\0\0", 6)) {
-            const Tiff tiff(payload.sliced(6));
-            if (tiff.valid()) {
-                return ThumbnailIn(tiff);
-            }
-        }
-        at += 2 + length;
+    const Tiff tiff(head.sliced(static_cast<qsizetype>(layout.exif.offset),
+                                static_cast<qsizetype>(layout.exif.size)));
+    return tiff.valid() ? ThumbnailIn(tiff) : QByteArray();
+}
+
+int ExifOrientation(QByteArrayView bytes) {
+    const Tiff tiff(bytes);
+    if (!tiff.valid()) {
+        return 0;
     }
-    return {};
+    const auto ifd0 = tiff.read(4, 4);
+    const auto count = ifd0 ? tiff.read(*ifd0, 2) : std::nullopt;
+    if (!count) {
+        return 0;
+    }
+    for (std::uint32_t i = 0; i < *count; ++i) {
+        const std::int64_t entry = std::int64_t(*ifd0) + 2 + 12 * std::int64_t(i);
+        const auto tag = tiff.read(entry, 2);
+        if (!tag) {
+            return 0;
+        }
+        if (*tag == 0x0112) {
+            const auto value = tiff.read(entry + 8, 2);
+            return value && *value >= 1 && *value <= 8 ? static_cast<int>(*value) : 0;
+        }
+    }
+    return 0;
 }
 
 }  // namespace pictures

@@ -1,7 +1,5 @@
 #include "pictures/internal/jpeg_decoder.h"
 
-#include <QByteArray>
-#include <QColorSpace>
 #include <QtEndian>
 #include <algorithm>
 #include <csetjmp>
@@ -104,7 +102,7 @@ void CmykToRgb32(const JSAMPLE* in, QRgb* out, int count) {
 // Everything that libjpeg may leave by longjmp: no object with a destructor lives in this frame
 // across a libjpeg call. False with session.failure set when the decode did not finish.
 bool Run(Session& session, const unsigned char* data, std::size_t size, const JpegRequest& request,
-         std::int64_t memoryLimit, QImage& image, QByteArray& icc) {
+         std::int64_t memoryLimit, QImage& image) {
     if (setjmp(session.jump) != 0) {
         return false;
     }
@@ -112,15 +110,9 @@ bool Run(Session& session, const unsigned char* data, std::size_t size, const Jp
     jpeg_create_decompress(&info);
     info.progress = &session.progress;
     jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
-    jpeg_save_markers(&info, JPEG_APP0 + 2, 0xffff);
+    // No segment is kept (the colour profile is read from the data itself): a file padded with
+    // them would make libjpeg hold all of them.
     jpeg_read_header(&info, TRUE);
-
-    JOCTET* profile = nullptr;
-    unsigned int profileLength = 0;
-    if (jpeg_read_icc_profile(&info, &profile, &profileLength)) {
-        icc = QByteArray(reinterpret_cast<const char*>(profile), profileLength);
-        std::free(profile);
-    }
 
     const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
     info.out_color_space = cmyk ? JCS_CMYK : kRgb32;
@@ -200,19 +192,11 @@ JpegOutcome DecodeJpeg(const unsigned char* data, std::size_t size, const JpegRe
     session.info.client_data = &session;
 
     JpegOutcome outcome;
-    QByteArray icc;
-    const bool finished = Run(session, data, size, request, memoryLimit, outcome.image, icc);
+    const bool finished = Run(session, data, size, request, memoryLimit, outcome.image);
     jpeg_destroy_decompress(&session.info);
     if (!finished) {
         outcome.image = QImage();
         outcome.error = session.failure;
-        return outcome;
-    }
-    if (!icc.isEmpty()) {
-        const QColorSpace space = QColorSpace::fromIccProfile(icc);
-        if (space.isValid()) {
-            outcome.image.setColorSpace(space);
-        }
     }
     return outcome;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string_view>
 
 namespace pictures::internal {
 namespace {
@@ -102,14 +103,28 @@ JpegLayout ReadJpegLayout(const unsigned char* data, std::size_t size) {
             return layout;
         }
         const unsigned char* payload = data + at + 3;
+        const std::size_t payloadSize = length - 2;
         if (IsFrameHeader(marker) && layout.width == 0 && layout.components.empty()) {
             layout.progressive = IsProgressive(marker);
-            ReadFrameHeader(payload, length - 2, layout);
+            ReadFrameHeader(payload, payloadSize, layout);
+        }
+        if (marker == 0xe1 && layout.exif.size == 0 && payloadSize > 6 &&
+            std::memcmp(payload, "Exif\0\0", 6) == 0) {
+            layout.exif = {static_cast<std::size_t>(payload - data) + 6, payloadSize - 6};
+        }
+        constexpr std::size_t kIccHeader = 14;  // "ICC_PROFILE\0", sequence number, count
+        if (marker == 0xe2 && payloadSize > kIccHeader &&
+            std::memcmp(payload, "ICC_PROFILE\0", 12) == 0) {
+            layout.icc.push_back({payload[12],
+                                  payload[13],
+                                  {static_cast<std::size_t>(payload - data) + kIccHeader,
+                                   payloadSize - kIccHeader}});
         }
         at += 1 + length;
         if (marker == 0xda) {
             if (layout.scans++ == 0 && length > 2) {
                 layout.firstScanComponents = payload[0];
+                layout.headerComplete = layout.width > 0 && !layout.components.empty();
             }
             // Picture data up to the next marker that is neither stuffing nor a restart: inside
             // it a 0xFF byte is always followed by 0x00 or a restart marker.
@@ -131,6 +146,41 @@ JpegLayout ReadJpegLayout(const unsigned char* data, std::size_t size) {
         }
     }
     return layout;
+}
+
+std::string IccProfile(const unsigned char* data, const JpegLayout& layout) {
+    if (layout.icc.empty()) {
+        return {};
+    }
+    const int count = layout.icc.front().count;
+    if (count < 1 || static_cast<std::size_t>(count) != layout.icc.size()) {
+        return {};
+    }
+    std::vector<const IccChunk*> ordered(static_cast<std::size_t>(count), nullptr);
+    std::size_t total = 0;
+    for (const IccChunk& chunk : layout.icc) {
+        if (chunk.count != count || chunk.sequence < 1 || chunk.sequence > count ||
+            ordered[static_cast<std::size_t>(chunk.sequence - 1)] != nullptr) {
+            return {};
+        }
+        ordered[static_cast<std::size_t>(chunk.sequence - 1)] = &chunk;
+        total += chunk.data.size;
+    }
+    // The header's colour space field, at bytes 16 to 19.
+    if (total > kMaxIccProfileBytes || total < 20) {
+        return {};
+    }
+    std::string profile;
+    profile.reserve(total);
+    for (const IccChunk* chunk : ordered) {
+        profile.append(reinterpret_cast<const char*>(data + chunk->data.offset), chunk->data.size);
+    }
+    const std::string_view space(profile.data() + 16, 4);
+    const std::size_t components = layout.components.size();
+    if (!((components == 3 && space == "RGB ") || (components == 1 && space == "GRAY"))) {
+        return {};
+    }
+    return profile;
 }
 
 int DctScaleEighths(int width, int height, int targetWidth, int targetHeight) {

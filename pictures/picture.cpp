@@ -7,21 +7,16 @@
 #include <QTransform>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <filesystem>
-#include <mutex>
 
 #include "files/file_system.h"
 #include "files/paths.h"
 #include "files/qt_text.h"
 #include "files/reason_category.h"
 #include "pictures/exif_thumbnail.h"
-#include "pictures/internal/jpeg_stream.h"
-#ifdef LUNETRA_HAVE_LIBJPEG
 #include "pictures/internal/jpeg_decoder.h"
-#endif
+#include "pictures/internal/jpeg_stream.h"
 
 namespace fs = std::filesystem;
 
@@ -77,55 +72,6 @@ Picture Failed(std::error_code error, QSize size = {}) {
 // every scan passes over the whole picture, so thousands of them would take minutes.
 constexpr int kMaxScans = 1000;
 
-// The turn of the decodes that need much memory: one at a time, so that a folder of them does
-// not add up.
-class LargeDecodeTurn {
-public:
-    // Waits for the turn when `large`; false when stopped before it came.
-    bool take(bool large, const std::stop_token& stop) {
-        if (!large) {
-            return true;
-        }
-        std::unique_lock lock(Mutex());
-        // The stop request is looked for every few milliseconds rather than waking the wait:
-        // libstdc++ wakes a wait through a stop callback whose removal waits on a semaphore, and
-        // that semaphore can miss its wake-up (GCC bug 98033), which hangs both threads for good.
-        while (Taken()) {
-            if (stop.stop_requested()) {
-                return false;
-            }
-            Free().wait_for(lock, std::chrono::milliseconds(5));
-        }
-        Taken() = true;
-        held_ = true;
-        return true;
-    }
-    ~LargeDecodeTurn() {
-        if (held_) {
-            {
-                const std::lock_guard lock(Mutex());
-                Taken() = false;
-            }
-            Free().notify_one();
-        }
-    }
-
-private:
-    static std::mutex& Mutex() {
-        static std::mutex mutex;
-        return mutex;
-    }
-    static std::condition_variable& Free() {
-        static std::condition_variable free;
-        return free;
-    }
-    static bool& Taken() {
-        static bool taken = false;
-        return taken;
-    }
-    bool held_ = false;
-};
-
 // What Qt's reader does with setAutoTransform, for the pictures decoded here.
 QImage Upright(QImage image, QImageIOHandler::Transformations transformation) {
     const bool mirror = transformation.testFlag(QImageIOHandler::TransformationMirror);
@@ -170,47 +116,113 @@ PictureFailure::PictureFailure(const Picture& picture, const fs::path& path)
     : fs::filesystem_error("Could not show the picture", path, picture.error),
       reason_(picture.reason()) {}
 
-Picture LoadPicture(const QString& path, const PictureRequest& request, std::stop_token stop) {
-    std::string bytes;
-    try {
-        bytes = files::ReadWholeFile(files::ToCorePath(path), kMaxPictureFileBytes);
-    } catch (const fs::filesystem_error& failure) {
-        return Failed(failure.code());
-    }
-    if (bytes.empty()) {
-        return Failed(PictureError::EmptyFile);
-    }
-    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
-    const auto fileBytes = static_cast<std::int64_t>(bytes.size());
-    const internal::JpegLayout jpeg = internal::ReadJpegLayout(data, bytes.size());
+namespace {
 
+// The start of a file that holds a photo's header: the EXIF data (at most 64 KiB), the colour
+// profile and the tables come before the picture data.
+constexpr std::size_t kHeadBytes = 256 * 1024;
+
+QImageIOHandler::Transformations TransformationOf(int exifOrientation) {
+    switch (exifOrientation) {
+        case 2:
+            return QImageIOHandler::TransformationMirror;
+        case 3:
+            return QImageIOHandler::TransformationRotate180;
+        case 4:
+            return QImageIOHandler::TransformationFlip;
+        case 5:
+            return QImageIOHandler::TransformationFlipAndRotate90;
+        case 6:
+            return QImageIOHandler::TransformationRotate90;
+        case 7:
+            return QImageIOHandler::TransformationMirrorAndRotate90;
+        case 8:
+            return QImageIOHandler::TransformationRotate270;
+        default:
+            return QImageIOHandler::TransformationNone;
+    }
+}
+
+// What a file's header tells: the stored size and how to turn it upright. A JPEG's come from the
+// project's own scanner, which keeps none of the segments it passes (Qt's reader keeps comments
+// and every application's segment as image text, several times a padded file's size); other
+// formats' from Qt's reader.
+struct Header {
+    bool known = false;  // the header was in the bytes looked at
+    bool jpeg = false;
+    internal::JpegLayout layout;
+    QSize stored;
+    QImageIOHandler::Transformations transformation = QImageIOHandler::TransformationNone;
+    std::error_code error;  // not a picture, or one that cannot be read
+};
+
+Header ReadHeader(const std::string& bytes) {
+    Header header;
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    header.layout = internal::ReadJpegLayout(data, bytes.size());
+    if (header.layout.isJpeg) {
+        header.jpeg = true;
+        if (!header.layout.headerComplete) {
+            header.error = make_error_code(PictureError::Incomplete);
+            return header;
+        }
+        header.known = true;
+        header.stored = QSize(header.layout.width, header.layout.height);
+        if (header.layout.exif.size > 0) {
+            header.transformation = TransformationOf(
+                ExifOrientation(QByteArrayView(bytes.data() + header.layout.exif.offset,
+                                               static_cast<qsizetype>(header.layout.exif.size))));
+        }
+        return header;
+    }
     QByteArray buffer = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
     QBuffer device(&buffer);
     device.open(QIODevice::ReadOnly);
-    auto reader = std::make_unique<QImageReader>(&device);
-    reader->setAutoTransform(true);
-    const QSize stored = reader->size();
-    if (!stored.isValid()) {
-        return Failed(reader->canRead() ? PictureError::Incomplete : PictureError::NotAPicture);
+    QImageReader reader(&device);
+    reader.setAutoTransform(true);
+    header.stored = reader.size();
+    if (!header.stored.isValid()) {
+        header.error = make_error_code(reader.canRead() ? PictureError::Incomplete
+                                                        : PictureError::NotAPicture);
+        return header;
     }
-    const QImageIOHandler::Transformations transformation = reader->transformation();
+    header.known = true;
+    header.transformation = reader.transformation();
+    return header;
+}
+
+// What a decode of the picture as asked will do and hold at its peak.
+struct Plan {
+    QSize upright;
+    QRect region;    // of the upright picture, shown
+    QSize scaled;    // valid: the whole stored picture scaled to this
+    QRect clip;      // otherwise this part of the stored picture at full resolution
+    QSize expected;  // the rendition's size, upright
+    int copies = 0;  // of the rendition on the way: scaled from the decoder's, turned upright
+    std::int64_t shown = 0;  // pixels decoded for the rendition
+    std::int64_t bytes = 0;  // the most held at once
+    std::error_code error;
+};
+
+Plan PlanDecode(const Header& header, std::int64_t fileBytes, const PictureRequest& request) {
+    Plan plan;
+    const QSize stored = header.stored;
+    const QImageIOHandler::Transformations transformation = header.transformation;
     const bool quarter = TurnsByQuarter(transformation);
-    const QSize upright = quarter ? stored.transposed() : stored;
+    plan.upright = quarter ? stored.transposed() : stored;
+    const QSize upright = plan.upright;
     if (upright.isEmpty()) {
-        return Failed(PictureError::NoSize, upright);
+        plan.error = make_error_code(PictureError::NoSize);
+        return plan;
     }
     if (Pixels(upright) > kMaxPicturePixels) {
-        return Failed(PictureError::TooLarge, upright);
-    }
-    if (jpeg.isJpeg && (!jpeg.reachesItsEnd || jpeg.scans > kMaxScans)) {
-        return Failed(PictureError::Incomplete, upright);
+        plan.error = make_error_code(PictureError::TooLarge);
+        return plan;
     }
 
     // What to decode, in the stored orientation: the whole picture scaled, or a part of it.
-    QRect region(QPoint(0, 0), upright);
-    QSize scaled;
-    QRect clip(QPoint(0, 0), stored);
-    QSize expected;  // the rendition's size, upright
+    plan.region = QRect(QPoint(0, 0), upright);
+    plan.clip = QRect(QPoint(0, 0), stored);
     if (request.width > 0) {
         // Never more pixels than the picture has: one narrower than its box is scaled up by the
         // painter, not by asking the decoder for millions of made-up rows.
@@ -225,94 +237,224 @@ Picture LoadPicture(const QString& path, const PictureRequest& request, std::sto
             std::clamp(static_cast<int>(std::lround(static_cast<double>(width) * upright.height() /
                                                     upright.width())),
                        1, upright.height());
-        expected = QSize(width, height);
-        scaled = quarter ? expected.transposed() : expected;
+        plan.expected = QSize(width, height);
+        plan.scaled = quarter ? plan.expected.transposed() : plan.expected;
     } else if (!request.region.isEmpty()) {
-        region &= request.region;
-        if (region.isEmpty()) {
-            region = QRect(0, 0, 1, 1);
+        plan.region &= request.region;
+        if (plan.region.isEmpty()) {
+            plan.region = QRect(0, 0, 1, 1);
         }
-        clip = StoredToUpright(transformation, stored)
-                   .inverted()
-                   .mapRect(QRectF(region))
-                   .toAlignedRect() &
-               QRect(QPoint(0, 0), stored);
+        plan.clip = StoredToUpright(transformation, stored)
+                        .inverted()
+                        .mapRect(QRectF(plan.region))
+                        .toAlignedRect() &
+                    QRect(QPoint(0, 0), stored);
     }
-    if (!expected.isValid()) {
-        expected = region.size();
+    if (!plan.expected.isValid()) {
+        plan.expected = plan.region.size();
     }
-    const std::int64_t shown = scaled.isValid() ? Pixels(scaled) : Pixels(clip.size());
+    plan.shown = plan.scaled.isValid() ? Pixels(plan.scaled) : Pixels(plan.clip.size());
 
-    // The plan: what this decode will hold at its peak, refused when over the bound.
-#ifdef LUNETRA_HAVE_LIBJPEG
-    const bool ownJpeg = jpeg.isJpeg;
-#else
-    const bool ownJpeg = false;
-#endif
-    // Copies of the rendition on the way: scaled from what the decoder gives, and turned upright.
-    const int copies = (scaled.isValid() ? 1 : 0) +
-                       (transformation != QImageIOHandler::TransformationNone ? 1 : 0);
-    std::int64_t planned = fileBytes + 4 * shown * copies;
-    if (!ownJpeg) {
-        // Qt's reader keeps the header's segments while it decodes, and gives some pictures in
-        // another pixel format, converted afterwards.
-        planned += fileBytes + 4 * shown;
-    }
-    if (jpeg.isJpeg) {
-        const int eighths = scaled.isValid()
-                                ? internal::DctScaleEighths(stored.width(), stored.height(),
-                                                            scaled.width(), scaled.height())
-                                : 8;
+    plan.copies = (plan.scaled.isValid() ? 1 : 0) +
+                  (transformation != QImageIOHandler::TransformationNone ? 1 : 0);
+    std::int64_t bytes = fileBytes + 4 * plan.shown * plan.copies;
+    if (header.jpeg) {
+        const internal::JpegLayout& jpeg = header.layout;
+        const int eighths = plan.scaled.isValid() ? internal::DctScaleEighths(
+                                                        stored.width(), stored.height(),
+                                                        plan.scaled.width(), plan.scaled.height())
+                                                  : 8;
         const std::int64_t decoded =
-            scaled.isValid() ? std::int64_t{internal::DctScaledSide(stored.width(), eighths)} *
-                                   internal::DctScaledSide(stored.height(), eighths)
-                             : shown;
-        planned += jpeg.workingBytes() + 4 * decoded;
+            plan.scaled.isValid() ? std::int64_t{internal::DctScaledSide(stored.width(), eighths)} *
+                                        internal::DctScaledSide(stored.height(), eighths)
+                                  : plan.shown;
+        bytes += jpeg.workingBytes() + 4 * decoded;
+        // The colour profile, put together and then parsed.
+        std::int64_t profile = 0;
+        for (const internal::IccChunk& chunk : jpeg.icc) {
+            profile += static_cast<std::int64_t>(chunk.data.size);
+        }
+        if (profile <= static_cast<std::int64_t>(internal::kMaxIccProfileBytes)) {
+            bytes += 2 * profile;
+        }
     } else {
-        // Qt's reader decodes other formats whole, at up to 8 bytes a pixel, then scales. Where
-        // a header lies about the size, its own limit on one picture (128 MB unless set
-        // otherwise) is what holds, and the rendition is refused below.
-        planned += 8 * Pixels(stored) + 4 * shown * copies;
+        // Qt's reader keeps the header's segments while it decodes, decodes other formats whole
+        // at up to 8 bytes a pixel, then scales, and gives some pictures in another pixel format,
+        // converted afterwards. Where a header lies about the size, its own limit on one picture
+        // (128 MB unless set otherwise) is what holds, and the rendition is refused below.
+        bytes += fileBytes + 4 * plan.shown + 8 * Pixels(stored) + 4 * plan.shown * plan.copies;
     }
-    if (planned > kDecodeLimitBytes) {
-        return Failed(PictureError::TooLarge, upright);
+    plan.bytes = bytes;
+    if (bytes > kDecodeLimitBytes) {
+        plan.error = make_error_code(PictureError::TooLarge);
     }
-    LargeDecodeTurn turn;
-    if (!turn.take(planned > kSmallDecodeBytes, stop)) {
+    return plan;
+}
+
+// The reservation's refusal as the picture's failure.
+Picture Refused(const MemoryBudget::Reservation& memory, QSize upright) {
+    return Failed(memory.outcome() == MemoryBudget::Reservation::Outcome::Stopped
+                      ? PictureError::Cancelled
+                      : PictureError::TooLarge,
+                  upright);
+}
+
+// Gives back what the decode no longer holds: its share now stands for the rendition kept, for
+// as long as anyone holds a copy of the picture.
+void KeepRendition(Picture& picture, MemoryBudget::Reservation memory) {
+    memory.keepOnly(picture.bytes());
+    picture.memory = std::make_shared<MemoryBudget::Reservation>(std::move(memory));
+}
+
+// Lets go of a string's memory, not just its contents.
+void Free(std::string& bytes) {
+    std::string().swap(bytes);
+}
+
+}  // namespace
+
+Picture LoadPicture(const QString& path, const PictureRequest& request, std::stop_token stop,
+                    MemoryBudget& budget) {
+    if (stop.stop_requested()) {
         return Failed(PictureError::Cancelled);
     }
+    const std::string file = files::ToCorePath(path);
+    // The header first, from the start of the file: what the decode will hold is known before
+    // the file is read whole.
+    MemoryBudget::Reservation memory = budget.reserve(kHeadBytes, stop);
+    if (!memory.granted()) {
+        return Refused(memory, {});
+    }
+    std::string bytes;
+    std::int64_t fileBytes = 0;
+    try {
+        bytes = files::ReadFileStart(file, kHeadBytes);
+        fileBytes = static_cast<std::int64_t>(bytes.size());
+        if (bytes.size() == kHeadBytes) {
+            fileBytes = static_cast<std::int64_t>(files::IdentifyFile(file).size);
+        }
+    } catch (const fs::filesystem_error& failure) {
+        return Failed(failure.code());
+    }
+    if (bytes.empty()) {
+        return Failed(PictureError::EmptyFile);
+    }
+    if (fileBytes > kMaxPictureFileBytes) {
+        return Failed(std::make_error_code(std::errc::file_too_large));
+    }
+    const bool whole = static_cast<std::int64_t>(bytes.size()) >= fileBytes;
+    Header header = ReadHeader(bytes);
+    if (header.error && whole) {
+        return Failed(header.error);
+    }
+    QSize upright;
+    // A header that reaches past the start (a file padded with segments before its frame
+    // header) is known once the file is read: the file's bytes first, then the rest of the plan.
+    std::int64_t wanted = fileBytes;
+    if (header.known) {
+        const Plan plan = PlanDecode(header, fileBytes, request);
+        upright = plan.upright;
+        if (plan.error) {
+            return Failed(plan.error, upright);
+        }
+        wanted = plan.bytes;
+    }
+    if (!whole) {
+        Free(bytes);
+    }
+
+    Plan plan;
+    for (int attempt = 0;; ++attempt) {
+        if (!memory.tryGrowTo(wanted)) {
+            memory.release();
+            memory = budget.reserve(wanted, stop);
+            if (!memory.granted()) {
+                return Refused(memory, upright);
+            }
+        }
+        if (bytes.empty()) {
+            try {
+                bytes = files::ReadWholeFile(file, kMaxPictureFileBytes);
+            } catch (const fs::filesystem_error& failure) {
+                return Failed(failure.code(), upright);
+            }
+            if (bytes.empty()) {
+                return Failed(PictureError::EmptyFile);
+            }
+            header = ReadHeader(bytes);
+            if (header.error) {
+                return Failed(header.error, upright);
+            }
+        }
+        plan = PlanDecode(header, static_cast<std::int64_t>(bytes.size()), request);
+        upright = plan.upright;
+        if (plan.error) {
+            return Failed(plan.error, upright);
+        }
+        if (memory.tryGrowTo(plan.bytes)) {
+            memory.shrinkTo(plan.bytes);  // planned from the start for more than it needs
+            break;
+        }
+        // More than planned from the start (a file written meanwhile): read again once the
+        // whole plan is reserved, rather than wait while holding the bytes.
+        if (attempt >= 2) {
+            return Failed(PictureError::Incomplete, upright);
+        }
+        Free(bytes);
+        wanted = plan.bytes;
+    }
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    const internal::JpegLayout& jpeg = header.layout;
+    if (header.jpeg && (!jpeg.reachesItsEnd || jpeg.scans > kMaxScans)) {
+        return Failed(PictureError::Incomplete, upright);
+    }
+    const QImageIOHandler::Transformations transformation = header.transformation;
+    const std::int64_t fileSize = static_cast<std::int64_t>(bytes.size());
 
     QImage image;
-#ifdef LUNETRA_HAVE_LIBJPEG
-    if (ownJpeg) {
-        reader.reset();
+    if (header.jpeg) {
         internal::JpegOutcome decoded =
-            internal::DecodeJpeg(data, bytes.size(), {scaled, clip},
-                                 kDecodeLimitBytes - fileBytes - 4 * shown * copies, stop);
+            internal::DecodeJpeg(data, bytes.size(), {plan.scaled, plan.clip},
+                                 memory.bytes() - fileSize - 4 * plan.shown * plan.copies, stop);
         if (decoded.error) {
             return Failed(decoded.error, upright);
         }
         image = std::move(decoded.image);
-        if (scaled.isValid() && image.size() != scaled) {
-            image = image.scaled(scaled, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        // A profile for pixels of another kind than the picture's would shift every colour.
+        const std::string icc = internal::IccProfile(data, jpeg);
+        if (!icc.empty()) {
+            const QColorSpace space = QColorSpace::fromIccProfile(
+                QByteArray::fromRawData(icc.data(), static_cast<qsizetype>(icc.size())));
+            if (space.isValid()) {
+                image.setColorSpace(space);
+            }
+        }
+        Free(bytes);
+        if (plan.scaled.isValid() && image.size() != plan.scaled) {
+            image = image.scaled(plan.scaled, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         }
         image = Upright(std::move(image), transformation);
-    }
-#endif
-    if (!ownJpeg) {
-        if (scaled.isValid()) {
-            reader->setScaledSize(scaled);
-        } else if (clip != QRect(QPoint(0, 0), stored)) {
-            reader->setClipRect(clip);
+    } else {
+        QByteArray buffer =
+            QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
+        QBuffer device(&buffer);
+        device.open(QIODevice::ReadOnly);
+        QImageReader reader(&device);
+        reader.setAutoTransform(true);
+        if (plan.scaled.isValid()) {
+            reader.setScaledSize(plan.scaled);
+        } else if (plan.clip != QRect(QPoint(0, 0), header.stored)) {
+            reader.setClipRect(plan.clip);
         }
-        image = reader->read();
+        image = reader.read();
         if (image.isNull()) {
-            return Failed(reader->error() == QImageReader::UnsupportedFormatError
+            return Failed(reader.error() == QImageReader::UnsupportedFormatError
                               ? make_error_code(PictureError::NotAPicture)
                               : make_error_code(PictureError::Incomplete),
                           upright);
         }
     }
+    Free(bytes);
     // One pixel format for every picture keeps the painting a plain copy.
     if (!image.isNull() && image.format() != QImage::Format_RGB32 &&
         image.format() != QImage::Format_ARGB32_Premultiplied) {
@@ -332,42 +474,46 @@ Picture LoadPicture(const QString& path, const PictureRequest& request, std::sto
         return Failed(std::make_error_code(std::errc::not_enough_memory), upright);
     }
     // A picture whose data is of another size than its header says is damaged.
-    if (image.size() != expected) {
+    if (image.size() != plan.expected) {
         return Failed(PictureError::Incomplete, upright);
     }
     Picture picture;
     picture.size = upright;
     picture.image = std::move(image);
-    picture.region = region;
+    picture.region = plan.region;
     picture.request = request;
+    KeepRendition(picture, std::move(memory));
     return picture;
 }
 
-Picture LoadThumbnail(const QString& path) {
-    // The EXIF segment is at most 64 KiB and comes before the picture data; the header that
-    // gives the photo's size follows it, after the tables.
-    constexpr std::size_t kHeadBytes = 256 * 1024;
+Picture LoadThumbnail(const QString& path, std::stop_token stop, MemoryBudget& budget) {
     // EXIF thumbnails are 160 x 120 as a rule, and fit into 64 KiB: this is beyond any.
     constexpr std::int64_t kMaxThumbnailPixels = 1024 * 1024;
+    // A camera writes its thumbnail in one scan; a few more are still a thumbnail, and the
+    // decoder passes over the whole of it for every one.
+    constexpr int kMaxThumbnailScans = 16;
+    // The most a thumbnail's decode holds: the start of the file, the thumbnail's bytes (within
+    // the EXIF segment's 64 KiB), the coefficients of a progressive one, and the picture decoded,
+    // turned upright and cut to the photo's proportions.
+    constexpr std::int64_t kThumbnailBytes = std::int64_t{kHeadBytes} + (64 << 10) +
+                                             kMaxThumbnailPixels * 3 * 2 + (1 << 20) +
+                                             3 * 4 * kMaxThumbnailPixels;
+    MemoryBudget::Reservation memory = budget.reserve(kThumbnailBytes, stop);
+    if (!memory.granted()) {
+        return Refused(memory, {});
+    }
     std::string head;
     try {
         head = files::ReadFileStart(files::ToCorePath(path), kHeadBytes);
     } catch (const fs::filesystem_error& failure) {
         return Failed(failure.code());
     }
-    const QByteArray bytes =
-        QByteArray::fromRawData(head.data(), static_cast<qsizetype>(head.size()));
-    QBuffer device;
-    device.setData(bytes);
-    device.open(QIODevice::ReadOnly);
-    QImageReader reader(&device, "jpeg");
-    reader.setAutoTransform(true);
-    const QSize stored = reader.size();
-    if (!stored.isValid()) {
+    const Header header = ReadHeader(head);
+    if (!header.jpeg || !header.known) {
         return Failed(PictureError::NotAPicture);
     }
-    const QImageIOHandler::Transformations transformation = reader.transformation();
-    const QSize upright = TurnsByQuarter(transformation) ? stored.transposed() : stored;
+    const QSize stored = header.stored;
+    const QSize upright = TurnsByQuarter(header.transformation) ? stored.transposed() : stored;
     if (upright.isEmpty()) {
         return Failed(PictureError::NoSize, upright);
     }
@@ -375,24 +521,30 @@ Picture LoadThumbnail(const QString& path) {
         return Failed(PictureError::TooLarge, upright);
     }
 
-    const QByteArray thumbnail = ExifThumbnail(bytes);
-    if (thumbnail.isEmpty()) {
+    const QByteArray thumbnail = ExifThumbnail(QByteArrayView(head.data(), qsizetype(head.size())));
+    Free(head);
+    const auto* data = reinterpret_cast<const unsigned char*>(thumbnail.constData());
+    const auto size = static_cast<std::size_t>(thumbnail.size());
+    const internal::JpegLayout layout = internal::ReadJpegLayout(data, size);
+    // Never larger than the photo it stands for: such a "thumbnail" is some other picture.
+    const QSize thumbnailSize(layout.width, layout.height);
+    if (!layout.headerComplete || !layout.reachesItsEnd || thumbnailSize.isEmpty() ||
+        Pixels(thumbnailSize) > kMaxThumbnailPixels || layout.scans > kMaxThumbnailScans ||
+        thumbnailSize.width() > stored.width() || thumbnailSize.height() > stored.height()) {
         return Failed(PictureError::NotAPicture, upright);
     }
-    QBuffer thumbnailDevice;
-    thumbnailDevice.setData(thumbnail);
-    thumbnailDevice.open(QIODevice::ReadOnly);
-    QImageReader thumbnailReader(&thumbnailDevice, "jpeg");
-    thumbnailReader.setAutoTransform(false);  // it is turned as the photo is
-    const QSize size = thumbnailReader.size();
-    if (!size.isValid() || size.isEmpty() || Pixels(size) > kMaxThumbnailPixels) {
+    internal::JpegOutcome decoded = internal::DecodeJpeg(
+        data, size, {}, kThumbnailBytes - kHeadBytes - 2 * 4 * kMaxThumbnailPixels, stop);
+    if (decoded.error) {
+        return Failed(decoded.error == PictureError::Cancelled
+                          ? decoded.error
+                          : make_error_code(PictureError::NotAPicture),
+                      upright);
+    }
+    if (decoded.image.size() != thumbnailSize) {
         return Failed(PictureError::NotAPicture, upright);
     }
-    QImage image = thumbnailReader.read();
-    if (image.isNull() || image.size() != size) {
-        return Failed(PictureError::NotAPicture, upright);
-    }
-    image = Upright(std::move(image).convertToFormat(QImage::Format_RGB32), transformation);
+    QImage image = Upright(std::move(decoded.image), header.transformation);
     // Cameras fit the thumbnail of a 3:2 photo into 160 x 120 with black bands above and below:
     // only the middle is the photo.
     const double photoAspect = static_cast<double>(upright.width()) / upright.height();
@@ -412,6 +564,7 @@ Picture LoadThumbnail(const QString& path) {
     picture.image = std::move(image);
     picture.region = QRect(QPoint(0, 0), upright);
     picture.request = PictureRequest::Thumbnail();
+    KeepRendition(picture, std::move(memory));
     return picture;
 }
 
@@ -421,7 +574,8 @@ void ThrowIfFailed(const Picture& picture, const QString& path) {
     }
 }
 
-PictureCache::PictureCache(std::int64_t budgetBytes, int threads) : budget_(budgetBytes) {
+PictureCache::PictureCache(std::int64_t budgetBytes, int threads, MemoryBudget& memory)
+    : budget_(budgetBytes), memory_(memory) {
     pool_.setMaxThreadCount(std::max(1, threads));
     thumbnailPool_.setMaxThreadCount(1);
 }
@@ -480,8 +634,9 @@ QFuture<Picture> PictureCache::request(const QString& path, const PictureRequest
             Picture decoded;
             decoded.error = make_error_code(PictureError::Cancelled);
             if (!token.stop_requested()) {
-                decoded = key.request.thumbnail ? LoadThumbnail(key.path)
-                                                : LoadPicture(key.path, key.request, token);
+                decoded = key.request.thumbnail
+                              ? LoadThumbnail(key.path, token, memory_)
+                              : LoadPicture(key.path, key.request, token, memory_);
             }
             QMutexLocker trimming(&mutex_);
             *bytes = decoded.bytes();
@@ -495,9 +650,18 @@ QFuture<Picture> PictureCache::request(const QString& path, const PictureRequest
 
 void PictureCache::cancelAllBut(const std::vector<PictureKey>& needed) {
     QMutexLocker lock(&mutex_);
+    dropLocked(needed, false);
+}
+
+void PictureCache::dropAllBut(const std::vector<PictureKey>& kept) {
+    QMutexLocker lock(&mutex_);
+    dropLocked(kept, true);
+}
+
+void PictureCache::dropLocked(const std::vector<PictureKey>& kept, bool alsoDecoded) {
     entries_.remove_if([&](Entry& entry) {
-        if (entry.picture.isFinished() ||
-            std::find(needed.begin(), needed.end(), entry.key) != needed.end()) {
+        if ((!alsoDecoded && entry.picture.isFinished()) ||
+            std::find(kept.begin(), kept.end(), entry.key) != kept.end()) {
             return false;
         }
         entry.stop.request_stop();
@@ -537,6 +701,8 @@ void PictureCache::trimLocked() {
     for (auto entry = entries_.begin(); entry != entries_.end();) {
         const std::int64_t bytes = *entry->bytes;
         if (kept > 0 && (held + bytes > budget_ || kept >= kMaxEntries)) {
+            // A decode no one waits for any more would hold a thread and its memory for nothing.
+            entry->stop.request_stop();
             entry = entries_.erase(entry);
             continue;
         }

@@ -21,6 +21,8 @@
 #include <system_error>
 #include <vector>
 
+#include "pictures/memory_budget.h"
+
 namespace pictures {
 
 // Why a picture cannot be shown, beyond what the operating system reports for the file.
@@ -39,16 +41,13 @@ std::error_code make_error_code(PictureError error);
 // them, and a header that claims them would otherwise make the decoder take gigabytes.
 inline constexpr std::int64_t kMaxPicturePixels = 400'000'000;
 
-// The memory bound. One decode never holds more than this at once: the file's bytes, the
+// The bound of one decode. It never holds more than this at once: the file's bytes, the
 // decoder's working memory (for a progressive JPEG, libjpeg's coefficients of the whole picture,
 // whatever the size shown) and the renditions on the way. A picture that would need more is
 // refused before it is decoded (TooLarge). 256 MB shows a progressive photo of 40 megapixels in
 // full colour or 80 with the usual halved colour; a sequential one needs a few megabytes at most.
+// All decodes together, and every rendition kept, draw from the process's MemoryBudget.
 inline constexpr std::int64_t kDecodeLimitBytes = 256ll << 20;
-// Decodes that need more than this take turns, so that at most one of them runs at any time:
-// the decodes of a PictureCache never hold more than kDecodeLimitBytes plus this much for each
-// of its other threads.
-inline constexpr std::int64_t kSmallDecodeBytes = 64ll << 20;
 // A file larger than this is no photo: it is refused before it is read.
 inline constexpr std::int64_t kMaxPictureFileBytes = 96ll << 20;
 
@@ -80,6 +79,8 @@ struct Picture {
     QRect region;            // the part of the upright picture that `image` shows
     PictureRequest request;  // what was asked for
     std::error_code error;   // set when the picture could not be loaded; `image` is then null
+    // The rendition's share of the memory budget, given back once no copy of the picture is left.
+    std::shared_ptr<MemoryBudget::Reservation> memory;
     std::int64_t bytes() const { return image.sizeInBytes(); }
     // Why it could not be loaded, as the user reads it: the error's message, and for a picture
     // too large to show its size ("The picture is too large to show: 20000 x 20000 pixels").
@@ -90,16 +91,22 @@ struct Picture {
 // is answered at the requested width, or at the picture's own width when that is smaller (the
 // painter scales it up to the box), so that a rendition never has more pixels than the stored
 // picture; no full-size decode happens for it. A region request decodes only that region.
-// JPEG data that libjpeg finds corrupt is Incomplete. Once `stop` is requested the decode ends
-// at its next look, as Cancelled: libjpeg looks before every row of blocks, and a large decode
-// waiting for its turn stops waiting. (Qt's reader, for the other formats, cannot be stopped.)
-Picture LoadPicture(const QString& path, const PictureRequest& request, std::stop_token stop = {});
+// JPEG data that libjpeg finds corrupt is Incomplete. What the decode will hold is reserved from
+// `budget` before the file is read whole (a JPEG's header read by the project's own scanner from
+// the start of the file), and the rendition keeps its share; one that can never fit is TooLarge.
+// Once `stop` is requested the decode ends at its next look, as Cancelled: libjpeg looks before
+// every row of blocks, and a decode waiting for its share stops waiting. (Qt's reader, for the
+// other formats, cannot be stopped.)
+Picture LoadPicture(const QString& path, const PictureRequest& request, std::stop_token stop = {},
+                    MemoryBudget& budget = MemoryBudget::Process());
 
 // The photo's embedded thumbnail (PictureRequest::Thumbnail): `size` is the photo's own upright
 // size, from its header, and `image` the thumbnail turned upright as the photo is, without the
 // bands a camera adds to fit it to 4:3. Reads only the start of the file. NotAPicture when there
-// is none, or one that cannot be decoded or is larger than a thumbnail can be.
-Picture LoadThumbnail(const QString& path);
+// is none, or one that cannot be decoded, is larger than a thumbnail can be or than the photo
+// itself, or has more scans than a thumbnail has. Stops as LoadPicture does.
+Picture LoadThumbnail(const QString& path, std::stop_token stop = {},
+                      MemoryBudget& budget = MemoryBudget::Process());
 
 // A picture that could not be loaded, naming the file; reason() is Picture::reason().
 class PictureFailure : public std::filesystem::filesystem_error {
@@ -123,10 +130,13 @@ struct PictureKey {
 
 // Renditions by file and request, decoded on worker threads. An entry belongs to the file as it
 // was on the disk (its size, modification and change times): a file written since is decoded
-// anew. The cache holds at most `budgetBytes` of pixels, dropping the least recently used.
+// anew. The cache holds at most `budgetBytes` of pixels, dropping the least recently used (and
+// stopping its decode when it was still under way); every decode and every rendition it holds
+// draws from `memory`.
 class PictureCache {
 public:
-    explicit PictureCache(std::int64_t budgetBytes = 96ll << 20, int threads = 4);
+    explicit PictureCache(std::int64_t budgetBytes = 96ll << 20, int threads = 4,
+                          MemoryBudget& memory = MemoryBudget::Process());
     ~PictureCache();
     PictureCache(const PictureCache&) = delete;
     PictureCache& operator=(const PictureCache&) = delete;
@@ -138,6 +148,9 @@ public:
     // and forgets it: the user has moved on. What is decoded already stays. A future of a
     // stopped decode ends with PictureError::Cancelled.
     void cancelAllBut(const std::vector<PictureKey>& needed);
+    // Stops and forgets everything but these, decoded or not: another view is taking over the
+    // memory.
+    void dropAllBut(const std::vector<PictureKey>& kept);
     // Forgets every rendition of the file, stopping its decodes, so that the next request reads
     // it again.
     void forget(const QString& path);
@@ -170,10 +183,12 @@ private:
     };
     static Stamp StampOf(const QString& path);
     void trimLocked();
+    void dropLocked(const std::vector<PictureKey>& kept, bool alsoDecoded);
 
     mutable QMutex mutex_;
     std::list<Entry> entries_;  // most recently used first
     std::int64_t budget_;
+    MemoryBudget& memory_;
     DecodeHook hook_;
     QThreadPool pool_;
     // Thumbnails take a millisecond or two: a thread of their own, so that they never wait

@@ -6,7 +6,9 @@
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <functional>
 #include <ostream>
+#include <stop_token>
 
 #include "pictures/exif_thumbnail.h"
 #include "pictures/picture.h"
@@ -146,6 +148,66 @@ TEST_F(LoadThumbnailTest, NoneToShowIsToldAndAHugeOneIsNotDecoded) {
     EXPECT_EQ(pictures::LoadThumbnail(write("not a picture")).error,
               pictures::PictureError::NotAPicture);
     EXPECT_TRUE(pictures::LoadThumbnail(folder.filePath("missing.jpg")).error) << "no file";
+}
+
+// Thumbnails that are no thumbnails are not shown: one larger than the photo it stands for,
+// and one of more scans than any camera writes (each a pass over the whole of it, on the one
+// thread that shows every thumbnail), though Qt's reader decodes both.
+struct RefusedCase {
+    const char* name;
+    QSize photo;
+    std::function<QByteArray()> thumbnail;
+};
+void PrintTo(const RefusedCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class RefusedThumbnail : public ::testing::TestWithParam<RefusedCase> {
+protected:
+    QTemporaryDir folder;
+};
+
+TEST_P(RefusedThumbnail, IsNotShown) {
+    const RefusedCase& c = GetParam();
+    const QByteArray thumbnail = c.thumbnail();
+    ASSERT_FALSE(QImage::fromData(thumbnail).isNull()) << "a thumbnail that decodes";
+    const QByteArray photo = jpeg_exif::WithThumbnail(
+        JpegBytes(Filled(c.photo.width(), c.photo.height(), qRgb(0, 90, 0))), thumbnail);
+    ASSERT_EQ(pictures::ExifThumbnail(photo), thumbnail) << "the thumbnail is in the photo";
+    const QString path = folder.filePath("photo.jpg");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(photo) == photo.size());
+    file.close();
+    const pictures::Picture shown = pictures::LoadThumbnail(path);
+    EXPECT_EQ(shown.error, pictures::PictureError::NotAPicture)
+        << "shown " << shown.image.width() << " x " << shown.image.height();
+    EXPECT_EQ(shown.size, c.photo);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Thumbnails, RefusedThumbnail,
+    ::testing::Values(RefusedCase{"LargerThanItsPhoto",
+                                  {64, 48},
+                                  [] { return JpegBytes(Filled(160, 120, qRgb(200, 40, 40))); }},
+                      RefusedCase{"HundredsOfScans",
+                                  {640, 480},
+                                  [] {
+                                      return testing_support::HundredsOfScansJpeg(
+                                          testing_support::CornerImage(16, 12));
+                                  }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A thumbnail no longer wanted is not decoded.
+TEST_F(LoadThumbnailTest, StopsWhenAsked) {
+    const QByteArray photo =
+        jpeg_exif::WithThumbnail(JpegBytes(Filled(640, 480, qRgb(20, 90, 200))),
+                                 JpegBytes(Filled(160, 120, qRgb(200, 40, 40))));
+    const QString path = write(photo);
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_EQ(pictures::LoadThumbnail(path, stop.get_token()).error,
+              pictures::PictureError::Cancelled);
+    EXPECT_FALSE(pictures::LoadThumbnail(path).error);
 }
 
 }  // namespace

@@ -175,6 +175,23 @@ TEST(PictureColours, AProfileTaggedPhotoIsShownInSrgb) {
     EXPECT_LE(ChannelDistance(CentreOf(untagged), stored), 6);
 }
 
+// A colour profile for pixels of another kind (a gray one in a colour photo) says nothing about
+// the photo's colours: it is ignored, not applied.
+TEST(PictureColours, AProfileOfAnotherKindIsIgnored) {
+    testing_support::TempFolder folder;
+    const QByteArray gray = testing_support::GrayIccProfile();
+    ASSERT_TRUE(QColorSpace::fromIccProfile(gray).isValid()) << "a profile Qt would apply";
+    QImage plain(64, 64, QImage::Format_RGB32);
+    const QColor stored(128, 128, 128);
+    plain.fill(stored);
+    const QByteArray jpeg =
+        testing_support::WithIccProfile(testing_support::JpegBytes(plain, 0, 98), gray);
+    const std::string file = folder.file("gray-profile.jpg");
+    testing_support::WriteBytes(file, std::string_view(jpeg.constData(), size_t(jpeg.size())));
+    const QColor shown = CentreOf(file);
+    EXPECT_LE(ChannelDistance(shown, stored), 4) << "shown " << shown.name().toStdString();
+}
+
 TEST(PictureColours, ACmykPhotoIsShownInItsOwnColours) {
     testing_support::TempFolder folder;
     const std::string file = folder.file("cmyk.jpg");

@@ -5,6 +5,7 @@
 #include <QPaintEvent>
 #include <QFile>
 #include <QTest>
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -169,6 +170,36 @@ TEST_F(SteppingTest, ABurstOfDownKeysMovesAtOnceAndShowsOnlyTheLastPair) {
     for (int row = 0; row < last; ++row) {
         EXPECT_TRUE(stopped.count(newImage(row))) << name(row) << " decoded though passed";
     }
+}
+
+// The compare view decodes on threads of its own from the same memory budget: what the window was
+// decoding ahead for steps it will not take while the view is open stops, and only the pair
+// shown goes on, for when the view closes.
+TEST_F(SteppingTest, OpeningTheCompareViewStopsTheDecodesAhead) {
+    frmMain& w = *window;
+    clickRow(2);  // a jump: both neighbours are decoded ahead, each with its headshot
+    w.ShowCompareView();
+    ASSERT_NE(w.compareView(), nullptr);
+    const std::set<QString> ahead = {newImage(1), FromUtf8(files::JoinPath(heads, name(1))),
+                                     newImage(3), FromUtf8(files::JoinPath(heads, name(3)))};
+    // A decode sees its stop at its next look.
+    QDeadlineTimer deadline(30000);
+    std::set<QString> stopped = gate.stopped();
+    while (!std::includes(stopped.begin(), stopped.end(), ahead.begin(), ahead.end()) &&
+           !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        stopped = gate.stopped();
+    }
+    for (const int row : {1, 3}) {
+        EXPECT_TRUE(stopped.count(newImage(row))) << name(row) << " went on decoding ahead";
+        EXPECT_TRUE(stopped.count(FromUtf8(files::JoinPath(heads, name(row)))))
+            << "the headshot of " << name(row) << " went on decoding ahead";
+    }
+    EXPECT_FALSE(stopped.count(newImage(2))) << "the pair shown was stopped";
+    gate.open();
+    waitUntilShown();
+    EXPECT_EQ(w.picNew->picturePath(), newImage(2));
+    w.compareView()->close();
 }
 
 TEST_F(SteppingTest, ActionsDuringAPendingDecodeActOnTheCurrentEntry) {

@@ -65,6 +65,16 @@ void frmMain::ShowCompareView() {
             FileListImages->setCurrentRow(compareRow_, QItemSelectionModel::ClearAndSelect);
         }
     }
+    // The view's renditions and the window's draw from one memory budget: what the window had
+    // decoded ahead, or was still decoding, for steps it will not take while the view is open
+    // makes room for the view's. Only the pair shown (and its thumbnails while it decodes)
+    // stays, for when the view closes.
+    std::vector<pictures::PictureKey> shown;
+    for (const PendingPicture& picture : pair_.pictures) {
+        shown.push_back(picture.key);
+        shown.push_back({picture.key.path, pictures::PictureRequest::Thumbnail()});
+    }
+    pictures().dropAllBut(shown);
     compareView_->open(this, PairOf(CurrentImagePath()), NeighboursOf(compareRow_, 1));
     // The window is under the view until it closes: drawing it meanwhile (its list follows every
     // step) would only slow the steps down.

@@ -21,7 +21,7 @@ struct JpegRequest {
 };
 
 struct JpegOutcome {
-    QImage image;  // in the stored orientation, Format_RGB32, with the file's colour space
+    QImage image;  // in the stored orientation, Format_RGB32
     std::error_code error;
 };
 

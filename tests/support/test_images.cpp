@@ -197,12 +197,12 @@ void WriteJpeg(const std::string& path, int width, int height, int orientation) 
 
 namespace {
 
-// Writes a JPEG with libjpeg itself, a line at a time, so that no whole picture need be held:
+// A JPEG made with libjpeg itself, a line at a time, so that no whole picture need be held:
 // `lineAt(y)` gives each line's samples. A CMYK picture gets Adobe's marker, which says that
-// its samples are stored inverted.
+// its samples are stored inverted. With `scans`, the picture data goes in those scans.
 template <class LineAt>
-void WriteJpegLines(const std::string& path, int width, int height, int components,
-                    J_COLOR_SPACE colourSpace, int quality, LineAt lineAt) {
+QByteArray JpegLines(int width, int height, int components, J_COLOR_SPACE colourSpace, int quality,
+                     LineAt lineAt, const std::vector<jpeg_scan_info>& scans = {}) {
     jpeg_compress_struct info{};
     jpeg_error_mgr errors{};
     info.err = jpeg_std_error(&errors);
@@ -217,6 +217,10 @@ void WriteJpegLines(const std::string& path, int width, int height, int componen
     jpeg_set_defaults(&info);
     info.write_Adobe_marker = colourSpace == JCS_CMYK ? TRUE : FALSE;
     jpeg_set_quality(&info, quality, TRUE);
+    if (!scans.empty()) {
+        info.scan_info = scans.data();
+        info.num_scans = static_cast<int>(scans.size());
+    }
     jpeg_start_compress(&info, TRUE);
     while (info.next_scanline < info.image_height) {
         JSAMPROW row = lineAt(static_cast<int>(info.next_scanline));
@@ -224,8 +228,16 @@ void WriteJpegLines(const std::string& path, int width, int height, int componen
     }
     jpeg_finish_compress(&info);
     jpeg_destroy_compress(&info);
-    WriteBytes(path, std::string_view(reinterpret_cast<const char*>(buffer), size));
+    QByteArray jpeg(reinterpret_cast<const char*>(buffer), static_cast<qsizetype>(size));
     std::free(buffer);
+    return jpeg;
+}
+
+template <class LineAt>
+void WriteJpegLines(const std::string& path, int width, int height, int components,
+                    J_COLOR_SPACE colourSpace, int quality, LineAt lineAt) {
+    const QByteArray jpeg = JpegLines(width, height, components, colourSpace, quality, lineAt);
+    WriteBytes(path, std::string_view(jpeg.constData(), static_cast<size_t>(jpeg.size())));
 }
 
 }  // namespace
@@ -267,6 +279,97 @@ void WriteCmykJpeg(const std::string& path, int width, int height, int c, int m,
         line[x * 4 + 3] = static_cast<JSAMPLE>(255 - k);
     }
     WriteJpegLines(path, width, height, 4, JCS_CMYK, 95, [&](int) { return line.data(); });
+}
+
+QByteArray PaddedJpeg(const QByteArray& jpeg, int marker, qsizetype bytes) {
+    QByteArray padding;
+    padding.reserve(bytes + bytes / 65533 * 4 + 4);
+    for (qsizetype left = bytes; left > 0;) {
+        const qsizetype payload = std::min<qsizetype>(left, 65533);
+        padding.append('\xff');
+        padding.append(static_cast<char>(marker));
+        AppendBigEndian(padding, static_cast<quint32>(payload + 2), 2);
+        padding.append(payload, 'x');
+        left -= payload;
+    }
+    return jpeg.left(2) + padding + jpeg.mid(2);
+}
+
+QByteArray ManyScanJpeg(const QImage& image, int repeats) {
+    const QByteArray jpeg = ProgressiveJpegBytes(image);
+    // The scans after the first (with their tables), over and over before the end.
+    const qsizetype second = FirstScanData(jpeg).second;
+    const qsizetype last = jpeg.size() - 2;
+    const QByteArray scans = jpeg.mid(second, last - second);
+    QByteArray many = jpeg.left(last);
+    for (int i = 0; i < repeats; ++i) {
+        many += scans;
+    }
+    return many + QByteArray("\xff\xd9", 2);
+}
+
+QByteArray HundredsOfScansJpeg(const QImage& image) {
+    // The DC of all three components, then each AC coefficient of each component alone.
+    std::vector<jpeg_scan_info> scans = {{3, {0, 1, 2, 0}, 0, 0, 0, 0}};
+    for (int component = 0; component < 3; ++component) {
+        for (int coefficient = 1; coefficient < 64; ++coefficient) {
+            scans.push_back({1, {component, 0, 0, 0}, coefficient, coefficient, 0, 0});
+        }
+    }
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+    return JpegLines(
+        rgb.width(), rgb.height(), 3, JCS_RGB, 90,
+        [&](int y) { return const_cast<JSAMPROW>(rgb.constScanLine(y)); }, scans);
+}
+
+QByteArray WithIccProfile(const QByteArray& jpeg, const QByteArray& profile) {
+    QByteArray segment("\xff\xe2", 2);
+    AppendBigEndian(segment, static_cast<quint32>(2 + 14 + profile.size()), 2);
+    segment += QByteArray("ICC_PROFILE\0\x01\x01", 14) + profile;
+    const qsizetype app0 = FindSegment(jpeg, 0xe0);
+    const qsizetype at = app0 < 0 ? 2 : app0 + 2 + BigEndianAt(jpeg, app0 + 2);
+    return jpeg.left(at) + segment + jpeg.mid(at);
+}
+
+QByteArray GrayIccProfile() {
+    // The tags: the white point (D50) and the gray tone curve, an identity.
+    QByteArray whitePoint("XYZ \0\0\0\0", 8);
+    AppendBigEndian(whitePoint, 0x0000f6d6, 4);
+    AppendBigEndian(whitePoint, 0x00010000, 4);
+    AppendBigEndian(whitePoint, 0x0000d32d, 4);
+    QByteArray curve("curv\0\0\0\0", 8);
+    AppendBigEndian(curve, 0, 4);
+    QByteArray description("desc\0\0\0\0", 8);
+    AppendBigEndian(description, 5, 4);
+    description += QByteArray("Gray\0", 5);
+    description.append(12 + 67, '\0');  // no Unicode or ScriptCode description
+    while (description.size() % 4 != 0) {
+        description.append('\0');
+    }
+    const std::vector<std::pair<const char*, QByteArray>> tags = {
+        {"desc", description}, {"wtpt", whitePoint}, {"kTRC", curve}};
+    const qsizetype tableEnd = 128 + 4 + 12 * static_cast<qsizetype>(tags.size());
+    QByteArray table;
+    QByteArray data;
+    AppendBigEndian(table, static_cast<quint32>(tags.size()), 4);
+    for (const auto& [signature, tag] : tags) {
+        table.append(signature, 4);
+        AppendBigEndian(table, static_cast<quint32>(tableEnd + data.size()), 4);
+        AppendBigEndian(table, static_cast<quint32>(tag.size()), 4);
+        data += tag;
+    }
+    QByteArray header(128, '\0');
+    const quint32 size = static_cast<quint32>(128 + table.size() + data.size());
+    for (int i = 0; i < 4; ++i) {
+        header[i] = static_cast<char>((size >> (24 - 8 * i)) & 0xff);
+    }
+    header.replace(8, 4, QByteArray("\x02\x10\0\0", 4));  // version 2.1
+    header.replace(12, 4, "mntr");
+    header.replace(16, 4, "GRAY");
+    header.replace(20, 4, "XYZ ");
+    header.replace(36, 4, "acsp");
+    header.replace(68, 12, whitePoint.mid(8));  // the illuminant, D50
+    return header + table + data;
 }
 
 QByteArray BadPictureBytes(BadPicture kind) {
@@ -323,18 +426,8 @@ QByteArray BadPictureBytes(BadPicture kind) {
             }
             return jpeg;
         }
-        case BadPicture::ManyScans: {
-            const QByteArray jpeg = ProgressiveJpegBytes(CornerImage(16, 16));
-            // The scans after the first (with their tables), over and over before the end.
-            const qsizetype second = FirstScanData(jpeg).second;
-            const qsizetype last = jpeg.size() - 2;
-            const QByteArray scans = jpeg.mid(second, last - second);
-            QByteArray many = jpeg.left(last);
-            for (int i = 0; i < 400; ++i) {
-                many += scans;
-            }
-            return many + QByteArray("\xff\xd9", 2);
-        }
+        case BadPicture::ManyScans:
+            return ManyScanJpeg(CornerImage(16, 16), 400);
         case BadPicture::PngNamedJpg: {
             QByteArray png;
             QBuffer buffer(&png);

@@ -36,6 +36,22 @@ void WriteLargeJpeg(const std::string& path, int width, int height);
 // programs write it, with Adobe's marker that says so.
 void WriteCmykJpeg(const std::string& path, int width, int height, int c, int m, int y, int k);
 
+// The JPEG with segments of `marker` (0xFE for comments, 0xE0 to 0xEF for applications' data)
+// of `bytes` in all right after its start, before its frame header: a photo small on screen and
+// large on disk, which a reader that keeps such segments pays for several times over.
+QByteArray PaddedJpeg(const QByteArray& jpeg, int marker, qsizetype bytes);
+// The progressive JPEG of the image with its scans after the first repeated `repeats` times: a
+// picture of hundreds or thousands of scans, each a pass over the whole picture.
+QByteArray ManyScanJpeg(const QImage& image, int repeats);
+// A valid progressive JPEG of the image in 190 scans, each coefficient of each colour alone: a
+// picture the decoder passes over 190 times.
+QByteArray HundredsOfScansJpeg(const QImage& image);
+// The JPEG carrying the ICC colour profile in an APP2 segment, after its JFIF segment.
+QByteArray WithIccProfile(const QByteArray& jpeg, const QByteArray& profile);
+// A gray ICC profile with a linear tone curve: applied to a colour picture, it would make every
+// colour much lighter.
+QByteArray GrayIccProfile();
+
 // Files that cannot be shown, or only in part: what a broken transfer, a broken program or an
 // attacker leaves in a folder of photos.
 enum class BadPicture {
