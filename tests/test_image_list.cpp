@@ -428,7 +428,8 @@ TEST_F(ImageListTest, OpenedOnAMissingPathSaysSoAndKeepsTheList) {
 
 namespace {
 
-// A drag of local files onto the window, as a file manager sends it.
+// A drag of local files onto the window, as a file manager sends it: Copy or Move allowed, and
+// with Shift held, Move proposed.
 struct Dragged {
     QMimeData data;
     explicit Dragged(const QStringList& paths) {
@@ -438,15 +439,28 @@ struct Dragged {
         }
         data.setUrls(urls);
     }
-    bool enter(QWidget& window) {
-        QDragEnterEvent event(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton,
-                              Qt::NoModifier);
-        QApplication::sendEvent(&window, &event);
-        return event.isAccepted();
+    static constexpr Qt::DropActions kCopyOrMove = Qt::CopyAction | Qt::MoveAction;
+    // What the window answered: the action the source is told, or IgnoreAction for a refusal.
+    Qt::DropAction enter(QWidget& window, Qt::DropActions offered = kCopyOrMove) {
+        QDragEnterEvent event(QPoint(10, 10), offered, &data, Qt::LeftButton, Qt::ShiftModifier);
+        return answered(window, event);
     }
-    void drop(QWidget& window) {
-        QDropEvent event(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    Qt::DropAction move(QWidget& window, Qt::DropActions offered = kCopyOrMove) {
+        QDragMoveEvent event(QPoint(12, 12), offered, &data, Qt::LeftButton, Qt::ShiftModifier);
+        return answered(window, event);
+    }
+    Qt::DropAction drop(QWidget& window, Qt::DropActions offered = kCopyOrMove) {
+        QDropEvent event(QPointF(12, 12), offered, &data, Qt::LeftButton, Qt::ShiftModifier);
+        return answered(window, event);
+    }
+
+private:
+    static Qt::DropAction answered(QWidget& window, QDropEvent& event) {
+        // Unanswered, the source would take the action proposed.
+        EXPECT_EQ(event.proposedAction(), Qt::MoveAction);
+        event.ignore();
         QApplication::sendEvent(&window, &event);
+        return event.isAccepted() ? event.dropAction() : Qt::IgnoreAction;
     }
 };
 
@@ -456,8 +470,11 @@ TEST_F(ImageListTest, DroppedPhotoIsShownAsIfChosenWithBrowse) {
     WriteJpeg(files::JoinPath(other, "y.jpg"), 8, 8);
     frmMain& w = startShown();
     Dragged drag({FromUtf8(files::JoinPath(other, "x.jpg"))});
-    ASSERT_TRUE(drag.enter(w));
-    drag.drop(w);
+    // Answered as a copy all the way, never as the Move proposed, which would have the source
+    // delete the photo.
+    ASSERT_EQ(drag.enter(w), Qt::CopyAction);
+    EXPECT_EQ(drag.move(w), Qt::CopyAction);
+    EXPECT_EQ(drag.drop(w), Qt::CopyAction);
     w.WaitForPair();
     EXPECT_EQ(w.FileListImages->Path(), FromUtf8(other));
     EXPECT_EQ(w.labelImageSizeNew->text(), "120 x 90");
@@ -469,8 +486,8 @@ TEST_F(ImageListTest, DroppedFolderIsListed) {
     WriteJpeg(files::JoinPath(other, "x.jpg"), 120, 90);
     frmMain& w = startShown();
     Dragged drag({FromUtf8(other)});
-    ASSERT_TRUE(drag.enter(w));
-    drag.drop(w);
+    ASSERT_EQ(drag.enter(w), Qt::CopyAction);
+    EXPECT_EQ(drag.drop(w), Qt::CopyAction);
     w.WaitForPair();
     EXPECT_EQ(w.FileListImages->Path(), FromUtf8(other));
     EXPECT_EQ(entries(), QStringList{"x.jpg"});
@@ -479,6 +496,7 @@ TEST_F(ImageListTest, DroppedFolderIsListed) {
 struct RefusedDrop {
     const char* name;
     QStringList (*paths)(const std::string& folder);
+    Qt::DropActions offered = Dragged::kCopyOrMove;
 };
 
 void PrintTo(const RefusedDrop& c, std::ostream* out) {
@@ -494,8 +512,8 @@ TEST_P(RefusedDrops, AreRefusedWhileDraggedAndChangeNothing) {
     WriteJpeg(files::JoinPath(fresh, "a.jpg"), 8, 8);
     frmMain& w = startShown();
     Dragged drag(GetParam().paths(other));
-    EXPECT_FALSE(drag.enter(w));
-    drag.drop(w);
+    EXPECT_EQ(drag.enter(w, GetParam().offered), Qt::IgnoreAction);
+    EXPECT_EQ(drag.drop(w, GetParam().offered), Qt::IgnoreAction);
     EXPECT_EQ(w.FileListImages->Path(), FromUtf8(fresh));
 }
 
@@ -513,7 +531,13 @@ INSTANTIATE_TEST_SUITE_P(
                                   [](const std::string& f) {
                                       return QStringList{FromUtf8(files::JoinPath(f, "x.jpg")),
                                                          FromUtf8(files::JoinPath(f, "x.jpg"))};
-                                  }}),
+                                  }},
+                      // Taken only as a move, the drop would cost the source its photo.
+                      RefusedDrop{"PhotoOfferedOnlyToMove",
+                                  [](const std::string& f) {
+                                      return QStringList{FromUtf8(files::JoinPath(f, "x.jpg"))};
+                                  },
+                                  Qt::MoveAction}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Every button answers its key, which its tooltip tells.

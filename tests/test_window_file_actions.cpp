@@ -550,12 +550,54 @@ TEST_F(DeleteWindowTest, ACancelStopsTheDeletionAndKeepsWhatIsLeftListed) {
     EXPECT_EQ(w.labelImageCount->text(), "7 Images");
 }
 
+// A held key as each desktop sends it to the program. The test on the real X server (and under
+// wine) is the end-to-end one; these are the streams it comes as.
+enum class HeldKeyStream {
+    // X11: every repeat a release and a press with one time stamp, which Qt does not always
+    // flag as a repeat.
+    ReleasePressPairs,
+    // Wayland and Windows: presses flagged as repeats, one release at the end.
+    FlaggedPresses,
+    // Presses with no release between them and no flag.
+    UnflaggedPresses,
+};
+
+struct HeldKeyCase {
+    const char* label;
+    HeldKeyStream stream;
+    bool ask;
+};
+
+void PrintTo(const HeldKeyCase& c, std::ostream* out) {
+    *out << c.label;
+}
+
+// Holds the key down on the widget for `repeats` repeats after its first press, then lets go.
+void Hold(QWidget* widget, Qt::Key key, HeldKeyStream stream, int repeats) {
+    quint64 time = 5000;
+    const auto send = [&](QEvent::Type type, bool flagged) {
+        QKeyEvent event(type, key, Qt::NoModifier, QString(), flagged);
+        event.setTimestamp(time);
+        QApplication::sendEvent(widget, &event);
+    };
+    send(QEvent::KeyPress, false);
+    for (int i = 0; i < repeats; ++i) {
+        time += i == 0 ? 660 : 40;
+        if (stream == HeldKeyStream::ReleasePressPairs) {
+            send(QEvent::KeyRelease, false);
+        }
+        send(QEvent::KeyPress, stream == HeldKeyStream::FlaggedPresses);
+    }
+    time += 25;
+    send(QEvent::KeyRelease, false);
+}
+
 // A held Delete key deletes once: its repeats reach the list while each deletion shows the next
 // entry, and must not delete that one, nor the one after.
-class HeldDelete : public DeleteWindowTest, public ::testing::WithParamInterface<bool> {};
+class HeldDelete : public DeleteWindowTest, public ::testing::WithParamInterface<HeldKeyCase> {};
 
 TEST_P(HeldDelete, DeletesOnlyWhatWasSelectedWhenItWasPressed) {
-    const bool ask = GetParam();
+    const bool ask = GetParam().ask;
     frmMain& w =
         startOnEight(ask ? std::vector<std::string>{} : std::vector<std::string>{"AskOnDelete=0"});
     showAndActivate();
@@ -565,12 +607,7 @@ TEST_P(HeldDelete, DeletesOnlyWhatWasSelectedWhenItWasPressed) {
     if (ask) {
         expectTheQuestion(true);
     }
-    for (int i = 0; i < 25; ++i) {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier, QString(), i > 0);
-        QApplication::sendEvent(w.FileListImages, &press);
-    }
-    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Delete, Qt::NoModifier);
-    QApplication::sendEvent(w.FileListImages, &release);
+    Hold(w.FileListImages, Qt::Key_Delete, GetParam().stream, 24);
     EXPECT_EQ(listed(),
               QStringList({"p1.jpg", "p2.jpg", "p3.jpg", "p4.jpg", "p5.jpg", "p6.jpg", "p7.jpg"}));
     // The next press is a press of its own, on what is selected then.
@@ -582,9 +619,27 @@ TEST_P(HeldDelete, DeletesOnlyWhatWasSelectedWhenItWasPressed) {
     EXPECT_EQ(w.FileListImages->ListCount(), 6);
 }
 
-INSTANTIATE_TEST_SUITE_P(Question, HeldDelete, ::testing::Bool(), [](const auto& info) {
-    return std::string(info.param ? "Asked" : "NotAsked");
-});
+// The repeats of a held arrow key are steps all the same.
+TEST_P(HeldDelete, ArrowKeyRepeatsStillStep) {
+    frmMain& w = startOnEight();
+    showAndActivate();
+    w.FileListImages->setFocus();
+    w.FileListImages->setCurrentRow(0);
+    Hold(w.FileListImages, Qt::Key_Down, GetParam().stream, 5);
+    EXPECT_EQ(w.FileListImages->currentRow(), 6);
+    EXPECT_EQ(w.newImageName, "p6.jpg");
+    EXPECT_EQ(w.FileListImages->ListCount(), 8);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, HeldDelete,
+    ::testing::Values(
+        HeldKeyCase{"X11ReleasePressPairsNotAsked", HeldKeyStream::ReleasePressPairs, false},
+        HeldKeyCase{"X11ReleasePressPairsAsked", HeldKeyStream::ReleasePressPairs, true},
+        HeldKeyCase{"FlaggedPressesNotAsked", HeldKeyStream::FlaggedPresses, false},
+        HeldKeyCase{"FlaggedPressesAsked", HeldKeyStream::FlaggedPresses, true},
+        HeldKeyCase{"UnflaggedPressesNotAsked", HeldKeyStream::UnflaggedPresses, false}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(DeleteWindowTest, TheQuestionSaysHowManyFilesGoForGood) {
     frmMain& w = startOnEight();

@@ -138,6 +138,7 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -223,6 +224,8 @@ private:
     double layoutScale_ = 1;
     bool unloaded_ = false;
     bool busy_ = false;
+    // The drag over the window carries a photo or a folder it would open.
+    bool dragTakesPath_ = false;
     std::unique_ptr<pictures::PictureCache> pictures_;
     compare::CompareView* compareView_ = nullptr;
     // The list's row the compare view shows; -1 when its photo is not listed.
