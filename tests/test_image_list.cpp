@@ -228,20 +228,20 @@ TEST_F(ImageListTest, AFolderThatCannotBeReadIsToldAndListsNothing) {
     EXPECT_EQ(w.labelImageCount->text(), "0 Images");
 }
 
-TEST_F(ImageListTest, F5KeepsTheCurrentEntryAndTheShownPair) {
+TEST_F(ImageListTest, F5KeepsTheCurrentEntryAndShowsNoPhotoThatWent) {
     WriteJpeg(files::JoinPath(fresh, "a.jpg"), 64, 48);
     WriteJpeg(files::JoinPath(fresh, "c.jpg"), 64, 64);
     frmMain& w = startShown();
     click(1);
     WriteJpeg(files::JoinPath(fresh, "b.jpg"), 8, 8);
-    std::filesystem::remove(
-        files::JoinPath(fresh, "c.jpg"));  // the shown image goes: the picture stays
+    std::filesystem::remove(files::JoinPath(fresh, "c.jpg"));  // the shown image goes
 
     QTest::keyClick(w.FileListImages, Qt::Key_F5);
     EXPECT_EQ(entries(), QStringList({"a.jpg", "b.jpg"}));
     EXPECT_EQ(w.labelImageCount->text(), "2 Images");
-    EXPECT_EQ(w.labelImageSizeNew->text(), "64 x 64");
-    EXPECT_EQ(w.newImageName, "c.jpg");
+    EXPECT_FALSE(w.picNew->hasPicture());
+    EXPECT_EQ(w.labelImageSizeNew->text(), "");
+    EXPECT_EQ(w.newImageName, "");
 
     WriteJpeg(files::JoinPath(fresh, "c.jpg"), 64, 64);
     w.FileListImages->setCurrentRow(0);

@@ -667,10 +667,99 @@ TEST_F(DeleteWindowTest, TheWindowCannotBeClosedWhileFilesAreDeleted) {
     EXPECT_TRUE(w.close());
 }
 
-// Removing identical files and highlighting new images ---------------------------------------
+// What the boxes show after an action or a re-read is what is on the disk. ----------------------
 
 const QString kRemovalText = QStringLiteral(
     "This will delete all files which have an identical file in Headshot folder!\r\nProceed?");
+
+enum class Gone { ByDelete, ByRemoval, OutsideThenF5, OutsideThenCopied, HeadshotOutsideThenF5 };
+
+struct GoneCase {
+    const char* label;
+    Gone how;
+};
+
+void PrintTo(const GoneCase& c, std::ostream* out) {
+    *out << c.label;
+}
+
+class ShownPairGone : public ActionsWindowTest, public ::testing::WithParamInterface<GoneCase> {};
+
+TEST_P(ShownPairGone, IsShownNoMoreAndNothingOffersToCopyIt) {
+    // Both photos the same as their headshots, so that Remove Identical Files takes both; the
+    // shown one is the last, so that a deletion leaves nothing to show in its place.
+    for (const char* name : {"a.jpg", "b.jpg"}) {
+        testing_support::WriteJpeg(In(fresh, name), 40, 30);
+        fs::copy_file(files::ToPath(In(fresh, name)), files::ToPath(In(heads, name)));
+    }
+    frmMain& w = startOn({"AskOnDelete=0"});
+    showAndActivate();
+    w.FileListImages->setFocus();
+    w.FileListImages->setCurrentRow(1, QItemSelectionModel::ClearAndSelect);
+    w.FileListImages_Click();
+    w.WaitForPair();
+    ASSERT_EQ(w.labelImageSizeExisting->text(), "40 x 30");
+    ASSERT_EQ(w.cbCopyImage->text(), "<< Replace Image");
+
+    switch (GetParam().how) {
+        case Gone::ByDelete:
+            QTest::keyClick(w.FileListImages, Qt::Key_Delete);
+            break;
+        case Gone::ByRemoval:
+            dialogs.expectQuestion("Removal of images", kRemovalText, true);
+            w.cbRemoveIdenticals_Click();
+            break;
+        case Gone::OutsideThenF5:
+            fs::remove(files::ToPath(In(fresh, "b.jpg")));
+            QTest::keyClick(w.FileListImages, Qt::Key_F5);
+            break;
+        case Gone::OutsideThenCopied:
+            fs::remove(files::ToPath(In(fresh, "b.jpg")));
+            dialogs.expectError({"b.jpg"});
+            QTest::mouseClick(w.cbCopyImage, Qt::LeftButton);
+            dialogs.errors.clear();
+            break;
+        case Gone::HeadshotOutsideThenF5:
+            fs::remove(files::ToPath(In(heads, "b.jpg")));
+            QTest::keyClick(w.FileListImages, Qt::Key_F5);
+            break;
+    }
+    w.WaitForPair();
+    EXPECT_FALSE(w.picExisting->hasPicture());
+    EXPECT_EQ(w.labelImageSizeExisting->text(), "");
+    EXPECT_EQ(w.cbCopyImage->text(), "<< Copy Image");
+    if (GetParam().how == Gone::HeadshotOutsideThenF5) {
+        // The photo itself is still there, and still shown.
+        EXPECT_EQ(w.newImageName, "b.jpg");
+        EXPECT_EQ(w.labelImageSizeNew->text(), "40 x 30");
+        return;
+    }
+    EXPECT_FALSE(w.picNew->hasPicture());
+    EXPECT_EQ(w.labelImageSizeNew->text(), "");
+    const auto filesIn = [](const std::string& folder) {
+        return std::distance(fs::directory_iterator(files::ToPath(folder)),
+                             fs::directory_iterator());
+    };
+    const auto headshots = filesIn(heads);
+    const auto photos = filesIn(fresh);
+    QTest::mouseClick(w.cbCopyImage, Qt::LeftButton);
+    EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join(u'\n').toStdString();
+    EXPECT_EQ(filesIn(heads), headshots);
+    // Nor does Delete act on what is left.
+    QTest::keyClick(w.FileListImages, Qt::Key_Delete);
+    EXPECT_EQ(filesIn(fresh), photos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, ShownPairGone,
+    ::testing::Values(GoneCase{"DeletedWithTheDeleteKey", Gone::ByDelete},
+                      GoneCase{"RemovedAsIdentical", Gone::ByRemoval},
+                      GoneCase{"DeletedOutsideThenF5", Gone::OutsideThenF5},
+                      GoneCase{"DeletedOutsideThenCopied", Gone::OutsideThenCopied},
+                      GoneCase{"HeadshotDeletedOutsideThenF5", Gone::HeadshotOutsideThenF5}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// Removing identical files and highlighting new images ---------------------------------------
 
 TEST_F(ActionsWindowTest, RemovalKeepsSameSizedOtherBytesAndCountsWhatIsLeft) {
     WriteBytes(In(fresh, "a.jpg"), "same a");

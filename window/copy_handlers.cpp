@@ -51,6 +51,8 @@ void frmMain::cbCopyImage_Click() {
         }
     }
     if (outcome.failure) {
+        // The photo may have gone meanwhile: it is then shown no more, and offered no more.
+        ShowPairAsOnDisk();
         ReportFailure(ReportOf(*outcome.failure));
         return;
     }

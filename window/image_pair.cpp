@@ -71,12 +71,8 @@ void frmMain::LoadImage(const QString& FilePath, PairFailures failures) {
     pair_.counterpart = pair.size() > 1 ? pair[1].key.path : QString();
     pair_.pictures = std::move(pair);
     // Known at once from the file's presence, so that the button tells what a click would do
-    // before the pictures are there. A button's new caption takes its key away (the key of an
-    // "&" in it, here none): the button keeps the one it has.
-    const QKeySequence copyKey = cbCopyImage->shortcut();
-    cbCopyImage->setText(pair_.counterpart.isEmpty() ? QStringLiteral("<< Copy Image")
-                                                     : QStringLiteral("<< Replace Image"));
-    cbCopyImage->setShortcut(copyKey);
+    // before the pictures are there.
+    ShowCopyCaption(!pair_.counterpart.isEmpty());
     newImageProblem.clear();
 
     bool ready = true;
@@ -105,6 +101,44 @@ void frmMain::LoadImage(const QString& FilePath, PairFailures failures) {
                     ShowThumbnail(generation, side, thumbnail);
                 });
         }
+    }
+}
+
+void frmMain::ShowCopyCaption(bool replaces) {
+    // A button's new caption takes its key away (the key of an "&" in it, here none): the button
+    // keeps the one it has.
+    const QKeySequence copyKey = cbCopyImage->shortcut();
+    cbCopyImage->setText(replaces ? QStringLiteral("<< Replace Image")
+                                  : QStringLiteral("<< Copy Image"));
+    cbCopyImage->setShortcut(copyKey);
+}
+
+void frmMain::ShowPairAsOnDisk() {
+    if (newImageName.isEmpty()) {
+        return;
+    }
+    const QString path = CurrentImagePath();
+    if (!files::FileExists(ToCorePath(path))) {
+        // The photo has gone: nothing is shown for it, so that no button offers to copy, open or
+        // delete it, and no decode still on its way shows it again.
+        const std::uint64_t next = pair_.generation + 1;
+        pair_ = PairShown{};
+        pair_.generation = next;
+        newImageName.clear();
+        newImageProblem.clear();
+        picNew->clearPicture();
+        labelImageSizeNew->clear();
+        picExisting->clearPicture();
+        labelImageSizeExisting->clear();
+        ShowCopyCaption(false);
+        return;
+    }
+    // Its headshot has come or gone since the pair was shown: the pair is shown as it now is.
+    const QString counterpart = CounterpartOf(newImageName);
+    const bool hasCounterpart =
+        !counterpart.isEmpty() && files::FileExists(ToCorePath(counterpart));
+    if (pair_.newPath == path && hasCounterpart != !pair_.counterpart.isEmpty()) {
+        LoadImage(path, pair_.failures);
     }
 }
 

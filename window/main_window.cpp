@@ -256,6 +256,7 @@ void frmMain::connectHandlers() {
                 });
     }
     connect(FileListImages, &FileListBox::Refreshed, this, &frmMain::MarkEntries);
+    connect(FileListImages, &FileListBox::Refreshed, this, &frmMain::ShowPairAsOnDisk);
     connect(marks_, &ListMarks::summaryChanged, labelMarkSummary, &QLabel::setText);
     connect(FileListImages, &FileListBox::ReadFailed, this,
             [this](const QString& folder, const QString& reason) {

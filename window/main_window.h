@@ -183,6 +183,12 @@ private:
     // its counterpart) while the picture itself is still decoding.
     void ShowThumbnail(std::uint64_t generation, std::size_t side,
                        const pictures::Picture& thumbnail);
+    // "<< Replace Image" while the photo shown has a headshot, "<< Copy Image" otherwise.
+    void ShowCopyCaption(bool replaces);
+    // After the folders may have changed (a re-read of the list, a deletion): a photo shown
+    // that has gone is shown no more, with its headshot and their sizes; a headshot that has
+    // come or gone since its pair was shown is shown as it now is.
+    void ShowPairAsOnDisk();
     // Gives the box the height of its picture fitted to the box's width.
     void FitBoxHeight(PictureBox& PictureBox);
     // The counterpart of a new image in the headshot folder; empty when none is looked for.
