@@ -375,11 +375,34 @@ void frmMain::Form_Unload() {
         return;
     }
     unloaded_ = true;
-    const StoredSettings stored = settings();
-    stored.write("NoResizeImageLeft", checkNoResizeLeft->Value());
-    stored.write("NoResizeImageRight", checkNoResizeRight->Value());
-    stored.write("LastFolder", newImageFolder);
-    stored.write("CheckAlsoCopy", checkAlsoCopyTo->Value());
+    const auto number = [](long long value) { return QString::number(value); };
+    std::vector<std::pair<std::string_view, QString>> values;
+    // A Settings.ini deleted while the window was open is written anew with all the window
+    // knows, in the order a first run writes its keys, not with the keys of shut-down alone.
+    if (!files::FileExists(ToCorePath(settingsFile_))) {
+        if (!headshotFolder.isEmpty()) {
+            values.emplace_back("HeadshotFolder", headshotFolder);
+        }
+        values.emplace_back("AskOnDelete", number(askOnDelete ? -1 : 0));
+        if (!additionalCopyFolder.isEmpty()) {
+            values.emplace_back("AdditionalCopyFolder", additionalCopyFolder);
+        }
+        if (!imageEditor.isEmpty()) {
+            values.emplace_back("ImageEditor", imageEditor);
+        }
+    }
+    values.emplace_back("NoResizeImageLeft", number(checkNoResizeLeft->Value()));
+    values.emplace_back("NoResizeImageRight", number(checkNoResizeRight->Value()));
+    values.emplace_back("LastFolder", newImageFolder);
+    values.emplace_back("CheckAlsoCopy", number(checkAlsoCopyTo->Value()));
+    try {
+        settings().store(values);
+    } catch (const std::exception& failure) {
+        // The last chance to say so: what was changed this session is lost with the window.
+        ReportFailure(ReportOf(QStringLiteral("Could not store the settings in \"%1\"")
+                                   .arg(QDir::toNativeSeparators(settingsFile_)),
+                               failure));
+    }
 }
 
 void frmMain::SetHeadshotFolder() {
