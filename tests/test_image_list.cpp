@@ -352,7 +352,7 @@ TEST_F(ImageListTest, ChangedFileShowsAsItIsNow) {
             WriteBytes(probe, "tick");
             return QFileInfo(FromUtf8(probe)).metadataChangeTime() > changed;
         },
-        10000));
+        kPatienceMs));
     write(landscape);
     std::filesystem::last_write_time(file, modified);
     ASSERT_EQ(std::filesystem::file_size(file), std::uintmax_t(length));
@@ -546,12 +546,12 @@ TEST_F(ImageListTest, ButtonsAnswerTheirKeys) {
     WriteJpeg(files::JoinPath(other, "x.jpg"), 120, 90);
     frmMain& w = startShown();
     QApplication::setActiveWindow(&w);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    ASSERT_TRUE(WaitUntilActive(w));
     w.FileListImages->setFocus();
     dialogs.expectOpenFile("Select New Image", FromUtf8(files::JoinPath(other, "x.jpg")));
     QTest::keyClick(w.FileListImages, Qt::Key_B, Qt::AltModifier);
     // A button's key presses it as a click would, the click coming once it has shown pressed.
-    EXPECT_TRUE(QTest::qWaitFor([&w] { return w.newImageName == "x.jpg"; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&w] { return w.newImageName == "x.jpg"; }, kPatienceMs));
     EXPECT_TRUE(w.cbBrowseImage->toolTip().contains("Alt+B"))
         << w.cbBrowseImage->toolTip().toStdString();
 }
@@ -563,7 +563,7 @@ TEST_F(ImageListTest, TheCopyButtonKeepsItsKeyWhenItsCaptionChanges) {
     WriteJpeg(files::JoinPath(heads, "b.jpg"), 30, 20);
     frmMain& w = startShown();
     QApplication::setActiveWindow(&w);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    ASSERT_TRUE(WaitUntilActive(w));
     click(1);
     ASSERT_EQ(w.cbCopyImage->text(), "<< Replace Image");
     click(0);
@@ -571,7 +571,7 @@ TEST_F(ImageListTest, TheCopyButtonKeepsItsKeyWhenItsCaptionChanges) {
     w.FileListImages->setFocus();
     QTest::keyClick(w.FileListImages, Qt::Key_R, Qt::AltModifier);
     EXPECT_TRUE(QTest::qWaitFor(
-        [this] { return std::filesystem::exists(files::JoinPath(heads, "a.jpg")); }, 10000))
+        [this] { return std::filesystem::exists(files::JoinPath(heads, "a.jpg")); }, kPatienceMs))
         << "Alt+R did not copy a.jpg after the caption changed twice";
 }
 

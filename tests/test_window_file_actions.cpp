@@ -43,7 +43,7 @@ protected:
     void showAndActivate() const {
         window->show();
         QApplication::setActiveWindow(window.get());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        ASSERT_TRUE(testing_support::WaitUntilActive(*window));
     }
     static std::string In(const std::string& folder, const std::string& name) {
         return files::JoinPath(folder, name);

@@ -211,8 +211,15 @@ void frmMain::ShowPair(std::uint64_t generation) {
 
 void frmMain::WaitForPair() {
     while (pair_.pending) {
-        for (PendingPicture& picture : pair_.pictures) {
-            picture.picture.waitForFinished();
+        // A decode that has no thread yet runs in this wait itself, and its continuation with it:
+        // that shows the pair from inside the wait, and may ask for the pair anew, which replaces
+        // the pictures waited on. So the wait holds its own copies.
+        std::vector<QFuture<pictures::Picture>> decoding;
+        for (const PendingPicture& picture : pair_.pictures) {
+            decoding.push_back(picture.picture);
+        }
+        for (QFuture<pictures::Picture>& picture : decoding) {
+            picture.waitForFinished();
         }
         ShowPair(pair_.generation);
     }
