@@ -1,5 +1,6 @@
 // The window's copy, delete and remove-identicals handling, on the real widgets and real files.
 #include <QApplication>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QTest>
 #include <filesystem>
@@ -617,6 +618,30 @@ TEST_P(HeldDelete, DeletesOnlyWhatWasSelectedWhenItWasPressed) {
     }
     QTest::keyClick(w.FileListImages, Qt::Key_Delete);
     EXPECT_EQ(w.FileListImages->ListCount(), 6);
+}
+
+// On a desktop the question comes up as a modal box while Delete is still down, and the key's
+// release goes to the box, or nowhere while the box blocks the window: the next Delete is a
+// press of its own.
+TEST_F(DeleteWindowTest, ADeleteWhoseReleaseTheQuestionTookLeavesTheNextOneItsOwn) {
+    frmMain& w = startOnEight();
+    showAndActivate();
+    w.FileListImages->setFocus();
+    w.FileListImages->setCurrentRow(0, QItemSelectionModel::ClearAndSelect);
+    expectTheQuestion(false);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+    press.setTimestamp(1000);
+    QApplication::sendEvent(w.FileListImages, &press);
+    {
+        QDialog box(&w);
+        box.setModal(true);
+        box.show();
+    }
+    expectTheQuestion(true);
+    QKeyEvent again(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+    again.setTimestamp(3000);
+    QApplication::sendEvent(w.FileListImages, &again);
+    EXPECT_FALSE(files::FileExists(In(fresh, "p0.jpg")));
 }
 
 // The repeats of a held arrow key are steps all the same.

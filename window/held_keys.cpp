@@ -34,9 +34,11 @@ bool HeldKeys::eventFilter(QObject* watched, QEvent* event) {
                 found->releasedAt = release->timestamp();
             }
         }
-    } else if (event->type() == QEvent::ApplicationStateChange &&
-               QGuiApplication::applicationState() != Qt::ApplicationActive) {
-        // Keys released while another program has the keyboard are never seen released here.
+    } else if (event->type() == QEvent::WindowBlocked ||
+               (event->type() == QEvent::ApplicationStateChange &&
+                QGuiApplication::applicationState() != Qt::ApplicationActive)) {
+        // A release is never seen while another program has the keyboard, nor while a modal
+        // box (the question a Delete asks) blocks the window it goes to.
         for (Key& key : keys_) {
             key.down = false;
         }

@@ -12,7 +12,8 @@ class QKeyEvent;
 class HeldKeys : public QObject {
 public:
     // Sees every key release of the application, wherever the focus is meanwhile: a dialog that
-    // comes up while the key is held takes its releases.
+    // comes up while the key is held takes its releases. A key is taken as released when its
+    // release cannot come: another program took the keyboard, or a modal box blocks the window.
     explicit HeldKeys(QObject* parent = nullptr);
     ~HeldKeys() override;
 
