@@ -244,7 +244,12 @@ TEST_F(Startup, ASettingsFileDeletedMeanwhileIsWrittenAnewWithEverythingAtClose)
 
 // Settings that cannot be stored at close are told, naming the file and why; where nothing would
 // change, nothing is lost and nothing is told.
-enum class ClosingRefused { FileAndFolderLocked, DeletedAndFolderLocked, LockedButUnchanged };
+enum class ClosingRefused {
+    FileLocked,
+    FileAndFolderLocked,
+    DeletedAndFolderLocked,
+    LockedButUnchanged
+};
 
 struct ClosingRefusedCase {
     const char* label;
@@ -271,9 +276,13 @@ TEST_P(SettingsAtClose, ThatCannotBeStoredAreTold) {
         std::filesystem::remove(files::ToPath(file));
     }
     std::string whyNot;
-    const auto folder = testing_support::UnwritableFolder::Make(program.path(), whyNot);
-    if (!folder) {
-        GTEST_SKIP() << whyNot;
+    std::unique_ptr<testing_support::UnwritableFolder> folder;
+    if (how == ClosingRefused::FileAndFolderLocked ||
+        how == ClosingRefused::DeletedAndFolderLocked) {
+        folder = testing_support::UnwritableFolder::Make(program.path(), whyNot);
+        if (!folder) {
+            GTEST_SKIP() << whyNot;
+        }
     }
     std::unique_ptr<testing_support::UnchangeableFile> locked;
     if (how != ClosingRefused::DeletedAndFolderLocked) {
@@ -300,6 +309,7 @@ TEST_P(SettingsAtClose, ThatCannotBeStoredAreTold) {
 INSTANTIATE_TEST_SUITE_P(
     Refusals, SettingsAtClose,
     ::testing::Values(
+        ClosingRefusedCase{"FileLocked", ClosingRefused::FileLocked},
         ClosingRefusedCase{"FileAndFolderLocked", ClosingRefused::FileAndFolderLocked},
         ClosingRefusedCase{"DeletedAndFolderLocked", ClosingRefused::DeletedAndFolderLocked},
         ClosingRefusedCase{"LockedButUnchanged", ClosingRefused::LockedButUnchanged}),
