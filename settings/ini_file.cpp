@@ -2,12 +2,11 @@
 
 #include <exception>
 #include <filesystem>
-#include <optional>
 #include <system_error>
 
-#include "ini_text.h"
 #include "files/file_system.h"
 #include "files/narrow_text.h"
+#include "ini_text.h"
 
 namespace settings {
 namespace {
@@ -21,26 +20,17 @@ std::string ReadFileBytes(std::string_view filePath) {
     }
 }
 
-// The bytes a write starts from: the file's, or none for a file that is not there. Nothing at
-// all for a file that is there but cannot be read: rewriting it from nothing would lose every
-// other setting in it.
-std::optional<std::string> BytesToUpdate(std::string_view filePath) {
+// The bytes a write starts from: the file's, or none for a file that is not there. A file that
+// is there but cannot be read fails: rewriting it from nothing would lose every other setting
+// in it.
+std::string BytesToUpdate(std::string_view filePath) {
     try {
         return files::ReadWholeFile(filePath, kMaxSettingsFileBytes);
     } catch (const std::filesystem::filesystem_error& failure) {
         if (failure.code() == std::errc::no_such_file_or_directory) {
             return std::string();
         }
-    } catch (const std::exception&) {
-    }
-    return std::nullopt;
-}
-
-void WriteFileBytes(std::string_view filePath, std::string_view bytes) {
-    try {
-        files::WriteFileAtomically(filePath, bytes);
-    } catch (const std::exception&) {
-        // Silent by design: the settings stay as they were stored before, in a whole file.
+        throw;
     }
 }
 
@@ -60,17 +50,24 @@ IniValue ReadIniValue(std::string_view section, std::string_view key, const IniV
 
 void WriteIniValue(std::string_view section, std::string_view key, std::string_view value,
                    std::string_view filePath) {
-    const std::optional<std::string> old = BytesToUpdate(filePath);
-    if (!old) {
-        return;  // silent, as every failed write: the stored settings stay as they were
+    try {
+        StoreIniValues(section, {{std::string(key), std::string(value)}}, filePath);
+    } catch (const std::exception&) {
+        // Silent by design: the settings stay as they were stored before, in a whole file.
     }
-    const std::string updated =
-        SetIniValue(*old, files::Utf8ToNarrow(section), files::Utf8ToNarrow(key),
-                    files::Utf8ToNarrow(value));
+}
+
+void StoreIniValues(std::string_view section, const IniValues& values, std::string_view filePath) {
+    const std::string old = BytesToUpdate(filePath);
+    std::string updated = old;
+    for (const auto& [key, value] : values) {
+        updated = SetIniValue(updated, files::Utf8ToNarrow(section), files::Utf8ToNarrow(key),
+                              files::Utf8ToNarrow(value));
+    }
     // A file that already says exactly this is left as it is: every start stores a key or two
     // that seldom change, and a rewrite waits for the disk.
-    if (updated != *old) {
-        WriteFileBytes(filePath, updated);
+    if (updated != old) {
+        files::WriteFileAtomically(filePath, updated);
     }
 }
 

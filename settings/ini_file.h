@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
+#include <vector>
 
 namespace settings {
 
@@ -29,6 +31,11 @@ void WriteIniValue(std::string_view section, std::string_view key, std::string_v
 // A number is stored as its decimal text.
 void WriteIniValue(std::string_view section, std::string_view key, long long value,
                    std::string_view filePath);
+// Sets each key in turn, as WriteIniValue does, in one rewrite of the file; but a file that
+// cannot be read or written throws std::filesystem::filesystem_error, naming the file and the
+// reason, and is left as it was. For the writes whose loss the user must be told of.
+using IniValues = std::vector<std::pair<std::string, std::string>>;
+void StoreIniValues(std::string_view section, const IniValues& values, std::string_view filePath);
 
 // The text after the first startMarker up to endMarker (or the next CR LF, or the end);
 // empty text when startMarker is absent. Markers match without regard to case.

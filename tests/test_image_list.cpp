@@ -229,20 +229,20 @@ TEST_F(ImageListTest, AFolderThatCannotBeReadIsToldAndListsNothing) {
     EXPECT_EQ(w.labelImageCount->text(), "0 Images");
 }
 
-TEST_F(ImageListTest, F5KeepsTheCurrentEntryAndTheShownPair) {
+TEST_F(ImageListTest, F5KeepsTheCurrentEntryAndShowsNoPhotoThatWent) {
     WriteJpeg(files::JoinPath(fresh, "a.jpg"), 64, 48);
     WriteJpeg(files::JoinPath(fresh, "c.jpg"), 64, 64);
     frmMain& w = startShown();
     click(1);
     WriteJpeg(files::JoinPath(fresh, "b.jpg"), 8, 8);
-    std::filesystem::remove(
-        files::JoinPath(fresh, "c.jpg"));  // the shown image goes: the picture stays
+    std::filesystem::remove(files::JoinPath(fresh, "c.jpg"));  // the shown image goes
 
     QTest::keyClick(w.FileListImages, Qt::Key_F5);
     EXPECT_EQ(entries(), QStringList({"a.jpg", "b.jpg"}));
     EXPECT_EQ(w.labelImageCount->text(), "2 Images");
-    EXPECT_EQ(w.labelImageSizeNew->text(), "64 x 64");
-    EXPECT_EQ(w.newImageName, "c.jpg");
+    EXPECT_FALSE(w.picNew->hasPicture());
+    EXPECT_EQ(w.labelImageSizeNew->text(), "");
+    EXPECT_EQ(w.newImageName, "");
 
     WriteJpeg(files::JoinPath(fresh, "c.jpg"), 64, 64);
     w.FileListImages->setCurrentRow(0);
@@ -353,7 +353,7 @@ TEST_F(ImageListTest, ChangedFileShowsAsItIsNow) {
             WriteBytes(probe, "tick");
             return QFileInfo(FromUtf8(probe)).metadataChangeTime() > changed;
         },
-        10000));
+        kPatienceMs));
     write(landscape);
     std::filesystem::last_write_time(file, modified);
     ASSERT_EQ(std::filesystem::file_size(file), std::uintmax_t(length));
@@ -429,7 +429,8 @@ TEST_F(ImageListTest, OpenedOnAMissingPathSaysSoAndKeepsTheList) {
 
 namespace {
 
-// A drag of local files onto the window, as a file manager sends it.
+// A drag of local files onto the window, as a file manager sends it: Copy or Move allowed, and
+// with Shift held, Move proposed.
 struct Dragged {
     QMimeData data;
     explicit Dragged(const QStringList& paths) {
@@ -439,15 +440,28 @@ struct Dragged {
         }
         data.setUrls(urls);
     }
-    bool enter(QWidget& window) {
-        QDragEnterEvent event(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton,
-                              Qt::NoModifier);
-        QApplication::sendEvent(&window, &event);
-        return event.isAccepted();
+    static constexpr Qt::DropActions kCopyOrMove = Qt::CopyAction | Qt::MoveAction;
+    // What the window answered: the action the source is told, or IgnoreAction for a refusal.
+    Qt::DropAction enter(QWidget& window, Qt::DropActions offered = kCopyOrMove) {
+        QDragEnterEvent event(QPoint(10, 10), offered, &data, Qt::LeftButton, Qt::ShiftModifier);
+        return answered(window, event);
     }
-    void drop(QWidget& window) {
-        QDropEvent event(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    Qt::DropAction move(QWidget& window, Qt::DropActions offered = kCopyOrMove) {
+        QDragMoveEvent event(QPoint(12, 12), offered, &data, Qt::LeftButton, Qt::ShiftModifier);
+        return answered(window, event);
+    }
+    Qt::DropAction drop(QWidget& window, Qt::DropActions offered = kCopyOrMove) {
+        QDropEvent event(QPointF(12, 12), offered, &data, Qt::LeftButton, Qt::ShiftModifier);
+        return answered(window, event);
+    }
+
+private:
+    static Qt::DropAction answered(QWidget& window, QDropEvent& event) {
+        // Unanswered, the source would take the action proposed.
+        EXPECT_EQ(event.proposedAction(), Qt::MoveAction);
+        event.ignore();
         QApplication::sendEvent(&window, &event);
+        return event.isAccepted() ? event.dropAction() : Qt::IgnoreAction;
     }
 };
 
@@ -457,8 +471,11 @@ TEST_F(ImageListTest, DroppedPhotoIsShownAsIfChosenWithBrowse) {
     WriteJpeg(files::JoinPath(other, "y.jpg"), 8, 8);
     frmMain& w = startShown();
     Dragged drag({FromUtf8(files::JoinPath(other, "x.jpg"))});
-    ASSERT_TRUE(drag.enter(w));
-    drag.drop(w);
+    // Answered as a copy all the way, never as the Move proposed, which would have the source
+    // delete the photo.
+    ASSERT_EQ(drag.enter(w), Qt::CopyAction);
+    EXPECT_EQ(drag.move(w), Qt::CopyAction);
+    EXPECT_EQ(drag.drop(w), Qt::CopyAction);
     w.WaitForPair();
     EXPECT_EQ(w.FileListImages->Path(), FromUtf8(other));
     EXPECT_EQ(w.labelImageSizeNew->text(), "120 x 90");
@@ -470,8 +487,8 @@ TEST_F(ImageListTest, DroppedFolderIsListed) {
     WriteJpeg(files::JoinPath(other, "x.jpg"), 120, 90);
     frmMain& w = startShown();
     Dragged drag({FromUtf8(other)});
-    ASSERT_TRUE(drag.enter(w));
-    drag.drop(w);
+    ASSERT_EQ(drag.enter(w), Qt::CopyAction);
+    EXPECT_EQ(drag.drop(w), Qt::CopyAction);
     w.WaitForPair();
     EXPECT_EQ(w.FileListImages->Path(), FromUtf8(other));
     EXPECT_EQ(entries(), QStringList{"x.jpg"});
@@ -480,6 +497,7 @@ TEST_F(ImageListTest, DroppedFolderIsListed) {
 struct RefusedDrop {
     const char* name;
     QStringList (*paths)(const std::string& folder);
+    Qt::DropActions offered = Dragged::kCopyOrMove;
 };
 
 void PrintTo(const RefusedDrop& c, std::ostream* out) {
@@ -495,8 +513,8 @@ TEST_P(RefusedDrops, AreRefusedWhileDraggedAndChangeNothing) {
     WriteJpeg(files::JoinPath(fresh, "a.jpg"), 8, 8);
     frmMain& w = startShown();
     Dragged drag(GetParam().paths(other));
-    EXPECT_FALSE(drag.enter(w));
-    drag.drop(w);
+    EXPECT_EQ(drag.enter(w, GetParam().offered), Qt::IgnoreAction);
+    EXPECT_EQ(drag.drop(w, GetParam().offered), Qt::IgnoreAction);
     EXPECT_EQ(w.FileListImages->Path(), FromUtf8(fresh));
 }
 
@@ -514,7 +532,13 @@ INSTANTIATE_TEST_SUITE_P(
                                   [](const std::string& f) {
                                       return QStringList{FromUtf8(files::JoinPath(f, "x.jpg")),
                                                          FromUtf8(files::JoinPath(f, "x.jpg"))};
-                                  }}),
+                                  }},
+                      // Taken only as a move, the drop would cost the source its photo.
+                      RefusedDrop{"PhotoOfferedOnlyToMove",
+                                  [](const std::string& f) {
+                                      return QStringList{FromUtf8(files::JoinPath(f, "x.jpg"))};
+                                  },
+                                  Qt::MoveAction}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Every button answers its key, which its tooltip tells.
@@ -523,12 +547,12 @@ TEST_F(ImageListTest, ButtonsAnswerTheirKeys) {
     WriteJpeg(files::JoinPath(other, "x.jpg"), 120, 90);
     frmMain& w = startShown();
     QApplication::setActiveWindow(&w);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    ASSERT_TRUE(WaitUntilActive(w));
     w.FileListImages->setFocus();
     dialogs.expectOpenFile("Select New Image", FromUtf8(files::JoinPath(other, "x.jpg")));
     QTest::keyClick(w.FileListImages, Qt::Key_B, Qt::AltModifier);
     // A button's key presses it as a click would, the click coming once it has shown pressed.
-    EXPECT_TRUE(QTest::qWaitFor([&w] { return w.newImageName == "x.jpg"; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&w] { return w.newImageName == "x.jpg"; }, kPatienceMs));
     EXPECT_TRUE(w.cbBrowseImage->toolTip().contains("Alt+B"))
         << w.cbBrowseImage->toolTip().toStdString();
 }
@@ -540,7 +564,7 @@ TEST_F(ImageListTest, TheCopyButtonKeepsItsKeyWhenItsCaptionChanges) {
     WriteJpeg(files::JoinPath(heads, "b.jpg"), 30, 20);
     frmMain& w = startShown();
     QApplication::setActiveWindow(&w);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    ASSERT_TRUE(WaitUntilActive(w));
     click(1);
     ASSERT_EQ(w.cbCopyImage->text(), "<< Replace Image");
     click(0);
@@ -548,7 +572,7 @@ TEST_F(ImageListTest, TheCopyButtonKeepsItsKeyWhenItsCaptionChanges) {
     w.FileListImages->setFocus();
     QTest::keyClick(w.FileListImages, Qt::Key_R, Qt::AltModifier);
     EXPECT_TRUE(QTest::qWaitFor(
-        [this] { return std::filesystem::exists(files::JoinPath(heads, "a.jpg")); }, 10000))
+        [this] { return std::filesystem::exists(files::JoinPath(heads, "a.jpg")); }, kPatienceMs))
         << "Alt+R did not copy a.jpg after the caption changed twice";
 }
 

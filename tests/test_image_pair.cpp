@@ -396,7 +396,7 @@ TEST_F(ImagePairTest, AnUnscaledPictureScrollsToItsFarCorner) {
     WriteJpeg(files::JoinPath(fresh, "big.jpg"), 1200, 1600);
     frmMain& w = *window;
     w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_TRUE(testing_support::WaitUntilExposed(w));
     w.checkNoResizeRight->setValue(1);
     w.LoadImage(newImage("big.jpg"));
     w.WaitForPair();
@@ -420,8 +420,8 @@ TEST_F(ImagePairTest, AnUnscaledPictureScrollsToItsFarCorner) {
     box.horizontalScrollBar()->setValue(box.horizontalScrollBar()->maximum());
     box.verticalScrollBar()->setValue(box.verticalScrollBar()->maximum());
     EXPECT_EQ(box.scrollPosition(), QPoint(1200 - seen.width(), 1600 - seen.height()));
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return box.picture().region.contains(box.visibleRegion()); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return box.picture().region.contains(box.visibleRegion()); },
+                                kPatienceMs));
     const QImage shown = Shown(box);
     const QPoint corner = box.contentsRect().topLeft() + QPoint(seen.width(), seen.height());
     EXPECT_TRUE(Near(shown.pixelColor(corner - QPoint(20, 20)), Qt::white));

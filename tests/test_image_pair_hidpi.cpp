@@ -26,7 +26,7 @@ TEST_F(HighDpi, AFittedPictureIsDecodedAtTwiceTheBoxWidthAndDrawnAtTheBoxWidth) 
     writeSettings({"HeadshotFolder=" + data.folder("heads"), "LastFolder=" + fresh});
     frmMain& w = start();
     w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_TRUE(testing_support::WaitUntilExposed(w));
     ASSERT_DOUBLE_EQ(w.devicePixelRatioF(), 2.0);
 
     w.LoadImage(FromUtf8(files::JoinPath(fresh, "a.jpg")));
@@ -56,7 +56,7 @@ TEST_F(HighDpi, TheCompareViewAtOneToOneShowsEachPhotoPixelOnOneDevicePixel) {
     writeSettings({"HeadshotFolder=" + data.folder("heads"), "LastFolder=" + fresh});
     frmMain& w = start();
     w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_TRUE(testing_support::WaitUntilExposed(w));
     w.LoadImage(FromUtf8(files::JoinPath(fresh, "a.jpg")));
     w.ShowCompareView();
     compare::CompareView& view = *w.compareView();
@@ -100,7 +100,7 @@ TEST_F(HighDpi, BadFilesAreToldOrShownAndTheWindowGoesOn) {
     writeSettings({"HeadshotFolder=" + heads, "LastFolder=" + fresh});
     frmMain& w = start();
     w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_TRUE(testing_support::WaitUntilExposed(w));
     ASSERT_DOUBLE_EQ(w.devicePixelRatioF(), 2.0);
 
     for (int row = 0; row < w.FileListImages->ListCount(); ++row) {

@@ -296,6 +296,23 @@ TEST_F(SettingsFile, AnUnchangeableFileStaysWholeAndTheWriteIsSilent) {
     EXPECT_EQ(stored(), before);
     EXPECT_EQ(temp.list(), std::vector<std::string>{"Settings.ini"});
     EXPECT_EQ(ReadIniValue("Main", "A", 0LL, file()), Text("1"));
+
+    // Where the loss must be told, the same refusal throws, naming the file and the reason.
+    try {
+        settings::StoreIniValues("Main", {{"B", "3"}, {"C", "4"}}, file());
+        ADD_FAILURE() << "an unchangeable file was taken as written";
+    } catch (const fs::filesystem_error& failure) {
+        EXPECT_EQ(failure.code(), testing_support::UnchangeableFile::Refusal());
+        EXPECT_NE(failure.path1().string().find("Settings.ini"), std::string::npos)
+            << failure.path1();
+    }
+    EXPECT_EQ(stored(), before);
+}
+
+TEST_F(SettingsFile, SeveralValuesStoredAtOnceAreWrittenAsOneByOne) {
+    store(Lines("[Main]¶A=1"));
+    settings::StoreIniValues("Main", {{"B", "2"}, {"A", "3"}, {"C", ""}}, file());
+    EXPECT_EQ(stored(), Lines("[Main]¶A=3¶B=2¶C="));
 }
 
 TEST_F(SettingsFile, AFullDiskLeavesTheOldFileWholeAndNoTemporaryFile) {

@@ -2,8 +2,8 @@
 // once, only its own pair is ever shown, and the actions act on it meanwhile.
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QPaintEvent>
 #include <QFile>
+#include <QPaintEvent>
 #include <QTest>
 #include <algorithm>
 #include <chrono>
@@ -99,7 +99,7 @@ protected:
         start();
         window->pictures().setDecodeHook(gate.hook());
         window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ASSERT_TRUE(testing_support::WaitUntilExposed(*window));
         ASSERT_EQ(window->FileListImages->ListCount(), kEntries);
         window->FileListImages->setFocus();
     }

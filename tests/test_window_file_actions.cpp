@@ -1,5 +1,6 @@
 // The window's copy, delete and remove-identicals handling, on the real widgets and real files.
 #include <QApplication>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QTest>
 #include <filesystem>
@@ -51,7 +52,7 @@ protected:
     void showAndActivate() const {
         window->show();
         QApplication::setActiveWindow(window.get());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        ASSERT_TRUE(testing_support::WaitUntilActive(*window));
     }
     static std::string In(const std::string& folder, const std::string& name) {
         return files::JoinPath(folder, name);
@@ -558,12 +559,54 @@ TEST_F(DeleteWindowTest, ACancelStopsTheDeletionAndKeepsWhatIsLeftListed) {
     EXPECT_EQ(w.labelImageCount->text(), "7 Images");
 }
 
+// A held key as each desktop sends it to the program. The test on the real X server (and under
+// wine) is the end-to-end one; these are the streams it comes as.
+enum class HeldKeyStream {
+    // X11: every repeat a release and a press with one time stamp, which Qt does not always
+    // flag as a repeat.
+    ReleasePressPairs,
+    // Wayland and Windows: presses flagged as repeats, one release at the end.
+    FlaggedPresses,
+    // Presses with no release between them and no flag.
+    UnflaggedPresses,
+};
+
+struct HeldKeyCase {
+    const char* label;
+    HeldKeyStream stream;
+    bool ask;
+};
+
+void PrintTo(const HeldKeyCase& c, std::ostream* out) {
+    *out << c.label;
+}
+
+// Holds the key down on the widget for `repeats` repeats after its first press, then lets go.
+void Hold(QWidget* widget, Qt::Key key, HeldKeyStream stream, int repeats) {
+    quint64 time = 5000;
+    const auto send = [&](QEvent::Type type, bool flagged) {
+        QKeyEvent event(type, key, Qt::NoModifier, QString(), flagged);
+        event.setTimestamp(time);
+        QApplication::sendEvent(widget, &event);
+    };
+    send(QEvent::KeyPress, false);
+    for (int i = 0; i < repeats; ++i) {
+        time += i == 0 ? 660 : 40;
+        if (stream == HeldKeyStream::ReleasePressPairs) {
+            send(QEvent::KeyRelease, false);
+        }
+        send(QEvent::KeyPress, stream == HeldKeyStream::FlaggedPresses);
+    }
+    time += 25;
+    send(QEvent::KeyRelease, false);
+}
+
 // A held Delete key deletes once: its repeats reach the list while each deletion shows the next
 // entry, and must not delete that one, nor the one after.
-class HeldDelete : public DeleteWindowTest, public ::testing::WithParamInterface<bool> {};
+class HeldDelete : public DeleteWindowTest, public ::testing::WithParamInterface<HeldKeyCase> {};
 
 TEST_P(HeldDelete, DeletesOnlyWhatWasSelectedWhenItWasPressed) {
-    const bool ask = GetParam();
+    const bool ask = GetParam().ask;
     frmMain& w =
         startOnEight(ask ? std::vector<std::string>{} : std::vector<std::string>{"AskOnDelete=0"});
     showAndActivate();
@@ -573,12 +616,7 @@ TEST_P(HeldDelete, DeletesOnlyWhatWasSelectedWhenItWasPressed) {
     if (ask) {
         expectTheQuestion(true);
     }
-    for (int i = 0; i < 25; ++i) {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier, QString(), i > 0);
-        QApplication::sendEvent(w.FileListImages, &press);
-    }
-    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Delete, Qt::NoModifier);
-    QApplication::sendEvent(w.FileListImages, &release);
+    Hold(w.FileListImages, Qt::Key_Delete, GetParam().stream, 24);
     EXPECT_EQ(listed(),
               QStringList({"p1.jpg", "p2.jpg", "p3.jpg", "p4.jpg", "p5.jpg", "p6.jpg", "p7.jpg"}));
     // The next press is a press of its own, on what is selected then.
@@ -590,9 +628,51 @@ TEST_P(HeldDelete, DeletesOnlyWhatWasSelectedWhenItWasPressed) {
     EXPECT_EQ(w.FileListImages->ListCount(), 6);
 }
 
-INSTANTIATE_TEST_SUITE_P(Question, HeldDelete, ::testing::Bool(), [](const auto& info) {
-    return std::string(info.param ? "Asked" : "NotAsked");
-});
+// On a desktop the question comes up as a modal box while Delete is still down, and the key's
+// release goes to the box, or nowhere while the box blocks the window: the next Delete is a
+// press of its own.
+TEST_F(DeleteWindowTest, ADeleteWhoseReleaseTheQuestionTookLeavesTheNextOneItsOwn) {
+    frmMain& w = startOnEight();
+    showAndActivate();
+    w.FileListImages->setFocus();
+    w.FileListImages->setCurrentRow(0, QItemSelectionModel::ClearAndSelect);
+    expectTheQuestion(false);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+    press.setTimestamp(1000);
+    QApplication::sendEvent(w.FileListImages, &press);
+    {
+        QDialog box(&w);
+        box.setModal(true);
+        box.show();
+    }
+    expectTheQuestion(true);
+    QKeyEvent again(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+    again.setTimestamp(3000);
+    QApplication::sendEvent(w.FileListImages, &again);
+    EXPECT_FALSE(files::FileExists(In(fresh, "p0.jpg")));
+}
+
+// The repeats of a held arrow key are steps all the same.
+TEST_P(HeldDelete, ArrowKeyRepeatsStillStep) {
+    frmMain& w = startOnEight();
+    showAndActivate();
+    w.FileListImages->setFocus();
+    w.FileListImages->setCurrentRow(0);
+    Hold(w.FileListImages, Qt::Key_Down, GetParam().stream, 5);
+    EXPECT_EQ(w.FileListImages->currentRow(), 6);
+    EXPECT_EQ(w.newImageName, "p6.jpg");
+    EXPECT_EQ(w.FileListImages->ListCount(), 8);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, HeldDelete,
+    ::testing::Values(
+        HeldKeyCase{"X11ReleasePressPairsNotAsked", HeldKeyStream::ReleasePressPairs, false},
+        HeldKeyCase{"X11ReleasePressPairsAsked", HeldKeyStream::ReleasePressPairs, true},
+        HeldKeyCase{"FlaggedPressesNotAsked", HeldKeyStream::FlaggedPresses, false},
+        HeldKeyCase{"FlaggedPressesAsked", HeldKeyStream::FlaggedPresses, true},
+        HeldKeyCase{"UnflaggedPressesNotAsked", HeldKeyStream::UnflaggedPresses, false}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(DeleteWindowTest, TheQuestionSaysHowManyFilesGoForGood) {
     frmMain& w = startOnEight();
@@ -622,10 +702,99 @@ TEST_F(DeleteWindowTest, TheWindowCannotBeClosedWhileFilesAreDeleted) {
     EXPECT_TRUE(w.close());
 }
 
-// Removing identical files and highlighting new images ---------------------------------------
+// What the boxes show after an action or a re-read is what is on the disk. ----------------------
 
 const QString kRemovalText = QStringLiteral(
     "This will delete all files which have an identical file in Headshot folder!\r\nProceed?");
+
+enum class Gone { ByDelete, ByRemoval, OutsideThenF5, OutsideThenCopied, HeadshotOutsideThenF5 };
+
+struct GoneCase {
+    const char* label;
+    Gone how;
+};
+
+void PrintTo(const GoneCase& c, std::ostream* out) {
+    *out << c.label;
+}
+
+class ShownPairGone : public ActionsWindowTest, public ::testing::WithParamInterface<GoneCase> {};
+
+TEST_P(ShownPairGone, IsShownNoMoreAndNothingOffersToCopyIt) {
+    // Both photos the same as their headshots, so that Remove Identical Files takes both; the
+    // shown one is the last, so that a deletion leaves nothing to show in its place.
+    for (const char* name : {"a.jpg", "b.jpg"}) {
+        testing_support::WriteJpeg(In(fresh, name), 40, 30);
+        fs::copy_file(files::ToPath(In(fresh, name)), files::ToPath(In(heads, name)));
+    }
+    frmMain& w = startOn({"AskOnDelete=0"});
+    showAndActivate();
+    w.FileListImages->setFocus();
+    w.FileListImages->setCurrentRow(1, QItemSelectionModel::ClearAndSelect);
+    w.FileListImages_Click();
+    w.WaitForPair();
+    ASSERT_EQ(w.labelImageSizeExisting->text(), "40 x 30");
+    ASSERT_EQ(w.cbCopyImage->text(), "<< Replace Image");
+
+    switch (GetParam().how) {
+        case Gone::ByDelete:
+            QTest::keyClick(w.FileListImages, Qt::Key_Delete);
+            break;
+        case Gone::ByRemoval:
+            dialogs.expectQuestion("Removal of images", kRemovalText, true);
+            w.cbRemoveIdenticals_Click();
+            break;
+        case Gone::OutsideThenF5:
+            fs::remove(files::ToPath(In(fresh, "b.jpg")));
+            QTest::keyClick(w.FileListImages, Qt::Key_F5);
+            break;
+        case Gone::OutsideThenCopied:
+            fs::remove(files::ToPath(In(fresh, "b.jpg")));
+            dialogs.expectError({"b.jpg"});
+            QTest::mouseClick(w.cbCopyImage, Qt::LeftButton);
+            dialogs.errors.clear();
+            break;
+        case Gone::HeadshotOutsideThenF5:
+            fs::remove(files::ToPath(In(heads, "b.jpg")));
+            QTest::keyClick(w.FileListImages, Qt::Key_F5);
+            break;
+    }
+    w.WaitForPair();
+    EXPECT_FALSE(w.picExisting->hasPicture());
+    EXPECT_EQ(w.labelImageSizeExisting->text(), "");
+    EXPECT_EQ(w.cbCopyImage->text(), "<< Copy Image");
+    if (GetParam().how == Gone::HeadshotOutsideThenF5) {
+        // The photo itself is still there, and still shown.
+        EXPECT_EQ(w.newImageName, "b.jpg");
+        EXPECT_EQ(w.labelImageSizeNew->text(), "40 x 30");
+        return;
+    }
+    EXPECT_FALSE(w.picNew->hasPicture());
+    EXPECT_EQ(w.labelImageSizeNew->text(), "");
+    const auto filesIn = [](const std::string& folder) {
+        return std::distance(fs::directory_iterator(files::ToPath(folder)),
+                             fs::directory_iterator());
+    };
+    const auto headshots = filesIn(heads);
+    const auto photos = filesIn(fresh);
+    QTest::mouseClick(w.cbCopyImage, Qt::LeftButton);
+    EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join(u'\n').toStdString();
+    EXPECT_EQ(filesIn(heads), headshots);
+    // Nor does Delete act on what is left.
+    QTest::keyClick(w.FileListImages, Qt::Key_Delete);
+    EXPECT_EQ(filesIn(fresh), photos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, ShownPairGone,
+    ::testing::Values(GoneCase{"DeletedWithTheDeleteKey", Gone::ByDelete},
+                      GoneCase{"RemovedAsIdentical", Gone::ByRemoval},
+                      GoneCase{"DeletedOutsideThenF5", Gone::OutsideThenF5},
+                      GoneCase{"DeletedOutsideThenCopied", Gone::OutsideThenCopied},
+                      GoneCase{"HeadshotDeletedOutsideThenF5", Gone::HeadshotOutsideThenF5}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// Removing identical files and highlighting new images ---------------------------------------
 
 TEST_F(ActionsWindowTest, RemovalKeepsSameSizedOtherBytesAndCountsWhatIsLeft) {
     WriteBytes(In(fresh, "a.jpg"), "same a");

@@ -227,6 +227,94 @@ TEST_F(Startup, ClosingStoresTheFourKeysEvenWhenNothingChanged) {
                                   "\r\nCheckAlsoCopy=0\r\nAskOnDelete=-1\r\nNoResizeImageRight=1");
 }
 
+TEST_F(Startup, ASettingsFileDeletedMeanwhileIsWrittenAnewWithEverythingAtClose) {
+    const std::string news = data.folder("new");
+    const std::string extra = data.folder("extra");
+    writeSettingsWith({"AskOnDelete=0", "AdditionalCopyFolder=" + extra, "CheckAlsoCopy=1",
+                       "LastFolder=" + news});
+    frmMain& w = start();
+    std::filesystem::remove(files::ToPath(program.file("Settings.ini")));
+    w.close();
+    EXPECT_EQ(settingsText(), "[Main]\r\nHeadshotFolder=" + heads +
+                                  "\r\nAskOnDelete=0\r\nAdditionalCopyFolder=" + extra +
+                                  "\r\nNoResizeImageLeft=0\r\nNoResizeImageRight=0"
+                                  "\r\nLastFolder=" +
+                                  news + "\r\nCheckAlsoCopy=1");
+}
+
+// Settings that cannot be stored at close are told, naming the file and why; where nothing would
+// change, nothing is lost and nothing is told.
+enum class ClosingRefused {
+    FileLocked,
+    FileAndFolderLocked,
+    DeletedAndFolderLocked,
+    LockedButUnchanged
+};
+
+struct ClosingRefusedCase {
+    const char* label;
+    ClosingRefused how;
+};
+
+void PrintTo(const ClosingRefusedCase& c, std::ostream* out) {
+    *out << c.label;
+}
+
+class SettingsAtClose : public Startup, public ::testing::WithParamInterface<ClosingRefusedCase> {};
+
+TEST_P(SettingsAtClose, ThatCannotBeStoredAreTold) {
+    const ClosingRefused how = GetParam().how;
+    writeSettingsWith(
+        {"NoResizeImageLeft=0", "NoResizeImageRight=0", "LastFolder=", "CheckAlsoCopy=0"});
+    frmMain& w = start();
+    const std::string file = program.file("Settings.ini");
+    const std::string before = settingsText();
+    if (how != ClosingRefused::LockedButUnchanged) {
+        w.checkNoResizeLeft->click();
+    }
+    if (how == ClosingRefused::DeletedAndFolderLocked) {
+        std::filesystem::remove(files::ToPath(file));
+    }
+    std::string whyNot;
+    std::unique_ptr<testing_support::UnwritableFolder> folder;
+    if (how == ClosingRefused::FileAndFolderLocked ||
+        how == ClosingRefused::DeletedAndFolderLocked) {
+        folder = testing_support::UnwritableFolder::Make(program.path(), whyNot);
+        if (!folder) {
+            GTEST_SKIP() << whyNot;
+        }
+    }
+    std::unique_ptr<testing_support::UnchangeableFile> locked;
+    if (how != ClosingRefused::DeletedAndFolderLocked) {
+        locked = testing_support::UnchangeableFile::Make(file, whyNot);
+        if (!locked) {
+            GTEST_SKIP() << whyNot;
+        }
+    }
+    if (how != ClosingRefused::LockedButUnchanged) {
+        // The reason is the system's own refusal.
+        dialogs.expectError({"Could not store the settings",
+                             QDir::toNativeSeparators(FromUtf8(file)),
+                             FromUtf8(testing_support::UnchangeableFile::Refusal().message())});
+    }
+    w.close();
+    dialogs.verify();
+    if (how == ClosingRefused::DeletedAndFolderLocked) {
+        EXPECT_FALSE(program.exists("Settings.ini"));
+    } else {
+        EXPECT_EQ(settingsText(), before);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, SettingsAtClose,
+    ::testing::Values(
+        ClosingRefusedCase{"FileLocked", ClosingRefused::FileLocked},
+        ClosingRefusedCase{"FileAndFolderLocked", ClosingRefused::FileAndFolderLocked},
+        ClosingRefusedCase{"DeletedAndFolderLocked", ClosingRefused::DeletedAndFolderLocked},
+        ClosingRefusedCase{"LockedButUnchanged", ClosingRefused::LockedButUnchanged}),
+    [](const auto& info) { return std::string(info.param.label); });
+
 // Cancel in a folder picker changes nothing, whichever picker it is: not the stored settings, not
 // the folder the window works with, not what the window shows.
 enum class Picker { HeadshotButton, HeadshotAtStartUp, AlsoCopyBox, AlsoCopyTextBox };

@@ -51,6 +51,8 @@ void frmMain::cbCopyImage_Click() {
         }
     }
     if (outcome.failure) {
+        // The photo may have gone meanwhile: it is then shown no more, and offered no more.
+        ShowPairAsOnDisk();
         ReportFailure(ReportOf(*outcome.failure));
         // A photo changed since it was shown is shown as it now is, so that the next click
         // (and its question, if it is damaged) is about what would be copied.

@@ -37,7 +37,9 @@ QString QuotedList(const std::vector<std::string>& names) {
 
 void frmMain::FileListImages_KeyDown(int keyCode, int shift) {
     (void)shift;  // Shift, Ctrl or Alt with Delete deletes just the same
-    if (keyCode != Qt::Key_Delete || newImageName.isEmpty() ||
+    // A press that comes while files are being deleted is one the user made before seeing the
+    // outcome.
+    if (keyCode != Qt::Key_Delete || busy_ || newImageName.isEmpty() ||
         !files::FileExists(ToCorePath(CurrentImagePath()))) {
         return;
     }

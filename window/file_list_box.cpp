@@ -10,6 +10,7 @@
 
 #include "files/file_system.h"
 #include "files/qt_text.h"
+#include "window/held_keys.h"
 
 namespace {
 
@@ -30,6 +31,7 @@ QString WithoutClosingSeparator(const QString& folder) {
 }  // namespace
 
 FileListBox::FileListBox(QWidget* parent) : QListWidget(parent) {
+    heldKeys_ = new HeldKeys(this);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setUniformItemSizes(true);
     // The marks beside the names are small, so that the entries stay as close as plain text.
@@ -202,7 +204,7 @@ QString FileListBox::FileName() const {
 void FileListBox::keyPressEvent(QKeyEvent* event) {
     // A key held down is one press: its repeats move through the list but act on no file, or a
     // held Delete would delete each entry that comes up in turn.
-    if (!event->isAutoRepeat()) {
+    if (!heldKeys_->isRepeat(*event)) {
         emit KeyDown(event->key(), static_cast<int>(event->modifiers()));
     }
     const int before = currentRow();

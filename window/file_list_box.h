@@ -12,6 +12,8 @@
 #include <vector>
 
 // What reading a folder gave: its entries, or why it could not be read.
+class HeldKeys;
+
 struct FolderReading {
     QStringList names;
     std::optional<QString> failure;
@@ -68,6 +70,7 @@ protected:
 private:
     QStringList readEntries();
 
+    HeldKeys* heldKeys_ = nullptr;
     QString path_;
     QString prefetchedFolder_;
     QFuture<FolderReading> prefetched_;

@@ -79,12 +79,8 @@ void frmMain::LoadImage(const QString& FilePath, PairFailures failures) {
     pair_.counterpart = pair.size() > 1 ? pair[1].key.path : QString();
     pair_.pictures = std::move(pair);
     // Known at once from the file's presence, so that the button tells what a click would do
-    // before the pictures are there. A button's new caption takes its key away (the key of an
-    // "&" in it, here none): the button keeps the one it has.
-    const QKeySequence copyKey = cbCopyImage->shortcut();
-    cbCopyImage->setText(pair_.counterpart.isEmpty() ? QStringLiteral("<< Copy Image")
-                                                     : QStringLiteral("<< Replace Image"));
-    cbCopyImage->setShortcut(copyKey);
+    // before the pictures are there.
+    ShowCopyCaption(!pair_.counterpart.isEmpty());
     newImageProblem.clear();
 
     bool ready = true;
@@ -113,6 +109,44 @@ void frmMain::LoadImage(const QString& FilePath, PairFailures failures) {
                     ShowThumbnail(generation, side, thumbnail);
                 });
         }
+    }
+}
+
+void frmMain::ShowCopyCaption(bool replaces) {
+    // A button's new caption takes its key away (the key of an "&" in it, here none): the button
+    // keeps the one it has.
+    const QKeySequence copyKey = cbCopyImage->shortcut();
+    cbCopyImage->setText(replaces ? QStringLiteral("<< Replace Image")
+                                  : QStringLiteral("<< Copy Image"));
+    cbCopyImage->setShortcut(copyKey);
+}
+
+void frmMain::ShowPairAsOnDisk() {
+    if (newImageName.isEmpty()) {
+        return;
+    }
+    const QString path = CurrentImagePath();
+    if (!files::FileExists(ToCorePath(path))) {
+        // The photo has gone: nothing is shown for it, so that no button offers to copy, open or
+        // delete it, and no decode still on its way shows it again.
+        const std::uint64_t next = pair_.generation + 1;
+        pair_ = PairShown{};
+        pair_.generation = next;
+        newImageName.clear();
+        newImageProblem.clear();
+        picNew->clearPicture();
+        labelImageSizeNew->clear();
+        picExisting->clearPicture();
+        labelImageSizeExisting->clear();
+        ShowCopyCaption(false);
+        return;
+    }
+    // Its headshot has come or gone since the pair was shown: the pair is shown as it now is.
+    const QString counterpart = CounterpartOf(newImageName);
+    const bool hasCounterpart =
+        !counterpart.isEmpty() && files::FileExists(ToCorePath(counterpart));
+    if (pair_.newPath == path && hasCounterpart != !pair_.counterpart.isEmpty()) {
+        LoadImage(path, pair_.failures);
     }
 }
 
@@ -185,8 +219,15 @@ void frmMain::ShowPair(std::uint64_t generation) {
 
 void frmMain::WaitForPair() {
     while (pair_.pending) {
-        for (PendingPicture& picture : pair_.pictures) {
-            picture.picture.waitForFinished();
+        // A decode that has no thread yet runs in this wait itself, and its continuation with it:
+        // that shows the pair from inside the wait, and may ask for the pair anew, which replaces
+        // the pictures waited on. So the wait holds its own copies.
+        std::vector<QFuture<pictures::Picture>> decoding;
+        for (const PendingPicture& picture : pair_.pictures) {
+            decoding.push_back(picture.picture);
+        }
+        for (QFuture<pictures::Picture>& picture : decoding) {
+            picture.waitForFinished();
         }
         ShowPair(pair_.generation);
     }

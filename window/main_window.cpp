@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "files/file_system.h"
+#include "files/narrow_text.h"
 #include "files/paths.h"
 #include "files/qt_text.h"
 #include "folder_picker/browse_folder.h"
@@ -259,6 +260,7 @@ void frmMain::connectHandlers() {
                 });
     }
     connect(FileListImages, &FileListBox::Refreshed, this, &frmMain::MarkEntries);
+    connect(FileListImages, &FileListBox::Refreshed, this, &frmMain::ShowPairAsOnDisk);
     connect(marks_, &ListMarks::summaryChanged, labelMarkSummary, [this](const QString& full) {
         // The longest wording that fits the label whole; the tooltip always has all of it.
         labelMarkSummary->setText(ListMarks::Fitting(marks_->summaryForms(),
@@ -410,12 +412,35 @@ void frmMain::Form_Unload() {
         return;
     }
     unloaded_ = true;
-    const StoredSettings stored = settings();
-    stored.write("NoResizeImageLeft", checkNoResizeLeft->Value());
-    stored.write("NoResizeImageRight", checkNoResizeRight->Value());
+    const auto number = [](long long value) { return QString::number(value); };
+    std::vector<std::pair<std::string_view, QString>> values;
+    // A Settings.ini deleted while the window was open is written anew with all the window
+    // knows, in the order a first run writes its keys, not with the keys of shut-down alone.
+    if (!files::FileExists(ToCorePath(settingsFile_))) {
+        if (!headshotFolder.isEmpty()) {
+            values.emplace_back("HeadshotFolder", StorablePath(headshotFolder));
+        }
+        values.emplace_back("AskOnDelete", number(askOnDelete ? -1 : 0));
+        if (!additionalCopyFolder.isEmpty()) {
+            values.emplace_back("AdditionalCopyFolder", StorablePath(additionalCopyFolder));
+        }
+        if (!imageEditor.isEmpty()) {
+            values.emplace_back("ImageEditor", StorablePath(imageEditor));
+        }
+    }
+    values.emplace_back("NoResizeImageLeft", number(checkNoResizeLeft->Value()));
+    values.emplace_back("NoResizeImageRight", number(checkNoResizeRight->Value()));
     // The folder the list showed, also one opened by a drop or on the command line.
-    StorePath("LastFolder", listedFolder_);
-    stored.write("CheckAlsoCopy", checkAlsoCopyTo->Value());
+    values.emplace_back("LastFolder", StorablePath(listedFolder_));
+    values.emplace_back("CheckAlsoCopy", number(checkAlsoCopyTo->Value()));
+    try {
+        settings().store(values);
+    } catch (const std::exception& failure) {
+        // The last chance to say so: what was changed this session is lost with the window.
+        ReportFailure(ReportOf(QStringLiteral("Could not store the settings in \"%1\"")
+                                   .arg(QDir::toNativeSeparators(settingsFile_)),
+                               failure));
+    }
     // What the session set aside for undoing is deleted for good now.
     journal_.discard();
 }
@@ -434,9 +459,20 @@ void frmMain::SetHeadshotFolder() {
 }
 
 void frmMain::StorePath(std::string_view key, const QString& path) {
-    if (settings().write(key, path) || toldUnstorable_.contains(path)) {
-        return;
+    settings().write(key, StorablePath(path));
+}
+
+QString frmMain::StorablePath(const QString& path) {
+    if (const auto stored = files::NarrowPathOf(ToCorePath(path))) {
+        return files::FromCorePath(*stored);
     }
+    if (!toldUnstorable_.contains(path)) {
+        TellUnstorable(path);
+    }
+    return {};
+}
+
+void frmMain::TellUnstorable(const QString& path) {
     toldUnstorable_.append(path);
     services_.dialogs.showInformation(
         isVisible() ? this : nullptr, kTitle,

@@ -146,12 +146,17 @@ public:
     // folder (StoredSettings::write), the user is told so once for that path; it stays in use
     // until the program ends.
     void StorePath(std::string_view key, const QString& path);
+    // The path as Settings.ini can keep it (its short form where it must be), or empty text,
+    // with the user told once, where it cannot be kept so that it names that very folder.
+    QString StorablePath(const QString& path);
+    void TellUnstorable(const QString& path);
     // Points the list at a folder, which shut-down stores as the last folder.
     void ListFolder(const QString& folder);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -215,6 +220,12 @@ private:
     // its counterpart) while the picture itself is still decoding.
     void ShowThumbnail(std::uint64_t generation, std::size_t side,
                        const pictures::Picture& thumbnail);
+    // "<< Replace Image" while the photo shown has a headshot, "<< Copy Image" otherwise.
+    void ShowCopyCaption(bool replaces);
+    // After the folders may have changed (a re-read of the list, a deletion): a photo shown
+    // that has gone is shown no more, with its headshot and their sizes; a headshot that has
+    // come or gone since its pair was shown is shown as it now is.
+    void ShowPairAsOnDisk();
     // Gives the box the height of its picture fitted to the box's width.
     void FitBoxHeight(PictureBox& PictureBox);
     // The counterpart of a new image in the headshot folder, by the pair rule
@@ -263,6 +274,8 @@ private:
     bool busy_ = false;
     // What this session's actions replaced or deleted, until the window closes.
     file_actions::UndoJournal journal_;
+    // The drag over the window carries a photo or a folder it would open.
+    bool dragTakesPath_ = false;
     std::unique_ptr<pictures::PictureCache> pictures_;
     compare::CompareView* compareView_ = nullptr;
     // The list's row the compare view shows; -1 when its photo is not listed.

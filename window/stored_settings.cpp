@@ -41,3 +41,11 @@ bool StoredSettings::write(std::string_view key, const QString& value) const {
 void StoredSettings::write(std::string_view key, long long value) const {
     settings::WriteIniValue(kSection, key, value, files::ToCorePath(file_));
 }
+
+void StoredSettings::store(const std::vector<std::pair<std::string_view, QString>>& values) const {
+    settings::IniValues stored;
+    for (const auto& [key, value] : values) {
+        stored.emplace_back(std::string(key), files::ToCorePath(value));
+    }
+    settings::StoreIniValues(kSection, stored, files::ToCorePath(file_));
+}

@@ -4,6 +4,8 @@
 
 #include <QString>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 class StoredSettings {
 public:
@@ -23,6 +25,9 @@ public:
     // that names another folder is never stored.
     bool write(std::string_view key, const QString& value) const;
     void write(std::string_view key, long long value) const;
+    // Writes each key in turn in one rewrite of the file, and throws a failure naming the file
+    // and the reason when it cannot be written.
+    void store(const std::vector<std::pair<std::string_view, QString>>& values) const;
 
 private:
     QString file_;

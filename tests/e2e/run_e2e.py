@@ -495,6 +495,59 @@ class Scenario:
                     if os.path.exists(os.path.join(folder, UNDO_FOLDER)):
                         raise Failure(f"{UNDO_FOLDER} is left in {folder} after closing")
 
+    def held_delete(self):
+        """Delete held down on the real X server, with no question asked: its repeats come as
+        the server sends them (release and press pairs with one time stamp on X11), and only the
+        photo selected when it went down is deleted."""
+        heads = self.private_folder("held-delete/headshots")
+        photos = self.private_folder("held-delete/new")
+        names = [f"photo{i:02d}.jpg" for i in range(1, 11)]
+        self.photos.make_all([(os.path.join(photos, name), 300 + 10 * i, 400, 1, 2)
+                              for i, name in enumerate(names)], self.target.photo_jobs)
+        folder = self.program_folder("held-delete/program", self.settings(
+            ["[Main]", f"HeadshotFolder={self.path(heads)}", "AskOnDelete=0",
+             f"LastFolder={self.path(photos)}"]))
+        with self.session("held-delete/x") as session:
+            program = self.start(session, folder, photos, "held-delete")
+            state = {}
+
+            @self.step("held Delete: a click on the first of ten photos shows it")
+            def _():
+                window = session.wait_for_window(program, TITLE)
+                program.wait_for_line("lunetra: ready")
+                state["window"] = window
+                session.activate(window)
+                shot = os.path.join(self.args.out, "lunetra-held-delete.png")
+                empty = session.screenshot(window, shot)
+                session.click(window, *(twips(v, 1) for v in FIRST_LIST_ENTRY))
+                state["first"] = self.stable_screenshot(session, window, shot, before=empty)
+                self.expect_no_error_box(session, program)
+
+            @self.step("held Delete: Delete held for 1.5 s deletes the selected photo alone")
+            def _():
+                window = state["window"]
+                session.xdotool("keydown", "Delete")
+                try:
+                    time.sleep(1.5)  # the hold itself: the server repeats the key meanwhile
+                finally:
+                    session.xdotool("keyup", "Delete")
+                # Keys are handled in turn: once End has shown the last photo, every repeat of
+                # Delete before it has been handled too.
+                session.key("End")
+                self.stable_screenshot(
+                    session, window, os.path.join(self.args.out, "lunetra-held-delete-end.png"),
+                    before=state["first"])
+                left = sorted(name for name in os.listdir(photos) if name != UNDO_FOLDER)
+                if left != names[1:]:
+                    raise Failure(f"{10 - len(left)} of the ten photos were deleted "
+                                  f"({', '.join(sorted(set(names) - set(left)))}), expected "
+                                  f"{names[0]} alone")
+                self.expect_no_error_box(session, program)
+
+            @self.step("held Delete: closing through the window manager")
+            def _():
+                self.close_through_window_manager(session, program, state["window"])
+
     def double_scale(self):
         """The same window at 200 % display scale, for a person to look at."""
         heads = self.private_folder("scaled/headshots")
@@ -873,6 +926,7 @@ class Scenario:
         try:
             self.first_start()
             self.daily_work()
+            self.held_delete()
             self.double_scale()
             self.compare_view()
             self.held_key()

@@ -16,6 +16,17 @@
 
 namespace testing_support {
 
+// What the window does on its own time (showing itself, a pair decoded, a copy made) takes as
+// long as a loaded machine takes: the tests wait for the thing itself, and give up only on one
+// that does not come within minutes.
+inline constexpr int kPatienceMs = 180000;
+inline bool WaitUntilActive(QWidget& window) {
+    return QTest::qWaitForWindowActive(&window, kPatienceMs);
+}
+inline bool WaitUntilExposed(QWidget& window) {
+    return QTest::qWaitForWindowExposed(&window, kPatienceMs);
+}
+
 class WindowTest : public ::testing::Test {
 protected:
     void TearDown() override {
@@ -63,7 +74,7 @@ protected:
         writeSettings({"HeadshotFolder=" + heads, "LastFolder=" + fresh});
         frmMain& w = start();
         w.show();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
+        EXPECT_TRUE(WaitUntilActive(w));
         return w;
     }
     QString newImage(const std::string& name) const {
