@@ -20,7 +20,7 @@ class ComparePictures : public QWidget {
 public:
     // What one side shows.
     struct Shown {
-        QImage image;       // a rendition of the whole upright photo; null while there is none
+        QImage image;  // a rendition of the whole upright photo; null while there is none
         // The rendition's share of the memory budget, kept while it is drawn, also once the
         // view no longer wants it.
         std::shared_ptr<pictures::MemoryBudget::Reservation> memory;

@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QDateTime>
+#include <QDir>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QPalette>
@@ -30,7 +31,11 @@ constexpr KeyHelp kKeys[] = {
     {"A", "Choose what the keys zoom and move: both, the headshot alone, the new photo alone"},
     {"R", "Reset the alignment"},
     {"W", "Wipe: one photo over the other, divided where the pointer is (or Left and Right)"},
-    {"Up, Down, Page Up, Page Down", "The previous or next photo of the list"},
+    {"Up, Down, Page Up, Page Down",
+     "The previous or next photo of the list (Down: on to the next without acting)"},
+    {"Alt+R", "Replace the headshot with the new photo (or copy it), then on to the next photo"},
+    {"Delete", "Delete the new photo, then on to the photo in its place"},
+    {"Ctrl+Z", "Undo the last replace or deletion"},
     {"F11", "Full screen or maximised"},
     {"Esc, Enter, double-click", "Back to the list"},
     {"?, F1", "Show or hide these keys"},
@@ -442,9 +447,12 @@ QString CompareView::sideText(Side side) const {
         return side == Side::Headshot ? QStringLiteral("No headshot") : QString();
     }
     QStringList parts;
-    parts << QStringLiteral("%1: %2").arg(
-        side == Side::Headshot ? QStringLiteral("Headshot") : QStringLiteral("New photo"),
-        files::SplitAtLastSeparator(side_file.path).name);
+    // The name, and the folder it is in by its own name (the whole path is the tooltip).
+    const auto split = files::SplitAtLastSeparator(side_file.path);
+    parts << QStringLiteral("%1: %2 in %3")
+                 .arg(side == Side::Headshot ? QStringLiteral("Headshot")
+                                             : QStringLiteral("New photo"),
+                      split.name, files::SplitAtLastSeparator(split.folder).name);
     if (side_file.size.isValid()) {
         parts << SizeText(side_file.size);
     }
@@ -458,8 +466,16 @@ QString CompareView::sideText(Side side) const {
     return parts.join(QStringLiteral(" \u00b7 "));
 }
 
+void CompareView::setPlace(const QString& place) {
+    place_ = place;
+    updateTexts();
+}
+
 QString CompareView::statusText() const {
     QStringList parts;
+    if (!place_.isEmpty()) {
+        parts << place_;
+    }
     parts << (zoom_.isFitted()     ? QStringLiteral("Fit")
               : zoom_.isOneToOne() ? QStringLiteral("1:1")
                                    : QStringLiteral("Zoomed"));
@@ -480,6 +496,8 @@ QString CompareView::statusText() const {
 void CompareView::updateTexts() {
     labelCompareExisting->setText(sideText(Side::Headshot));
     labelCompareNew->setText(sideText(Side::New));
+    labelCompareExisting->setToolTip(QDir::toNativeSeparators(file(Side::Headshot).path));
+    labelCompareNew->setToolTip(QDir::toNativeSeparators(file(Side::New).path));
     const QString status = statusText();
     labelCompareStatus->setText(status);
     picCompare->setAccessibleDescription(
@@ -521,6 +539,19 @@ void CompareView::toggleFullScreen() {
 
 void CompareView::keyPressEvent(QKeyEvent* event) {
     const bool ctrl = event->modifiers().testFlag(Qt::ControlModifier);
+    // The window's own actions, with the window's keys; the window answers with the next pair.
+    if (event->key() == Qt::Key_R && event->modifiers().testFlag(Qt::AltModifier)) {
+        emit actionRequested(Action::Replace);
+        return;
+    }
+    if (event->key() == Qt::Key_Delete) {
+        emit actionRequested(Action::Delete);
+        return;
+    }
+    if (event->matches(QKeySequence::Undo)) {
+        emit actionRequested(Action::Undo);
+        return;
+    }
     switch (event->key()) {
         case Qt::Key_Escape:
             // The help first, as any overlay goes; then the view.

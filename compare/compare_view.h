@@ -39,6 +39,10 @@ public:
     // decoded ahead, the one in the direction of travel first.
     void showPair(const ComparePair& pair, const QList<ComparePair>& neighbours);
 
+    // Where the pair stands and what it would do, as the window tells it ("3 of 120 · Replaces
+    // its headshot"); shown first in the status line.
+    void setPlace(const QString& place);
+
     const ComparePair& pair() const { return pair_; }
     const CompareZoom& zoom() const { return zoom_; }
     const Renditions& renditions() const { return renditions_; }
@@ -56,9 +60,17 @@ public:
     QLabel* labelCompareStatus;
     QLabel* labelCompareHelp;
 
+    // What the view's keys ask the window to do with the pair shown, as the window's own keys do.
+    enum class Action {
+        Replace,  // Alt+R: copy the new photo over its headshot, then on to the next photo
+        Delete,   // Delete: delete the new photo, then on to the photo in its place
+        Undo,     // Ctrl+Z: take back the last replace or deletion
+    };
+
 signals:
     // Up or Page Up (-1), Down or Page Down (+1): the previous or next photo of the list.
     void stepRequested(int delta);
+    void actionRequested(compare::CompareView::Action action);
     // The view has closed (Escape, Enter, a double-click, or its window's close box).
     void closed();
 
@@ -108,6 +120,7 @@ private:
     bool shiftHeld_ = false;
     std::optional<Point> pointer_;
     bool fullScreen_ = true;
+    QString place_;
 };
 
 }  // namespace compare

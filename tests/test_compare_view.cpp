@@ -405,4 +405,61 @@ TEST_F(CompareViewTest, SteppingOnDropsThePairsLeftAndTellsAPhotoThatCannotBeSho
     EXPECT_EQ(w.newImageName, "d.jpg");
 }
 
+// The window's actions from inside the view, with the window's keys, questions and marks: Alt+R
+// replaces and moves on, Delete deletes and shows the photo in its place, Ctrl+Z takes either
+// back; the header tells the place and the mark.
+TEST_F(CompareViewTest, ReplaceDeleteAndUndoWithTheWindowsKeysAndItsQuestion) {
+    WriteJpeg(files::JoinPath(fresh, "a.jpg"), 640, 480);
+    WriteJpeg(files::JoinPath(heads, "a.jpg"), 300, 400);
+    WriteJpeg(files::JoinPath(fresh, "b.jpg"), 480, 640);
+    WriteJpeg(files::JoinPath(heads, "b.jpg"), 600, 800);
+    WriteJpeg(files::JoinPath(fresh, "c.jpg"), 500, 500);
+    const std::string oldA = ReadBytes(files::JoinPath(heads, "a.jpg"));
+    CompareView& v = openOnTheFirstEntry();
+    window->WaitForMarks();
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return v.labelCompareStatus->text().contains("Replaces"); }, kWait));
+    EXPECT_TRUE(v.labelCompareStatus->text().startsWith("1 of 3 \u00b7 Replaces its headshot"))
+        << v.labelCompareStatus->text().toStdString();
+    EXPECT_TRUE(v.labelCompareExisting->text().contains("in heads"))
+        << v.labelCompareExisting->text().toStdString();
+
+    QTest::keyClick(&v, Qt::Key_R, Qt::AltModifier);
+    EXPECT_EQ(ReadBytes(files::JoinPath(heads, "a.jpg")),
+              ReadBytes(files::JoinPath(fresh, "a.jpg")));
+    EXPECT_EQ(v.pair().newImage.toStdString(), files::JoinPath(fresh, "b.jpg"));
+    EXPECT_TRUE(v.labelCompareStatus->text().startsWith("2 of 3"));
+
+    dialogs.expectQuestion("Delete Images", "Delete all selected images?", true);
+    QTest::keyClick(&v, Qt::Key_Delete);
+    dialogs.verify();
+    EXPECT_FALSE(files::FileExists(files::JoinPath(fresh, "b.jpg")));
+    EXPECT_EQ(v.pair().newImage.toStdString(), files::JoinPath(fresh, "c.jpg"));
+    EXPECT_TRUE(v.labelCompareStatus->text().startsWith("2 of 2"));
+
+    QTest::keyClick(&v, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(files::FileExists(files::JoinPath(fresh, "b.jpg")));
+    QTest::keyClick(&v, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(ReadBytes(files::JoinPath(heads, "a.jpg")), oldA);
+    EXPECT_TRUE(v.isVisible());
+    EXPECT_TRUE(CompareView::KeysText().contains("Down: on to the next without acting"));
+}
+
+// Two faces aligned by hand stay aligned on the next pair: the point of aligning them is to go
+// through the folder that way.
+TEST_F(CompareViewTest, AnAlignmentIsKeptWhenSteppingOn) {
+    WriteJpeg(files::JoinPath(fresh, "a.jpg"), 640, 480);
+    WriteJpeg(files::JoinPath(heads, "a.jpg"), 640, 480);
+    WriteJpeg(files::JoinPath(fresh, "b.jpg"), 640, 480);
+    WriteJpeg(files::JoinPath(heads, "b.jpg"), 640, 480);
+    CompareView& v = openOnTheFirstEntry();
+    QTest::keyClick(&v, Qt::Key_1);  // 1:1, where a pan can move
+    QTest::keyClick(&v, Qt::Key_A);  // the keys move the headshot alone
+    QTest::keyClick(&v, Qt::Key_Right, Qt::ControlModifier);
+    ASSERT_TRUE(v.zoom().isAligned());
+    QTest::keyClick(&v, Qt::Key_Down);
+    ASSERT_EQ(v.pair().newImage.toStdString(), files::JoinPath(fresh, "b.jpg"));
+    EXPECT_TRUE(v.zoom().isAligned()) << "the alignment went with the step";
+}
+
 }  // namespace

@@ -1,4 +1,7 @@
-// Opening the compare view from the window, stepping through the list inside it, and coming back.
+// Opening the compare view from the window, stepping through the list inside it, acting on its
+// pair with the window's own actions, and coming back.
+#include <algorithm>
+
 #include "files/file_system.h"
 #include "files/qt_text.h"
 #include "main_window.h"
@@ -55,6 +58,14 @@ void frmMain::ShowCompareView() {
         connect(compareView_, &compare::CompareView::stepRequested, this,
                 &frmMain::CompareView_Step);
         connect(compareView_, &compare::CompareView::closed, this, &frmMain::CompareView_Closed);
+        connect(compareView_, &compare::CompareView::actionRequested, this,
+                &frmMain::CompareView_Act);
+        // The marks come after each change: the view's status line follows them.
+        connect(marks_, &ListMarks::summaryChanged, this, [this] {
+            if (compareView_->isVisible()) {
+                ShowComparePlace();
+            }
+        });
     }
     // Stepping goes through the list from the photo shown, when the list holds it.
     compareRow_ = -1;
@@ -76,6 +87,7 @@ void frmMain::ShowCompareView() {
     }
     pictures().dropAllBut(shown);
     compareView_->open(this, PairOf(CurrentImagePath()), NeighboursOf(compareRow_, 1));
+    ShowComparePlace();
     // The window is under the view until it closes: drawing it meanwhile (its list follows every
     // step) would only slow the steps down.
     setUpdatesEnabled(false);
@@ -90,6 +102,55 @@ void frmMain::CompareView_Step(int delta) {
     FileListImages->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
     FileListImages->scrollToItem(FileListImages->item(row));
     compareView_->showPair(PairAt(row), NeighboursOf(row, delta));
+    ShowComparePlace();
+}
+
+void frmMain::ShowComparePlace() {
+    if (compareRow_ < 0) {
+        compareView_->setPlace({});
+        return;
+    }
+    QString place =
+        QStringLiteral("%1 of %2").arg(compareRow_ + 1).arg(FileListImages->ListCount());
+    if (const auto mark = marks_->markOf(compareRow_)) {
+        place += QStringLiteral(" \u00b7 ") + ListMarks::TextOf(*mark);
+    }
+    compareView_->setPlace(place);
+}
+
+void frmMain::CompareView_Act(compare::CompareView::Action action) {
+    if (action == compare::CompareView::Action::Undo) {
+        Undo();
+    } else {
+        if (compareRow_ < 0) {
+            return;  // a photo the list does not hold: the window's own buttons act on it
+        }
+        // The window acts on the pair the view shows, with its own question and messages.
+        FileListImages->setCurrentRow(compareRow_, QItemSelectionModel::ClearAndSelect);
+        if (FileListImages->List(compareRow_) != newImageName ||
+            FileListImages->Path() != newImageFolder) {
+            FileListImages_Click();
+        }
+        if (action == compare::CompareView::Action::Replace) {
+            if (CopyShownImage() && compareRow_ + 1 < FileListImages->ListCount()) {
+                CompareView_Step(1);
+                return;
+            }
+        } else {
+            FileListImages_KeyDown(Qt::Key_Delete, 0);
+            // The entry now in the deleted one's place, or the last.
+            compareRow_ = FileListImages->currentRow();
+        }
+    }
+    const int count = FileListImages->ListCount();
+    if (count == 0) {
+        compareView_->close();
+        return;
+    }
+    compareRow_ = std::clamp(compareRow_, 0, count - 1);
+    FileListImages->setCurrentRow(compareRow_, QItemSelectionModel::ClearAndSelect);
+    compareView_->showPair(PairAt(compareRow_), NeighboursOf(compareRow_, 1));
+    ShowComparePlace();
 }
 
 void frmMain::CompareView_Closed() {

@@ -9,8 +9,12 @@ using files::FromCorePath;
 using files::ToCorePath;
 
 void frmMain::cbCopyImage_Click() {
+    CopyShownImage();
+}
+
+bool frmMain::CopyShownImage() {
     if (newImageName.isEmpty()) {
-        return;
+        return false;
     }
     // A photo that could not be shown may be a broken file: it replaces a good headshot only when
     // the user says so. Where no headshot is, nothing is lost, and the copy goes ahead. Whether
@@ -21,14 +25,14 @@ void frmMain::cbCopyImage_Click() {
     if (!newImageProblem.isEmpty() && !destination.isEmpty() &&
         files::FileExists(ToCorePath(source)) && files::FileExists(ToCorePath(destination)) &&
         !services_.dialogs.askYesNo(
-            this, QStringLiteral("Replace Headshot"),
+            DialogOwner(), QStringLiteral("Replace Headshot"),
             QStringLiteral("Replace the headshot \"%1\" with the new photo \"%2\"?")
                 .arg(destination, source),
             desktop::MessageIcon::Warning,
             QStringLiteral("The new photo may be damaged: it could not be shown (%1).")
                 .arg(newImageProblem),
             desktop::DefaultAnswer::No)) {
-        return;
+        return false;
     }
     // Only a checked box (not a grayed one) asks for the second copy.
     const QString additional = checkAlsoCopyTo->Value() == 1 ? additionalCopyFolder : QString();
@@ -47,7 +51,7 @@ void frmMain::cbCopyImage_Click() {
                 ReportFailure(ReportOf(*outcome.failure));
             }
             ReportFailure(ReportOf(QStringLiteral("Could not show \"%1\"").arg(copy), failure));
-            return;
+            return true;
         }
     }
     if (outcome.failure) {
@@ -59,9 +63,10 @@ void frmMain::cbCopyImage_Click() {
         if (outcome.failure->error.code() == files::FileError::ChangedSinceSeen) {
             LoadImage(source);
         }
-        return;
+        return !outcome.headshotCopy.empty();
     }
     FileListImages->setFocus();
+    return true;
 }
 
 void frmMain::checkAlsoCopyTo_Click() {

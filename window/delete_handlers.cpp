@@ -60,7 +60,7 @@ void frmMain::FileListImages_KeyDown(int keyCode, int shift) {
                                   "%1 files will be deleted. Ctrl+Z brings them back until "
                                   "Lunetra is closed.")
                                   .arg(selected);
-        if (!services_.dialogs.askYesNo(this, QStringLiteral("Delete Images"),
+        if (!services_.dialogs.askYesNo(DialogOwner(), QStringLiteral("Delete Images"),
                                         QStringLiteral("Delete all selected images?"),
                                         desktop::MessageIcon::Question, detail,
                                         desktop::DefaultAnswer::Yes)) {

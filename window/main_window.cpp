@@ -496,7 +496,15 @@ void frmMain::ShowImageCount() {
 }
 
 void frmMain::ReportFailure(const FailureReport& report) {
-    services_.dialogs.showError(this, kTitle, MessageText(report));
+    services_.dialogs.showError(DialogOwner(), kTitle, MessageText(report));
+}
+
+QWidget* frmMain::DialogOwner() {
+    // Over the compare view while it is open, where the person is looking.
+    if (compareView_ != nullptr && compareView_->isVisible()) {
+        return compareView_;
+    }
+    return this;
 }
 
 void frmMain::RunWithProgress(const QString& title,

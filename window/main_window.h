@@ -194,6 +194,15 @@ private:
     // Tells the user what failed, naming the file, and why: "Could not copy "a.jpg": No space
     // left on device".
     void ReportFailure(const FailureReport& report);
+    // The window that questions and messages belong to: the compare view while it is open.
+    QWidget* DialogOwner();
+    // Copies the new photo shown, as "<< Replace Image" does; true when the headshot copy was
+    // made.
+    bool CopyShownImage();
+    // The compare view's keys for the window's actions (compare_handlers.cpp), and the place and
+    // mark of its pair in its status line.
+    void CompareView_Act(compare::CompareView::Action action);
+    void ShowComparePlace();
     // Runs file work that may take a while on a worker thread; meanwhile the window shows its
     // progress with a Cancel button and takes no input, and it cannot be closed.
     void RunWithProgress(const QString& title,
