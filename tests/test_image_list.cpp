@@ -672,6 +672,25 @@ TEST_F(ListMarksTest, WithoutAHeadshotFolderTheSummarySaysSoInsteadOfCountingAll
     EXPECT_EQ(w.labelMarkSummary->text(), "No headshot folder set");
 }
 
+TEST_F(ListMarksTest, APhotoTheWindowCannotShowIsMarkedSoAndStaysSo) {
+    WriteBytes(files::JoinPath(fresh, "a.jpg"), "not a picture at all");
+    WriteBytes(files::JoinPath(heads, "a.jpg"), "an old headshot of another size");
+    WriteJpeg(files::JoinPath(fresh, "b.jpg"), 8, 8);
+    frmMain& w = startShown();
+    waitForMarks();
+    ASSERT_EQ(markOf(0), "Replaces its headshot");
+    w.FileListImages->setCurrentRow(0, QItemSelectionModel::ClearAndSelect);
+    w.FileListImages_Click();
+    w.WaitForPair();
+    EXPECT_TRUE(markOf(0).startsWith("Cannot be shown: ")) << markOf(0).toStdString();
+    EXPECT_TRUE(w.labelMarkSummary->toolTip().contains("1 unreadable"))
+        << w.labelMarkSummary->toolTip().toStdString();
+    // A later run of the marks keeps it.
+    w.FileListImages->Refresh();
+    waitForMarks();
+    EXPECT_TRUE(markOf(0).startsWith("Cannot be shown: ")) << markOf(0).toStdString();
+}
+
 TEST_F(ListMarksTest, MarksFollowACopyAndARereading) {
     WriteJpeg(files::JoinPath(fresh, "a.jpg"), 64, 48);
     WriteJpeg(files::JoinPath(heads, "a.jpg"), 30, 20);

@@ -200,8 +200,15 @@ void frmMain::ShowPair(std::uint64_t generation) {
     };
     show(*picNew, *labelImageSizeNew, pair_.newPath, pair_.pictures[0].picture.result(),
          *checkNoResizeRight);
+    // The list's mark says so too, for a photo it holds, so that working by marks passes it by.
+    const bool listed = FileListImages->Path() == newImageFolder;
     if (!failures.empty()) {
         newImageProblem = failures.front().reason;
+        if (listed) {
+            marks_->setShownProblem(newImageName, newImageProblem);
+        }
+    } else if (listed) {
+        marks_->clearShownProblem(newImageName);
     }
     if (pair_.pictures.size() > 1) {
         show(*picExisting, *labelImageSizeExisting, pair_.counterpart,

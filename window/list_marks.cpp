@@ -155,10 +155,15 @@ void ListMarks::showKnown(unsigned generation) {
     }
     std::vector<FileListBox::Mark> marks;
     marks.reserve(known.size());
-    for (const Known& k : known) {
+    for (Known& k : known) {
         if (static_cast<int>(k.index) < list_.ListCount()) {
-            marks.push_back(
-                {static_cast<int>(k.index), IconOf(k.mark), TextOf(k.mark, k.otherCase)});
+            const auto problem = shownProblems_.constFind(list_.List(static_cast<int>(k.index)));
+            const bool unshowable = problem != shownProblems_.constEnd();
+            if (unshowable) {
+                k.mark = PairMark::Unreadable;
+            }
+            marks.push_back({static_cast<int>(k.index), IconOf(k.mark),
+                             unshowable ? ProblemText(*problem) : TextOf(k.mark, k.otherCase)});
             ++counts_[static_cast<std::size_t>(k.mark)];
             --pending_;
             if (k.index < rowMarks_.size()) {
@@ -168,6 +173,33 @@ void ListMarks::showKnown(unsigned generation) {
     }
     list_.setMarks(marks);
     emit summaryChanged(summary());
+}
+
+QString ListMarks::ProblemText(const QString& reason) {
+    return QStringLiteral("Cannot be shown: %1").arg(reason);
+}
+
+void ListMarks::setShownProblem(const QString& name, const QString& reason) {
+    shownProblems_.insert(name, reason);
+    const auto found = list_.findItems(name, Qt::MatchExactly);
+    if (found.isEmpty()) {
+        return;
+    }
+    const int row = list_.row(found.front());
+    if (static_cast<std::size_t>(row) < rowMarks_.size()) {
+        // Counted again under its new mark, where it had one.
+        if (const auto old = rowMarks_[static_cast<std::size_t>(row)]) {
+            --counts_[static_cast<std::size_t>(*old)];
+            ++counts_[static_cast<std::size_t>(PairMark::Unreadable)];
+            rowMarks_[static_cast<std::size_t>(row)] = PairMark::Unreadable;
+        }
+    }
+    list_.setMarks({{row, IconOf(PairMark::Unreadable), ProblemText(reason)}});
+    emit summaryChanged(summary());
+}
+
+void ListMarks::clearShownProblem(const QString& name) {
+    shownProblems_.remove(name);
 }
 
 std::optional<PairMark> ListMarks::markOf(int row) const {

@@ -5,6 +5,7 @@
 
 #include <QFontMetrics>
 #include <QFuture>
+#include <QHash>
 #include <QIcon>
 #include <QObject>
 #include <QString>
@@ -35,6 +36,11 @@ public:
     // How many entries have the mark; and whether every entry's mark is known.
     int count(file_actions::PairMark mark) const { return counts_[static_cast<std::size_t>(mark)]; }
     bool complete() const { return pending_ == 0; }
+    // A photo the window could not show (damaged, too large, not a picture) is marked so, with
+    // the reason, from now on and in every later run of the marks, until it is shown well.
+    void setShownProblem(const QString& name, const QString& reason);
+    void clearShownProblem(const QString& name);
+
     // The mark of the list's row, once known.
     std::optional<file_actions::PairMark> markOf(int row) const;
 
@@ -56,6 +62,7 @@ public:
     // With the name of a headshot that differs from the photo's in letter case only, the text
     // says so and names it.
     static QString TextOf(file_actions::PairMark mark, const QString& otherCaseName = {});
+    static QString ProblemText(const QString& reason);
 
 signals:
     void summaryChanged(const QString& summary);
@@ -81,4 +88,5 @@ private:
     int pending_ = 0;
     bool noHeadshotFolder_ = false;
     std::vector<std::optional<file_actions::PairMark>> rowMarks_;  // by row, as known
+    QHash<QString, QString> shownProblems_;  // photo name -> why the window could not show it
 };
