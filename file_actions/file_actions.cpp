@@ -29,13 +29,6 @@ const char* Describe(Refusal reason) {
     return nullptr;
 }
 
-std::string Quoted(std::string_view text) {
-    std::string quoted = "\"";
-    quoted += text;
-    quoted += '"';
-    return quoted;
-}
-
 Failure Refused(std::string what, std::string_view folder, Refusal refusal) {
     return {std::move(what),
             fs::filesystem_error("refused", files::ToPath(folder), make_error_code(refusal))};
@@ -93,6 +86,13 @@ std::string DeleteWhat(std::string_view name, std::string_view folder) {
 }
 
 }  // namespace
+
+std::string Quoted(std::string_view text) {
+    std::string quoted = "\"";
+    quoted += text;
+    quoted += '"';
+    return quoted;
+}
 
 const std::error_category& RefusalCategory() {
     static const files::ReasonCategory<Refusal> category("lunetra-file-actions", Describe);

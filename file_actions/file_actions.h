@@ -20,6 +20,9 @@ namespace file_actions {
 
 class UndoJournal;
 
+// A name or a folder as the failures quote it: "a.jpg".
+std::string Quoted(std::string_view text);
+
 // Why an action was refused before it touched any file.
 enum class Refusal {
     NoHeadshotFolder = 1,   // the headshot folder is not set

@@ -24,13 +24,6 @@ std::string Ending(std::string path, std::string_view from, std::string_view to)
     return path;
 }
 
-std::string Quoted(std::string_view text) {
-    std::string quoted = "\"";
-    quoted += text;
-    quoted += '"';
-    return quoted;
-}
-
 // A name for a file set aside, unique within its session's folder.
 std::string NewAsideName() {
     thread_local std::mt19937_64 random(std::random_device{}());
