@@ -108,21 +108,12 @@ int main() {
     });
 
     MakeHeadshots(heads, names, oldBytes);
-    const double plain = Timed([&] {
-        for (const std::string& name : names) {
-            file_actions::CopyNewImage(fresh, name, heads, "");
-        }
-    });
+    const double plain = Timed([&] { file_actions::CopyNewImages(fresh, names, heads, ""); });
 
     MakeHeadshots(heads, names, oldBytes);
     file_actions::UndoJournal journal;
-    journal.begin("Replace all");
-    const double journaled = Timed([&] {
-        for (const std::string& name : names) {
-            file_actions::CopyNewImage(fresh, name, heads, "", nullptr, &journal);
-        }
-    });
-    journal.end();
+    const double journaled =
+        Timed([&] { file_actions::CopyNewImages(fresh, names, heads, "", {}, &journal); });
     const double undoAll = Timed([&] { journal.undo(); });
 
     std::printf("cp of the same files: %.3f s; with sync after it: %.3f s\n", cp, cpSync);

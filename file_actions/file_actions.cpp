@@ -1,7 +1,9 @@
 #include "file_actions.h"
 
 #include <algorithm>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 #include "file_actions/undo_journal.h"
 #include "files/claim.h"
@@ -154,6 +156,48 @@ CopyOutcome CopyNewImage(std::string_view newImageFolder, std::string_view newIm
                                       Quoted(additionalFolder),
                                   error};
     }
+    return outcome;
+}
+
+BatchOutcome CopyNewImages(std::string_view newImageFolder, const std::vector<std::string>& names,
+                           std::string_view headshotFolder, std::string_view additionalFolder,
+                           const Progress& progress, UndoJournal* journal, unsigned threads) {
+    BatchOutcome outcome;
+    const JournalStep step(journal, "Replace " + std::to_string(names.size()) + " headshots");
+    std::mutex guard;  // the outcome, the next name, and the progress told one at a time
+    std::size_t next = 0;
+    std::size_t done = 0;
+    const auto take = [&]() -> std::optional<std::size_t> {
+        const std::lock_guard lock(guard);
+        if (outcome.cancelled || next >= names.size()) {
+            return std::nullopt;
+        }
+        if (progress && !progress(done, names.size())) {
+            outcome.cancelled = true;
+            return std::nullopt;
+        }
+        return next++;
+    };
+    const auto work = [&] {
+        while (const auto at = take()) {
+            const CopyOutcome copy = CopyNewImage(newImageFolder, names[*at], headshotFolder,
+                                                  additionalFolder, nullptr, journal);
+            const std::lock_guard lock(guard);
+            if (copy.failure) {
+                outcome.failures.push_back(*copy.failure);
+            }
+            if (!copy.headshotCopy.empty()) {
+                outcome.copied.push_back(names[*at]);
+            }
+            ++done;
+        }
+    };
+    const auto count = std::clamp<std::size_t>(threads, 1, std::max<std::size_t>(1, names.size()));
+    std::vector<std::jthread> workers;
+    for (std::size_t i = 1; i < count; ++i) {
+        workers.emplace_back(work);
+    }
+    work();
     return outcome;
 }
 

@@ -64,6 +64,20 @@ CopyOutcome CopyNewImage(std::string_view newImageFolder, std::string_view newIm
                          const files::FileIdentity* shown = nullptr,
                          UndoJournal* journal = nullptr);
 
+struct BatchOutcome {
+    std::vector<std::string> copied;  // the names whose headshot copy was made, in no order
+    std::vector<Failure> failures;
+    bool cancelled = false;
+};
+
+// Copies each new image as CopyNewImage does, several at a time (each copy waits for the disk
+// to take its data, and the others go on meanwhile), as one step of the journal. `progress` is
+// told from the calling thread; a cancel lets the copies under way finish and starts no more.
+BatchOutcome CopyNewImages(std::string_view newImageFolder, const std::vector<std::string>& names,
+                           std::string_view headshotFolder, std::string_view additionalFolder,
+                           const Progress& progress = {}, UndoJournal* journal = nullptr,
+                           unsigned threads = 4);
+
 struct ListEntry {
     std::string name;
     bool selected = false;

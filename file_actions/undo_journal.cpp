@@ -184,12 +184,14 @@ void PutBack(const UndoEntry& entry, UndoOutcome& outcome) {
 }  // namespace
 
 void UndoJournal::begin(std::string what) {
+    const std::lock_guard lock(guard_);
     if (depth_++ == 0) {
         open_ = Step{std::move(what), {}};
     }
 }
 
 void UndoJournal::end() {
+    const std::lock_guard lock(guard_);
     if (depth_ == 0 || --depth_ > 0) {
         return;
     }
@@ -200,6 +202,7 @@ void UndoJournal::end() {
 }
 
 files::AsideFolder& UndoJournal::asideFor(const std::string& folder) {
+    const std::lock_guard lock(guard_);
     for (const auto& aside : asides_) {
         if (aside->folder() == folder) {
             return *aside;
@@ -223,6 +226,7 @@ void UndoJournal::setAside(files::Claim& claim, const std::string& folder) {
         RemoveQuietly(Ending(base, {}, kNote));
         throw;
     }
+    const std::lock_guard lock(guard_);
     if (open_) {
         open_->entries.push_back(std::move(entry));
     }
@@ -251,20 +255,30 @@ files::CopyOptions UndoJournal::keepingOld(files::CopyOptions options) {
             RemoveQuietly(Ending(base, {}, kNote));
             throw;
         }
+        const std::lock_guard lock(guard_);
         kept_.push_back(std::move(entry));
     };
     return options;
 }
 
-void UndoJournal::recordCopy(const std::string& destination) {
-    const auto placed = IdentityOf(destination);
+std::optional<UndoEntry> UndoJournal::takeKept(const std::string& destination) {
+    const std::lock_guard lock(guard_);
     const auto kept = std::find_if(kept_.begin(), kept_.end(), [&](const UndoEntry& e) {
         return files::JoinPath(e.folder, e.name) == destination;
     });
+    if (kept == kept_.end()) {
+        return std::nullopt;
+    }
+    UndoEntry entry = std::move(*kept);
+    kept_.erase(kept);
+    return entry;
+}
+
+void UndoJournal::recordCopy(const std::string& destination) {
+    const auto placed = IdentityOf(destination);
     UndoEntry entry;
-    if (kept != kept_.end()) {
+    if (auto kept = takeKept(destination)) {
         entry = std::move(*kept);
-        kept_.erase(kept);
     } else {
         const files::SplitPath split = files::SplitAtLastSeparator(destination);
         entry.kind = UndoEntry::Kind::Created;
@@ -284,6 +298,7 @@ void UndoJournal::recordCopy(const std::string& destination) {
             // The note still names the file; only the check of the copy is lost.
         }
     }
+    const std::lock_guard lock(guard_);
     if (open_) {
         open_->entries.push_back(std::move(entry));
     }
@@ -291,10 +306,13 @@ void UndoJournal::recordCopy(const std::string& destination) {
 
 void UndoJournal::abandonCopy(const std::string& destination) noexcept {
     // The copy failed: the old file is still under its name, and its second name goes.
-    const auto kept = std::find_if(kept_.begin(), kept_.end(), [&](const UndoEntry& e) {
-        return files::JoinPath(e.folder, e.name) == destination;
-    });
-    if (kept == kept_.end()) {
+    std::optional<UndoEntry> kept;
+    try {
+        kept = takeKept(destination);
+    } catch (...) {
+        return;
+    }
+    if (!kept) {
         return;
     }
     const auto now = IdentityOf(destination);
@@ -311,7 +329,6 @@ void UndoJournal::abandonCopy(const std::string& destination) noexcept {
             // It stays aside with its note, and the next start offers it back.
         }
     }
-    kept_.erase(kept);
 }
 
 std::string UndoJournal::nextUndo() const {

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,6 +41,7 @@ struct UndoOutcome {
     std::vector<Failure> failures;      // what could not be undone, and why; nothing overwritten
 };
 
+// Its actions may run on several threads at once; undo and discard run alone.
 class UndoJournal {
 public:
     UndoJournal() = default;
@@ -80,8 +82,13 @@ private:
         std::vector<UndoEntry> entries;
     };
     files::AsideFolder& asideFor(const std::string& folder);
+    // The old destination set aside for a copy to `destination`, taken out of kept_.
+    std::optional<UndoEntry> takeKept(const std::string& destination);
 
     std::vector<Step> steps_;
+    // The actions of one step may run on several threads at once (a batch of copies): what the
+    // journal keeps is guarded, the file work of each is not held up by the others'.
+    mutable std::mutex guard_;
     std::optional<Step> open_;
     int depth_ = 0;  // steps begun and not yet ended
     // The old destinations set aside by keepingOld, waiting for recordCopy or abandonCopy.

@@ -112,6 +112,13 @@ INSTANTIATE_TEST_SUITE_P(
                                                                nullptr, &journal)
                                         .failure);
                    }},
+        ActionCase{"ReplaceAllAtOnceOnSeveralThreads",
+                   [](UndoTest& t, UndoJournal& journal) {
+                       const auto outcome = file_actions::CopyNewImages(
+                           t.fresh, {"a.jpg", "b.jpg", "c.jpg"}, t.heads, t.extra, {}, &journal);
+                       EXPECT_TRUE(outcome.failures.empty());
+                       EXPECT_EQ(outcome.copied.size(), 3u);
+                   }},
         ActionCase{"CopyWhereNoHeadshotWas",
                    [](UndoTest& t, UndoJournal& journal) {
                        EXPECT_FALSE(file_actions::CopyNewImage(t.fresh, "c.jpg", t.heads, t.extra,

@@ -116,31 +116,14 @@ void frmMain::ReplaceAllThatReplace() {
         return;
     }
     const std::string folder = ToCorePath(FileListImages->Path());
-    std::vector<std::string> replaced;
-    std::vector<file_actions::Failure> failures;
-    bool cancelled = false;
-    // One step for Ctrl+Z, however far it gets.
-    journal_.begin(QStringLiteral("Replace %1 headshots").arg(names.size()).toStdString());
+    file_actions::BatchOutcome batch;
     RunWithProgress(
         QStringLiteral("Replacing headshots"), [&](const desktop::ProgressReport& progress) {
-            for (std::size_t i = 0; i < names.size(); ++i) {
-                // Cancel takes effect after the photo being copied.
-                if (progress && !progress(i, names.size())) {
-                    cancelled = true;
-                    return;
-                }
-                const auto outcome =
-                    file_actions::CopyNewImage(folder, names[i], ToCorePath(headshotFolder),
-                                               ToCorePath(additional), nullptr, &journal_);
-                if (outcome.failure) {
-                    failures.push_back(*outcome.failure);
-                }
-                if (!outcome.headshotCopy.empty()) {
-                    replaced.push_back(names[i]);
-                }
-            }
+            batch = file_actions::CopyNewImages(folder, names, ToCorePath(headshotFolder),
+                                                ToCorePath(additional), progress, &journal_);
         });
-    journal_.end();
+    const std::vector<file_actions::Failure>& failures = batch.failures;
+    const bool cancelled = batch.cancelled;
     MarkEntries();
     if (!newImageName.isEmpty()) {
         LoadImage(CurrentImagePath());
@@ -156,7 +139,7 @@ void frmMain::ReplaceAllThatReplace() {
     }
     const QString done =
         QStringLiteral("Replaced %1 of %2 headshots%3.")
-            .arg(replaced.size())
+            .arg(batch.copied.size())
             .arg(names.size())
             .arg(cancelled ? QStringLiteral(" before Cancel stopped it") : QString());
     if (failures.empty()) {
