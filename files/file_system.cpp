@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <functional>
 #include <random>
 #include <vector>
@@ -52,12 +53,22 @@ fs::path FolderOf(const fs::path& file) {
     return folder.empty() ? fs::path(".") : folder;
 }
 
+// A temporary file written this recently may be another copy's between the closing of its file
+// and its rename into place, when no lock or open handle keeps it: left alone.
+constexpr auto kLeftFor = std::chrono::minutes(1);
+
 // Temporary files of runs that ended before they could rename or remove them.
 void RemoveLeftTemporaries(const fs::path& folder) noexcept {
     try {
         for (const native::FolderEntry& entry : native::ReadFolder(folder)) {
-            if (native::IsTemporaryName(entry.name)) {
-                native::RemoveIfAbandoned(folder / ToPath(entry.name));
+            if (!native::IsTemporaryName(entry.name)) {
+                continue;
+            }
+            const fs::path path = folder / ToPath(entry.name);
+            std::error_code error;
+            const fs::file_time_type written = fs::last_write_time(path, error);
+            if (!error && fs::file_time_type::clock::now() - written >= kLeftFor) {
+                native::RemoveIfAbandoned(path);
             }
         }
     } catch (...) {

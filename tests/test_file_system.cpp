@@ -553,14 +553,21 @@ class LeftTemporaries
 TEST_P(LeftTemporaries, AreRemovedAtTheNextWrite) {
     temp.folder("heads");
     temp.write("new.jpg", "the new photo");
-    const std::vector<std::string> keep = {".lunetra-AbC12.tmp", ".lunetra-AbC1_3.tmp",
-                                           "lunetra-AbC123.tmp", ".lunetra-AbC123.tmp.jpg",
-                                           ".lunetra-Held01.tmp"};
+    const std::vector<std::string> keep = {".lunetra-AbC12.tmp",  ".lunetra-AbC1_3.tmp",
+                                           "lunetra-AbC123.tmp",  ".lunetra-AbC123.tmp.jpg",
+                                           ".lunetra-Held01.tmp", ".lunetra-Fresh1.tmp"};
     for (const std::string& name : keep) {
         temp.write("heads/" + name, "keep");
     }
     temp.write("heads/.lunetra-AbC123.tmp", "left by a crash");
     temp.write("heads/.lunetra-zz9ZZ9.tmp", "");
+    // Left a while ago; one written a moment ago may be a copy's between its close and its rename.
+    for (const char* left :
+         {"heads/.lunetra-AbC123.tmp", "heads/.lunetra-zz9ZZ9.tmp", "heads/.lunetra-Held01.tmp"}) {
+        fs::last_write_time(files::ToPath(temp.file(left)),
+                            fs::file_time_type::clock::now() - std::chrono::minutes(5));
+    }
+    temp.write("heads/.lunetra-Fresh1.tmp", "a copy about to be renamed");
     std::string whyNot;
     const auto held =
         testing_support::HeldOpen::Make(temp.file("heads/.lunetra-Held01.tmp"), whyNot);

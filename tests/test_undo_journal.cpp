@@ -116,7 +116,9 @@ INSTANTIATE_TEST_SUITE_P(
                    [](UndoTest& t, UndoJournal& journal) {
                        const auto outcome = file_actions::CopyNewImages(
                            t.fresh, {"a.jpg", "b.jpg", "c.jpg"}, t.heads, t.extra, {}, &journal);
-                       EXPECT_TRUE(outcome.failures.empty());
+                       for (const auto& failure : outcome.failures) {
+                           ADD_FAILURE() << failure.what << ": " << failure.error.what();
+                       }
                        EXPECT_EQ(outcome.copied.size(), 3u);
                    }},
         ActionCase{"CopyWhereNoHeadshotWas",
