@@ -2,6 +2,7 @@
 # A real SMB share with a slow network under it, for the share benchmark:
 #
 #   bench/share/with_share.sh RTT_MS WORK_FOLDER COMMAND [ARG...]
+#   bench/share/with_share.sh --check      only whether it can run here (exit 0 or 77)
 #
 # Starts Debian's smbd in a network namespace of its own (a private config, one share on
 # WORK_FOLDER/export, a user in a private passdb), a client namespace beside it, and between the
@@ -19,11 +20,6 @@
 # namespaces, a tool missing).
 set -euo pipefail
 
-rtt=${1:?usage: with_share.sh RTT_MS WORK_FOLDER COMMAND...}
-work=${2:?usage: with_share.sh RTT_MS WORK_FOLDER COMMAND...}
-shift 2
-[ $# -gt 0 ] || { echo "with_share.sh: no command" >&2; exit 2; }
-
 BOUND=${LUNETRA_SHARE_BOUND:-1200}
 SERVER=10.213.26.1
 CLIENT=10.213.26.2
@@ -39,6 +35,17 @@ skip() {
 for tool in ip smbd smbpasswd smbnetfs vde_switch wirefilter ping nsenter cmp; do
     command -v "$tool" >/dev/null || skip "$tool is not installed (bash tools/install-deps.sh share)"
 done
+if [ "${1:-}" = --check ]; then
+    probe="lsh$$-probe"
+    ip netns add "$probe" 2>/dev/null || skip "cannot make network namespaces"
+    ip netns del "$probe"
+    exit 0
+fi
+
+rtt=${1:?usage: with_share.sh RTT_MS WORK_FOLDER COMMAND...}
+work=${2:?usage: with_share.sh RTT_MS WORK_FOLDER COMMAND...}
+shift 2
+[ $# -gt 0 ] || { echo "with_share.sh: no command" >&2; exit 2; }
 
 tag="lsh$$"
 ns_server="$tag-srv"
