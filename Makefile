@@ -43,6 +43,7 @@ test: deps $(BUILD_TEST)/build.ninja
 	cd $(BUILD_TEST) && ctest --output-on-failure -j $(JOBS) --timeout 600
 
 bench: deps $(BUILD_RELEASE)/build.ninja
+	@bash tools/install-deps.sh share
 	cmake --build $(BUILD_RELEASE) -j $(JOBS)
 	bash bench/run.sh $(BUILD_RELEASE)
 

@@ -13,7 +13,7 @@ packages=(
     librsvg2-bin desktop-file-utils appstream lintian dpkg-dev jdupes strace
 )
 # Extra groups: "windows" for the cross-build, "fuzz" for the fuzz targets, "fresh" for
-# make fresh-check.
+# make fresh-check, "share" for the benchmark on an SMB share (make bench).
 for group in "$@"; do
     case "$group" in
         # The cross compiler, wine, GoogleTest's sources, the unpacker of Qt's sources
@@ -23,6 +23,10 @@ for group in "$@"; do
                             unzip fonts-dejavu-core) ;;
         fuzz) packages+=(clang libclang-rt-14-dev) ;;
         fresh) packages+=(debootstrap debian-archive-keyring git) ;;
+        # A Samba server, the FUSE client that mounts its share, the delay between them, and
+        # the X client that pings the window (for Debian's own python3).
+        share) packages+=(samba smbnetfs vde-switch vde-wirefilter iproute2 iputils-ping
+                          python3-xlib) ;;
         *) echo "install-deps: unknown group '$group'" >&2; exit 2 ;;
     esac
 done
@@ -39,5 +43,11 @@ echo "Installing: ${missing[*]}"
 sudo=()
 [ "$(id -u)" -eq 0 ] || sudo=(sudo)
 export DEBIAN_FRONTEND=noninteractive
+# Installing Samba must not start the system's own smbd: the benchmark starts a private one.
+if [[ " ${missing[*]} " == *" samba "* ]] && [ ! -e /usr/sbin/policy-rc.d ]; then
+    printf '#!/bin/sh\nexit 101\n' | "${sudo[@]}" tee /usr/sbin/policy-rc.d >/dev/null
+    "${sudo[@]}" chmod 755 /usr/sbin/policy-rc.d
+    trap '"${sudo[@]}" rm -f /usr/sbin/policy-rc.d' EXIT
+fi
 "${sudo[@]}" apt-get update -q
 "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
