@@ -526,8 +526,10 @@ TEST_F(Startup, EveryControlHasTheDesktopsFaceAtOneSize) {
     }
 }
 
-// A program folder that cannot take Settings.ini (an installed program): the settings go to the
-// user's own folder, which is said once, and the next start reads them from there.
+// A program folder that cannot take Settings.ini: the settings go to the user's own folder and the
+// next start reads them from there. Settings that stood beside the program (a read-only file)
+// have moved, which is said once; an installed program's folder never held any, and its first
+// start says nothing about them.
 enum class Unwritable { ReadOnlyFile, FolderTakesNoNewFile };
 
 class SettingsInTheUserFolder : public Startup, public ::testing::WithParamInterface<Unwritable> {
@@ -541,7 +543,7 @@ protected:
     }
 };
 
-TEST_P(SettingsInTheUserFolder, AreSaidOnceAndReadBackOnTheNextStart) {
+TEST_P(SettingsInTheUserFolder, AreKeptThereAndReadBackOnTheNextStart) {
     std::unique_ptr<testing_support::UnwritableFolder> unwritable;
     if (GetParam() == Unwritable::ReadOnlyFile) {
         writeSettingsWith({});
@@ -557,7 +559,6 @@ TEST_P(SettingsInTheUserFolder, AreSaidOnceAndReadBackOnTheNextStart) {
         if (!unwritable) {
             GTEST_SKIP() << whyNot;
         }
-        dialogs.expectInformation({FromUtf8(program.path()), FromUtf8(user.path())});
         dialogs.expectPickFolder(kHeadshotPrompt, FromUtf8(heads));
     }
     const std::string besideBefore = program.exists("Settings.ini") ? settingsText() : "";

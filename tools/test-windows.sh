@@ -18,7 +18,7 @@ bash tools/windows-build.sh
 kit=$(bash tools/windows-kit.sh --path)
 broken=$build/broken-folder
 for fault in "a missing DLL" "a DLL nothing imports" "a plugin Lunetra does not load" \
-    "a left-over Settings.ini"; do
+    "a left-over Settings.ini" "no licences"; do
     rm -rf "$broken"
     cp -r "$build/Lunetra" "$broken"
     case $fault in
@@ -27,14 +27,25 @@ for fault in "a missing DLL" "a DLL nothing imports" "a plugin Lunetra does not 
         "a plugin Lunetra does not load")
             cp "$kit/plugins/platforms/qminimal.dll" "$broken/platforms/" ;;
         "a left-over Settings.ini") touch "$broken/Settings.ini" ;;
+        "no licences") rm -r "$broken/licenses" ;;
     esac
     if bash tools/windows-check-folder.sh "$broken" 2>/dev/null; then
         echo "test-windows: the folder check passed a folder with $fault" >&2
         exit 1
     fi
 done
+# Nothing ships without its notice: a DLL that packaging/windows/notices.txt does not know stops
+# the build.
 rm -rf "$broken"
-echo "test-windows: the folder check fails on each of four broken folders"
+cp -r "$build/Lunetra" "$broken"
+cp "$broken/Qt6Core.dll" "$broken/libunknown-1.dll"
+if bash tools/windows-notices.sh "$broken" "$kit" 2>/dev/null; then
+    echo "test-windows: the notices were made for a folder with a DLL that has none" >&2
+    exit 1
+fi
+rm -rf "$broken"
+echo "test-windows: the folder check fails on each of five broken folders, the notices on a DLL" \
+    "without one"
 
 bash tools/windows-package.sh
 bash tools/windows-smoke.sh

@@ -14,10 +14,14 @@ fault() { echo "windows-check-folder: $*" >&2; faults=$((faults + 1)); }
 mapfile -t exes < <(cd "$folder" && find . -maxdepth 1 -iname '*.exe' -printf '%P\n' | sort)
 mapfile -t dlls < <(cd "$folder" && find . -iname '*.dll' -printf '%P\n' | sort)
 [ ${#exes[@]} -gt 0 ] || fault "$folder holds no program"
-# Nothing but programs and DLLs: a Settings.ini left by a trial run would ship with the folder.
+# Nothing but programs, DLLs and the licences: a Settings.ini left by a trial run would ship
+# with the folder.
 while read -r other; do
     fault "$other does not belong in the program folder"
-done < <(cd "$folder" && find . -type f ! -iname '*.exe' ! -iname '*.dll' -printf '%P\n' | sort)
+done < <(cd "$folder" && find . -type f ! -iname '*.exe' ! -iname '*.dll' ! -path './licenses/*.txt' \
+    -printf '%P\n' | sort)
+[ -f "$folder/licenses/Lunetra.txt" ] ||
+    fault "the folder ships no licences (licenses/Lunetra.txt, made by tools/windows-notices.sh)"
 
 # The loader looks for imported DLLs beside the executable, not in the plugin folders.
 in_folder() {

@@ -2,7 +2,10 @@
 # Packs the Windows program folder (made by tools/windows-build.sh) two ways, into build/windows:
 #   Lunetra-VERSION-windows-x64.zip   the portable folder: unpack anywhere, start Lunetra.exe
 #                                     (Settings.ini is then written beside it)
-#   Lunetra-VERSION-setup.exe         the installer, for Program Files, with an uninstaller
+#   Lunetra-VERSION-setup.exe         the installer, for all users or for one, with an
+#                                     uninstaller
+#   Lunetra-VERSION-x64.msi           the MSI, per machine, for deployment to many computers
+# Everything is signed when a certificate is given (tools/windows-sign.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -14,6 +17,10 @@ bash tools/windows-check-folder.sh "$folder"
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/program/CMakeCache.txt")
 IFS=. read -r major minor patch <<<"$version"
 publisher=$(sed -n 's/^set(LUNETRA_PUBLISHER "\(.*\)")$/\1/p' cmake/WindowsProgram.cmake)
+
+# The program and its DLLs first, so that the zip, the installer and the MSI carry them signed.
+mapfile -t binaries < <(find "$folder" -type f \( -iname '*.exe' -o -iname '*.dll' \) | sort)
+bash tools/windows-sign.sh "${binaries[@]}"
 
 zip=$build/Lunetra-$version-windows-x64.zip
 rm -f "$zip"
@@ -43,9 +50,14 @@ setup=$build/Lunetra-$version-setup.exe
 makensis -V2 -NOCD \
     -DVERSION="$version" -DVERSION4="$major.$minor.$patch.0" -DPUBLISHER="$publisher" \
     -DICON="$build/program/app/windows/lunetra.ico" -DOUTFILE="$setup" \
+    -DLICENCE="$folder/licenses/Lunetra.txt" \
     -DSIZE_KB="$(du -sk "$folder" | cut -f1)" \
     -DINSTALL_FILES="$work/install-files.nsh" -DUNINSTALL_FILES="$work/uninstall-files.nsh" \
     packaging/windows/lunetra.nsi
+msi=$build/Lunetra-$version-x64.msi
+bash tools/windows-msi.sh "$folder" "$version" "$build/program/app/windows/lunetra.ico" "$msi"
+bash tools/windows-sign.sh "$setup" "$msi"
 
 echo "windows-package: $(basename "$zip") $(du -h "$zip" | cut -f1)," \
-    "$(basename "$setup") $(du -h "$setup" | cut -f1) (the folder: $(du -sh "$folder" | cut -f1))"
+    "$(basename "$setup") $(du -h "$setup" | cut -f1), $(basename "$msi") $(du -h "$msi" | cut -f1)" \
+    "(the folder: $(du -sh "$folder" | cut -f1))"
