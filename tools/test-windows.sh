@@ -47,7 +47,40 @@ rm -rf "$broken"
 echo "test-windows: the folder check fails on each of five broken folders, the notices on a DLL" \
     "without one"
 
-bash tools/windows-package.sh
+# Without a certificate nothing is signed, and that is said.
+unsigned=$build/unsigned-check.exe
+cp "$build/Lunetra/Lunetra.exe" "$unsigned"
+said=$(env -u LUNETRA_SIGN_CERT -u LUNETRA_SIGN_KEY bash tools/windows-sign.sh "$unsigned")
+if [[ $said != *"NOT SIGNED"* ]] || ! cmp -s "$unsigned" "$build/Lunetra/Lunetra.exe"; then
+    echo "test-windows: without a certificate the signing step changed a file or said: $said" >&2
+    exit 1
+fi
+rm -f "$unsigned"
+
+# Packed and signed with a certificate made here, as a publisher's own would be given, so that
+# everything after this runs on signed files, as users get them.
+signing=$build/signing
+rm -rf "$signing"
+mkdir -p "$signing"
+openssl req -x509 -newkey rsa:3072 -nodes -days 2 -subj "/CN=Lunetra test signing" \
+    -addext "extendedKeyUsage=codeSigning" -keyout "$signing/key.pem" -out "$signing/cert.pem" \
+    2>/dev/null
+LUNETRA_SIGN_CERT=$signing/cert.pem LUNETRA_SIGN_KEY=$signing/key.pem bash tools/windows-package.sh
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/program/CMakeCache.txt")
+unzip -q -o "$build/Lunetra-$version-windows-x64.zip" Lunetra/Lunetra.exe -d "$signing/zip"
+mapfile -t signed < <(find "$build/Lunetra" -type f \( -iname '*.exe' -o -iname '*.dll' \) | sort)
+signed+=("$build/Lunetra-$version-setup.exe" "$build/Lunetra-$version-x64.msi"
+    "$signing/zip/Lunetra/Lunetra.exe")
+for file in "${signed[@]}"; do
+    if ! osslsigncode verify -CAfile "$signing/cert.pem" -in "$file" >"$signing/verify.log" 2>&1 ||
+        ! grep -q 'Message digest algorithm *: SHA256' "$signing/verify.log"; then
+        cat "$signing/verify.log" >&2
+        echo "test-windows: $file is not signed with SHA-256 by the test certificate" >&2
+        exit 1
+    fi
+done
+echo "test-windows: ${#signed[@]} files signed and verified (the program, its DLLs, the zip's" \
+    "Lunetra.exe, the installer, the MSI)"
 bash tools/windows-smoke.sh
 bash tools/windows-test-installer.sh
 

@@ -144,11 +144,6 @@ if chattr +i "$installed" 2>/dev/null; then
 elif [ "$(id -u)" -ne 0 ] && chmod a-w "$installed"; then
     locked=chmod
 fi
-answered() {
-    local window
-    window=$(x_window "$1") || return 1
-    xdotool windowactivate --sync "$window" && shift && xdotool "$@"
-}
 if [ -z "$locked" ]; then
     say "SKIPPED the settings in the user's folder: neither chattr nor the permissions can keep" \
         "root from writing into the program folder here"
@@ -156,7 +151,7 @@ else
     log=$work/lunetra-user-settings.log
     LUNETRA_REPORT_READY=1 wine_run 180 'C:\Program Files\Lunetra\Lunetra.exe' >"$log" 2>&1 &
     pid=$!
-    wait_for 60 "the folder picker" answered "Select Folder" type --delay 8 'C:\Photos\Headshots' || {
+    wait_for 60 "the folder picker" x_answer "Select Folder" type --delay 8 'C:\Photos\Headshots' || {
         import -window root "$work/no-picker.png" 2>/dev/null || true
         fault "Lunetra did not ask for the headshot folder at once; the windows shown:" \
             "$(xdotool search --onlyvisible --name . getwindowname %@ 2>/dev/null | paste -sd '|')" \

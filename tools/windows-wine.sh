@@ -109,6 +109,14 @@ x_window() {
     xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1 | grep .
 }
 
+# x_answer TITLE XDOTOOL-COMMAND...: activates the visible window TITLE and sends it the
+# xdotool command (a key, a typed text); fails while there is no such window.
+x_answer() {
+    local window
+    window=$(x_window "$1") || return 1
+    xdotool windowactivate --sync "$window" && shift && xdotool "$@"
+}
+
 # lunetra_sample FOLDER WINFOLDER: a headshot folder and a folder of new photos under FOLDER (a
 # Unix path inside a wine drive, WINFOLDER to Windows), one name in both at different sizes; and
 # to standard output the Settings.ini that opens Lunetra on them, as Lunetra writes it: CR LF
