@@ -71,6 +71,15 @@ std::string DeleteWhat(std::string_view name, std::string_view folder) {
     return "Could not delete " + Quoted(name) + " from " + Quoted(folder);
 }
 
+// The one step by which Delete and Remove Identical Files take a file away.
+void DiscardFile(const std::string& file, const Discard& discard) {
+    if (discard) {
+        discard(file);
+    } else {
+        files::DeleteFile(file);
+    }
+}
+
 }  // namespace
 
 const std::error_category& RefusalCategory() {
@@ -116,7 +125,7 @@ CopyOutcome CopyNewImage(std::string_view newImageFolder, std::string_view newIm
 }
 
 DeleteOutcome DeleteSelected(std::string_view folder, const std::vector<ListEntry>& entries,
-                             const Progress& progress) {
+                             const Progress& progress, const Discard& discard) {
     DeleteOutcome outcome;
     const auto total = static_cast<std::size_t>(std::count_if(
         entries.begin(), entries.end(), [](const ListEntry& e) { return e.selected; }));
@@ -131,7 +140,7 @@ DeleteOutcome DeleteSelected(std::string_view folder, const std::vector<ListEntr
             return outcome;
         }
         try {
-            files::DeleteFile(files::JoinPath(folder, entry.name));
+            DiscardFile(files::JoinPath(folder, entry.name), discard);
         } catch (const fs::filesystem_error& error) {
             outcome.failure = Failure{DeleteWhat(entry.name, folder), error};
             return outcome;
@@ -161,7 +170,7 @@ std::optional<Failure> CheckRemoval(std::string_view headshotFolder,
 
 RemovalOutcome RemoveIdenticals(std::string_view headshotFolder, std::string_view newImageFolder,
                                 const std::vector<std::string>& names, const Progress& progress,
-                                const BeforeDeletion& beforeDeletion) {
+                                const BeforeDeletion& beforeDeletion, const Discard& discard) {
     RemovalOutcome outcome;
     if (auto refusal = CheckRemoval(headshotFolder, newImageFolder)) {
         outcome.failure = std::move(refusal);
@@ -204,7 +213,7 @@ RemovalOutcome RemoveIdenticals(std::string_view headshotFolder, std::string_vie
             continue;
         }
         try {
-            files::DeleteFile(file);
+            DiscardFile(file, discard);
         } catch (const fs::filesystem_error& error) {
             outcome.failure = Failure{DeleteWhat(name, newImageFolder), error};
             return outcome;

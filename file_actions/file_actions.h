@@ -35,6 +35,11 @@ struct Failure {
 // to stop the action there (the person cancelled), with what was done before kept.
 using Progress = std::function<bool(std::size_t done, std::size_t total)>;
 
+// How a deletion takes a file away: empty for good (files::DeleteFile); the window passes the
+// move to the desktop's trash where the user asked for it. Throws
+// std::filesystem::filesystem_error, the file left where it was, when it cannot.
+using Discard = std::function<void(const std::string& file)>;
+
 struct CopyOutcome {
     std::string headshotCopy;  // the copy in the headshot folder, once it is made
     bool additionalCopyMade = false;
@@ -63,10 +68,10 @@ struct DeleteOutcome {
     std::optional<Failure> failure;
 };
 
-// Deletes the file of every selected entry from the folder, from the last entry to the first,
-// and stops at the first deletion that fails.
+// Deletes the file of every selected entry from the folder (as `discard` says), from the last
+// entry to the first, and stops at the first deletion that fails.
 DeleteOutcome DeleteSelected(std::string_view folder, const std::vector<ListEntry>& entries,
-                             const Progress& progress = {});
+                             const Progress& progress = {}, const Discard& discard = {});
 
 // True when both files have the same size in bytes. Throws when either is missing.
 bool CompareFileSize(std::string_view file1, std::string_view file2);
@@ -99,7 +104,8 @@ using BeforeDeletion = std::function<void(const std::string& name)>;
 RemovalOutcome RemoveIdenticals(std::string_view headshotFolder, std::string_view newImageFolder,
                                 const std::vector<std::string>& names,
                                 const Progress& progress = {},
-                                const BeforeDeletion& beforeDeletion = {});
+                                const BeforeDeletion& beforeDeletion = {},
+                                const Discard& discard = {});
 
 // For each name, whether the headshot folder holds a file of that name. With no headshot folder
 // set, nothing has a counterpart.

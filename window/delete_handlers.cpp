@@ -1,5 +1,6 @@
 // Deleting selected new images, removing identical ones, and selecting those without a counterpart.
 // Both deletions act on the folder the list shows, so that only files the user sees are deleted.
+#include "desktop/trash.h"
 #include "file_actions/file_actions.h"
 #include "files/file_system.h"
 #include "files/paths.h"
@@ -33,6 +34,14 @@ QString QuotedList(const std::vector<std::string>& names) {
     return text;
 }
 
+// What a deletion does with a file: for good, or into the trash where the user asked for it.
+file_actions::Discard DiscardFor(bool toTrash) {
+    if (!toTrash) {
+        return {};
+    }
+    return [](const std::string& file) { desktop::MoveToTrash(files::ToPath(file)); };
+}
+
 }  // namespace
 
 void frmMain::FileListImages_KeyDown(int keyCode, int shift) {
@@ -49,10 +58,12 @@ void frmMain::FileListImages_KeyDown(int keyCode, int shift) {
         selected += entries.back().selected ? 1 : 0;
     }
     if (askOnDelete) {
-        const QString detail =
-            selected == 0   ? QStringLiteral("No image is selected.")
-            : selected == 1 ? QStringLiteral("1 file will be deleted permanently.")
-                            : QStringLiteral("%1 files will be deleted permanently.").arg(selected);
+        const QString fate = deleteToTrash ? QStringLiteral("moved to %1").arg(desktop::TrashName())
+                                           : QStringLiteral("deleted permanently");
+        const QString detail = selected == 0 ? QStringLiteral("No image is selected.")
+                               : selected == 1
+                                   ? QStringLiteral("1 file will be %1.").arg(fate)
+                                   : QStringLiteral("%1 files will be %2.").arg(selected).arg(fate);
         if (!services_.dialogs.askYesNo(this, QStringLiteral("Delete Images"),
                                         QStringLiteral("Delete all selected images?"),
                                         desktop::MessageIcon::Question, detail,
@@ -62,10 +73,11 @@ void frmMain::FileListImages_KeyDown(int keyCode, int shift) {
     }
     const std::string folder = ToCorePath(FileListImages->Path());
     file_actions::DeleteOutcome outcome;
-    RunWithProgress(QStringLiteral("Deleting images"),
-                    [&](const desktop::ProgressReport& progress) {
-                        outcome = file_actions::DeleteSelected(folder, entries, progress);
-                    });
+    RunWithProgress(
+        QStringLiteral("Deleting images"), [&](const desktop::ProgressReport& progress) {
+            outcome =
+                file_actions::DeleteSelected(folder, entries, progress, DiscardFor(deleteToTrash));
+        });
     // The list shows what is on the disk afterwards, also when a deletion failed or the person
     // cancelled: the files deleted before stay deleted and must not stay listed.
     FileListImages->Refresh();
@@ -97,16 +109,20 @@ void frmMain::cbRemoveIdenticals_Click() {
             this, QStringLiteral("Removal of images"),
             QStringLiteral("This will delete all files which have an identical file in Headshot "
                            "folder!\r\nProceed?"),
-            desktop::MessageIcon::Warning, QString(), desktop::DefaultAnswer::Yes)) {
+            desktop::MessageIcon::Warning,
+            deleteToTrash ? QStringLiteral("They will be moved to %1.").arg(desktop::TrashName())
+                          : QString(),
+            desktop::DefaultAnswer::Yes)) {
         return;
     }
     const std::string headshots = ToCorePath(headshotFolder);
     const std::vector<std::string> names = ListedNames(*FileListImages);
     file_actions::RemovalOutcome outcome;
-    RunWithProgress(
-        QStringLiteral("Removing identical files"), [&](const desktop::ProgressReport& progress) {
-            outcome = file_actions::RemoveIdenticals(headshots, folder, names, progress);
-        });
+    RunWithProgress(QStringLiteral("Removing identical files"),
+                    [&](const desktop::ProgressReport& progress) {
+                        outcome = file_actions::RemoveIdenticals(headshots, folder, names, progress,
+                                                                 {}, DiscardFor(deleteToTrash));
+                    });
     // Re-read also after a failure or a cancel: what was removed must not stay listed.
     FileListImages->Refresh();
     ShowImageCount();

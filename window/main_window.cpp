@@ -367,6 +367,8 @@ void frmMain::Form_Load() {
     // A number counts as true unless it is 0; anything else is the default, true.
     askOnDelete = stored.number("AskOnDelete", -1) != 0;
     stored.write("AskOnDelete", askOnDelete ? -1LL : 0LL);
+    // Read only: a key the user sets, never written, so that the file stays as it was without it.
+    deleteToTrash = stored.number("DeleteToRecycleBin", 0) != 0;
 }
 
 void frmMain::Form_Unload() {
