@@ -1,11 +1,7 @@
 #include "desktop/trash.h"
 
-#include <QFile>
-#include <QSysInfo>
 #include <system_error>
 
-#include "files/paths.h"
-#include "files/qt_text.h"
 #include "files/reason_category.h"
 
 namespace desktop {
@@ -25,23 +21,16 @@ const std::error_category& TrashCategory() {
 
 }  // namespace
 
-QString TrashName() {
-    return QSysInfo::kernelType() == QStringLiteral("winnt") ? QStringLiteral("the Recycle Bin")
-                                                             : QStringLiteral("the trash");
-}
-
-void MoveToTrash(const std::filesystem::path& file) {
+void FailToTrash(const std::filesystem::path& file) {
     std::error_code error;
     if (!std::filesystem::exists(std::filesystem::symlink_status(file, error))) {
         throw std::filesystem::filesystem_error(
             "cannot move to the trash", file,
             std::make_error_code(std::errc::no_such_file_or_directory));
     }
-    if (!QFile::moveToTrash(files::FromCorePath(files::FromPath(file)))) {
-        throw std::filesystem::filesystem_error(
-            "cannot move to the trash", file,
-            std::error_code(static_cast<int>(TrashError::Refused), TrashCategory()));
-    }
+    throw std::filesystem::filesystem_error(
+        "cannot move to the trash", file,
+        std::error_code(static_cast<int>(TrashError::Refused), TrashCategory()));
 }
 
 }  // namespace desktop

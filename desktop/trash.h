@@ -15,4 +15,7 @@ QString TrashName();
 // std::filesystem::filesystem_error naming the file. Safe on any thread.
 void MoveToTrash(const std::filesystem::path& file);
 
+// Throws the failure MoveToTrash throws for `file`: missing, or refused by the trash.
+[[noreturn]] void FailToTrash(const std::filesystem::path& file);
+
 }  // namespace desktop

@@ -22,6 +22,7 @@ cmake -S . -B "$build/program" -G Ninja \
     -DLUNETRA_TESTS=OFF -DLUNETRA_WERROR=ON \
     -DJPEG_INCLUDE_DIR="$libjpeg/include" -DJPEG_LIBRARY="$libjpeg/lib/libjpeg.a"
 cmake --build "$build/program" -j "$jobs" --target lunetra
-bash tools/windows-deploy.sh "$kit" "$build/program/bin/Lunetra.exe" "$build/Lunetra"
-bash tools/windows-notices.sh "$build/Lunetra" "$kit"
+# The program folder is what `cmake --install` makes of it (cmake/WindowsInstall.cmake).
+rm -rf "$build/Lunetra"
+cmake --install "$build/program" --prefix "$build/Lunetra" | { grep -v "^-- " || true; }
 bash tools/windows-check-folder.sh "$build/Lunetra"
