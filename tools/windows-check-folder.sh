@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Checks a Windows program folder by its import tables, so that a DLL that would be missing on a
 # user's Windows fails here: every DLL that the executable, a DLL or a plugin imports is in the
-# folder or is Windows' own, and every DLL in the folder is one that something needs.
+# folder or is Windows' own, every DLL in the folder is one that something needs, the program is
+# a GUI program with its resources, the licences are there, and the folder is no larger than a
+# stripped one.
 #
 #   tools/windows-check-folder.sh FOLDER
 set -euo pipefail
@@ -76,6 +78,11 @@ for file in "${exes[@]}"; do
             fault "$file has no ${type#*:} resource"
     done
 done
+
+# Stripped, the folder is 26 MB; Debian's libstdc++-6.dll alone carries 22 MB of debug
+# information, which no user needs to download.
+size=$(du -sm "$folder" | cut -f1)
+[ "$size" -le 40 ] || fault "the folder holds $size MB, over 40: a DLL was not stripped"
 
 if [ "$faults" -gt 0 ]; then
     echo "windows-check-folder: $folder: $faults fault(s)" >&2
