@@ -8,7 +8,8 @@
 #   code 2 and changes nothing, and once it is closed replaces the first in place; then the
 #   uninstaller, which removes all it installed and leaves the settings;
 # - the installer for the current user only (/CurrentUser), into the user's own programs folder,
-#   with the user's own shortcut and entry, and its uninstaller;
+#   with the user's own shortcut and entry, a second one replacing it in place, and its
+#   uninstaller;
 # - the MSI with msiexec /i /qn: the files, the shortcut, the installed Lunetra.exe started, a
 #   newer version replacing it through the upgrade code, and msiexec /x removing it.
 set -euo pipefail
@@ -241,12 +242,25 @@ grep -qF '"InstallLocation"="C:\\users\\' <<<"$values" ||
 grep -qF '/CurrentUser /S"' <<<"$values" || fault "the entry does not uninstall for the user"
 [ -z "$(registry_values system Lunetra)" ] || fault "an installation for one user wrote to HKLM"
 checkpoint
+# A second one for the user goes where the first went and replaces it, the settings kept.
+lunetra_sample "$WINEPREFIX/drive_c/Photos" 'C:\Photos' >"$mine/Settings.ini"
+touch -d '2001-01-01' "$mine/Qt6Core.dll"
+wine_run 300 "$setup" /S /CurrentUser
+wine_wait
+installed_as_built "$mine"
+[ "$(stat -c %Y "$mine/Qt6Core.dll")" != "$(date -d '2001-01-01' +%s)" ] ||
+    fault "the second installation for the user did not replace Qt6Core.dll"
+[ "$(lunetra_entries user | wc -l)" -eq 1 ] ||
+    fault "after a second installation the user's list of programs holds: $(lunetra_entries user)"
+grep -q '^HeadshotFolder=' "$mine/Settings.ini" ||
+    fault "the second installation for the user removed the user's Settings.ini"
+checkpoint
 quiet_uninstall user
 removed "$mine" "$my_shortcut"
 [ -z "$(registry_values user Lunetra)" ] || fault "the uninstaller left the user's entry"
 checkpoint
 say "for the current user: installed into %LOCALAPPDATA%\\Programs\\Lunetra with the user's" \
-    "own shortcut and entry, and removed"
+    "own shortcut and entry, replaced in place by a second installation, and removed"
 
 # --- The MSI, per machine, as a deployment tool runs it.
 windows_path() { "$wine" winepath -w "$1" 2>/dev/null; }
