@@ -81,6 +81,25 @@ removed() {
     [ ! -e "$shortcut" ] || fault "the uninstall left the Start-menu shortcut $shortcut"
 }
 
+# reinstalled FOLDER HIVE ARGUMENTS...: the installer run again over the installation in FOLDER
+# (whose Qt6Core.dll the caller dated 2001) replaces it in place: the files as built, one entry
+# in the list of programs, and the user's Settings.ini kept.
+reinstalled() {
+    local installed=$1 hive=$2
+    shift 2
+    wine_run 300 "$setup" "$@"
+    wine_wait
+    installed_as_built "$installed"
+    [ "$(stat -c %Y "$installed/Qt6Core.dll")" != "$(date -d '2001-01-01' +%s)" ] ||
+        fault "the second installation ($*) did not replace Qt6Core.dll"
+    [ "$(lunetra_entries "$hive" | wc -l)" -eq 1 ] ||
+        fault "after a second installation ($*) the list of programs holds:" \
+            "$(lunetra_entries "$hive")"
+    grep -q '^HeadshotFolder=' "$installed/Settings.ini" 2>/dev/null ||
+        fault "the second installation ($*) removed the user's Settings.ini"
+    checkpoint
+}
+
 # The command of an uninstall entry's QuietUninstallString, run as Windows would.
 quiet_uninstall() {
     local hive=$1 command
@@ -206,16 +225,7 @@ wait "$pid" || code=$?
 [ "$code" -eq 0 ] || fault "Lunetra ended with code $code after the installer had stopped"
 wine_wait
 checkpoint
-wine_run 300 "$setup" /S
-wine_wait
-installed_as_built "$installed"
-[ "$(stat -c %Y "$installed/Qt6Core.dll")" != "$(date -d '2001-01-01' +%s)" ] ||
-    fault "the second installation did not replace Qt6Core.dll"
-[ "$(lunetra_entries system | wc -l)" -eq 1 ] ||
-    fault "after a second installation the list of programs holds: $(lunetra_entries system)"
-grep -q '^CheckAlsoCopy=0' "$installed/Settings.ini" 2>/dev/null ||
-    fault "the second installation removed the user's Settings.ini"
-checkpoint
+reinstalled "$installed" system /S
 say "beside a running Lunetra the installer stopped with code 2 and changed nothing;" \
     "then it replaced the installed copy in place, the settings kept"
 
@@ -245,16 +255,7 @@ checkpoint
 # A second one for the user goes where the first went and replaces it, the settings kept.
 lunetra_sample "$WINEPREFIX/drive_c/Photos" 'C:\Photos' >"$mine/Settings.ini"
 touch -d '2001-01-01' "$mine/Qt6Core.dll"
-wine_run 300 "$setup" /S /CurrentUser
-wine_wait
-installed_as_built "$mine"
-[ "$(stat -c %Y "$mine/Qt6Core.dll")" != "$(date -d '2001-01-01' +%s)" ] ||
-    fault "the second installation for the user did not replace Qt6Core.dll"
-[ "$(lunetra_entries user | wc -l)" -eq 1 ] ||
-    fault "after a second installation the user's list of programs holds: $(lunetra_entries user)"
-grep -q '^HeadshotFolder=' "$mine/Settings.ini" ||
-    fault "the second installation for the user removed the user's Settings.ini"
-checkpoint
+reinstalled "$mine" user /S /CurrentUser
 quiet_uninstall user
 removed "$mine" "$my_shortcut"
 [ -z "$(registry_values user Lunetra)" ] || fault "the uninstaller left the user's entry"
