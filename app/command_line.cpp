@@ -60,6 +60,30 @@ QStringList WithoutQtOptions(const QStringList& arguments) {
     return kept;
 }
 
+// The unknown option as the user typed it: Qt's own message names it without its dashes
+// (`Unknown option 'bogus'.`), which is not what anyone can find on their command line.
+QString AsTyped(const QStringList& arguments, const QString& name) {
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (argument == QStringLiteral("--")) {
+            break;
+        }
+        if (argument.startsWith(QStringLiteral("--"))) {
+            const QString typed = argument.section(u'=', 0, 0);
+            if (typed.mid(2) == name) {
+                return typed;
+            }
+        } else if (argument.startsWith(u'-') && argument.size() > 1 &&
+                   argument.indexOf(name, 1) > 0) {
+            // Short options may stand together (`-hx`): the one not known, with its dash.
+            return argument.size() == name.size() + 1
+                       ? argument
+                       : QStringLiteral("-%1' in '%2").arg(name, argument);
+        }
+    }
+    return name;
+}
+
 }  // namespace
 
 CommandLine ParseCommandLine(const QStringList& given, const QString& settingsRule) {
@@ -82,9 +106,14 @@ CommandLine ParseCommandLine(const QStringList& given, const QString& settingsRu
 
     const QString program = QStringLiteral("lunetra");
     if (!parser.parse(arguments)) {
+        const QStringList unknown = parser.unknownOptionNames();
+        const QString error =
+            unknown.isEmpty()
+                ? parser.errorText()
+                : QStringLiteral("Unknown option '%1'.").arg(AsTyped(arguments, unknown.first()));
         return {CommandLine::Action::Refuse,
                 {},
-                QStringLiteral("%1: %2 (see %1 --help)").arg(program, parser.errorText())};
+                QStringLiteral("%1: %2 (see %1 --help)").arg(program, error)};
     }
     if (parser.isSet(help)) {
         QString text = parser.helpText();

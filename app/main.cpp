@@ -8,21 +8,16 @@
 #include <QStandardPaths>
 #include <QThreadPool>
 #include <QTimer>
-#include <cstdio>
 
 #include "app/command_line.h"
 #include "app/ready_report.h"
+#include "desktop/console.h"
 #include "desktop/dialogs.h"
 #include "desktop/program_arguments.h"
 #include "desktop/shell.h"
 #include "window/main_window.h"
 
 namespace {
-
-void Print(std::FILE* stream, const QString& text) {
-    std::fputs(text.toLocal8Bit().constData(), stream);
-    std::fflush(stream);
-}
 
 QString SettingsRule() {
     const QString userFolder = QDir::toNativeSeparators(
@@ -43,10 +38,10 @@ int main(int argc, char* argv[]) {
     switch (commandLine.action) {
         case CommandLine::Action::PrintHelp:
         case CommandLine::Action::PrintVersion:
-            Print(stdout, commandLine.text);
+            desktop::PrintToConsole(desktop::ConsoleStream::Output, commandLine.text);
             return 0;
         case CommandLine::Action::Refuse:
-            Print(stderr, commandLine.text + u'\n');
+            desktop::PrintToConsole(desktop::ConsoleStream::Error, commandLine.text + u'\n');
             return kUsageError;
         case CommandLine::Action::Run:
             break;

@@ -63,6 +63,20 @@ std::string CopyDestination(std::string_view folder, std::string_view name) {
     return files::JoinPath(folder, counterpart ? std::string_view(counterpart->name) : name);
 }
 
+// The one step by which Delete and Remove Identical Files take a claimed file away: to the
+// desktop's trash (given its name back first, so that the trash knows the photo by it, or the
+// visible name it had to take beside a newcomer), set aside for undoing, or deleted for good.
+void TakeAway(files::Claim& claim, const std::string& folder, UndoJournal* journal,
+              const Discard& discard) {
+    if (discard) {
+        discard(files::JoinPath(folder, claim.PutBack()));
+    } else if (journal != nullptr) {
+        journal->setAside(claim, folder);
+    } else {
+        claim.Delete();
+    }
+}
+
 // Opens a step of the journal for one action, and closes it however the action ends.
 class JournalStep {
 public:
@@ -203,7 +217,7 @@ BatchOutcome CopyNewImages(std::string_view newImageFolder, const std::vector<st
 
 DeleteOutcome DeleteSelected(std::string_view folder, const std::vector<ListEntry>& entries,
                              const Progress& progress, const files::ClaimHook& hook,
-                             UndoJournal* journal) {
+                             UndoJournal* journal, const Discard& discard) {
     DeleteOutcome outcome;
     const auto total = static_cast<std::size_t>(std::count_if(
         entries.begin(), entries.end(), [](const ListEntry& e) { return e.selected; }));
@@ -237,11 +251,7 @@ DeleteOutcome DeleteSelected(std::string_view folder, const std::vector<ListEntr
             if (hook) {
                 hook(entry.name, files::ClaimStep::Claimed);
             }
-            if (journal != nullptr) {
-                journal->setAside(claim, std::string(folder));
-            } else {
-                claim.Delete();
-            }
+            TakeAway(claim, std::string(folder), journal, discard);
         } catch (const fs::filesystem_error& error) {
             outcome.failure = Failure{DeleteWhat(entry.name, folder), error};
             return outcome;
@@ -278,7 +288,7 @@ bool OneFile(const files::FileIdentity& a, const files::FileIdentity& b) {
 // One new image of the removal, from the look by name to the deletion.
 void RemoveIfIdentical(files::FolderHandle& headshots, const files::FolderNames& headshotNames,
                        files::FolderHandle& images, const std::string& name,
-                       const files::ClaimHook& hook, UndoJournal* journal,
+                       const files::ClaimHook& hook, UndoJournal* journal, const Discard& discard,
                        RemovalOutcome& outcome) {
     const auto pair = headshotNames.CounterpartOf(name);
     if (!pair) {
@@ -341,11 +351,7 @@ void RemoveIfIdentical(files::FolderHandle& headshots, const files::FolderNames&
             const files::EntryStatus headshotNow = files::StatusIn(headshots, headshot);
             if (headshotNow.kind == files::EntryKind::Regular && headshotNow.identity == compared &&
                 claim.identity() == claimed) {
-                if (journal != nullptr) {
-                    journal->setAside(claim, images.path());
-                } else {
-                    claim.Delete();
-                }
+                TakeAway(claim, images.path(), journal, discard);
                 outcome.removed.push_back(name);
                 return;
             }
@@ -364,7 +370,8 @@ void RemoveIfIdentical(files::FolderHandle& headshots, const files::FolderNames&
 
 RemovalOutcome RemoveIdenticals(std::string_view headshotFolder, std::string_view newImageFolder,
                                 const std::vector<std::string>& names, const Progress& progress,
-                                const files::ClaimHook& hook, UndoJournal* journal) {
+                                const files::ClaimHook& hook, UndoJournal* journal,
+                                const Discard& discard) {
     RemovalOutcome outcome;
     if (auto refusal = CheckRemoval(headshotFolder, newImageFolder)) {
         outcome.failure = std::move(refusal);
@@ -399,7 +406,7 @@ RemovalOutcome RemoveIdenticals(std::string_view headshotFolder, std::string_vie
             outcome.cancelled = true;
             return outcome;
         }
-        RemoveIfIdentical(*headshots, *headshotNames, *images, names[index], hook, journal,
+        RemoveIfIdentical(*headshots, *headshotNames, *images, names[index], hook, journal, discard,
                           outcome);
     }
     return outcome;

@@ -43,6 +43,11 @@ struct Failure {
 // to stop the action there (the person cancelled), with what was done before kept.
 using Progress = std::function<bool(std::size_t done, std::size_t total)>;
 
+// How a deletion takes a file away: empty for good (files::DeleteFile); the window passes the
+// move to the desktop's trash where the user asked for it. Throws
+// std::filesystem::filesystem_error, the file left where it was, when it cannot.
+using Discard = std::function<void(const std::string& file)>;
+
 struct CopyOutcome {
     std::string headshotCopy;  // the copy in the headshot folder, once it is made
     bool additionalCopyMade = false;
@@ -97,7 +102,7 @@ struct DeleteOutcome {
 // and a folder, pipe or device that took an entry's name is never deleted.
 DeleteOutcome DeleteSelected(std::string_view folder, const std::vector<ListEntry>& entries,
                              const Progress& progress = {}, const files::ClaimHook& hook = {},
-                             UndoJournal* journal = nullptr);
+                             UndoJournal* journal = nullptr, const Discard& discard = {});
 
 // True when both files have the same size in bytes. Throws when either is missing.
 bool CompareFileSize(std::string_view file1, std::string_view file2);
@@ -138,7 +143,7 @@ struct RemovalOutcome {
 RemovalOutcome RemoveIdenticals(std::string_view headshotFolder, std::string_view newImageFolder,
                                 const std::vector<std::string>& names,
                                 const Progress& progress = {}, const files::ClaimHook& hook = {},
-                                UndoJournal* journal = nullptr);
+                                UndoJournal* journal = nullptr, const Discard& discard = {});
 
 // For each name, whether the headshot folder holds its counterpart (files/counterpart.h). With no
 // headshot folder set, nothing has a counterpart.

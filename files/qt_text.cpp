@@ -1,5 +1,6 @@
 #include "files/qt_text.h"
 
+#include <filesystem>
 #include <system_error>
 
 namespace files {
@@ -44,9 +45,48 @@ QString ForDisplay(const QString& text) {
     return shown;
 }
 
+namespace {
+
+// The reasons a user meets most, in words that say what is wrong and so what to do, the same on
+// every system; nullptr for the others, which keep the system's own words. A refusal names the
+// file that is read-only where it is one; a stat only when a failure is told, never on the way.
+const char* UserWords(const std::error_code& code, const std::filesystem::path* path) {
+    if (code == std::errc::no_space_on_device) {
+        return "The disk is full";
+    }
+    if (code == std::errc::device_or_resource_busy || code == std::errc::text_file_busy) {
+        return "The file is in use by another program";
+    }
+    if (code == std::errc::read_only_file_system) {
+        return "The disk is read-only";
+    }
+    if (code == std::errc::permission_denied || code == std::errc::operation_not_permitted) {
+        std::error_code ignored;
+        const std::filesystem::file_status status = path != nullptr && !path->empty()
+                                                        ? std::filesystem::status(*path, ignored)
+                                                        : std::filesystem::file_status();
+        constexpr auto kWrite = std::filesystem::perms::owner_write;
+        if (std::filesystem::is_regular_file(status) &&
+            (status.permissions() & kWrite) == std::filesystem::perms::none) {
+            return "The file is read-only";
+        }
+        return "Access is denied";
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 QString ReasonOf(const std::exception& failure) {
     // A system error (std::filesystem's among them) carries its reason in its code.
     const auto* error = dynamic_cast<const std::system_error*>(&failure);
+    const auto* fileError = dynamic_cast<const std::filesystem::filesystem_error*>(&failure);
+    if (error != nullptr) {
+        if (const char* words =
+                UserWords(error->code(), fileError != nullptr ? &fileError->path1() : nullptr)) {
+            return QString::fromUtf8(words);
+        }
+    }
     const std::string reason = error != nullptr ? error->code().message() : failure.what();
     QString text = QString::fromLocal8Bit(reason.data(), static_cast<qsizetype>(reason.size()));
     if (!text.isEmpty()) {

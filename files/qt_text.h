@@ -59,8 +59,9 @@ inline QtSplitPath SplitAtLastSeparator(const QString& path) {
     return {FromCorePath(split.folder), FromCorePath(split.name)};
 }
 
-// The reason a failure gives, as a user should read it: "No space left on device", not the
-// library's decorated what() text.
+// The reason a failure gives, as a user should read it, not the library's decorated what() text:
+// for the reasons met most, words that say what to do ("The file is read-only", "The file is in
+// use by another program", "The disk is full", "Access is denied"), alike on every system.
 QString ReasonOf(const std::exception& failure);
 
 }  // namespace files

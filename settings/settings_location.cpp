@@ -14,17 +14,19 @@ SettingsLocation LocateSettings(std::string_view programFolder, std::string_view
     if (userFolder.empty() || (files::FileExists(beside) && files::FileIsWritable(beside))) {
         return {beside, false};
     }
-    const std::string own = files::JoinPath(userFolder, "Settings.ini");
-    if (files::FileExists(own)) {
-        return {own, false};
-    }
     // Only where nothing at all stands beside the program: not a file that cannot be written,
-    // nor a link to a device, which no write may replace.
+    // nor a link to a device, which no write may replace. Before the user's own file: a
+    // portable copy on a computer where an installed one has run keeps its settings beside
+    // itself, never the installed copy's.
     std::error_code error;
     const bool nothingBeside =
         !std::filesystem::exists(std::filesystem::symlink_status(files::ToPath(beside), error));
     if (nothingBeside && files::FolderTakesNewFiles(programFolder)) {
         return {beside, false};
+    }
+    const std::string own = files::JoinPath(userFolder, "Settings.ini");
+    if (files::FileExists(own)) {
+        return {own, false};
     }
     try {
         std::error_code ignored;
@@ -37,7 +39,9 @@ SettingsLocation LocateSettings(std::string_view programFolder, std::string_view
         } catch (const std::exception&) {
         }
         files::WriteFileAtomically(own, kept);
-        return {own, true};
+        // An installed program, whose folder never held settings, keeps them in the user's
+        // folder as a matter of course: only settings that stood beside it have moved.
+        return {own, !nothingBeside};
     } catch (const std::exception&) {
         return {beside, false};
     }

@@ -526,12 +526,17 @@ INSTANTIATE_TEST_SUITE_P(
                                    Kept::Beside, false},
                       LocationCase{"NoneYetInAWritableFolder", Beside::None, false, false, true,
                                    Kept::Beside, false},
+                      // A portable copy where an installed one keeps settings in the user's
+                      // folder.
+                      LocationCase{"NoneYetInAWritableFolderWithOneInTheUserFolder", Beside::None,
+                                   false, true, true, Kept::Beside, false},
                       LocationCase{"ReadOnlyBesideTheProgram", Beside::ReadOnly, false, false, true,
                                    Kept::UserFolder, true},
                       LocationCase{"ReadOnlyBesideAndOneInTheUserFolder", Beside::ReadOnly, false,
                                    true, true, Kept::UserFolder, false},
+                      // An installed program's first start: the normal case, said nowhere.
                       LocationCase{"NoneInAFolderThatTakesNoNewFile", Beside::None, true, false,
-                                   true, Kept::UserFolder, true},
+                                   true, Kept::UserFolder, false},
                       LocationCase{"WritableInAFolderThatTakesNoNewFile", Beside::Writable, true,
                                    false, true, Kept::Beside, false},
                       LocationCase{"NoUserFolderKnown", Beside::ReadOnly, false, false, false,

@@ -5,6 +5,7 @@
 #include <QTest>
 #include <filesystem>
 
+#include "desktop/trash.h"
 #include "file_actions/file_actions.h"
 #include "file_actions/undo_journal.h"
 #include "files/claim.h"
@@ -21,9 +22,14 @@ using files::FromUtf8;
 using testing_support::ReadBytes;
 using testing_support::WriteBytes;
 
-// The system's own words for a change refused to a locked file.
+// The words the user reads for a change refused to a locked file: on Windows the lock is the
+// file's read-only attribute; elsewhere the immutable flag, which its permissions do not show.
 QString RefusalText() {
-    return FromUtf8(testing_support::UnchangeableFile::Refusal().message());
+#ifdef _WIN32
+    return QStringLiteral("The file is read-only");
+#else
+    return QStringLiteral("Access is denied");
+#endif
 }
 
 // A window started on a headshot folder and a listed folder of new images.
@@ -183,7 +189,8 @@ TEST_F(ActionsWindowTest, AFailedSecondCopySaysTheHeadshotWasReplacedAndShowsIt)
     w.labelImageSizeExisting->setText("54 x 81");
     dialogs.expectError(
         {QStringLiteral("Replaced the headshot \"smith.jpg\" in \"%1\"").arg(FromUtf8(heads)),
-         QStringLiteral("could not copy it to \"%1\"").arg(FromUtf8(extra)), "Permission denied"});
+         QStringLiteral("could not copy it to \"%1\"").arg(FromUtf8(extra)),
+         "The file is read-only"});
     w.cbCopyImage_Click();
     EXPECT_EQ(ReadBytes(In(heads, "smith.jpg")), ReadBytes(In(fresh, "smith.jpg")));
     EXPECT_EQ(ReadBytes(In(extra, "smith.jpg")), "a copy no one may change");
@@ -812,6 +819,71 @@ TEST_F(ActionsWindowTest, RemovalKeepsSameSizedOtherBytesAndCountsWhatIsLeft) {
     EXPECT_EQ(dialogs.questionIcons,
               std::vector<desktop::MessageIcon>{desktop::MessageIcon::Warning});
 }
+
+// With DeleteToRecycleBin set, Delete and Remove Identical Files say so in their question and
+// send the photos to the desktop's trash, from where they can be taken back; here a trash of the
+// test's own (the freedesktop.org one under XDG_DATA_HOME, with HOME on the same disk).
+enum class Deletion { DeleteKey, RemoveIdenticals };
+
+class ToTheTrash : public ActionsWindowTest, public ::testing::WithParamInterface<Deletion> {
+protected:
+    void SetUp() override {
+        ActionsWindowTest::SetUp();
+        for (const char* name : {"HOME", "XDG_DATA_HOME"}) {
+            saved_.emplace_back(name, qgetenv(name));
+        }
+        qputenv("HOME", QByteArray::fromStdString(home_.path()));
+        qputenv("XDG_DATA_HOME", QByteArray::fromStdString(home_.folder("data")));
+    }
+    void TearDown() override {
+        for (const auto& [name, value] : saved_) {
+            qputenv(name.c_str(), value);
+        }
+        ActionsWindowTest::TearDown();
+    }
+    testing_support::TempFolder home_;
+
+private:
+    std::vector<std::pair<std::string, QByteArray>> saved_;
+};
+
+TEST_P(ToTheTrash, SaysSoAndSendsThePhotoThere) {
+    WriteBytes(In(fresh, "a.jpg"), "same a");
+    WriteBytes(In(heads, "a.jpg"), "same a");
+    WriteBytes(In(fresh, "b.jpg"), "new b");
+    frmMain& w = startOn({"DeleteToRecycleBin=-1"});
+    const QString trash = desktop::TrashName();
+    if (GetParam() == Deletion::DeleteKey) {
+        shown("a.jpg", fresh);
+        w.FileListImages->setCurrentRow(0, QItemSelectionModel::ClearAndSelect);
+        dialogs.expectQuestion("Delete Images", "Delete all selected images?", true);
+        QTest::keyClick(w.FileListImages, Qt::Key_Delete);
+        EXPECT_EQ(dialogs.questionDetails,
+                  QStringList{QStringLiteral("1 file will be moved to %1.").arg(trash)});
+    } else {
+        dialogs.expectQuestion("Removal of images", kRemovalText, true);
+        w.cbRemoveIdenticals_Click();
+        EXPECT_EQ(dialogs.questionDetails,
+                  QStringList{QStringLiteral("They will be moved to %1.").arg(trash)});
+    }
+    dialogs.verify();
+    EXPECT_EQ(listed(), QStringList{"b.jpg"});
+    EXPECT_FALSE(files::FileExists(In(fresh, "a.jpg")));
+#ifdef _WIN32
+    // Windows' Recycle Bin keeps its files under names of its own.
+#else
+    EXPECT_EQ(ReadBytes(files::JoinPath(home_.path(), "data/Trash/files/a.jpg")), "same a");
+    EXPECT_TRUE(home_.exists("data/Trash/info/a.jpg.trashinfo"));
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(Deletions, ToTheTrash,
+                         ::testing::Values(Deletion::DeleteKey, Deletion::RemoveIdenticals),
+                         [](const auto& info) {
+                             return info.param == Deletion::DeleteKey
+                                        ? std::string("DeleteKey")
+                                        : std::string("RemoveIdenticalFiles");
+                         });
 
 TEST_F(ActionsWindowTest, RemovalAnsweredNoDoesNothing) {
     WriteBytes(In(fresh, "a.jpg"), "same");

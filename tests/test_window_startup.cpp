@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "files/paths.h"
+#include "files/qt_text.h"
 #include "tests/support/failing_files.h"
 #include "tests/support/test_images.h"
 #include "tests/support/window_fixture.h"
@@ -292,10 +293,11 @@ TEST_P(SettingsAtClose, ThatCannotBeStoredAreTold) {
         }
     }
     if (how != ClosingRefused::LockedButUnchanged) {
-        // The reason is the system's own refusal.
+        // The reason is the system's own refusal, in the words the user reads for it.
+        const std::filesystem::filesystem_error refusal(
+            "", files::ToPath(file), testing_support::UnchangeableFile::Refusal());
         dialogs.expectError({"Could not store the settings",
-                             QDir::toNativeSeparators(FromUtf8(file)),
-                             FromUtf8(testing_support::UnchangeableFile::Refusal().message())});
+                             QDir::toNativeSeparators(FromUtf8(file)), files::ReasonOf(refusal)});
     }
     w.close();
     dialogs.verify();
@@ -614,8 +616,10 @@ TEST_F(Startup, EveryControlHasTheDesktopsFaceAtOneSize) {
     }
 }
 
-// A program folder that cannot take Settings.ini (an installed program): the settings go to the
-// user's own folder, which is said once, and the next start reads them from there.
+// A program folder that cannot take Settings.ini: the settings go to the user's own folder and the
+// next start reads them from there. Settings that stood beside the program (a read-only file)
+// have moved, which is said once; an installed program's folder never held any, and its first
+// start says nothing about them.
 enum class Unwritable { ReadOnlyFile, FolderTakesNoNewFile };
 
 class SettingsInTheUserFolder : public Startup, public ::testing::WithParamInterface<Unwritable> {
@@ -629,7 +633,7 @@ protected:
     }
 };
 
-TEST_P(SettingsInTheUserFolder, AreSaidOnceAndReadBackOnTheNextStart) {
+TEST_P(SettingsInTheUserFolder, AreKeptThereAndReadBackOnTheNextStart) {
     std::unique_ptr<testing_support::UnwritableFolder> unwritable;
     if (GetParam() == Unwritable::ReadOnlyFile) {
         writeSettingsWith({});
@@ -645,7 +649,6 @@ TEST_P(SettingsInTheUserFolder, AreSaidOnceAndReadBackOnTheNextStart) {
         if (!unwritable) {
             GTEST_SKIP() << whyNot;
         }
-        dialogs.expectInformation({FromUtf8(program.path()), FromUtf8(user.path())});
         dialogs.expectPickFolder(kHeadshotPrompt, FromUtf8(heads));
     }
     const std::string besideBefore = program.exists("Settings.ini") ? settingsText() : "";

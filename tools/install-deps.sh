@@ -17,10 +17,11 @@ packages=(
 for group in "$@"; do
     case "$group" in
         # The cross compiler, wine, GoogleTest's sources, the unpacker of Qt's sources
-        # (apt-get source needs dpkg-dev too), the installer's and the zip's makers, and fonts
-        # for the window tests on the offscreen platform under wine.
-        windows) packages+=(g++-mingw-w64-x86-64-posix wine64 googletest xz-utils nsis nasm zip
-                            unzip fonts-dejavu-core) ;;
+        # (apt-get source needs dpkg-dev too), the installer's and the MSI's (msitools' wixl)
+        # makers (CPack makes the zip), unzip for the tests, the signing tool and openssl for the
+        # test's certificate, and fonts for the window tests on the offscreen platform under wine.
+        windows) packages+=(g++-mingw-w64-x86-64-posix wine64 googletest xz-utils nsis nasm
+                            unzip wixl osslsigncode openssl fonts-dejavu-core) ;;
         fuzz) packages+=(clang libclang-rt-14-dev) ;;
         fresh) packages+=(debootstrap debian-archive-keyring git) ;;
         # A Samba server, the FUSE client that mounts its share, the delay between them, and

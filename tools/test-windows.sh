@@ -1,15 +1,27 @@
 #!/usr/bin/env bash
 # Everything Windows, tested here under wine: the Qt kit (built once per machine), Lunetra.exe and
-# its program folder (checked by its import tables), the zip and the installer, the zip's
-# Lunetra.exe started on a private X server, the installer, the installed program and the
-# uninstaller, every test program cross-built and run under wine (the window tests on Qt's
-# offscreen platform), and the end-to-end scenario on the program folder's Lunetra.exe.
+# its program folder as installed (checked by its import tables, with six broken copies), its
+# notices, the zip, the installer and the MSI, all signed with a certificate made here and each
+# signature verified, the zip's Lunetra.exe on cmd.exe's console and on a private X server, the
+# installer for all users and for one, the installed program and the uninstaller, the MSI, every
+# test program cross-built and run under wine (the window tests on Qt's offscreen platform), and
+# the end-to-end scenario on the program folder's Lunetra.exe.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 build=$root/build/windows
 jobs=${JOBS:-$(nproc)}
 toolchain=$root/cmake/mingw-w64.cmake
+
+# Built, packed and signed with a certificate made here, as a publisher's own would be given, so
+# that everything after this runs on signed files, as users get them.
+signing=$build/signing
+rm -rf "$signing"
+mkdir -p "$signing"
+openssl req -x509 -newkey rsa:3072 -nodes -days 2 -subj "/CN=Lunetra test signing" \
+    -addext "extendedKeyUsage=codeSigning" -keyout "$signing/key.pem" -out "$signing/cert.pem" \
+    2>/dev/null
+export LUNETRA_SIGN_CERT=$signing/cert.pem LUNETRA_SIGN_KEY=$signing/key.pem
 
 bash tools/windows-build.sh
 
@@ -18,7 +30,7 @@ bash tools/windows-build.sh
 kit=$(bash tools/windows-kit.sh --path)
 broken=$build/broken-folder
 for fault in "a missing DLL" "a DLL nothing imports" "a plugin Lunetra does not load" \
-    "a left-over Settings.ini"; do
+    "a left-over Settings.ini" "no licences" "an unstripped DLL"; do
     rm -rf "$broken"
     cp -r "$build/Lunetra" "$broken"
     case $fault in
@@ -27,16 +39,55 @@ for fault in "a missing DLL" "a DLL nothing imports" "a plugin Lunetra does not 
         "a plugin Lunetra does not load")
             cp "$kit/plugins/platforms/qminimal.dll" "$broken/platforms/" ;;
         "a left-over Settings.ini") touch "$broken/Settings.ini" ;;
+        "no licences") rm -r "$broken/licenses" ;;
+        "an unstripped DLL")
+            cp "$(realpath "$(x86_64-w64-mingw32-g++-posix -print-file-name=libstdc++-6.dll)")" \
+                "$broken/" ;;
     esac
     if bash tools/windows-check-folder.sh "$broken" 2>/dev/null; then
         echo "test-windows: the folder check passed a folder with $fault" >&2
         exit 1
     fi
 done
+# Nothing ships without its notice: a DLL that packaging/windows/notices.txt does not know stops
+# the build.
 rm -rf "$broken"
-echo "test-windows: the folder check fails on each of four broken folders"
+cp -r "$build/Lunetra" "$broken"
+cp "$broken/Qt6Core.dll" "$broken/libunknown-1.dll"
+if bash tools/windows-notices.sh "$broken" "$kit" 2>/dev/null; then
+    echo "test-windows: the notices were made for a folder with a DLL that has none" >&2
+    exit 1
+fi
+rm -rf "$broken"
+echo "test-windows: the folder check fails on each of six broken folders, the notices on a DLL" \
+    "without one"
+
+# Without a certificate nothing is signed, and that is said.
+unsigned=$build/unsigned-check.exe
+cp "$build/Lunetra/Lunetra.exe" "$unsigned"
+said=$(env -u LUNETRA_SIGN_CERT -u LUNETRA_SIGN_KEY bash tools/windows-sign.sh "$unsigned")
+if [[ $said != *"NOT SIGNED"* ]] || ! cmp -s "$unsigned" "$build/Lunetra/Lunetra.exe"; then
+    echo "test-windows: without a certificate the signing step changed a file or said: $said" >&2
+    exit 1
+fi
+rm -f "$unsigned"
 
 bash tools/windows-package.sh
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/program/CMakeCache.txt")
+unzip -q -o "$build/Lunetra-$version-windows-x64.zip" Lunetra/Lunetra.exe -d "$signing/zip"
+mapfile -t signed < <(find "$build/Lunetra" -type f \( -iname '*.exe' -o -iname '*.dll' \) | sort)
+signed+=("$build/Lunetra-$version-setup.exe" "$build/Lunetra-$version-x64.msi"
+    "$signing/zip/Lunetra/Lunetra.exe")
+for file in "${signed[@]}"; do
+    if ! osslsigncode verify -CAfile "$signing/cert.pem" -in "$file" >"$signing/verify.log" 2>&1 ||
+        ! grep -q 'Message digest algorithm *: SHA256' "$signing/verify.log"; then
+        cat "$signing/verify.log" >&2
+        echo "test-windows: $file is not signed with SHA-256 by the test certificate" >&2
+        exit 1
+    fi
+done
+echo "test-windows: ${#signed[@]} files signed and verified (the program, its DLLs, the zip's" \
+    "Lunetra.exe, the installer, the MSI)"
 bash tools/windows-smoke.sh
 bash tools/windows-test-installer.sh
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds Lunetra for 64-bit Windows against the Qt kit (built first when missing) and makes the
-# program folder build/windows/Lunetra: Lunetra.exe with the DLLs and plugins it needs, no more.
+# program folder build/windows/Lunetra: Lunetra.exe with the DLLs and plugins it needs, no more,
+# and the licences and notices of all it ships.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$PWD/build/windows
@@ -21,5 +22,7 @@ cmake -S . -B "$build/program" -G Ninja \
     -DLUNETRA_TESTS=OFF -DLUNETRA_WERROR=ON \
     -DJPEG_INCLUDE_DIR="$libjpeg/include" -DJPEG_LIBRARY="$libjpeg/lib/libjpeg.a"
 cmake --build "$build/program" -j "$jobs" --target lunetra
-bash tools/windows-deploy.sh "$kit" "$build/program/bin/Lunetra.exe" "$build/Lunetra"
+# The program folder is what `cmake --install` makes of it (cmake/WindowsInstall.cmake).
+rm -rf "$build/Lunetra"
+cmake --install "$build/program" --prefix "$build/Lunetra" | { grep -v "^-- " || true; }
 bash tools/windows-check-folder.sh "$build/Lunetra"

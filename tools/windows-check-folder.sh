@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Checks a Windows program folder by its import tables, so that a DLL that would be missing on a
 # user's Windows fails here: every DLL that the executable, a DLL or a plugin imports is in the
-# folder or is Windows' own, and every DLL in the folder is one that something needs.
+# folder or is Windows' own, every DLL in the folder is one that something needs, the program is
+# a GUI program with its resources, the licences are there, and the folder is no larger than a
+# stripped one.
 #
 #   tools/windows-check-folder.sh FOLDER
 set -euo pipefail
@@ -14,10 +16,14 @@ fault() { echo "windows-check-folder: $*" >&2; faults=$((faults + 1)); }
 mapfile -t exes < <(cd "$folder" && find . -maxdepth 1 -iname '*.exe' -printf '%P\n' | sort)
 mapfile -t dlls < <(cd "$folder" && find . -iname '*.dll' -printf '%P\n' | sort)
 [ ${#exes[@]} -gt 0 ] || fault "$folder holds no program"
-# Nothing but programs and DLLs: a Settings.ini left by a trial run would ship with the folder.
+# Nothing but programs, DLLs and the licences: a Settings.ini left by a trial run would ship
+# with the folder.
 while read -r other; do
     fault "$other does not belong in the program folder"
-done < <(cd "$folder" && find . -type f ! -iname '*.exe' ! -iname '*.dll' -printf '%P\n' | sort)
+done < <(cd "$folder" && find . -type f ! -iname '*.exe' ! -iname '*.dll' ! -path './licenses/*.txt' \
+    -printf '%P\n' | sort)
+[ -f "$folder/licenses/Lunetra.txt" ] ||
+    fault "the folder ships no licences (licenses/Lunetra.txt, made by tools/windows-notices.sh)"
 
 # The loader looks for imported DLLs beside the executable, not in the plugin folders.
 in_folder() {
@@ -72,6 +78,11 @@ for file in "${exes[@]}"; do
             fault "$file has no ${type#*:} resource"
     done
 done
+
+# Stripped, the folder is 26 MB; Debian's libstdc++-6.dll alone carries 22 MB of debug
+# information, which no user needs to download.
+size=$(du -sm "$folder" | cut -f1)
+[ "$size" -le 40 ] || fault "the folder holds $size MB, over 40: a DLL was not stripped"
 
 if [ "$faults" -gt 0 ]; then
     echo "windows-check-folder: $folder: $faults fault(s)" >&2

@@ -1,21 +1,18 @@
-# Sourced by the Windows scripts: what the Windows program folder holds, found by reading the
-# import tables of its executables and DLLs.
+# Sourced by tools/windows-check-folder.sh: what the Windows program folder must hold, found by
+# reading the import tables of its executables and DLLs.
 
 objdump=x86_64-w64-mingw32-objdump
 
 # Qt loads its plugins at run time, so no import table names them: these are the ones Lunetra
-# needs, by their place in the program folder. The Windows platform, the JPEG reader, and the
-# Vista style, without which widgets get Qt's plain Windows 95 look.
+# needs (cmake/WindowsInstall.cmake installs them), by their place in the program folder.
 windows_plugins=(platforms/qwindows.dll imageformats/qjpeg.dll styles/qwindowsvistastyle.dll)
 
-# DLLs that every 64-bit Windows 10 and 11 has in System32. A DLL missing here is one the
-# program folder must carry; add one only when Windows itself ships it.
+# DLLs that every 64-bit Windows 10 and 11 has in System32 (the list cmake/WindowsInstall.cmake
+# leaves out of the folder too).
 declare -A windows_system_dlls=()
-for dll in advapi32 authz comdlg32 d3d9 d3d11 dwmapi dwrite dxgi gdi32 imm32 kernel32 mpr msvcrt \
-    netapi32 ole32 oleaut32 shcore shell32 shlwapi user32 userenv uxtheme version winmm ws2_32 \
-    wtsapi32; do
-    windows_system_dlls[$dll]=1
-done
+while read -r dll; do
+    [[ $dll =~ ^[a-z0-9_]+$ ]] && windows_system_dlls[$dll]=1
+done <"$(dirname "${BASH_SOURCE[0]}")/../packaging/windows/system-dlls.txt"
 unset dll
 
 # The DLL names FILE imports, in lower case, one a line.

@@ -4,6 +4,9 @@
 # Debian's source package. The pictures room decodes JPEGs with it directly, as on Linux, to tell
 # damaged photos and to stop a decode no longer wanted; Qt's own copy in the kit has no headers.
 # Kept beside the Qt kit, keyed by the source version, the options and the toolchain file.
+#
+#   tools/windows-libjpeg.sh              build it when it is missing; print its folder
+#   tools/windows-libjpeg.sh --describe   only print the Debian source version and the options
 set -euo pipefail
 cd "$(dirname "$0")/.."
 toolchain=$PWD/cmake/mingw-w64.cmake
@@ -18,6 +21,11 @@ key=$({
     printf '%s\n' "${options[@]}"
     cat "$toolchain"
 } | sha256sum | cut -c1-12)
+if [ "${1:-}" = "--describe" ]; then
+    echo "Debian source package libjpeg-turbo $debian_version"
+    echo "CMake options: ${options[*]}"
+    exit 0
+fi
 cache=${XDG_CACHE_HOME:-$HOME/.cache}/lunetra
 upstream=${debian_version#*:}
 prefix=$cache/libjpeg-turbo-${upstream%%-*}-x86_64-w64-mingw32-$key

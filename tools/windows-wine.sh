@@ -36,9 +36,11 @@ wine_test_environment() {
         runtime=$(realpath "$(x86_64-w64-mingw32-g++-posix -print-file-name="$runtime")")
         folders+=("$(dirname "$runtime")")
     done
-    WINEPATH=$(for runtime in "${folders[@]}"; do "$wine" winepath -w "$runtime" 2>/dev/null;
-        done | paste -sd ';')
-    WINEQT_QPA_FONTDIR=$("$wine" winepath -w /usr/share/fonts/truetype/dejavu 2>/dev/null)
+    # Every prefix has the host's root as Z:. Spelt here rather than asked of winepath, which
+    # now and then answers nothing while the prefix's processes are ending.
+    WINEPATH=$(for runtime in "${folders[@]}"; do echo "Z:${runtime//\//\\}"; done |
+        paste -sd ';')
+    WINEQT_QPA_FONTDIR='Z:\usr\share\fonts\truetype\dejavu'
     export WINEPATH WINEQT_QPA_FONTDIR
 }
 
@@ -107,6 +109,14 @@ wait_for() {
 # x_window TITLE: the id of the visible window whose title is exactly TITLE, if any.
 x_window() {
     xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1 | grep .
+}
+
+# x_answer TITLE XDOTOOL-COMMAND...: activates the visible window TITLE and sends it the
+# xdotool command (a key, a typed text); fails while there is no such window.
+x_answer() {
+    local window
+    window=$(x_window "$1") || return 1
+    xdotool windowactivate --sync "$window" && shift && xdotool "$@"
 }
 
 # lunetra_sample FOLDER WINFOLDER: a headshot folder and a folder of new photos under FOLDER (a

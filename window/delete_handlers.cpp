@@ -1,5 +1,6 @@
 // Deleting selected new images, removing identical ones, and selecting those without a counterpart.
 // Both deletions act on the folder the list shows, so that only files the user sees are deleted.
+#include "desktop/trash.h"
 #include "file_actions/file_actions.h"
 #include "files/file_system.h"
 #include "files/paths.h"
@@ -33,6 +34,14 @@ QString QuotedList(const std::vector<std::string>& names) {
     return text;
 }
 
+// What a deletion does with a file: for good, or into the trash where the user asked for it.
+file_actions::Discard DiscardFor(bool toTrash) {
+    if (!toTrash) {
+        return {};
+    }
+    return [](const std::string& file) { desktop::MoveToTrash(files::ToPath(file)); };
+}
+
 }  // namespace
 
 void frmMain::FileListImages_KeyDown(int keyCode, int shift) {
@@ -51,15 +60,20 @@ void frmMain::FileListImages_KeyDown(int keyCode, int shift) {
         selected += entries.back().selected ? 1 : 0;
     }
     if (askOnDelete) {
+        // Taken back with Ctrl+Z until the window closes, or from the desktop's trash.
+        const QString fate = deleteToTrash ? QStringLiteral("moved to %1").arg(desktop::TrashName())
+                                           : QStringLiteral("deleted");
+        const QString back = deleteToTrash   ? QString()
+                             : selected == 1 ? QStringLiteral(
+                                                   " Ctrl+Z brings it back until "
+                                                   "Lunetra is closed.")
+                                             : QStringLiteral(
+                                                   " Ctrl+Z brings them back until "
+                                                   "Lunetra is closed.");
         const QString detail =
             selected == 0   ? QStringLiteral("No image is selected.")
-            : selected == 1 ? QStringLiteral(
-                                  "1 file will be deleted. Ctrl+Z brings it back until Lunetra "
-                                  "is closed.")
-                            : QStringLiteral(
-                                  "%1 files will be deleted. Ctrl+Z brings them back until "
-                                  "Lunetra is closed.")
-                                  .arg(selected);
+            : selected == 1 ? QStringLiteral("1 file will be %1.").arg(fate) + back
+                            : QStringLiteral("%1 files will be %2.").arg(selected).arg(fate) + back;
         if (!services_.dialogs.askYesNo(DialogOwner(), QStringLiteral("Delete Images"),
                                         QStringLiteral("Delete all selected images?"),
                                         desktop::MessageIcon::Question, detail,
@@ -69,10 +83,11 @@ void frmMain::FileListImages_KeyDown(int keyCode, int shift) {
     }
     const std::string folder = ToCorePath(FileListImages->Path());
     file_actions::DeleteOutcome outcome;
-    RunWithProgress(
-        QStringLiteral("Deleting images"), [&](const desktop::ProgressReport& progress) {
-            outcome = file_actions::DeleteSelected(folder, entries, progress, {}, &journal_);
-        });
+    RunWithProgress(QStringLiteral("Deleting images"),
+                    [&](const desktop::ProgressReport& progress) {
+                        outcome = file_actions::DeleteSelected(
+                            folder, entries, progress, {}, &journal_, DiscardFor(deleteToTrash));
+                    });
     // The list shows what is on the disk afterwards, also when a deletion failed or the person
     // cancelled: the files deleted before stay deleted and must not stay listed.
     FileListImages->Refresh();
@@ -112,8 +127,8 @@ void frmMain::cbRemoveIdenticals_Click() {
     file_actions::RemovalOutcome outcome;
     RunWithProgress(
         QStringLiteral("Removing identical files"), [&](const desktop::ProgressReport& progress) {
-            outcome =
-                file_actions::RemoveIdenticals(headshots, folder, names, progress, {}, &journal_);
+            outcome = file_actions::RemoveIdenticals(headshots, folder, names, progress, {},
+                                                     &journal_, DiscardFor(deleteToTrash));
         });
     // Re-read also after a failure or a cancel: what was removed must not stay listed.
     FileListImages->Refresh();
@@ -158,19 +173,19 @@ void frmMain::cbRemoveIdenticals_Click() {
 }
 
 QString frmMain::RemovalCount() {
+    const QString where =
+        deleteToTrash ? QStringLiteral("They will be moved to %1.").arg(desktop::TrashName())
+                      : QStringLiteral("Ctrl+Z brings them back until Lunetra is closed.");
     // The marks know it once they are all worked out (they are, soon after every change); the
     // question does not wait for them where they are not.
     if (!marks_->complete() || FileListImages->ListCount() == 0) {
-        return QStringLiteral("Ctrl+Z brings them back until Lunetra is closed.");
+        return where;
     }
     const int identical = marks_->count(file_actions::PairMark::Identical);
-    return identical == 1 ? QStringLiteral(
-                                "1 file will be deleted. Ctrl+Z brings it back until "
-                                "Lunetra is closed.")
-                          : QStringLiteral(
-                                "%1 files will be deleted. Ctrl+Z brings them back "
-                                "until Lunetra is closed.")
-                                .arg(identical);
+    const QString count = identical == 1
+                              ? QStringLiteral("1 file will be deleted.")
+                              : QStringLiteral("%1 files will be deleted.").arg(identical);
+    return count + QLatin1Char(' ') + where;
 }
 
 bool frmMain::CompareFileSize(const QString& File1, const QString& File2) {

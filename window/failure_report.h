@@ -14,7 +14,7 @@ struct Failure;
 
 struct FailureReport {
     QString what;    // "Could not copy "a.jpg" to "/photos/heads""
-    QString reason;  // "No space left on device"
+    QString reason;  // "The disk is full"
     QString path;    // the file the failure is about, when the sentence may not name it
 };
 

@@ -202,6 +202,10 @@ void ListMarks::clearShownProblem(const QString& name) {
     shownProblems_.remove(name);
 }
 
+int ListMarks::listCount() const {
+    return list_.ListCount();
+}
+
 std::optional<PairMark> ListMarks::markOf(int row) const {
     return row >= 0 && static_cast<std::size_t>(row) < rowMarks_.size()
                ? rowMarks_[static_cast<std::size_t>(row)]

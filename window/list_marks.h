@@ -35,7 +35,12 @@ public:
 
     // How many entries have the mark; and whether every entry's mark is known.
     int count(file_actions::PairMark mark) const { return counts_[static_cast<std::size_t>(mark)]; }
-    bool complete() const { return pending_ == 0; }
+    bool complete() const {
+        return generation_ > 0 && pending_ == 0 &&
+               rowMarks_.size() == static_cast<std::size_t>(listCount());
+    }
+    int listCount() const;
+
     // A photo the window could not show (damaged, too large, not a picture) is marked so, with
     // the reason, from now on and in every later run of the marks, until it is shown well.
     void setShownProblem(const QString& name, const QString& reason);

@@ -379,6 +379,9 @@ void frmMain::Form_Load() {
     askOnDelete = stored.number("AskOnDelete", -1) != 0;
     stored.write("AskOnDelete", askOnDelete ? -1LL : 0LL);
 
+    // Read only: a key the user sets, never written, so that the file stays as it was without it.
+    deleteToTrash = stored.number("DeleteToRecycleBin", 0) != 0;
+
     OfferLeftovers();
 }
 

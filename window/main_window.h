@@ -127,6 +127,9 @@ public:
     QString imageEditor;
     QString additionalCopyFolder;
     bool askOnDelete = false;
+    // Delete and Remove Identical Files send the photos to the desktop's trash rather than
+    // deleting them for good (DeleteToRecycleBin, off unless set).
+    bool deleteToTrash = false;
     // Why the current new image could not be shown (damaged, too large, not a picture); empty
     // when it was. A copy of it over an existing headshot asks first.
     QString newImageProblem;

@@ -3,6 +3,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
+#include <QTextOption>
 #include <QWheelEvent>
 #include <cmath>
 
@@ -237,8 +238,10 @@ void PictureBox::paintEvent(QPaintEvent* event) {
     if (!hasPicture()) {
         if (!problem_.isEmpty()) {
             QPainter painter(this);
-            painter.drawText(contentsRect().adjusted(8, 8, -8, -8),
-                             Qt::AlignCenter | Qt::TextWrapAnywhere, problem_);
+            // Between words; only a path or a name too long for a line is broken inside.
+            QTextOption option(Qt::AlignCenter);
+            option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+            painter.drawText(QRectF(contentsRect().adjusted(8, 8, -8, -8)), problem_, option);
         }
         return;
     }
