@@ -467,10 +467,11 @@ private:
 
 TEST_F(ImageListTest, DroppedPhotoIsShownAsIfChosenWithBrowse) {
     const std::string other = data.folder("other");
-    WriteJpeg(files::JoinPath(other, "x.jpg"), 120, 90);
+    // Named as cameras name them: the ending's letter case is no part of what makes a photo.
+    WriteJpeg(files::JoinPath(other, "x.JPG"), 120, 90);
     WriteJpeg(files::JoinPath(other, "y.jpg"), 8, 8);
     frmMain& w = startShown();
-    Dragged drag({FromUtf8(files::JoinPath(other, "x.jpg"))});
+    Dragged drag({FromUtf8(files::JoinPath(other, "x.JPG"))});
     // Answered as a copy all the way, never as the Move proposed, which would have the source
     // delete the photo.
     ASSERT_EQ(drag.enter(w), Qt::CopyAction);
@@ -479,7 +480,7 @@ TEST_F(ImageListTest, DroppedPhotoIsShownAsIfChosenWithBrowse) {
     w.WaitForPair();
     EXPECT_EQ(w.FileListImages->Path(), FromUtf8(other));
     EXPECT_EQ(w.labelImageSizeNew->text(), "120 x 90");
-    EXPECT_EQ(w.newImageName, "x.jpg");
+    EXPECT_EQ(w.newImageName, "x.JPG");
 }
 
 TEST_F(ImageListTest, DroppedFolderIsListed) {
