@@ -10,9 +10,9 @@ namespace desktop {
 // The name users know it by, as a sentence says it: "the Recycle Bin", "the trash".
 QString TrashName();
 
-// Moves the file into the trash (the desktop's own, per the freedesktop.org specification, on
-// Linux). A trash that cannot take it (none on that disk) leaves it where it was and throws
-// std::filesystem::filesystem_error naming the file. Safe on any thread.
+// Moves the file into the trash (on Linux the desktop's own, in the user's trash folder as
+// file managers keep it). A trash that cannot take it (none on that disk) leaves it where it was
+// and throws std::filesystem::filesystem_error naming the file. Safe on any thread.
 void MoveToTrash(const std::filesystem::path& file);
 
 // Throws the failure MoveToTrash throws for `file`: missing, or refused by the trash.
