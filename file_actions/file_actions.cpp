@@ -281,10 +281,6 @@ std::optional<Failure> CheckRemoval(std::string_view headshotFolder,
 
 namespace {
 
-bool OneFile(const files::FileIdentity& a, const files::FileIdentity& b) {
-    return a.device == b.device && a.file == b.file && a.fileHigh == b.fileHigh;
-}
-
 // One new image of the removal, from the look by name to the deletion.
 void RemoveIfIdentical(files::FolderHandle& headshots, const files::FolderNames& headshotNames,
                        files::FolderHandle& images, const std::string& name,
@@ -306,27 +302,22 @@ void RemoveIfIdentical(files::FolderHandle& headshots, const files::FolderNames&
     };
     const std::string what = "Could not remove " + Quoted(name) + " from " + Quoted(images.path());
     const files::EntryStatus image = files::StatusIn(images, name);
-    switch (image.kind) {
-        case files::EntryKind::Regular:
-            break;
-        case files::EntryKind::Missing:
-            outcome.failures.push_back(
-                {what, fs::filesystem_error(
-                           "cannot remove", files::ToPath(files::JoinPath(images.path(), name)),
-                           std::make_error_code(std::errc::no_such_file_or_directory))});
-            return;
-        case files::EntryKind::Folder:
-        case files::EntryKind::Special:
-            outcome.failures.push_back(
-                {what, fs::filesystem_error(
-                           "cannot remove", files::ToPath(files::JoinPath(images.path(), name)),
-                           files::make_error_code(image.kind == files::EntryKind::Folder
-                                                      ? files::FileError::NotAFile
-                                                      : files::FileError::SpecialFile))});
-            return;
+    if (image.kind != files::EntryKind::Regular) {
+        // Gone since the list was read, or something else has taken its name.
+        const std::error_code reason =
+            image.kind == files::EntryKind::Missing
+                ? std::make_error_code(std::errc::no_such_file_or_directory)
+            : image.kind == files::EntryKind::Folder
+                ? make_error_code(files::FileError::NotAFile)
+                : make_error_code(files::FileError::SpecialFile);
+        outcome.failures.push_back(
+            {what,
+             fs::filesystem_error("cannot remove",
+                                  files::ToPath(files::JoinPath(images.path(), name)), reason)});
+        return;
     }
     // A link between the two names is one file: deleting it could take the only copy.
-    if (OneFile(image.identity, counterpart.identity) ||
+    if (image.identity.sameFileAs(counterpart.identity) ||
         image.identity.size != counterpart.identity.size) {
         return;
     }
@@ -395,7 +386,7 @@ RemovalOutcome RemoveIdenticals(std::string_view headshotFolder, std::string_vie
         return outcome;
     }
     // Checked again on the folders as opened: one of them may have become the other since.
-    if (OneFile(headshots->identity(), images->identity())) {
+    if (headshots->identity().sameFileAs(images->identity())) {
         outcome.failure = Refused("Could not remove identical files from " + Quoted(newImageFolder),
                                   newImageFolder, Refusal::SameFolder);
         return outcome;

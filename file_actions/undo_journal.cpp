@@ -104,9 +104,9 @@ void RemoveNotes(const std::string& asidePath) {
     RemoveQuietly(Ending(asidePath, kPhoto, kPlaced));
 }
 
-bool SameFile(const files::FileIdentity& a, const files::FileIdentity& b) {
-    return a.device == b.device && a.file == b.file && a.fileHigh == b.fileHigh &&
-           a.size == b.size && a.modified == b.modified;
+// Whether the file is still that very copy, unwritten since.
+bool StillThe(const files::FileIdentity& copy, const files::FileIdentity& now) {
+    return now.sameFileAs(copy) && now.size == copy.size && now.modified == copy.modified;
 }
 
 std::optional<files::FileIdentity> IdentityOf(const std::string& path) {
@@ -136,7 +136,7 @@ void PutBack(const UndoEntry& entry, UndoOutcome& outcome) {
     try {
         if (entry.kind == UndoEntry::Kind::Created) {
             const auto now = IdentityOf(target);
-            if (now && SameFile(*now, entry.placed)) {
+            if (now && StillThe(entry.placed, *now)) {
                 files::DeleteFile(target);
                 outcome.restored.push_back(entry.name);
             } else if (now) {
@@ -150,7 +150,7 @@ void PutBack(const UndoEntry& entry, UndoOutcome& outcome) {
         }
         if (entry.kind == UndoEntry::Kind::Replaced) {
             const auto now = IdentityOf(target);
-            if (now && SameFile(*now, entry.placed)) {
+            if (now && StillThe(entry.placed, *now)) {
                 files::RenameOver(entry.aside, target);
                 RemoveNotes(entry.aside);
                 outcome.restored.push_back(entry.name);
@@ -317,7 +317,7 @@ void UndoJournal::abandonCopy(const std::string& destination) noexcept {
     }
     const auto now = IdentityOf(destination);
     const auto aside = IdentityOf(kept->aside);
-    if (now && aside && now->device == aside->device && now->file == aside->file) {
+    if (now && aside && now->sameFileAs(*aside)) {
         RemoveQuietly(kept->aside);
         RemoveNotes(kept->aside);
     } else if (!now) {
@@ -410,7 +410,7 @@ UndoOutcome PutBackLeftovers(const std::vector<UndoEntry>& leftovers) {
             // may still be under its own name, and then there is nothing to put back.
             const auto now = IdentityOf(files::JoinPath(entry.folder, entry.name));
             const auto aside = IdentityOf(entry.aside);
-            if (now && aside && now->device == aside->device && now->file == aside->file) {
+            if (now && aside && now->sameFileAs(*aside)) {
                 RemoveQuietly(entry.aside);
                 RemoveNotes(entry.aside);
                 outcome.restored.push_back(entry.name);

@@ -34,8 +34,7 @@ bool Claim::SameContentsAs(const FolderHandle& other, std::string_view name,
         *otherIdentity = theirIdentity;
     }
     const FileIdentity ours = identity();
-    if (ours.device == theirIdentity.device && ours.file == theirIdentity.file &&
-        ours.fileHigh == theirIdentity.fileHigh) {
+    if (ours.sameFileAs(theirIdentity)) {
         return false;
     }
     if (ours.size != theirIdentity.size) {

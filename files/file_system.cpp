@@ -270,7 +270,7 @@ bool SameFile(std::string_view first, std::string_view second) noexcept {
     try {
         const FileIdentity a = native::IdentityOf(ToPath(first));
         const FileIdentity b = native::IdentityOf(ToPath(second));
-        return a.device == b.device && a.file == b.file && a.fileHigh == b.fileHigh;
+        return a.sameFileAs(b);
     } catch (...) {
         return false;
     }

@@ -38,6 +38,11 @@ struct FileIdentity {
     std::int64_t modified = 0;  // in the system's own units
     std::int64_t changed = 0;   // the change time of the file's data or attributes
     bool operator==(const FileIdentity& other) const = default;
+    // Whether both name one file, whatever its content now (a hard or symbolic link, the same
+    // path).
+    bool sameFileAs(const FileIdentity& other) const {
+        return device == other.device && file == other.file && fileHigh == other.fileHigh;
+    }
 };
 
 // The identity of the file the path names, links followed. Fails for a missing file.
