@@ -183,9 +183,9 @@ private:
     QString RemovalCount();
     // The list by its marks (mark_handlers.cpp): Ctrl+1, 2, 3 select every entry that replaces,
     // is identical or is new; Alt+1, 2, 3 show the next such entry; Ctrl+Shift+R replaces every
-    // headshot a new photo replaces, after one question, as one step for Ctrl+Z. True when the
-    // key was one of these.
-    bool MarkKey(int keyCode, int shift);
+    // headshot a new photo replaces, after one question, as one step for Ctrl+Z. IsMarkKey: whether
+    // the key is one of these.
+    void MarkKey(int keyCode, int shift);
     static bool IsMarkKey(int keyCode, int shift);
     void SelectByMark(file_actions::PairMark mark);
     void NextByMark(file_actions::PairMark mark);

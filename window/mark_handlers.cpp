@@ -1,6 +1,7 @@
 // Working through the list by its marks: selecting every entry of a mark, moving to the next one,
 // and replacing in one go every headshot that a new photo replaces, as one step to undo.
 #include <QMenu>
+#include <optional>
 
 #include "file_actions/file_actions.h"
 #include "files/qt_text.h"
@@ -29,30 +30,53 @@ const MarkKeys kMarkKeys[] = {
 
 }  // namespace
 
-bool frmMain::IsMarkKey(int keyCode, int shift) {
-    const int modifiers = shift & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
-    const bool digit = keyCode == Qt::Key_1 || keyCode == Qt::Key_2 || keyCode == Qt::Key_3;
-    return (digit && (modifiers == Qt::ControlModifier || modifiers == Qt::AltModifier)) ||
-           (keyCode == Qt::Key_R && modifiers == kCtrlShift);
-}
+namespace {
 
-bool frmMain::MarkKey(int keyCode, int shift) {
+// What a key does by the marks, if anything: select all of a mark, show the next one, or
+// replace all.
+struct MarkKeyAction {
+    enum { SelectAll, Next, ReplaceAll } kind;
+    PairMark mark = PairMark::Replaces;
+};
+
+std::optional<MarkKeyAction> MarkKeyActionOf(int keyCode, int shift) {
     const int modifiers = shift & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
     for (const MarkKeys& keys : kMarkKeys) {
         if (keyCode == keys.digit && modifiers == Qt::ControlModifier) {
-            SelectByMark(keys.mark);
-            return true;
+            return MarkKeyAction{MarkKeyAction::SelectAll, keys.mark};
         }
         if (keyCode == keys.digit && modifiers == Qt::AltModifier) {
-            NextByMark(keys.mark);
-            return true;
+            return MarkKeyAction{MarkKeyAction::Next, keys.mark};
         }
     }
     if (keyCode == Qt::Key_R && modifiers == kCtrlShift) {
-        ReplaceAllThatReplace();
-        return true;
+        return MarkKeyAction{MarkKeyAction::ReplaceAll};
     }
-    return false;
+    return std::nullopt;
+}
+
+}  // namespace
+
+bool frmMain::IsMarkKey(int keyCode, int shift) {
+    return MarkKeyActionOf(keyCode, shift).has_value();
+}
+
+void frmMain::MarkKey(int keyCode, int shift) {
+    const std::optional<MarkKeyAction> action = MarkKeyActionOf(keyCode, shift);
+    if (!action) {
+        return;
+    }
+    switch (action->kind) {
+        case MarkKeyAction::SelectAll:
+            SelectByMark(action->mark);
+            return;
+        case MarkKeyAction::Next:
+            NextByMark(action->mark);
+            return;
+        case MarkKeyAction::ReplaceAll:
+            ReplaceAllThatReplace();
+            return;
+    }
 }
 
 void frmMain::SelectByMark(PairMark mark) {
