@@ -32,9 +32,11 @@ public:
     }
     void showError(QWidget*, const QString&, const QString& text) override;
     void showInformation(QWidget*, const QString&, const QString& text) override;
-    void runWithProgress(QWidget*, const QString&,
-                         const std::function<void(const desktop::ProgressReport&)>& work) override {
-        work([](std::size_t, std::size_t) { return true; });
+    std::unique_ptr<desktop::Progress> showProgress(QWidget*, const QString&) override {
+        struct Unseen : desktop::Progress {
+            bool report(std::size_t, std::size_t) override { return true; }
+        };
+        return std::make_unique<Unseen>();
     }
 };
 

@@ -5,6 +5,7 @@
 #include <QString>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QWidget;
@@ -23,8 +24,15 @@ struct FileOpenRequest {
     bool executablesOnly = false;  // list only files that can be run, whatever their name
 };
 
-// Told how far a piece of work has come; answers false once the person has cancelled it.
-using ProgressReport = std::function<bool(std::size_t done, std::size_t total)>;
+// What a person sees of work that runs elsewhere while the window waits for it: how far it has
+// come, and a Cancel button. It goes when it is destroyed.
+class Progress {
+public:
+    virtual ~Progress() = default;
+    // Told by the work, on its own thread, before each step: `done` of `total` are done. False
+    // once the person has cancelled: the work stops there.
+    virtual bool report(std::size_t done, std::size_t total) = 0;
+};
 
 class Dialogs {
 public:
@@ -41,12 +49,10 @@ public:
     virtual void showError(QWidget* owner, const QString& title, const QString& text) = 0;
     // A message that tells and asks nothing, with an OK button.
     virtual void showInformation(QWidget* owner, const QString& title, const QString& text) = 0;
-    // Runs the work on a worker thread and returns once it is done, rethrowing what it threw.
-    // Meanwhile the owner's controls take no input and, when the work takes more than a
-    // moment, a dialog titled `title` shows how far it has come, with a Cancel button. The work
-    // must not touch any widget.
-    virtual void runWithProgress(QWidget* owner, const QString& title,
-                                 const std::function<void(const ProgressReport&)>& work) = 0;
+    // Shows the progress of work titled `title` that runs elsewhere, and returns at once.
+    // Meanwhile the owner's controls take no input and, when the work takes more than a moment,
+    // a dialog shows how far it has come, with a Cancel button.
+    virtual std::unique_ptr<Progress> showProgress(QWidget* owner, const QString& title) = 0;
 };
 
 // Qt's dialogs: for folders and files Windows' own on Windows, Qt's own elsewhere (so that they
@@ -60,8 +66,7 @@ public:
                   const QString& detail, DefaultAnswer defaultAnswer) override;
     void showError(QWidget* owner, const QString& title, const QString& text) override;
     void showInformation(QWidget* owner, const QString& title, const QString& text) override;
-    void runWithProgress(QWidget* owner, const QString& title,
-                         const std::function<void(const ProgressReport&)>& work) override;
+    std::unique_ptr<Progress> showProgress(QWidget* owner, const QString& title) override;
 };
 
 // The window's file-open dialog: its settings and its file name carry over from one use to the

@@ -1,16 +1,13 @@
 #include <QApplication>
 #include <QDir>
-#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
-#include <QFutureWatcher>
 #include <QMessageBox>
 #include <QPointer>
 #include <QProgressDialog>
 #include <QSortFilterProxyModel>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <atomic>
 #include <climits>
@@ -106,67 +103,73 @@ void QtDialogs::showInformation(QWidget* owner, const QString& title, const QStr
     box.exec();
 }
 
-void QtDialogs::runWithProgress(QWidget* owner, const QString& title,
-                                const std::function<void(const ProgressReport&)>& work) {
-    std::atomic<std::size_t> done{0};
-    std::atomic<std::size_t> total{0};
-    std::atomic<bool> cancelled{false};
-    const ProgressReport report = [&](std::size_t doneSoFar, std::size_t all) {
-        done = doneSoFar;
-        total = all;
-        return !cancelled.load();
-    };
+namespace {
 
-    // The window's controls wait for the work; its paint and the dialog go on. Disabling takes
-    // the keyboard focus away, so it is given back afterwards.
-    // (The window's own focus child: while the window is not yet active again after a question,
-    // the application has no focus widget.)
-    const QPointer<QWidget> focus =
-        owner != nullptr ? owner->focusWidget() : QApplication::focusWidget();
-    std::vector<QPointer<QWidget>> paused;
-    if (owner != nullptr) {
-        for (QWidget* child : owner->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-            if (!child->isWindow() && child->isEnabled()) {
-                child->setEnabled(false);
-                paused.emplace_back(child);
+// A window-modal QProgressDialog that appears only when the work takes more than a moment, fed
+// from the work's thread through atomics that its timer reads.
+class QtProgress final : public Progress {
+public:
+    QtProgress(QWidget* owner, const QString& title)
+        : focus_(owner != nullptr ? owner->focusWidget() : QApplication::focusWidget()),
+          dialog_(title + QStringLiteral("..."), QStringLiteral("Cancel"), 0, 0, owner) {
+        // The window's controls wait for the work; its paint and the dialog go on. Disabling
+        // takes the keyboard focus away, so it is given back afterwards (the window's own focus
+        // child: while the window is not yet active again after a question, the application has
+        // no focus widget).
+        if (owner != nullptr) {
+            for (QWidget* child : owner->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                if (!child->isWindow() && child->isEnabled()) {
+                    child->setEnabled(false);
+                    paused_.emplace_back(child);
+                }
             }
         }
+        dialog_.setObjectName(QStringLiteral("progressDialog"));
+        dialog_.setWindowTitle(title);
+        dialog_.setWindowModality(Qt::WindowModal);
+        dialog_.setMinimumDuration(200);
+        dialog_.setAutoReset(false);
+        dialog_.setAutoClose(false);
+        QObject::connect(&dialog_, &QProgressDialog::canceled, [this] { cancelled_ = true; });
+        QObject::connect(&timer_, &QTimer::timeout, &dialog_, [this] {
+            dialog_.setMaximum(static_cast<int>(std::min<std::size_t>(total_, INT_MAX)));
+            dialog_.setValue(static_cast<int>(std::min<std::size_t>(done_, INT_MAX)));
+        });
+        timer_.start(100);
     }
 
-    QProgressDialog dialog(title + QStringLiteral("..."), QStringLiteral("Cancel"), 0, 0, owner);
-    dialog.setObjectName(QStringLiteral("progressDialog"));
-    dialog.setWindowTitle(title);
-    dialog.setWindowModality(Qt::WindowModal);
-    dialog.setMinimumDuration(500);
-    dialog.setAutoReset(false);
-    dialog.setAutoClose(false);
-    QObject::connect(&dialog, &QProgressDialog::canceled, [&cancelled] { cancelled = true; });
-
-    QTimer timer;
-    QObject::connect(&timer, &QTimer::timeout, &dialog, [&] {
-        const auto all = static_cast<int>(std::min<std::size_t>(total, INT_MAX));
-        dialog.setMaximum(all);
-        dialog.setValue(static_cast<int>(std::min<std::size_t>(done, INT_MAX)));
-    });
-    timer.start(100);
-
-    QEventLoop loop;
-    QFutureWatcher<void> watcher;
-    QObject::connect(&watcher, &QFutureWatcher<void>::finished, &loop, &QEventLoop::quit);
-    watcher.setFuture(QtConcurrent::run([&work, &report] { work(report); }));
-    if (!watcher.isFinished()) {
-        loop.exec();
-    }
-    timer.stop();
-    for (const QPointer<QWidget>& child : paused) {
-        if (child) {
-            child->setEnabled(true);
+    ~QtProgress() override {
+        timer_.stop();
+        for (const QPointer<QWidget>& child : paused_) {
+            if (child) {
+                child->setEnabled(true);
+            }
+        }
+        if (focus_) {
+            focus_->setFocus();
         }
     }
-    if (focus) {
-        focus->setFocus();
+
+    bool report(std::size_t done, std::size_t total) override {
+        done_ = done;
+        total_ = total;
+        return !cancelled_;
     }
-    watcher.future().waitForFinished();  // rethrows what the work threw
+
+private:
+    QPointer<QWidget> focus_;
+    std::vector<QPointer<QWidget>> paused_;
+    QProgressDialog dialog_;
+    QTimer timer_;
+    std::atomic<std::size_t> done_{0};
+    std::atomic<std::size_t> total_{0};
+    std::atomic<bool> cancelled_{false};
+};
+
+}  // namespace
+
+std::unique_ptr<Progress> QtDialogs::showProgress(QWidget* owner, const QString& title) {
+    return std::make_unique<QtProgress>(owner, title);
 }
 
 }  // namespace desktop

@@ -39,7 +39,10 @@ QString LocalPathOf(const QUrl& url);
 // the bytes of a name that are not UTF-8) becomes U+FFFD.
 QString ForDisplay(const QString& text);
 
-// The path a failure names (std::filesystem's path1), as the window shows it.
+// A path the window holds as the rooms below it take it, and back; a failure's path1 too.
+inline std::filesystem::path ToFsPath(const QString& path) {
+    return ToPath(ToCorePath(path));
+}
 inline QString FromFsPath(const std::filesystem::path& path) {
     return FromCorePath(FromPath(path));
 }

@@ -77,6 +77,7 @@ protected:
         frmMain& w = startShown();
         click(0);
         w.ShowCompareView();
+        w.WaitForIdle();
         CompareView& v = view();
         EXPECT_TRUE(waitForFirstFrame());
         EXPECT_TRUE(
@@ -139,7 +140,7 @@ TEST_F(CompareViewTest, OpenedByADoubleClickSteppedThroughTheListAndClosedOntoIt
     EXPECT_TRUE(waitForTheList());
     EXPECT_EQ(w.FileListImages->currentRow(), 1);
     EXPECT_EQ(w.newImageName, "b.jpg");
-    w.WaitForPair();
+    w.WaitForIdle();
     EXPECT_EQ(w.labelImageSizeNew->text(), "480 x 640");
     EXPECT_EQ(w.cbCopyImage->text(), "<< Replace Image");
     // Nothing stays decoded once the view is closed.
@@ -311,12 +312,14 @@ TEST_F(CompareViewTest, TheWheelAndADragMoveBothOrWithShiftOneSide) {
 
     // The wipe's divider follows the pointer.
     QTest::keyClick(&v, Qt::Key_W);
+    window->WaitForIdle();
     const QPointF at(area->width() * 0.3, area->height() * 0.5);
     QMouseEvent move(QEvent::MouseMove, at, area->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
                      Qt::NoModifier);
     QApplication::sendEvent(area, &move);
     EXPECT_NEAR(zoom.divider(), at.x(), 1e-6);
     QTest::keyClick(&v, Qt::Key_Escape);
+    window->WaitForIdle();
 }
 
 // The photos are upright, as the main window shows them; the first frame comes from a rendition
@@ -350,6 +353,7 @@ TEST_F(CompareViewTest, UprightAtOnceAndSharpOnceTheFullResolutionArrives) {
                      Qt::red));
 
     QTest::keyClick(&v, Qt::Key_1);
+    window->WaitForIdle();
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
             const auto& frame = v.picCompare->lastFrame();
@@ -359,6 +363,7 @@ TEST_F(CompareViewTest, UprightAtOnceAndSharpOnceTheFullResolutionArrives) {
         kWait))
         << "drawn " << v.picCompare->lastFrame().drawn[1].width() << " wide";
     QTest::keyClick(&v, Qt::Key_Escape);
+    window->WaitForIdle();
 }
 
 // Stepping on drops what is no longer wanted; a photo that cannot be shown says so in its place,
@@ -375,14 +380,18 @@ TEST_F(CompareViewTest, SteppingOnDropsThePairsLeftAndTellsAPhotoThatCannotBeSho
     WriteBytes(files::JoinPath(fresh, "c.jpg"),
                std::string_view(broken.constData(), size_t(broken.size())));
     w.ShowCompareView();
+    w.WaitForIdle();
     CompareView& v = view();
     ASSERT_TRUE(waitForFirstFrame());
     // At 1:1 every pair is decoded at full resolution too.
     QTest::keyClick(&v, Qt::Key_1);
+    window->WaitForIdle();
     ASSERT_TRUE(QTest::qWaitFor([&] { return v.picCompare->shown(Side::New).full; }, kWait));
     QTest::keyClick(&v, Qt::Key_Down);
+    window->WaitForIdle();
     ASSERT_TRUE(QTest::qWaitFor([&] { return v.picCompare->shown(Side::New).full; }, kWait));
     QTest::keyClick(&v, Qt::Key_Down);
+    window->WaitForIdle();
     EXPECT_EQ(v.pair().newImage, newImage("c.jpg"));
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return !v.picCompare->shown(Side::New).text.isEmpty(); }, kWait));
@@ -393,6 +402,7 @@ TEST_F(CompareViewTest, SteppingOnDropsThePairsLeftAndTellsAPhotoThatCannotBeSho
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return !v.picCompare->lastFrame().drawn[0].isEmpty(); }, kWait));
     QTest::keyClick(&v, Qt::Key_Down);
+    window->WaitForIdle();
     EXPECT_EQ(v.pair().newImage, newImage("d.jpg"));
     ASSERT_TRUE(waitForFirstFrame());
     // Only the pair shown (at full resolution) and its neighbour's first frame are held: the
@@ -401,6 +411,7 @@ TEST_F(CompareViewTest, SteppingOnDropsThePairsLeftAndTellsAPhotoThatCannotBeSho
     EXPECT_TRUE(v.picCompare->shown(Side::New).full);
     EXPECT_LT(v.renditions().bytesHeld(), 2 * (1200 * 900 * 4) + (4 << 20));
     QTest::keyClick(&v, Qt::Key_Escape);
+    window->WaitForIdle();
     // Closing on the damaged photo's neighbour shows that one; no message was needed.
     EXPECT_EQ(w.newImageName, "d.jpg");
 }
@@ -425,6 +436,7 @@ TEST_F(CompareViewTest, ReplaceDeleteAndUndoWithTheWindowsKeysAndItsQuestion) {
         << v.labelCompareExisting->text().toStdString();
 
     QTest::keyClick(&v, Qt::Key_R, Qt::AltModifier);
+    window->WaitForIdle();
     EXPECT_EQ(ReadBytes(files::JoinPath(heads, "a.jpg")),
               ReadBytes(files::JoinPath(fresh, "a.jpg")));
     EXPECT_EQ(v.pair().newImage.toStdString(), files::JoinPath(fresh, "b.jpg"));
@@ -432,14 +444,17 @@ TEST_F(CompareViewTest, ReplaceDeleteAndUndoWithTheWindowsKeysAndItsQuestion) {
 
     dialogs.expectQuestion("Delete Images", "Delete all selected images?", true);
     QTest::keyClick(&v, Qt::Key_Delete);
+    window->WaitForIdle();
     dialogs.verify();
     EXPECT_FALSE(files::FileExists(files::JoinPath(fresh, "b.jpg")));
     EXPECT_EQ(v.pair().newImage.toStdString(), files::JoinPath(fresh, "c.jpg"));
     EXPECT_TRUE(v.labelCompareStatus->text().startsWith("2 of 2"));
 
     QTest::keyClick(&v, Qt::Key_Z, Qt::ControlModifier);
+    window->WaitForIdle();
     EXPECT_TRUE(files::FileExists(files::JoinPath(fresh, "b.jpg")));
     QTest::keyClick(&v, Qt::Key_Z, Qt::ControlModifier);
+    window->WaitForIdle();
     EXPECT_EQ(ReadBytes(files::JoinPath(heads, "a.jpg")), oldA);
     EXPECT_TRUE(v.isVisible());
     EXPECT_TRUE(CompareView::KeysText().contains("Down: on to the next without acting"));
@@ -456,8 +471,10 @@ TEST_F(CompareViewTest, AnAlignmentIsKeptWhenSteppingOn) {
     QTest::keyClick(&v, Qt::Key_1);  // 1:1, where a pan can move
     QTest::keyClick(&v, Qt::Key_A);  // the keys move the headshot alone
     QTest::keyClick(&v, Qt::Key_Right, Qt::ControlModifier);
+    window->WaitForIdle();
     ASSERT_TRUE(v.zoom().isAligned());
     QTest::keyClick(&v, Qt::Key_Down);
+    window->WaitForIdle();
     ASSERT_EQ(v.pair().newImage.toStdString(), files::JoinPath(fresh, "b.jpg"));
     EXPECT_TRUE(v.zoom().isAligned()) << "the alignment went with the step";
 }

@@ -119,7 +119,9 @@ TEST_F(ExternalProgramsTest, NothingHappensBeforeAnImageIsShown) {
     writeSettingsWith({"ImageEditor=" + editorFile("editor")});
     frmMain& w = start();
     QTest::mouseClick(w.cbOpenImage, Qt::LeftButton);
+    w.WaitForIdle();
     QTest::mouseClick(w.cbEditImage, Qt::LeftButton);
+    w.WaitForIdle();
     EXPECT_TRUE(shell.opened.empty());
     EXPECT_TRUE(shell.started.empty());
     EXPECT_TRUE(w.imageEditor.isEmpty()) << "the stored editor was read";
@@ -135,6 +137,7 @@ TEST_F(ExternalProgramsTest, ViewerIsAskedForThePlainPath) {
     const QString image = show(w, QStringLiteral("my \"best\" photo.jpg"));
 #endif
     QTest::mouseClick(w.cbOpenImage, Qt::LeftButton);
+    w.WaitForIdle();
     ASSERT_EQ(shell.opened.size(), 1u);
     EXPECT_EQ(shell.opened[0], image);
     EXPECT_TRUE(shell.started.empty());
@@ -155,6 +158,7 @@ TEST_F(ExternalProgramsTest, StoredEditorStartsAtOnceAndIsReadOnlyOnce) {
     frmMain& w = start();
     const QString image = show(w);
     QTest::mouseClick(w.cbEditImage, Qt::LeftButton);
+    w.WaitForIdle();
     ASSERT_EQ(shell.started.size(), 1u);
     EXPECT_EQ(shell.started[0].program, editor);
     EXPECT_EQ(shell.started[0].arguments, QStringList({image}));
@@ -235,6 +239,7 @@ TEST_F(ExternalProgramsTest, AViewerThatTheDesktopFindsNoneForLaterIsReported) {
     frmMain& w = start();
     const QString image = show(w);
     QTest::mouseClick(w.cbOpenImage, Qt::LeftButton);
+    w.WaitForIdle();
     ASSERT_EQ(shell.lateFailures.size(), 1u);
     dialogs.expectError({"Could not open \"" + image + "\"", "no program that could open it"});
     shell.lateFailures[0](QStringLiteral("The desktop has no program that could open it"));
@@ -498,7 +503,8 @@ TEST_P(RelativePaths, ReachTheShellInFull) {
     ASSERT_EQ(w.FileListImages->ListCount(), 1);
     w.FileListImages->setCurrentRow(0);
     w.FileListImages_Click();
-    w.WaitForPair();
+    w.WaitForIdle();
+    w.WaitForIdle();
 
     w.cbEditImage_Click();
     ASSERT_EQ(shell.started.size(), 1u);

@@ -28,7 +28,8 @@ protected:
     void click(int row) {
         window->FileListImages->setCurrentRow(row);
         window->FileListImages_Click();
-        window->WaitForPair();
+        window->WaitForIdle();
+        window->WaitForIdle();
     }
     QStringList entries() const {
         QStringList names;
@@ -49,23 +50,30 @@ TEST_F(ImageListTest, ListsJpegFilesOfAnyCaseSortedWithoutHiddenOnes) {
     EXPECT_EQ(window->labelImageCount->text(), "3 Images");
 }
 
-TEST_F(ImageListTest, AFolderReadAheadIsReadAgainWhenItChangedMeanwhile) {
-    WriteJpeg(files::JoinPath(fresh, "a.jpg"), 8, 8);
+TEST_F(ImageListTest, OnlyTheLastReadingAskedForIsShown) {
+    // Readings come back in any order from the workers: one of a folder left since, or one
+    // overtaken by a later reading, must not fill the list.
     FileListBox list;
-    list.prefetch(FromUtf8(fresh));
-    QThreadPool::globalInstance()->waitForDone();
-    // A change the folder's own time stamp can tell from the reading (it counts in ticks of a
-    // few milliseconds): as when a folder picker held start-up up for a while.
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    WriteJpeg(files::JoinPath(fresh, "b.jpg"), 8, 8);
-    list.setPath(FromUtf8(fresh));
-    ASSERT_EQ(list.ListCount(), 2);
-    EXPECT_EQ(list.List(1), "b.jpg");
-
-    // Unchanged, the entries read ahead are the ones shown.
-    list.prefetch(FromUtf8(fresh));
+    std::vector<std::pair<QString, std::function<void(FolderReading)>>> asked;
+    list.setReader([&](const QString& folder, std::function<void(FolderReading)> done) {
+        asked.emplace_back(folder, std::move(done));
+    });
+    int refreshed = 0;
+    QObject::connect(&list, &FileListBox::Refreshed, [&] { ++refreshed; });
+    bool thenRan = false;
+    list.setPath(QStringLiteral("/first"));
+    list.setPath(QStringLiteral("/second"), [&] { thenRan = true; });
     list.Refresh();
-    EXPECT_EQ(list.ListCount(), 2);
+    ASSERT_EQ(asked.size(), 3u);
+    EXPECT_TRUE(list.reading());
+    asked[2].second({{QStringLiteral("new.jpg")}, std::nullopt});
+    asked[0].second({{QStringLiteral("first.jpg")}, std::nullopt});
+    asked[1].second({{QStringLiteral("old.jpg")}, std::nullopt});
+    EXPECT_FALSE(list.reading());
+    ASSERT_EQ(list.ListCount(), 1);
+    EXPECT_EQ(list.List(0), "new.jpg");
+    EXPECT_EQ(refreshed, 1);
+    EXPECT_TRUE(thenRan) << "what waited for the reading it was asked with ran not at all";
 }
 
 TEST_F(ImageListTest, ReReadingAfterTheCurrentFileWentKeepsTheKeyboardInPlace) {
@@ -94,14 +102,14 @@ TEST_F(ImageListTest, MouseClickAndArrowKeysShowTheEntry) {
 
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {},
                       list.visualItemRect(list.item(0)).center());
-    w.WaitForPair();
+    w.WaitForIdle();
     EXPECT_EQ(w.labelImageSizeNew->text(), "640 x 480");
     EXPECT_EQ(list.toolTip(), "a.jpg");
     EXPECT_EQ(w.CMD.FileName, newImage("a.jpg"));
     EXPECT_EQ(w.cbCopyImage->text(), "<< Copy Image");
 
     QTest::keyClick(&list, Qt::Key_Down);
-    w.WaitForPair();
+    w.WaitForIdle();
     EXPECT_EQ(w.labelImageSizeNew->text(), "300 x 500");
     EXPECT_EQ(w.labelImageSizeExisting->text(), "200 x 200");
     EXPECT_EQ(list.toolTip(), "b.jpg");
@@ -110,7 +118,8 @@ TEST_F(ImageListTest, MouseClickAndArrowKeysShowTheEntry) {
     // The next Browse Image starts at the image clicked last.
     dialogs.expectOpenFile("Select New Image", std::nullopt);
     w.cbBrowseImage_Click();
-    w.WaitForPair();
+    w.WaitForIdle();
+    w.WaitForIdle();
     ASSERT_EQ(dialogs.openRequests.size(), 1u);
     EXPECT_EQ(dialogs.openRequests[0].fileName, newImage("b.jpg"));
 }
@@ -139,6 +148,7 @@ TEST_P(F5, ReReadsTheFolderFromAnyControl) {
     ASSERT_NE(control, nullptr);
     control->setFocus();
     QTest::keyClick(control, Qt::Key_F5, GetParam().modifiers);
+    w.WaitForIdle();
     EXPECT_EQ(w.labelImageCount->text(), GetParam().count);
     EXPECT_EQ(w.FileListImages->ListCount(), GetParam().files);
 }
@@ -191,6 +201,7 @@ TEST_P(ListFolder, HasNoClosingSeparatorButInARoot) {
     frmMain& w = startShown();
 
     w.FileListImages->setPath(FromUtf8(expand(GetParam().given)));
+    w.WaitForIdle();
     const QString path = FromUtf8(expand(GetParam().path));
     EXPECT_EQ(w.FileListImages->Path(), path);
     if (GetParam().entry != nullptr) {
@@ -225,6 +236,7 @@ TEST_F(ImageListTest, AFolderThatCannotBeReadIsToldAndListsNothing) {
     dialogs.expectError(
         {"Could not read the folder \"" + FromUtf8(fresh) + "\"", "No such file or directory"});
     QTest::keyClick(w.FileListImages, Qt::Key_F5);
+    w.WaitForIdle();
     EXPECT_EQ(w.FileListImages->ListCount(), 0);
     EXPECT_EQ(w.labelImageCount->text(), "0 Images");
 }
@@ -238,6 +250,7 @@ TEST_F(ImageListTest, F5KeepsTheCurrentEntryAndShowsNoPhotoThatWent) {
     std::filesystem::remove(files::JoinPath(fresh, "c.jpg"));  // the shown image goes
 
     QTest::keyClick(w.FileListImages, Qt::Key_F5);
+    w.WaitForIdle();
     EXPECT_EQ(entries(), QStringList({"a.jpg", "b.jpg"}));
     EXPECT_EQ(w.labelImageCount->text(), "2 Images");
     EXPECT_FALSE(w.picNew->hasPicture());
@@ -247,6 +260,7 @@ TEST_F(ImageListTest, F5KeepsTheCurrentEntryAndShowsNoPhotoThatWent) {
     WriteJpeg(files::JoinPath(fresh, "c.jpg"), 64, 64);
     w.FileListImages->setCurrentRow(0);
     QTest::keyClick(w.FileListImages, Qt::Key_F5);
+    w.WaitForIdle();
     EXPECT_EQ(w.FileListImages->FileName(), "a.jpg");
 }
 
@@ -257,7 +271,8 @@ TEST_F(ImageListTest, BrowseCancelledChangesNothing) {
 
     dialogs.expectOpenFile("Select New Image", std::nullopt);
     w.cbBrowseImage_Click();
-    w.WaitForPair();
+    w.WaitForIdle();
+    w.WaitForIdle();
 
     ASSERT_EQ(dialogs.openRequests.size(), 1u);
     EXPECT_EQ(dialogs.openRequests[0].filter, "Images (*.jpg)|*.jpg|All Files (*.*)|*.*");
@@ -277,7 +292,8 @@ TEST_F(ImageListTest, BrowseIntoAnotherFolderMovesTheListAndShowsTheFile) {
 
     dialogs.expectOpenFile("Select New Image", FromUtf8(files::JoinPath(other, "x.jpg")));
     w.cbBrowseImage_Click();
-    w.WaitForPair();
+    w.WaitForIdle();
+    w.WaitForIdle();
 
     EXPECT_EQ(w.FileListImages->Path(), FromUtf8(other));
     EXPECT_EQ(w.labelImageCount->text(), "2 Images");
@@ -298,7 +314,8 @@ TEST_F(ImageListTest, BrowseToAFileThatCannotBeShownStillMovesTheList) {
     dialogs.expectOpenFile("Select New Image", FromUtf8(files::JoinPath(other, "broken.jpg")));
     dialogs.expectError({FromUtf8(files::JoinPath(other, "broken.jpg")), "no picture"});
     w.cbBrowseImage_Click();
-    w.WaitForPair();
+    w.WaitForIdle();
+    w.WaitForIdle();
 
     EXPECT_EQ(w.FileListImages->Path(), FromUtf8(other));
     EXPECT_EQ(w.labelImageCount->text(), "1 Images");
@@ -309,7 +326,8 @@ TEST_F(ImageListTest, BrowseToAFileThatCannotBeShownStillMovesTheList) {
 TEST_F(ImageListTest, ReloadBeforeAnyImageDoesNothing) {
     frmMain& w = startShown();
     w.cbReload_Click();
-    w.WaitForPair();
+    w.WaitForIdle();
+    w.WaitForIdle();
     EXPECT_FALSE(w.picNew->hasPicture());
     EXPECT_EQ(w.labelImageSizeNew->text(), "");
 }
@@ -337,7 +355,8 @@ TEST_F(ImageListTest, ChangedFileShowsAsItIsNow) {
     write(portrait);
     WriteJpeg(files::JoinPath(heads, "a.jpg"), 120, 100);
     w.cbReload_Click();
-    w.WaitForPair();
+    w.WaitForIdle();
+    w.WaitForIdle();
     EXPECT_EQ(w.labelImageSizeNew->text(), "300 x 500");
     EXPECT_EQ(w.labelImageSizeExisting->text(), "120 x 100");
     EXPECT_EQ(w.picNew->height(), TwipsToPixels(4000.0 * 500 / 300 - 50));
@@ -358,7 +377,8 @@ TEST_F(ImageListTest, ChangedFileShowsAsItIsNow) {
     std::filesystem::last_write_time(file, modified);
     ASSERT_EQ(std::filesystem::file_size(file), std::uintmax_t(length));
     w.FileListImages_Click();
-    w.WaitForPair();
+    w.WaitForIdle();
+    w.WaitForIdle();
     EXPECT_EQ(w.labelImageSizeNew->text(), "500 x 300");
 }
 
@@ -371,7 +391,8 @@ TEST_F(ImageListTest, ReloadOfAVanishedFileTellsAndEmptiesItsBox) {
 
     dialogs.expectError({newImage("a.jpg"), "No such file or directory"});
     w.cbReload_Click();
-    w.WaitForPair();
+    w.WaitForIdle();
+    w.WaitForIdle();
     EXPECT_EQ(w.labelImageSizeNew->text(), "No such file or directory");
     EXPECT_FALSE(w.picNew->hasPicture());
 }
@@ -390,7 +411,8 @@ TEST_F(ImageListTest, OpenedOnAPhotoListsItsFolderWithThePhotoCurrent) {
     WriteJpeg(files::JoinPath(heads, "y.jpg"), 30, 20);
     frmMain& w = startShown();
     w.OpenPath(FromUtf8(files::JoinPath(other, "y.jpg")));
-    w.WaitForPair();
+    w.WaitForIdle();
+    w.WaitForIdle();
     EXPECT_EQ(w.FileListImages->Path(), FromUtf8(other));
     EXPECT_EQ(w.labelImageCount->text(), "2 Images");
     EXPECT_EQ(w.FileListImages->FileName(), "y.jpg");
@@ -399,6 +421,7 @@ TEST_F(ImageListTest, OpenedOnAPhotoListsItsFolderWithThePhotoCurrent) {
     EXPECT_EQ(w.cbCopyImage->text(), "<< Replace Image");
     // The keyboard goes on from the photo.
     QTest::keyClick(w.FileListImages, Qt::Key_Up);
+    w.WaitForIdle();
     EXPECT_EQ(w.newImageName, "x.jpg");
 }
 
@@ -407,7 +430,8 @@ TEST_F(ImageListTest, OpenedOnAFolderListsIt) {
     WriteJpeg(files::JoinPath(other, "x.jpg"), 120, 90);
     frmMain& w = startShown();
     w.OpenPath(FromUtf8(other));
-    w.WaitForPair();
+    w.WaitForIdle();
+    w.WaitForIdle();
     EXPECT_EQ(w.FileListImages->Path(), FromUtf8(other));
     EXPECT_EQ(entries(), QStringList{"x.jpg"});
     EXPECT_EQ(w.labelImageCount->text(), "1 Images");
@@ -420,7 +444,8 @@ TEST_F(ImageListTest, OpenedOnAMissingPathSaysSoAndKeepsTheList) {
         FromUtf8(files::JoinPath(files::JoinPath(data.path(), "gone"), "smith.jpg"));
     dialogs.expectError({"Could not open \"" + missing + "\"", "No such file or folder"});
     w.OpenPath(missing);
-    w.WaitForPair();
+    w.WaitForIdle();
+    w.WaitForIdle();
     EXPECT_EQ(w.FileListImages->Path(), FromUtf8(fresh));
     EXPECT_EQ(entries(), QStringList{"a.jpg"});
 }
@@ -477,7 +502,7 @@ TEST_F(ImageListTest, DroppedPhotoIsShownAsIfChosenWithBrowse) {
     ASSERT_EQ(drag.enter(w), Qt::CopyAction);
     EXPECT_EQ(drag.move(w), Qt::CopyAction);
     EXPECT_EQ(drag.drop(w), Qt::CopyAction);
-    w.WaitForPair();
+    w.WaitForIdle();
     EXPECT_EQ(w.FileListImages->Path(), FromUtf8(other));
     EXPECT_EQ(w.labelImageSizeNew->text(), "120 x 90");
     EXPECT_EQ(w.newImageName, "x.JPG");
@@ -490,7 +515,7 @@ TEST_F(ImageListTest, DroppedFolderIsListed) {
     Dragged drag({FromUtf8(other)});
     ASSERT_EQ(drag.enter(w), Qt::CopyAction);
     EXPECT_EQ(drag.drop(w), Qt::CopyAction);
-    w.WaitForPair();
+    w.WaitForIdle();
     EXPECT_EQ(w.FileListImages->Path(), FromUtf8(other));
     EXPECT_EQ(entries(), QStringList{"x.jpg"});
 }
@@ -552,6 +577,7 @@ TEST_F(ImageListTest, ButtonsAnswerTheirKeys) {
     w.FileListImages->setFocus();
     dialogs.expectOpenFile("Select New Image", FromUtf8(files::JoinPath(other, "x.jpg")));
     QTest::keyClick(w.FileListImages, Qt::Key_B, Qt::AltModifier);
+    w.WaitForIdle();
     // A button's key presses it as a click would, the click coming once it has shown pressed.
     EXPECT_TRUE(QTest::qWaitFor([&w] { return w.newImageName == "x.jpg"; }, kPatienceMs));
     EXPECT_TRUE(w.cbBrowseImage->toolTip().contains("Alt+B"))
@@ -572,6 +598,7 @@ TEST_F(ImageListTest, TheCopyButtonKeepsItsKeyWhenItsCaptionChanges) {
     ASSERT_EQ(w.cbCopyImage->text(), "<< Copy Image");
     w.FileListImages->setFocus();
     QTest::keyClick(w.FileListImages, Qt::Key_R, Qt::AltModifier);
+    w.WaitForIdle();
     EXPECT_TRUE(QTest::qWaitFor(
         [this] { return std::filesystem::exists(files::JoinPath(heads, "a.jpg")); }, kPatienceMs))
         << "Alt+R did not copy a.jpg after the caption changed twice";
@@ -682,12 +709,14 @@ TEST_F(ListMarksTest, APhotoTheWindowCannotShowIsMarkedSoAndStaysSo) {
     ASSERT_EQ(markOf(0), "Replaces its headshot");
     w.FileListImages->setCurrentRow(0, QItemSelectionModel::ClearAndSelect);
     w.FileListImages_Click();
-    w.WaitForPair();
+    w.WaitForIdle();
+    w.WaitForIdle();
     EXPECT_TRUE(markOf(0).startsWith("Cannot be shown: ")) << markOf(0).toStdString();
     EXPECT_TRUE(w.labelMarkSummary->toolTip().contains("1 unreadable"))
         << w.labelMarkSummary->toolTip().toStdString();
     // A later run of the marks keeps it.
     w.FileListImages->Refresh();
+    w.WaitForIdle();
     waitForMarks();
     EXPECT_TRUE(markOf(0).startsWith("Cannot be shown: ")) << markOf(0).toStdString();
 }
@@ -701,11 +730,13 @@ TEST_F(ListMarksTest, MarksFollowACopyAndARereading) {
     ASSERT_EQ(markOf(0), "Replaces its headshot");
     click(0);
     w.cbCopyImage_Click();
+    w.WaitForIdle();
     waitForMarks();
     EXPECT_EQ(markOf(0), "Identical to its headshot");
 
     WriteJpeg(files::JoinPath(heads, "b.jpg"), 8, 9);
     QTest::keyClick(w.FileListImages, Qt::Key_F5);
+    w.WaitForIdle();
     waitForMarks();
     EXPECT_EQ(markOf(1), "Replaces its headshot");
     EXPECT_EQ(w.labelMarkSummary->text(), "1 replace \u00b7 1 identical \u00b7 0 new");

@@ -267,7 +267,8 @@ TEST_F(ImagePairTest, CounterpartShownThenCaptionGoesBackWithoutOne) {
     EXPECT_EQ(w.picExisting->height(), TwipsToPixels(5415));
 
     w.LoadImage(newImage("smith.jpg"));
-    w.WaitForPair();
+    w.WaitForIdle();
+    w.WaitForIdle();
     EXPECT_EQ(w.newImageName, "smith.jpg");
     EXPECT_EQ(w.newImageFolder, FromUtf8(fresh));
     // The true pixel sizes, not one less.
@@ -277,7 +278,8 @@ TEST_F(ImagePairTest, CounterpartShownThenCaptionGoesBackWithoutOne) {
     EXPECT_EQ(w.picExisting->pictureSize(), QSize(320, 400));
 
     w.LoadImage(newImage("jones.jpg"));
-    w.WaitForPair();
+    w.WaitForIdle();
+    w.WaitForIdle();
     EXPECT_EQ(w.labelImageSizeNew->text(), "300 x 300");
     EXPECT_FALSE(w.picExisting->hasPicture());
     EXPECT_EQ(w.labelImageSizeExisting->text(), "");
@@ -291,12 +293,14 @@ TEST_F(ImagePairTest, WithoutAHeadshotFolderNoCounterpartIsLookedFor) {
     WriteJpeg(headshot("smith.jpg"), 32, 32);
     frmMain& w = *window;
     w.LoadImage(newImage("smith.jpg"));
-    w.WaitForPair();
+    w.WaitForIdle();
+    w.WaitForIdle();
     ASSERT_EQ(w.cbCopyImage->text(), "<< Replace Image");
 
     w.headshotFolder.clear();  // as after a cancelled folder picker
     w.LoadImage(newImage("smith.jpg"));
-    w.WaitForPair();
+    w.WaitForIdle();
+    w.WaitForIdle();
     EXPECT_FALSE(w.picExisting->hasPicture());
     EXPECT_EQ(w.cbCopyImage->text(), "<< Copy Image");
 }
@@ -331,7 +335,8 @@ TEST_P(FittedHeight, BoxFollowsThePictureAndShowsAllOfIt) {
     const QRect before = w.picNew->geometry();
 
     w.LoadImage(newImage("a.jpg"));
-    w.WaitForPair();
+    w.WaitForIdle();
+    w.WaitForIdle();
     w.picStretch(*w.picNew);  // a second fit changes nothing
 
     PictureBox& box = *w.picNew;
@@ -373,7 +378,8 @@ TEST_P(NotFitted, PictureShownAtItsOwnSizeFromTheTopLeft) {
     const int heightBefore = w.picNew->height();
 
     w.LoadImage(newImage("a.jpg"));
-    w.WaitForPair();
+    w.WaitForIdle();
+    w.WaitForIdle();
 
     EXPECT_EQ(w.picNew->height(), heightBefore);
     EXPECT_EQ(w.labelImageSizeNew->text(), "400 x 600");
@@ -399,7 +405,8 @@ TEST_F(ImagePairTest, AnUnscaledPictureScrollsToItsFarCorner) {
     ASSERT_TRUE(testing_support::WaitUntilExposed(w));
     w.checkNoResizeRight->setValue(1);
     w.LoadImage(newImage("big.jpg"));
-    w.WaitForPair();
+    w.WaitForIdle();
+    w.WaitForIdle();
     PictureBox& box = *w.picNew;
     ASSERT_TRUE(box.horizontalScrollBar()->isVisible());
     ASSERT_TRUE(box.verticalScrollBar()->isVisible());
@@ -432,7 +439,8 @@ TEST_F(ImagePairTest, AnUnscaledPictureScrollsToItsFarCorner) {
     // A fitted picture has nothing to scroll.
     w.checkNoResizeRight->setValue(0);
     w.LoadImage(newImage("big.jpg"));
-    w.WaitForPair();
+    w.WaitForIdle();
+    w.WaitForIdle();
     EXPECT_FALSE(box.horizontalScrollBar()->isVisible());
     EXPECT_FALSE(box.verticalScrollBar()->isVisible());
 }
@@ -444,7 +452,8 @@ TEST_F(ImagePairTest, ExifRotatedPhotoShownUprightWithItsUprightSize) {
     frmMain& w = *window;
 
     w.LoadImage(newImage("turned.jpg"));
-    w.WaitForPair();
+    w.WaitForIdle();
+    w.WaitForIdle();
     EXPECT_EQ(w.labelImageSizeNew->text(), "400 x 600");
     EXPECT_EQ(w.picNew->height(), TwipsToPixels(4000 * 1.5 - 50));
     const QImage shown = Shown(*w.picNew);
@@ -457,7 +466,8 @@ TEST_F(ImagePairTest, ExifRotatedPhotoShownUprightWithItsUprightSize) {
     // Unscaled, the top-left corner of the upright picture is what the box shows.
     w.checkNoResizeRight->setValue(1);
     w.LoadImage(newImage("turned.jpg"));
-    w.WaitForPair();
+    w.WaitForIdle();
+    w.WaitForIdle();
     EXPECT_TRUE(
         Near(Shown(*w.picNew).pixelColor(w.picNew->contentsRect().topLeft() + QPoint(20, 20)),
              Qt::blue));
@@ -484,10 +494,12 @@ TEST_P(RootPath, FieldsNameTheFileAndThePreviousPairIsGone) {
     WriteJpeg(headshot("smith.jpg"), 320, 400);
     frmMain& w = *window;
     w.LoadImage(newImage("smith.jpg"));
-    w.WaitForPair();
+    w.WaitForIdle();
+    w.WaitForIdle();
 
     w.LoadImage(GetParam().path);
-    w.WaitForPair();
+    w.WaitForIdle();
+    w.WaitForIdle();
     EXPECT_EQ(w.newImageFolder, GetParam().folder);
     EXPECT_EQ(w.newImageName, GetParam().name);
     EXPECT_FALSE(w.picNew->hasPicture());
@@ -548,11 +560,13 @@ protected:
     }
     void click(const QString& name) {
         window->FileListImages->Refresh();
+        window->WaitForIdle();
         const auto found = window->FileListImages->findItems(name, Qt::MatchExactly);
         ASSERT_EQ(found.size(), 1);
         window->FileListImages->setCurrentItem(found.front());
         window->FileListImages_Click();
-        window->WaitForPair();
+        window->WaitForIdle();
+        window->WaitForIdle();
     }
 };
 
@@ -571,7 +585,8 @@ TEST_P(BadFile, NewPictureToldAndItsCounterpartShown) {
 
     ASSERT_EQ(w.FileListImages->List(0), "bad.jpg");
     w.FileListImages_Click();
-    w.WaitForPair();
+    w.WaitForIdle();
+    w.WaitForIdle();
 
     EXPECT_EQ(w.newImageName, "bad.jpg");
     EXPECT_EQ(w.picNew->hasPicture(), GetParam().reason == nullptr);
@@ -587,7 +602,8 @@ TEST_P(BadFile, NewPictureToldAndItsCounterpartShown) {
     // The next photo shows as always.
     window->FileListImages->setCurrentRow(1);
     w.FileListImages_Click();
-    w.WaitForPair();
+    w.WaitForIdle();
+    w.WaitForIdle();
     EXPECT_EQ(w.labelImageSizeNew->text(), "640 x 480");
 }
 
@@ -599,7 +615,8 @@ TEST_P(BadFile, CounterpartToldAfterTheNewPictureIsShown) {
     WriteJpeg(files::JoinPath(fresh, "other.jpg"), 300, 450);
     frmMain& w = *window;
     w.LoadImage(newImage("good.jpg"));
-    w.WaitForPair();
+    w.WaitForIdle();
+    w.WaitForIdle();
     if (!GetParam().kind) {
         GTEST_SKIP() << "a missing counterpart is no failure: there is none";
     }

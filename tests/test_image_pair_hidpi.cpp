@@ -30,7 +30,8 @@ TEST_F(HighDpi, AFittedPictureIsDecodedAtTwiceTheBoxWidthAndDrawnAtTheBoxWidth) 
     ASSERT_DOUBLE_EQ(w.devicePixelRatioF(), 2.0);
 
     w.LoadImage(FromUtf8(files::JoinPath(fresh, "a.jpg")));
-    w.WaitForPair();
+    w.WaitForIdle();
+    w.WaitForIdle();
     PictureBox& box = *w.picNew;
     const int inner = box.contentsRect().width();
     EXPECT_EQ(w.labelImageSizeNew->text(), "2000 x 3000");
@@ -58,7 +59,9 @@ TEST_F(HighDpi, TheCompareViewAtOneToOneShowsEachPhotoPixelOnOneDevicePixel) {
     w.show();
     ASSERT_TRUE(testing_support::WaitUntilExposed(w));
     w.LoadImage(FromUtf8(files::JoinPath(fresh, "a.jpg")));
+    w.WaitForIdle();
     w.ShowCompareView();
+    w.WaitForIdle();
     compare::CompareView& view = *w.compareView();
     QTest::keyClick(&view, Qt::Key_1);
     ASSERT_TRUE(QTest::qWaitFor(
@@ -113,7 +116,8 @@ TEST_F(HighDpi, BadFilesAreToldOrShownAndTheWindowGoesOn) {
         const char* reason = ReasonTold(*kind);
         w.FileListImages->setCurrentRow(row);
         w.FileListImages_Click();
-        w.WaitForPair();
+        w.WaitForIdle();
+        w.WaitForIdle();
         EXPECT_EQ(w.picNew->hasPicture(), reason == nullptr);
         if (reason != nullptr) {
             EXPECT_EQ(w.labelImageSizeNew->text(), reason);

@@ -97,6 +97,8 @@ protected:
         }
         writeSettings({"HeadshotFolder=" + heads, "LastFolder=" + fresh, "AskOnDelete=0"});
         start();
+        // The caption tells what a click would do from the marks, before the files are looked at.
+        window->WaitForMarks();
         window->pictures().setDecodeHook(gate.hook());
         window->show();
         ASSERT_TRUE(testing_support::WaitUntilExposed(*window));
@@ -213,6 +215,7 @@ TEST_F(SteppingTest, ActionsDuringAPendingDecodeActOnTheCurrentEntry) {
     EXPECT_EQ(shell.opened.front(), newImage(1));
 
     QTest::keyClick(w.FileListImages, Qt::Key_Delete);
+    w.WaitForJobs();
     EXPECT_FALSE(std::filesystem::exists(newImage(1).toStdString()));
     EXPECT_TRUE(std::filesystem::exists(newImage(0).toStdString()));
     // The entry that took its place is current and, once decoded, shown with its own size.

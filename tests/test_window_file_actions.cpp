@@ -89,6 +89,7 @@ TEST_F(ActionsWindowTest, CopyWithNoImageShownDoesNothingAndKeepsTheFocus) {
     showAndActivate();
     w.cbCopyImage->setFocus();
     QTest::mouseClick(w.cbCopyImage, Qt::LeftButton);
+    w.WaitForIdle();
     EXPECT_TRUE(fs::is_empty(files::ToPath(heads)));
     EXPECT_EQ(QApplication::focusWidget(), w.cbCopyImage);
 }
@@ -101,6 +102,7 @@ TEST_F(ActionsWindowTest, CopyReplacesTheCounterpartShowsItAndFocusesTheList) {
     w.labelImageSizeExisting->setText("60 x 40");
     showAndActivate();
     QTest::mouseClick(w.cbCopyImage, Qt::LeftButton);
+    w.WaitForIdle();
     EXPECT_EQ(ReadBytes(In(heads, "smith.jpg")), ReadBytes(In(fresh, "smith.jpg")));
     EXPECT_TRUE(w.picExisting->hasPicture());
     EXPECT_EQ(w.picExisting->pictureSize(), QSize(120, 80));
@@ -133,6 +135,7 @@ TEST_P(SecondCopy, IsMadeOnlyWhileTheBoxIsCheckedAndTheFolderExists) {
     }
     shown("a.jpg", fresh);
     w.cbCopyImage_Click();
+    w.WaitForIdle();
     EXPECT_EQ(ReadBytes(In(heads, "a.jpg")), ReadBytes(In(fresh, "a.jpg")));
     EXPECT_EQ(files::FileExists(In(extra, "a.jpg")), GetParam().secondCopy);
     EXPECT_TRUE(dialogs.errors.isEmpty());
@@ -154,12 +157,13 @@ TEST_F(ActionsWindowTest, CopyWithoutAHeadshotFolderAsksTheUserToSetIt) {
     shown("lunetra-no-headshot-folder.jpg", fresh);
     dialogs.expectError({"lunetra-no-headshot-folder.jpg", "Set Headshot Folder"});
     w.cbCopyImage_Click();
+    w.WaitForIdle();
     EXPECT_FALSE(
         files::FileExists(files::JoinPath(std::string(), "lunetra-no-headshot-folder.jpg")));
 }
 
 TEST_F(ActionsWindowTest, AFailingCopyIsToldAndLeavesTheOldHeadshotAndTheFocus) {
-    WriteBytes(In(fresh, "a.jpg"), "new photo");
+    testing_support::WriteJpeg(In(fresh, "a.jpg"), 8, 8);
     WriteBytes(In(heads, "a.jpg"), "old photo");
     LOCK_OR_SKIP(locked, In(heads, "a.jpg"));
     frmMain& w = startOn();
@@ -170,6 +174,7 @@ TEST_F(ActionsWindowTest, AFailingCopyIsToldAndLeavesTheOldHeadshotAndTheFocus) 
         {QStringLiteral("Could not copy \"a.jpg\" to \"%1\": ").arg(FromUtf8(heads)),
          RefusalText()});
     QTest::mouseClick(w.cbCopyImage, Qt::LeftButton);
+    w.WaitForIdle();
     EXPECT_EQ(ReadBytes(In(heads, "a.jpg")), "old photo");
     EXPECT_FALSE(w.picExisting->hasPicture());
     EXPECT_EQ(QApplication::focusWidget(), w.cbCopyImage);
@@ -192,6 +197,7 @@ TEST_F(ActionsWindowTest, AFailedSecondCopySaysTheHeadshotWasReplacedAndShowsIt)
          QStringLiteral("could not copy it to \"%1\"").arg(FromUtf8(extra)),
          "The file is read-only"});
     w.cbCopyImage_Click();
+    w.WaitForIdle();
     EXPECT_EQ(ReadBytes(In(heads, "smith.jpg")), ReadBytes(In(fresh, "smith.jpg")));
     EXPECT_EQ(ReadBytes(In(extra, "smith.jpg")), "a copy no one may change");
     EXPECT_EQ(w.picExisting->pictureSize(), QSize(90, 135));
@@ -220,18 +226,20 @@ TEST_F(ActionsWindowTest, ANameThatIsNotUtf8IsShownCopiedAndDeletedAsItself) {
 
     QTest::mouseClick(w.FileListImages->viewport(), Qt::LeftButton, Qt::NoModifier,
                       w.FileListImages->visualItemRect(w.FileListImages->item(row)).center());
-    w.WaitForPair();
+    w.WaitForIdle();
     EXPECT_EQ(w.newImageName, files::FromCorePath(odd));
     EXPECT_EQ(w.labelImageSizeNew->text(), "40 x 30");
     EXPECT_FALSE(w.picExisting->hasPicture()) << "the twin's headshot was taken for its own";
     EXPECT_EQ(w.cbCopyImage->text(), "<< Copy Image");
 
     QTest::mouseClick(w.cbCopyImage, Qt::LeftButton);
+    w.WaitForIdle();
     EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join(u'\n').toStdString();
     EXPECT_EQ(ReadBytes(In(heads, odd)), ReadBytes(In(fresh, odd)));
     EXPECT_EQ(ReadBytes(In(heads, twin)), twinHeadshot);
 
     QTest::keyClick(w.FileListImages, Qt::Key_Delete);
+    w.WaitForIdle();
     EXPECT_FALSE(files::FileExists(In(fresh, odd)));
     EXPECT_TRUE(files::FileExists(In(fresh, twin)));
     EXPECT_EQ(listed(), QStringList{files::FromCorePath(twin)});
@@ -246,7 +254,8 @@ TEST_F(ActionsWindowTest, BrowsingToANameThatIsNotUtf8ShowsItsFileOrNoneThatLook
     const QString fromDialog = files::JoinPath(FromUtf8(fresh), QStringLiteral("caf\uFFFD.jpg"));
     dialogs.expectOpenFile("Select New Image", fromDialog);
     QTest::mouseClick(w.cbBrowseImage, Qt::LeftButton);
-    w.WaitForPair();
+    w.WaitForIdle();
+    w.WaitForIdle();
     EXPECT_EQ(w.newImageName, files::FromCorePath(odd));
     EXPECT_EQ(w.labelImageSizeNew->text(), "40 x 30");
 
@@ -254,6 +263,7 @@ TEST_F(ActionsWindowTest, BrowsingToANameThatIsNotUtf8ShowsItsFileOrNoneThatLook
     dialogs.expectOpenFile("Select New Image", fromDialog);
     dialogs.expectError({"Could not show", "2 files in its folder look like it"});
     QTest::mouseClick(w.cbBrowseImage, Qt::LeftButton);
+    w.WaitForIdle();
     EXPECT_EQ(w.newImageName, files::FromCorePath(odd));
 }
 #endif
@@ -265,6 +275,7 @@ TEST_F(ActionsWindowTest, ACopyWhoseNewPhotoWentNamesThatFile) {
     dialogs.expectError(
         {"Could not copy \"a.jpg\"", "No such file or directory", FromUtf8(In(fresh, "a.jpg"))});
     w.cbCopyImage_Click();
+    w.WaitForIdle();
     EXPECT_EQ(ReadBytes(In(heads, "a.jpg")), "old photo");
 }
 
@@ -302,6 +313,7 @@ TEST_P(DamagedCopy, AsksBeforeReplacingAHeadshot) {
     // Clicked at once, before the photo has been decoded: the copy finds out by then whether it
     // can be shown. Stepping onto it tells nothing in a message, only in its box.
     w.FileListImages_Click();
+    w.WaitForIdle();
     ASSERT_EQ(w.cbCopyImage->text(), c.headshotExists ? "<< Replace Image" : "<< Copy Image");
 
     if (c.headshotExists) {
@@ -317,6 +329,7 @@ TEST_P(DamagedCopy, AsksBeforeReplacingAHeadshot) {
         dialogs.expectError({QStringLiteral("Could not show \"%1\": %2").arg(headshot, c.reason)});
     }
     QTest::mouseClick(w.cbCopyImage, Qt::LeftButton);
+    w.WaitForIdle();
     EXPECT_EQ(w.picNew->problem(),
               QStringLiteral("Could not show \"%1\": %2").arg(newPath, c.reason));
     EXPECT_EQ(ReadBytes(In(heads, "b.jpg")), copies ? ReadBytes(In(fresh, "b.jpg")) : before);
@@ -347,9 +360,12 @@ TEST_F(ActionsWindowTest, OnlyALeftClickOnTheFolderBoxChoosesTheFolder) {
     showAndActivate();
     // A right click is for the box's menu; the picker must not come (the script fails if it does).
     QTest::mouseClick(w.textCopyFolder, Qt::RightButton);
+    w.WaitForIdle();
     QTest::mouseClick(w.textCopyFolder, Qt::MiddleButton);
+    w.WaitForIdle();
     dialogs.expectPickFolder("Also copy images to following folder", FromUtf8(extra));
     QTest::mouseClick(w.textCopyFolder, Qt::LeftButton);
+    w.WaitForIdle();
     EXPECT_EQ(w.textCopyFolder->text(), FromUtf8(extra));
 }
 
@@ -391,8 +407,10 @@ TEST_P(ChoosingTheFolder, LeavesTheFolderKeyAndBoxAsTheTableSays) {
     }
     if (c.way == Way::CheckBox) {
         QTest::mouseClick(w.checkAlsoCopyTo, Qt::LeftButton);
+        w.WaitForIdle();
     } else {
         QTest::mouseClick(w.textCopyFolder, Qt::LeftButton);
+        w.WaitForIdle();
     }
     const std::string after = std::string(c.folderAfter) == "old"      ? old
                               : std::string(c.folderAfter) == "chosen" ? chosen
@@ -424,6 +442,7 @@ TEST_F(ActionsWindowTest, UncheckingTheBoxStoresNothing) {
     frmMain& w = startOn({"AdditionalCopyFolder=" + extra, "CheckAlsoCopy=1"});
     const std::string before = settingsText();
     QTest::mouseClick(w.checkAlsoCopyTo, Qt::LeftButton);
+    w.WaitForIdle();
     EXPECT_EQ(w.checkAlsoCopyTo->Value(), 0);
     EXPECT_EQ(w.additionalCopyFolder, FromUtf8(extra));
     EXPECT_EQ(settingsText(), before);
@@ -465,6 +484,7 @@ TEST_F(DeleteWindowTest, EntriesTwoAndFiveOfEightGoAndEntryTwoIsSelected) {
     select({2, 5});
     expectTheQuestion(true);
     QTest::keyClick(w.FileListImages, Qt::Key_Delete, Qt::ShiftModifier);
+    w.WaitForIdle();
     EXPECT_EQ(listed(), QStringList({"p0.jpg", "p1.jpg", "p3.jpg", "p4.jpg", "p6.jpg", "p7.jpg"}));
     EXPECT_EQ(selectedRows(), std::vector<int>{2});
     EXPECT_EQ(w.FileListImages->currentRow(), 2);
@@ -473,7 +493,7 @@ TEST_F(DeleteWindowTest, EntriesTwoAndFiveOfEightGoAndEntryTwoIsSelected) {
               std::vector<desktop::MessageIcon>{desktop::MessageIcon::Question});
     // It is shown too, so that the next Delete acts on it.
     EXPECT_EQ(w.newImageName, "p3.jpg");
-    w.WaitForPair();
+    w.WaitForIdle();
     EXPECT_TRUE(w.picNew->hasPicture());
 }
 
@@ -482,6 +502,7 @@ TEST_F(DeleteWindowTest, AllEntriesFromKToTheEndLeaveNothingSelected) {
     select({5, 6, 7});
     expectTheQuestion(true);
     QTest::keyClick(w.FileListImages, Qt::Key_Delete);
+    w.WaitForIdle();
     EXPECT_EQ(w.FileListImages->ListCount(), 5);
     EXPECT_TRUE(selectedRows().empty());
     EXPECT_EQ(w.labelImageCount->text(), "5 Images");
@@ -493,6 +514,7 @@ TEST_F(DeleteWindowTest, NoDeletesNothingAndDoesNotReRead) {
     WriteBytes(In(fresh, "p8.jpg"), "arrived meanwhile");
     expectTheQuestion(false);
     QTest::keyClick(w.FileListImages, Qt::Key_Delete);
+    w.WaitForIdle();
     EXPECT_TRUE(files::FileExists(In(fresh, "p1.jpg")));
     EXPECT_EQ(w.FileListImages->ListCount(), 8);
 }
@@ -501,8 +523,10 @@ TEST_F(DeleteWindowTest, OtherKeysAndDeleteWithNoImageShownDoNothing) {
     frmMain& w = startOnEight();
     select({1});
     QTest::keyClick(w.FileListImages, Qt::Key_Backspace);
+    w.WaitForIdle();
     shown("", "");
     QTest::keyClick(w.FileListImages, Qt::Key_Delete);
+    w.WaitForIdle();
     EXPECT_TRUE(files::FileExists(In(fresh, "p1.jpg")));
 }
 
@@ -511,6 +535,7 @@ TEST_F(DeleteWindowTest, AShownImageDeletedOutsideStopsFurtherDeletes) {
     select({1});
     fs::remove(files::ToPath(In(fresh, "p0.jpg")));
     QTest::keyClick(w.FileListImages, Qt::Key_Delete);
+    w.WaitForIdle();
     EXPECT_TRUE(files::FileExists(In(fresh, "p1.jpg")));
 }
 
@@ -518,6 +543,7 @@ TEST_F(DeleteWindowTest, WithoutAskOnDeleteThereIsNoQuestion) {
     frmMain& w = startOnEight({"AskOnDelete=0"});
     select({3});
     QTest::keyClick(w.FileListImages, Qt::Key_Delete);
+    w.WaitForIdle();
     EXPECT_FALSE(files::FileExists(In(fresh, "p3.jpg")));
     EXPECT_EQ(w.FileListImages->ListCount(), 7);
 }
@@ -532,6 +558,7 @@ TEST_F(DeleteWindowTest, DeletesFromTheListedFolderNotFromTheShownImagesFolder) 
     select({4});
     expectTheQuestion(true);
     QTest::keyClick(w.FileListImages, Qt::Key_Delete);
+    w.WaitForIdle();
     EXPECT_FALSE(files::FileExists(In(fresh, "p4.jpg")));
     EXPECT_EQ(ReadBytes(In(other, "p4.jpg")), "other");
 }
@@ -543,6 +570,7 @@ TEST_F(DeleteWindowTest, AFailingDeletionIsToldAndKeepsTheRest) {
     expectTheQuestion(true);
     dialogs.expectError({"Could not delete \"p3.jpg\"", RefusalText()});
     QTest::keyClick(w.FileListImages, Qt::Key_Delete);
+    w.WaitForIdle();
     EXPECT_FALSE(files::FileExists(In(fresh, "p5.jpg")));
     EXPECT_TRUE(files::FileExists(In(fresh, "p3.jpg")));
     EXPECT_TRUE(files::FileExists(In(fresh, "p1.jpg")));
@@ -560,6 +588,7 @@ TEST_F(DeleteWindowTest, ACancelStopsTheDeletionAndKeepsWhatIsLeftListed) {
     expectTheQuestion(true);
     dialogs.cancelAfterReports = 1;  // Cancel pressed once the first file has gone
     QTest::keyClick(w.FileListImages, Qt::Key_Delete);
+    w.WaitForIdle();
     EXPECT_EQ(dialogs.progressTitles, QStringList({"Deleting images"}));
     EXPECT_EQ(listed(),
               QStringList({"p0.jpg", "p1.jpg", "p2.jpg", "p3.jpg", "p4.jpg", "p6.jpg", "p7.jpg"}));
@@ -624,6 +653,7 @@ TEST_P(HeldDelete, DeletesOnlyWhatWasSelectedWhenItWasPressed) {
         expectTheQuestion(true);
     }
     Hold(w.FileListImages, Qt::Key_Delete, GetParam().stream, 24);
+    w.WaitForIdle();
     EXPECT_EQ(listed(),
               QStringList({"p1.jpg", "p2.jpg", "p3.jpg", "p4.jpg", "p5.jpg", "p6.jpg", "p7.jpg"}));
     // The next press is a press of its own, on what is selected then.
@@ -632,6 +662,7 @@ TEST_P(HeldDelete, DeletesOnlyWhatWasSelectedWhenItWasPressed) {
         expectTheQuestion(true);
     }
     QTest::keyClick(w.FileListImages, Qt::Key_Delete);
+    w.WaitForIdle();
     EXPECT_EQ(w.FileListImages->ListCount(), 6);
 }
 
@@ -647,6 +678,7 @@ TEST_F(DeleteWindowTest, ADeleteWhoseReleaseTheQuestionTookLeavesTheNextOneItsOw
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
     press.setTimestamp(1000);
     QApplication::sendEvent(w.FileListImages, &press);
+    w.WaitForIdle();
     {
         QDialog box(&w);
         box.setModal(true);
@@ -656,6 +688,7 @@ TEST_F(DeleteWindowTest, ADeleteWhoseReleaseTheQuestionTookLeavesTheNextOneItsOw
     QKeyEvent again(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
     again.setTimestamp(3000);
     QApplication::sendEvent(w.FileListImages, &again);
+    w.WaitForIdle();
     EXPECT_FALSE(files::FileExists(In(fresh, "p0.jpg")));
 }
 
@@ -688,6 +721,7 @@ TEST_F(DeleteWindowTest, TheQuestionSaysHowManyFilesGoForGood) {
         select(rows);
         expectTheQuestion(false);
         QTest::keyClick(w.FileListImages, Qt::Key_Delete);
+        w.WaitForIdle();
     }
     EXPECT_EQ(dialogs.questionDetails,
               QStringList({"No image is selected.",
@@ -704,6 +738,7 @@ TEST_F(DeleteWindowTest, TheWindowCannotBeClosedWhileFilesAreDeleted) {
     bool closed = true;
     dialogs.duringProgress = [&] { closed = w.close(); };
     QTest::keyClick(w.FileListImages, Qt::Key_Delete);
+    w.WaitForIdle();
     EXPECT_FALSE(closed);
     EXPECT_FALSE(files::FileExists(In(fresh, "p1.jpg")));
     EXPECT_TRUE(w.close());
@@ -739,34 +774,40 @@ TEST_P(ShownPairGone, IsShownNoMoreAndNothingOffersToCopyIt) {
     w.FileListImages->setFocus();
     w.FileListImages->setCurrentRow(1, QItemSelectionModel::ClearAndSelect);
     w.FileListImages_Click();
-    w.WaitForPair();
+    w.WaitForIdle();
+    w.WaitForIdle();
     ASSERT_EQ(w.labelImageSizeExisting->text(), "40 x 30");
     ASSERT_EQ(w.cbCopyImage->text(), "<< Replace Image");
 
     switch (GetParam().how) {
         case Gone::ByDelete:
             QTest::keyClick(w.FileListImages, Qt::Key_Delete);
+            w.WaitForIdle();
             break;
         case Gone::ByRemoval:
             dialogs.expectQuestion("Removal of images", kRemovalText, true);
             w.cbRemoveIdenticals_Click();
+            w.WaitForIdle();
             break;
         case Gone::OutsideThenF5:
             fs::remove(files::ToPath(In(fresh, "b.jpg")));
             QTest::keyClick(w.FileListImages, Qt::Key_F5);
+            w.WaitForIdle();
             break;
         case Gone::OutsideThenCopied:
             fs::remove(files::ToPath(In(fresh, "b.jpg")));
             dialogs.expectError({"b.jpg"});
             QTest::mouseClick(w.cbCopyImage, Qt::LeftButton);
+            w.WaitForIdle();
             dialogs.errors.clear();
             break;
         case Gone::HeadshotOutsideThenF5:
             fs::remove(files::ToPath(In(heads, "b.jpg")));
             QTest::keyClick(w.FileListImages, Qt::Key_F5);
+            w.WaitForIdle();
             break;
     }
-    w.WaitForPair();
+    w.WaitForIdle();
     EXPECT_FALSE(w.picExisting->hasPicture());
     EXPECT_EQ(w.labelImageSizeExisting->text(), "");
     EXPECT_EQ(w.cbCopyImage->text(), "<< Copy Image");
@@ -785,10 +826,12 @@ TEST_P(ShownPairGone, IsShownNoMoreAndNothingOffersToCopyIt) {
     const auto headshots = filesIn(heads);
     const auto photos = filesIn(fresh);
     QTest::mouseClick(w.cbCopyImage, Qt::LeftButton);
+    w.WaitForIdle();
     EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join(u'\n').toStdString();
     EXPECT_EQ(filesIn(heads), headshots);
     // Nor does Delete act on what is left.
     QTest::keyClick(w.FileListImages, Qt::Key_Delete);
+    w.WaitForIdle();
     EXPECT_EQ(filesIn(fresh), photos);
 }
 
@@ -813,6 +856,7 @@ TEST_F(ActionsWindowTest, RemovalKeepsSameSizedOtherBytesAndCountsWhatIsLeft) {
     frmMain& w = startOn();
     dialogs.expectQuestion("Removal of images", kRemovalText, true);
     QTest::mouseClick(w.cbRemoveIdenticals, Qt::LeftButton);
+    w.WaitForIdle();
     EXPECT_EQ(listed(), QStringList{"b.jpg"});
     EXPECT_EQ(w.labelImageCount->text(), "1 Images");
     EXPECT_EQ(ReadBytes(In(fresh, "b.jpg")), "new bb");
@@ -858,11 +902,13 @@ TEST_P(ToTheTrash, SaysSoAndSendsThePhotoThere) {
         w.FileListImages->setCurrentRow(0, QItemSelectionModel::ClearAndSelect);
         dialogs.expectQuestion("Delete Images", "Delete all selected images?", true);
         QTest::keyClick(w.FileListImages, Qt::Key_Delete);
+        w.WaitForIdle();
         EXPECT_EQ(dialogs.questionDetails,
                   QStringList{QStringLiteral("1 file will be moved to %1.").arg(trash)});
     } else {
         dialogs.expectQuestion("Removal of images", kRemovalText, true);
         w.cbRemoveIdenticals_Click();
+        w.WaitForIdle();
         EXPECT_EQ(dialogs.questionDetails,
                   QStringList{QStringLiteral("They will be moved to %1.").arg(trash)});
     }
@@ -891,6 +937,7 @@ TEST_F(ActionsWindowTest, RemovalAnsweredNoDoesNothing) {
     frmMain& w = startOn();
     dialogs.expectQuestion("Removal of images", kRemovalText, false);
     w.cbRemoveIdenticals_Click();
+    w.WaitForIdle();
     EXPECT_TRUE(files::FileExists(In(fresh, "a.jpg")));
 }
 
@@ -903,6 +950,7 @@ TEST_F(ActionsWindowTest, RemovalCancelledKeepsWhatIsLeftAndShowsTheListAsItIs) 
     dialogs.expectQuestion("Removal of images", kRemovalText, true);
     dialogs.cancelAfterReports = 2;  // Cancel pressed once two entries are done
     w.cbRemoveIdenticals_Click();
+    w.WaitForIdle();
     EXPECT_EQ(dialogs.progressTitles, QStringList({"Removing identical files"}));
     EXPECT_EQ(listed(), QStringList({"c.jpg"}));
     EXPECT_EQ(w.labelImageCount->text(), "1 Images");
@@ -914,6 +962,7 @@ TEST_F(ActionsWindowTest, RemovalInTheHeadshotFolderItselfIsRefusedWithoutAQuest
     frmMain& w = start();
     dialogs.expectError({"Could not remove identical files", "headshot folder itself"});
     w.cbRemoveIdenticals_Click();
+    w.WaitForIdle();
     EXPECT_EQ(ReadBytes(In(heads, "a.jpg")), "the only copy");
 }
 
@@ -923,9 +972,11 @@ TEST_F(ActionsWindowTest, RemovalActsOnTheListedFolderBeforeAnyImageWasShown) {
     writeSettings({"HeadshotFolder=" + heads});
     frmMain& w = start();
     w.FileListImages->setPath(FromUtf8(fresh));
+    w.WaitForIdle();
     ASSERT_TRUE(w.newImageFolder.isEmpty());
     dialogs.expectQuestion("Removal of images", kRemovalText, true);
     w.cbRemoveIdenticals_Click();
+    w.WaitForIdle();
     EXPECT_FALSE(files::FileExists(In(fresh, "a.jpg")));
     EXPECT_EQ(w.labelImageCount->text(), "0 Images");
 }
@@ -938,6 +989,7 @@ TEST_F(ActionsWindowTest, AFailingRemovalIsToldWithTheFileAndTheReason) {
     dialogs.expectQuestion("Removal of images", kRemovalText, true);
     dialogs.expectError({"Could not remove \"a.jpg\"", RefusalText()});
     w.cbRemoveIdenticals_Click();
+    w.WaitForIdle();
     EXPECT_TRUE(files::FileExists(In(fresh, "a.jpg")));
 }
 
@@ -956,6 +1008,7 @@ TEST_F(ActionsWindowTest, ARemovalGoesOnPastOddEntriesAndTellsThemInOneMessage) 
     dialogs.expectError({"Could not remove 2 of the files", "\"a.jpg\"", "No such file",
                          "\"c.jpg\"", "Not a file"});
     w.cbRemoveIdenticals_Click();
+    w.WaitForIdle();
     EXPECT_FALSE(files::FileExists(In(fresh, "b.jpg")));
     EXPECT_TRUE(fs::is_directory(files::ToPath(In(fresh, "c.jpg"))));
     EXPECT_EQ(w.FileListImages->ListCount(), 0);
@@ -971,6 +1024,7 @@ TEST_F(ActionsWindowTest, TheRemovalsQuestionSaysHowManyPhotosItWillDelete) {
     w.WaitForMarks();
     dialogs.expectQuestion("Removal of images", kRemovalText, false);
     w.cbRemoveIdenticals_Click();
+    w.WaitForIdle();
     ASSERT_EQ(dialogs.questionDetails.size(), 1);
     EXPECT_EQ(dialogs.questionDetails.front(),
               "2 files will be deleted. Ctrl+Z brings them back until Lunetra is closed.");
@@ -999,16 +1053,21 @@ protected:
 TEST_F(ByMark, CtrlAndADigitSelectEveryEntryOfAMarkAndAltMovesToTheNext) {
     frmMain& w = startOnMarked();
     QTest::keyClick(w.FileListImages, Qt::Key_1, Qt::ControlModifier);
+    w.WaitForIdle();
     EXPECT_EQ(selectedRows(), (std::vector<int>{0, 1, 3}));
     QTest::keyClick(w.FileListImages, Qt::Key_2, Qt::ControlModifier);
+    w.WaitForIdle();
     EXPECT_EQ(selectedRows(), (std::vector<int>{2}));
     QTest::keyClick(w.FileListImages, Qt::Key_3, Qt::ControlModifier);
+    w.WaitForIdle();
     EXPECT_EQ(selectedRows(), (std::vector<int>{4}));
     // From e.jpg, the next that replaces is a.jpg, round from the start; then b.jpg.
     QTest::keyClick(w.FileListImages, Qt::Key_1, Qt::AltModifier);
+    w.WaitForIdle();
     EXPECT_EQ(w.FileListImages->currentRow(), 0);
     EXPECT_EQ(w.newImageName, "a.jpg");
     QTest::keyClick(w.FileListImages, Qt::Key_1, Qt::AltModifier);
+    w.WaitForIdle();
     EXPECT_EQ(w.newImageName, "b.jpg");
 }
 
@@ -1019,6 +1078,7 @@ TEST_F(ByMark, ReplaceAllReplacesWhatItCanTellsWhatFailedAndIsOneStepToUndo) {
                            "Replace 3 headshots with the new photos that replace them?", true);
     dialogs.expectError({"Replaced 2 of 3 headshots.", "\"b.jpg\"", RefusalText()});
     QTest::keyClick(w.FileListImages, Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
+    w.WaitForIdle();
     dialogs.verify();
     EXPECT_EQ(ReadBytes(In(heads, "a.jpg")), "new a.jpg");
     EXPECT_EQ(ReadBytes(In(heads, "b.jpg")), "old headshot b.jpg");
@@ -1026,6 +1086,7 @@ TEST_F(ByMark, ReplaceAllReplacesWhatItCanTellsWhatFailedAndIsOneStepToUndo) {
     EXPECT_EQ(ReadBytes(In(heads, "c.jpg")), "same");
     EXPECT_FALSE(files::FileExists(In(heads, "e.jpg")));
     QTest::keyClick(w.FileListImages, Qt::Key_Z, Qt::ControlModifier);
+    w.WaitForIdle();
     EXPECT_EQ(ReadBytes(In(heads, "a.jpg")), "old headshot a.jpg");
     EXPECT_EQ(ReadBytes(In(heads, "d.jpg")), "old headshot d.jpg");
 }
@@ -1037,6 +1098,7 @@ TEST_F(ByMark, CancelStopsAReplaceAllAfterThePhotoBeingCopied) {
                            "Replace 3 headshots with the new photos that replace them?", true);
     dialogs.expectInformation({"Replaced 1 of 3 headshots before Cancel stopped it."});
     QTest::keyClick(w.FileListImages, Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
+    w.WaitForIdle();
     dialogs.verify();
     EXPECT_EQ(ReadBytes(In(heads, "a.jpg")), "new a.jpg");
     EXPECT_EQ(ReadBytes(In(heads, "b.jpg")), "old headshot b.jpg");
@@ -1054,24 +1116,31 @@ TEST_F(ActionsWindowTest, CtrlZTakesBackAReplaceThenADeletionStepByStep) {
     showAndActivate();
     w.FileListImages->setCurrentRow(1, QItemSelectionModel::ClearAndSelect);
     w.FileListImages_Click();
-    w.WaitForPair();
+    w.WaitForIdle();
+    w.WaitForIdle();
     QTest::mouseClick(w.cbCopyImage, Qt::LeftButton);
+    w.WaitForIdle();
     ASSERT_EQ(ReadBytes(In(heads, "smith.jpg")), ReadBytes(In(fresh, "smith.jpg")));
     w.FileListImages->setCurrentRow(0, QItemSelectionModel::ClearAndSelect);
     w.FileListImages_Click();
+    w.WaitForIdle();
     QTest::keyClick(w.FileListImages, Qt::Key_Delete);
+    w.WaitForIdle();
     ASSERT_FALSE(files::FileExists(In(fresh, "jones.jpg")));
     ASSERT_EQ(w.FileListImages->ListCount(), 1);
 
     QTest::keyClick(w.FileListImages, Qt::Key_Z, Qt::ControlModifier);
+    w.WaitForIdle();
     EXPECT_EQ(ReadBytes(In(fresh, "jones.jpg")).empty(), false);
     EXPECT_EQ(w.FileListImages->ListCount(), 2);
     EXPECT_EQ(ReadBytes(In(heads, "smith.jpg")), ReadBytes(In(fresh, "smith.jpg")));
 
     QTest::keyClick(w.FileListImages, Qt::Key_Z, Qt::ControlModifier);
+    w.WaitForIdle();
     EXPECT_EQ(ReadBytes(In(heads, "smith.jpg")), oldHeadshot);
     // Nothing set aside shows among the photos, and nothing is left to undo.
     QTest::keyClick(w.FileListImages, Qt::Key_Z, Qt::ControlModifier);
+    w.WaitForIdle();
     EXPECT_EQ(ReadBytes(In(heads, "smith.jpg")), oldHeadshot);
     EXPECT_EQ(w.FileListImages->ListCount(), 2);
 }
@@ -1082,6 +1151,7 @@ TEST_F(ActionsWindowTest, ClosingDeletesForGoodWhatWasSetAside) {
     shown("a.jpg", fresh);
     w.FileListImages->setCurrentRow(0, QItemSelectionModel::ClearAndSelect);
     w.FileListImages_KeyDown(Qt::Key_Delete, 0);
+    w.WaitForIdle();
     ASSERT_FALSE(files::FileExists(In(fresh, "a.jpg")));
     w.Form_Unload();
     EXPECT_TRUE(fs::is_empty(files::ToPath(fresh)));
@@ -1137,6 +1207,7 @@ TEST_P(Highlight, SelectsExactlyTheImagesWithoutACounterpart) {
     // A stale selection is replaced, not added to.
     w.FileListImages->setSelected(1, true);
     w.cbNoAvailableImage_Click();
+    w.WaitForIdle();
     EXPECT_EQ(selectedRows(), GetParam().selected);
 }
 

@@ -128,8 +128,10 @@ TEST_P(OddFolderNames, AreRememberedAndActedOnExactly) {
     EXPECT_EQ(w.FileListImages->Path(), FromCorePath(fresh));
     ASSERT_EQ(w.FileListImages->ListCount(), 1);
     w.LoadImage(files::JoinPath(w.FileListImages->Path(), w.FileListImages->List(0)));
-    w.WaitForPair();
+    w.WaitForIdle();
+    w.WaitForIdle();
     w.cbCopyImage_Click();
+    w.WaitForIdle();
     const std::string photo = ReadBytes(files::JoinPath(fresh, "anna.jpg"));
     EXPECT_EQ(ReadBytes(files::JoinPath(heads, "anna.jpg")), photo);
     EXPECT_EQ(ReadBytes(files::JoinPath(copies, "anna.jpg")), photo);
@@ -165,6 +167,7 @@ TEST_F(OddFolderNames, AFolderSettingsCannotKeepIsToldOnceAndStoredAsNone) {
     writeSettings({"HeadshotFolder=" + heads});
     frmMain& w = start();
     w.OpenPath(FromCorePath(fresh));
+    w.WaitForIdle();
     // Gone before the window closes: there is no short form of it to store.
     std::filesystem::remove(files::ToPath(fresh));
     dialogs.expectInformation(
@@ -198,10 +201,12 @@ TEST_F(LetterCase, APhotoPairsWithItsHeadshotOfOtherCaseAndReplacesItUnderItsNam
               "Berg.jpg: Identical to its headshot \"berg.jpg\" (the names differ in letter case)");
 
     w.LoadImage(newImage("Adams.jpg"));
-    w.WaitForPair();
+    w.WaitForIdle();
+    w.WaitForIdle();
     EXPECT_EQ(w.cbCopyImage->text(), "<< Replace Image");
     EXPECT_EQ(w.labelImageSizeExisting->text(), "30 x 20");
     w.cbCopyImage_Click();
+    w.WaitForIdle();
     const std::string photo = ReadBytes(files::JoinPath(fresh, "Adams.jpg"));
     EXPECT_EQ(data.list("heads"), (std::vector<std::string>{"adams.jpg", "berg.jpg"}));
     EXPECT_EQ(ReadBytes(files::JoinPath(heads, "adams.jpg")), photo);
@@ -213,6 +218,7 @@ TEST_F(LetterCase, APhotoPairsWithItsHeadshotOfOtherCaseAndReplacesItUnderItsNam
         "This will delete all files which have an identical file in Headshot folder!\r\nProceed?",
         true);
     w.cbRemoveIdenticals_Click();
+    w.WaitForIdle();
     EXPECT_EQ(data.list("new"), std::vector<std::string>{}) << "both are identical now";
 }
 
@@ -253,6 +259,7 @@ INSTANTIATE_TEST_SUITE_P(Table, LastFolder,
                          ::testing::Values(Opening{"OnTheCommandLine",
                                                    [](frmMain& w, const QString& folder) {
                                                        w.OpenPath(folder);
+                                                       w.WaitForIdle();
                                                    }},
                                            Opening{"Dropped",
                                                    [](frmMain& w, const QString& folder) {
@@ -274,7 +281,7 @@ TEST_F(LetterCase, ADroppedPhotoWhoseNameIsNotTextOpensAsItself) {
     Drop(w, QUrl::fromEncoded(QByteArray("file://") +
                               QByteArray::fromStdString(other).toPercentEncoding("/") +
                               "/caf%E9.jpg"));
-    w.WaitForPair();
+    w.WaitForIdle();
     EXPECT_EQ(files::ToCorePath(w.newImageName), "caf\xE9.jpg");
     EXPECT_EQ(w.labelImageSizeNew->text(), "24 x 18");
 }
@@ -302,6 +309,7 @@ TEST_P(NotOpenables, AreToldAsWhatTheyAre) {
     frmMain& w = startShown();
     dialogs.expectError({"Could not open \"" + FromCorePath(path) + "\"", GetParam().reason});
     w.OpenPath(FromCorePath(path));
+    w.WaitForIdle();
     EXPECT_EQ(w.FileListImages->Path(), FromUtf8(fresh));
 }
 

@@ -346,16 +346,19 @@ TEST_P(CancelInAPicker, ChangesNothing) {
         case Picker::HeadshotButton:
             dialogs.expectPickFolder(kHeadshotPrompt, QString());
             QTest::mouseClick(w.cbSetHeadshotFolder, Qt::LeftButton);
+            w.WaitForIdle();
             break;
         case Picker::HeadshotAtStartUp:
             break;
         case Picker::AlsoCopyBox:
             dialogs.expectPickFolder("Also copy images to following folder", QString());
             QTest::mouseClick(w.checkAlsoCopyTo, Qt::LeftButton);
+            w.WaitForIdle();
             break;
         case Picker::AlsoCopyTextBox:
             dialogs.expectPickFolder("Also copy images to following folder", QString());
             QTest::mouseClick(w.textCopyFolder, Qt::LeftButton);
+            w.WaitForIdle();
             break;
     }
     EXPECT_EQ(settingsText(), before);
@@ -589,7 +592,8 @@ TEST_P(Screens, RealWindowScaledToTheScreenKeepsItsLayout) {
     const std::string photo = data.folder("new") + "/a.jpg";
     testing_support::WriteJpeg(photo, 400, 600);
     w.LoadImage(FromUtf8(photo));
-    w.WaitForPair();
+    w.WaitForIdle();
+    w.WaitForIdle();
     EXPECT_EQ(w.picNew->height(), TwipsToPixels(4000 * 1.5 - 50, w.layoutScale()));
     EXPECT_TRUE(w.rect().contains(w.picNew->geometry()));
 }

@@ -26,27 +26,44 @@ void frmMain::FileListImages_DblClick() {
     ShowCompareView();
 }
 
-compare::ComparePair frmMain::PairOf(const QString& newImagePath) const {
-    const QString counterpart = CounterpartOf(files::SplitAtLastSeparator(newImagePath).name);
-    const bool exists = !counterpart.isEmpty() && files::FileExists(files::ToCorePath(counterpart));
-    return {newImagePath, exists ? counterpart : QString()};
-}
-
-compare::ComparePair frmMain::PairAt(int row) const {
-    return PairOf(files::JoinPath(FileListImages->Path(), FileListImages->List(row)));
-}
-
-QList<compare::ComparePair> frmMain::NeighboursOf(int row, int direction) const {
-    QList<compare::ComparePair> neighbours;
-    if (row < 0) {
-        return neighbours;
+compare::ComparePair frmMain::KnownPairOf(const QString& newImagePath) const {
+    if (newImagePath == pair_.newPath && (pair_.looked || pair_.predicted)) {
+        return {newImagePath, pair_.counterpart};
     }
-    for (const int neighbour : {row + direction, row - direction}) {
-        if (neighbour >= 0 && neighbour < FileListImages->ListCount()) {
-            neighbours << PairAt(neighbour);
+    return {newImagePath, KnownHeadshotOf(newImagePath).value_or(QString())};
+}
+
+void frmMain::ShowComparePairs(int row, int direction) {
+    const auto pathAt = [this](int at) {
+        return files::JoinPath(FileListImages->Path(), FileListImages->List(at));
+    };
+    const QString path = row >= 0 ? pathAt(row) : CurrentImagePath();
+    QList<compare::ComparePair> neighbours;
+    if (row >= 0) {
+        for (const int neighbour : {row + direction, row - direction}) {
+            if (neighbour >= 0 && neighbour < FileListImages->ListCount()) {
+                neighbours << KnownPairOf(pathAt(neighbour));
+            }
         }
     }
-    return neighbours;
+    // Shown at once as far as the window knows the pair; the look at the files corrects it.
+    const compare::ComparePair known = KnownPairOf(path);
+    if (compareView_->isVisible()) {
+        compareView_->showPair(known, neighbours);
+    } else {
+        compareView_->open(this, known, neighbours);
+    }
+    if (compareLook_) {
+        compareLook_->stop();
+    }
+    compareLook_ = session().lookAtPair(files::ToFsPath(path), [this, row, known, neighbours](
+                                                                   const session::PairLook& look) {
+        const compare::ComparePair found{
+            known.newImage, look.headshot ? files::FromFsPath(look.headshot->path) : QString()};
+        if (compareRow_ == row && compareView_->isVisible() && found.headshot != known.headshot) {
+            compareView_->showPair(found, neighbours);
+        }
+    });
 }
 
 void frmMain::ShowCompareView() {
@@ -86,7 +103,7 @@ void frmMain::ShowCompareView() {
         shown.push_back({picture.key.path, pictures::PictureRequest::Thumbnail()});
     }
     pictures().dropAllBut(shown);
-    compareView_->open(this, PairOf(CurrentImagePath()), NeighboursOf(compareRow_, 1));
+    ShowComparePairs(compareRow_, 1);
     ShowComparePlace();
     // The window is under the view until it closes: drawing it meanwhile (its list follows every
     // step) would only slow the steps down.
@@ -101,7 +118,7 @@ void frmMain::CompareView_Step(int delta) {
     compareRow_ = row;
     FileListImages->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
     FileListImages->scrollToItem(FileListImages->item(row));
-    compareView_->showPair(PairAt(row), NeighboursOf(row, delta));
+    ShowComparePairs(row, delta);
     ShowComparePlace();
 }
 
@@ -119,38 +136,49 @@ void frmMain::ShowComparePlace() {
 }
 
 void frmMain::CompareView_Act(compare::CompareView::Action action) {
-    if (action == compare::CompareView::Action::Undo) {
-        Undo();
-    } else {
-        if (compareRow_ < 0) {
-            return;  // a photo the list does not hold: the window's own buttons act on it
+    // What the view shows once the action has been done.
+    const auto after = [this] {
+        if (compareView_ == nullptr || !compareView_->isVisible()) {
+            return;
         }
-        // The window acts on the pair the view shows, with its own question and messages.
+        const int count = FileListImages->ListCount();
+        if (count == 0) {
+            compareView_->close();
+            return;
+        }
+        compareRow_ = std::clamp(compareRow_, 0, count - 1);
         FileListImages->setCurrentRow(compareRow_, QItemSelectionModel::ClearAndSelect);
-        if (FileListImages->List(compareRow_) != newImageName ||
-            FileListImages->Path() != newImageFolder) {
-            FileListImages_Click();
-        }
-        if (action == compare::CompareView::Action::Replace) {
-            if (CopyShownImage() && compareRow_ + 1 < FileListImages->ListCount()) {
+        ShowComparePairs(compareRow_, 1);
+        ShowComparePlace();
+    };
+    if (action == compare::CompareView::Action::Undo) {
+        Undo(after);
+        return;
+    }
+    if (compareRow_ < 0) {
+        return;  // a photo the list does not hold: the window's own buttons act on it
+    }
+    // The window acts on the pair the view shows, with its own question and messages.
+    FileListImages->setCurrentRow(compareRow_, QItemSelectionModel::ClearAndSelect);
+    if (FileListImages->List(compareRow_) != newImageName ||
+        FileListImages->Path() != newImageFolder) {
+        FileListImages_Click();
+    }
+    if (action == compare::CompareView::Action::Replace) {
+        CopyShownImage([this, after](bool copied) {
+            if (copied && compareRow_ + 1 < FileListImages->ListCount()) {
                 CompareView_Step(1);
                 return;
             }
-        } else {
-            FileListImages_KeyDown(Qt::Key_Delete, 0);
-            // The entry now in the deleted one's place, or the last.
-            compareRow_ = FileListImages->currentRow();
-        }
-    }
-    const int count = FileListImages->ListCount();
-    if (count == 0) {
-        compareView_->close();
+            after();
+        });
         return;
     }
-    compareRow_ = std::clamp(compareRow_, 0, count - 1);
-    FileListImages->setCurrentRow(compareRow_, QItemSelectionModel::ClearAndSelect);
-    compareView_->showPair(PairAt(compareRow_), NeighboursOf(compareRow_, 1));
-    ShowComparePlace();
+    DeleteImages([this, after] {
+        // The entry now in the deleted one's place, or the last.
+        compareRow_ = FileListImages->currentRow();
+        after();
+    });
 }
 
 void frmMain::CompareView_Closed() {

@@ -12,46 +12,73 @@ void frmMain::cbCopyImage_Click() {
     CopyShownImage();
 }
 
-bool frmMain::CopyShownImage() {
-    if (newImageName.isEmpty()) {
-        return false;
+void frmMain::CopyShownImage(std::function<void(bool)> then) {
+    const auto told = [&then](bool copied) {
+        if (then) {
+            then(copied);
+        }
+    };
+    if (newImageName.isEmpty() || busy_) {
+        told(false);
+        return;
     }
     // A photo that could not be shown may be a broken file: it replaces a good headshot only when
-    // the user says so. Where no headshot is, nothing is lost, and the copy goes ahead. Whether
-    // it can be shown is known only once it is decoded: a click before then waits for that.
-    WaitForPair();
+    // the user says so. Whether it can be shown, and which file it is, is known once it is
+    // decoded and looked at: a click before then is done then.
+    const QString shownPath = CurrentImagePath();
+    if (pair_.newPath != shownPath) {
+        LoadImage(shownPath);  // the fields name a photo not shown yet
+    }
+    if (pair_.pending || !pair_.looked) {
+        copyWhenKnown_ = [this, then = std::move(then)]() mutable {
+            CopyShownImage(std::move(then));
+        };
+        return;
+    }
     const QString source = CurrentImagePath();
-    const QString destination = CounterpartOf(newImageName);
-    if (!newImageProblem.isEmpty() && !destination.isEmpty() &&
-        files::FileExists(ToCorePath(source)) && files::FileExists(ToCorePath(destination)) &&
+    // Where no headshot is, nothing is lost, and the copy goes ahead; nor is a photo gone when
+    // it was looked at asked about: the copy tells that it is gone.
+    const bool photoThere = newImageSeen != files::FileIdentity{};
+    if (!newImageProblem.isEmpty() && !pair_.counterpart.isEmpty() && photoThere &&
         !services_.dialogs.askYesNo(
             DialogOwner(), QStringLiteral("Replace Headshot"),
             QStringLiteral("Replace the headshot \"%1\" with the new photo \"%2\"?")
-                .arg(destination, source),
+                .arg(pair_.counterpart, source),
             desktop::MessageIcon::Warning,
             QStringLiteral("The new photo may be damaged: it could not be shown (%1).")
                 .arg(newImageProblem),
             desktop::DefaultAnswer::No)) {
-        return false;
+        told(false);
+        return;
     }
     // Only a checked box (not a grayed one) asks for the second copy.
-    const QString additional = checkAlsoCopyTo->Value() == 1 ? additionalCopyFolder : QString();
-    const file_actions::CopyOutcome outcome = file_actions::CopyNewImage(
-        ToCorePath(newImageFolder), ToCorePath(newImageName), ToCorePath(headshotFolder),
-        ToCorePath(additional), &newImageSeen, &journal_);
+    session_->additionalFolder =
+        files::ToFsPath(checkAlsoCopyTo->Value() == 1 ? additionalCopyFolder : QString());
+    const std::optional<files::FileIdentity> shown =
+        newImageSeen == files::FileIdentity{} ? std::nullopt
+                                              : std::optional<files::FileIdentity>(newImageSeen);
+    const std::uint64_t generation = pair_.generation;
+    BeginAction(QStringLiteral("Copying image"));
+    session().copy(files::ToFsPath(source), shown,
+                   [this, source, generation,
+                    then = std::move(then)](const file_actions::CopyOutcome& outcome) {
+                       EndAction();
+                       CopyDone(source, generation, outcome, then);
+                   });
+}
+
+void frmMain::CopyDone(const QString& source, std::uint64_t generation,
+                       const file_actions::CopyOutcome& outcome,
+                       const std::function<void(bool)>& then) {
+    const bool copied = !outcome.headshotCopy.empty();
+    const bool stillShown = generation == pair_.generation && source == CurrentImagePath();
     // A headshot that was replaced is shown as it now is, also when the second copy failed.
-    if (!outcome.headshotCopy.empty()) {
+    if (copied) {
         MarkEntries();
-        const QString copy = FromCorePath(outcome.headshotCopy);
-        try {
-            labelImageSizeExisting->setText(
-                SizeText(ShowPictureIn(*picExisting, copy, *checkNoResizeLeft)));
-        } catch (const std::exception& failure) {
-            if (outcome.failure) {
-                ReportFailure(ReportOf(*outcome.failure));
-            }
-            ReportFailure(ReportOf(QStringLiteral("Could not show \"%1\"").arg(copy), failure));
-            return true;
+        if (stillShown) {
+            // A copy that cannot be shown says so, as the photo it was made from was shown.
+            pictures().forget(files::FromCorePath(outcome.headshotCopy));
+            LoadImage(source, PairFailures::HeadshotAlsoToldAlone);
         }
     }
     if (outcome.failure) {
@@ -60,13 +87,16 @@ bool frmMain::CopyShownImage() {
         ReportFailure(ReportOf(*outcome.failure));
         // A photo changed since it was shown is shown as it now is, so that the next click
         // (and its question, if it is damaged) is about what would be copied.
-        if (outcome.failure->error.code() == files::FileError::ChangedSinceSeen) {
+        if (outcome.failure->error.code() == files::FileError::ChangedSinceSeen && stillShown) {
+            pictures().forget(source);
             LoadImage(source);
         }
-        return !outcome.headshotCopy.empty();
+    } else {
+        FileListImages->setFocus();
     }
-    FileListImages->setFocus();
-    return true;
+    if (then) {
+        then(copied);
+    }
 }
 
 void frmMain::checkAlsoCopyTo_Click() {

@@ -11,11 +11,11 @@ using files::ToCorePath;
 
 namespace {
 
-std::vector<std::string> ListedNames(const FileListBox& list) {
-    std::vector<std::string> names;
+std::vector<std::filesystem::path> ListedNames(const FileListBox& list) {
+    std::vector<std::filesystem::path> names;
     names.reserve(static_cast<std::size_t>(list.ListCount()));
     for (int i = 0; i < list.ListCount(); ++i) {
-        names.push_back(ToCorePath(list.List(i)));
+        names.push_back(files::ToFsPath(list.List(i)));
     }
     return names;
 }
@@ -46,10 +46,15 @@ file_actions::Discard DiscardFor(bool toTrash) {
 
 void frmMain::FileListImages_KeyDown(int keyCode, int shift) {
     (void)shift;  // Shift, Ctrl or Alt with Delete deletes just the same
+    if (keyCode == Qt::Key_Delete) {
+        DeleteImages();
+    }
+}
+
+void frmMain::DeleteImages(std::function<void()> then) {
     // A press that comes while files are being deleted is one the user made before seeing the
     // outcome.
-    if (keyCode != Qt::Key_Delete || busy_ || newImageName.isEmpty() ||
-        !files::FileExists(ToCorePath(CurrentImagePath()))) {
+    if (busy_ || newImageName.isEmpty()) {
         return;
     }
     // What is selected now is what this press deletes, and what the question counts.
@@ -59,6 +64,21 @@ void frmMain::FileListImages_KeyDown(int keyCode, int shift) {
         entries.push_back({ToCorePath(FileListImages->List(i)), FileListImages->Selected(i)});
         selected += entries.back().selected ? 1 : 0;
     }
+    // Nothing is deleted while the photo shown has gone from the disk: the list is out of date.
+    // That is looked at on a worker; the window takes no other action meanwhile.
+    busy_ = true;
+    session().lookAtPair(files::ToFsPath(CurrentImagePath()),
+                         [this, entries = std::move(entries), selected,
+                          then = std::move(then)](const session::PairLook& look) mutable {
+                             busy_ = false;
+                             if (look.seen) {
+                                 DeleteEntries(std::move(entries), selected, std::move(then));
+                             }
+                         });
+}
+
+void frmMain::DeleteEntries(std::vector<file_actions::ListEntry> entries, int selected,
+                            std::function<void()> then) {
     if (askOnDelete) {
         // Taken back with Ctrl+Z until the window closes, or from the desktop's trash.
         const QString fate = deleteToTrash ? QStringLiteral("moved to %1").arg(desktop::TrashName())
@@ -81,37 +101,37 @@ void frmMain::FileListImages_KeyDown(int keyCode, int shift) {
             return;
         }
     }
-    const std::string folder = ToCorePath(FileListImages->Path());
-    file_actions::DeleteOutcome outcome;
-    RunWithProgress(QStringLiteral("Deleting images"),
-                    [&](const desktop::ProgressReport& progress) {
-                        outcome = file_actions::DeleteSelected(
-                            folder, entries, progress, {}, &journal_, DiscardFor(deleteToTrash));
-                    });
-    // The list shows what is on the disk afterwards, also when a deletion failed or the person
-    // cancelled: the files deleted before stay deleted and must not stay listed.
-    FileListImages->Refresh();
-    if (outcome.failure || outcome.cancelled) {
-        ShowImageCount();
-        if (outcome.failure) {
-            ReportFailure(ReportOf(*outcome.failure));
-        }
-        return;
-    }
-    if (outcome.lowestDeletedIndex < FileListImages->ListCount()) {
-        // The entry that took the first deleted one's place becomes current and is shown, so
-        // that the next Delete acts on what the user now sees.
-        FileListImages->setCurrentRow(outcome.lowestDeletedIndex,
-                                      QItemSelectionModel::ClearAndSelect);
-        FileListImages_Click();
-    }
-    ShowImageCount();
+    const session::Observer progress = BeginAction(QStringLiteral("Deleting images"));
+    session().deleteEntries(
+        files::ToFsPath(FileListImages->Path()), std::move(entries), DiscardFor(deleteToTrash),
+        [this, then = std::move(then)](const file_actions::DeleteOutcome& outcome) {
+            EndAction();
+            // The list shows what is on the disk afterwards, also when a deletion failed or the
+            // person cancelled: the files deleted before stay deleted and must not stay listed.
+            const bool moveOn = !outcome.failure && !outcome.cancelled;
+            const int lowest = outcome.lowestDeletedIndex;
+            RefreshList([this, moveOn, lowest, then] {
+                if (moveOn && lowest < FileListImages->ListCount()) {
+                    // The entry that took the first deleted one's place becomes current and is
+                    // shown, so that the next Delete acts on what the user now sees.
+                    FileListImages->setCurrentRow(lowest, QItemSelectionModel::ClearAndSelect);
+                    FileListImages_Click();
+                }
+                if (then) {
+                    then();
+                }
+            });
+            if (outcome.failure) {
+                ReportFailure(ReportOf(*outcome.failure));
+            }
+        },
+        progress);
 }
 
 void frmMain::cbRemoveIdenticals_Click() {
-    const std::string folder = ToCorePath(FileListImages->Path());
     // Refused before the warning: a question whose Yes cannot go ahead would only mislead.
-    if (const auto refusal = file_actions::CheckRemoval(ToCorePath(headshotFolder), folder)) {
+    if (const auto refusal = file_actions::CheckRemoval(ToCorePath(headshotFolder),
+                                                        ToCorePath(FileListImages->Path()))) {
         ReportFailure(ReportOf(*refusal));
         return;
     }
@@ -122,17 +142,20 @@ void frmMain::cbRemoveIdenticals_Click() {
             desktop::MessageIcon::Warning, RemovalCount(), desktop::DefaultAnswer::Yes)) {
         return;
     }
-    const std::string headshots = ToCorePath(headshotFolder);
-    const std::vector<std::string> names = ListedNames(*FileListImages);
-    file_actions::RemovalOutcome outcome;
-    RunWithProgress(
-        QStringLiteral("Removing identical files"), [&](const desktop::ProgressReport& progress) {
-            outcome = file_actions::RemoveIdenticals(headshots, folder, names, progress, {},
-                                                     &journal_, DiscardFor(deleteToTrash));
-        });
+    const session::Observer progress = BeginAction(QStringLiteral("Removing identical files"));
+    session().removeIdenticals(
+        files::ToFsPath(FileListImages->Path()), ListedNames(*FileListImages),
+        DiscardFor(deleteToTrash),
+        [this](const file_actions::RemovalOutcome& outcome) {
+            EndAction();
+            RemovalDone(outcome);
+        },
+        progress);
+}
+
+void frmMain::RemovalDone(const file_actions::RemovalOutcome& outcome) {
     // Re-read also after a failure or a cancel: what was removed must not stay listed.
-    FileListImages->Refresh();
-    ShowImageCount();
+    RefreshList();
     for (const auto& renamed : outcome.renamed) {
         ReportFailure(
             {QStringLiteral("Kept \"%1\" as \"%2\"")
@@ -193,11 +216,18 @@ bool frmMain::CompareFileSize(const QString& File1, const QString& File2) {
 }
 
 void frmMain::ImageNotAvailable() {
-    const std::vector<bool> have =
-        file_actions::HaveCounterparts(ToCorePath(headshotFolder), ListedNames(*FileListImages));
-    for (int i = 0; i < static_cast<int>(have.size()); ++i) {
-        FileListImages->setSelected(i, !have[static_cast<std::size_t>(i)]);
-    }
+    const QString folder = FileListImages->Path();
+    const int count = FileListImages->ListCount();
+    session().haveHeadshots(
+        ListedNames(*FileListImages), [this, folder, count](const std::vector<bool>& have) {
+            // The list read anew meanwhile: its rows are others now.
+            if (FileListImages->Path() != folder || FileListImages->ListCount() != count) {
+                return;
+            }
+            for (int i = 0; i < static_cast<int>(have.size()); ++i) {
+                FileListImages->setSelected(i, !have[static_cast<std::size_t>(i)]);
+            }
+        });
 }
 
 void frmMain::cbNoAvailableImage_Click() {

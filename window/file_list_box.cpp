@@ -5,8 +5,8 @@
 #include <QKeyEvent>
 #include <QSet>
 #include <QSignalBlocker>
-#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
+#include <utility>
 
 #include "files/file_system.h"
 #include "files/qt_text.h"
@@ -42,13 +42,13 @@ FileListBox::FileListBox(QWidget* parent) : QListWidget(parent) {
     path_ = WithoutClosingSeparator(QDir::currentPath());
 }
 
-void FileListBox::setPath(const QString& folder) {
+void FileListBox::setPath(const QString& folder, std::function<void()> then) {
     const QString path = WithoutClosingSeparator(folder);
     if (path != path_) {
         clear();  // entries of another folder are no current entry here
     }
     path_ = path;
-    Refresh();
+    Refresh(std::move(then));
 }
 
 namespace {
@@ -66,16 +66,6 @@ FolderReading ReadNames(const QString& folder) {
     return reading;
 }
 
-// The folder's modification and change times, which move whenever an entry comes or goes.
-std::pair<std::int64_t, std::int64_t> LastChange(const QString& folder) {
-    try {
-        const files::FileIdentity identity = files::IdentifyFile(files::ToCorePath(folder));
-        return {identity.modified, identity.changed};
-    } catch (const std::exception&) {
-        return {};
-    }
-}
-
 // The entry's file name exactly: kept beside the text shown where the two differ (a name that
 // is not text, shown with U+FFFD).
 constexpr int kExactName = Qt::UserRole;
@@ -90,26 +80,30 @@ QString NameOf(const QListWidgetItem* entry) {
 
 }  // namespace
 
-void FileListBox::prefetch(const QString& folder) {
-    prefetchedFolder_ = WithoutClosingSeparator(folder);
-    prefetchedChange_ = LastChange(prefetchedFolder_);
-    prefetched_ = QtConcurrent::run(ReadNames, prefetchedFolder_);
+void FileListBox::Refresh(std::function<void()> then) {
+    if (then) {
+        afterReading_.push_back(std::move(then));
+    }
+    if (!reader_) {
+        Fill(ReadNames(path_));
+        return;
+    }
+    const std::uint64_t ticket = ++reads_;
+    ++readsPending_;
+    reader_(path_, [this, ticket, folder = path_](const FolderReading& reading) {
+        --readsPending_;
+        // A later reading, or another folder, took its place.
+        if (ticket == reads_ && folder == path_) {
+            Fill(reading);
+        }
+    });
 }
 
-QStringList FileListBox::readEntries() {
-    const bool usable = prefetched_.isValid() && prefetchedFolder_ == path_ &&
-                        LastChange(path_) == prefetchedChange_;
-    FolderReading reading = usable ? prefetched_.result() : ReadNames(path_);
-    prefetched_ = {};
-    prefetchedFolder_.clear();
+void FileListBox::Fill(const FolderReading& reading) {
     if (reading.failure) {
         emit ReadFailed(path_, *reading.failure);
     }
-    return reading.names;
-}
-
-void FileListBox::Refresh() {
-    const QStringList names = readEntries();
+    const QStringList& names = reading.names;
     // Re-reading keeps the current entry and the selection where their files are still there,
     // so that the keyboard goes on from where it was.
     const QString current = FileName();
@@ -151,6 +145,9 @@ void FileListBox::Refresh() {
         selectionModel()->select(kept, QItemSelectionModel::Select);
     }
     emit Refreshed();
+    for (const std::function<void()>& then : std::exchange(afterReading_, {})) {
+        then();
+    }
 }
 
 void FileListBox::setMark(int index, const QIcon& icon, const QString& text) {

@@ -3,10 +3,10 @@
 // is set and when told to re-read, and does not follow the disk by itself.
 #pragma once
 
-#include <QFuture>
 #include <QListWidget>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -27,12 +27,17 @@ public:
 
     // The folder shown, without a closing separator unless it is a root.
     QString Path() const { return path_; }
-    void setPath(const QString& folder);
-    void Refresh();
-    // Starts reading the folder on a worker thread, so that showing it soon after (start-up
-    // shows the last folder once it has built the window) finds its entries read. A folder that
-    // has changed on the disk meanwhile is read again.
-    void prefetch(const QString& folder);
+    void setPath(const QString& folder, std::function<void()> then = {});
+    // Reads the folder again through the reader, and shows its entries once they come;
+    // `then` runs after that (or after a later reading that took its place).
+    void Refresh(std::function<void()> then = {});
+    // How the list reads its folder: elsewhere, handing the entries back on this thread later.
+    // Without one it reads the folder itself, at once.
+    using Reader =
+        std::function<void(const QString& folder, std::function<void(FolderReading)> done)>;
+    void setReader(Reader reader) { reader_ = std::move(reader); }
+    // Whether a reading is under way.
+    bool reading() const { return readsPending_ > 0; }
 
     int ListCount() const { return count(); }
     // The entry's file name exactly as the folder holds it (files::FromUtf8), which is what every
@@ -68,11 +73,12 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    QStringList readEntries();
+    void Fill(const FolderReading& reading);
 
     HeldKeys* heldKeys_ = nullptr;
     QString path_;
-    QString prefetchedFolder_;
-    QFuture<FolderReading> prefetched_;
-    std::pair<std::int64_t, std::int64_t> prefetchedChange_;
+    Reader reader_;
+    std::uint64_t reads_ = 0;  // counts the readings asked for: only the last one is shown
+    int readsPending_ = 0;
+    std::vector<std::function<void()>> afterReading_;
 };

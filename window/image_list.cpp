@@ -40,8 +40,7 @@ void frmMain::FileListImages_Click() {
 void frmMain::Form_KeyDown(int keyCode, int shift) {
     // F5 re-reads with or without Shift, Ctrl and Alt.
     if (keyCode == Qt::Key_F5) {
-        FileListImages->Refresh();
-        ShowImageCount();
+        RefreshList();
     }
     if (QKeySequence(keyCode | shift).matches(QKeySequence(QKeySequence::Undo)) ==
         QKeySequence::ExactMatch) {
@@ -50,22 +49,29 @@ void frmMain::Form_KeyDown(int keyCode, int shift) {
     MarkKey(keyCode, shift);
 }
 
-void frmMain::Undo() {
-    if (!journal_.canUndo()) {
+void frmMain::Undo(std::function<void()> then) {
+    if (busy_ || !session_->journal().canUndo()) {
         return;
     }
-    file_actions::UndoOutcome outcome;
-    RunWithProgress(QStringLiteral("Undoing"),
-                    [&](const desktop::ProgressReport&) { outcome = journal_.undo(); });
-    FileListImages->Refresh();
-    ShowImageCount();
-    MarkEntries();
-    if (!newImageName.isEmpty()) {
-        LoadImage(CurrentImagePath());
-    }
-    for (const file_actions::Failure& failure : outcome.failures) {
-        ReportFailure(ReportOf(failure));
-    }
+    BeginAction(QStringLiteral("Undoing"));
+    session().undo([this, then = std::move(then)](const file_actions::UndoOutcome& outcome) {
+        EndAction();
+        RefreshList([this, then] {
+            if (!newImageName.isEmpty()) {
+                pictures().forget(CurrentImagePath());
+                if (!pair_.counterpart.isEmpty()) {
+                    pictures().forget(pair_.counterpart);
+                }
+                LoadImage(CurrentImagePath());
+            }
+            if (then) {
+                then();
+            }
+        });
+        for (const file_actions::Failure& failure : outcome.failures) {
+            ReportFailure(ReportOf(failure));
+        }
+    });
 }
 
 void frmMain::cbBrowseImage_Click() {
@@ -78,41 +84,51 @@ void frmMain::cbBrowseImage_Click() {
     ShowChosenImage(CMD.FileName);
 }
 
-void frmMain::ShowChosenImage(const QString& path) {
+void frmMain::ShowChosenImage(const QString& path, std::function<void()> then) {
     const std::string chosen = ToCorePath(path);
     std::string folder = files::SplitAtLastSeparator(chosen).folder;
     // A file in the root: the text before the separator is empty, but the list shows the root.
     if (folder.empty() && !chosen.empty() && chosen.front() == files::kSeparator) {
         folder = std::string(1, files::kSeparator);
     }
-    ListFolder(FromCorePath(folder));
-    ShowImageCount();
-    // The file dialog gives a name that is not UTF-8 back with U+FFFD in its place, which may
-    // be the name of another file: the listed entry it stands for is the file meant, and where
-    // more than one looks like it, none is taken for it.
-    QString exact = path;
-    const QString name = files::SplitAtLastSeparator(path).name;
-    if (name.contains(QChar::ReplacementCharacter)) {
-        QStringList alike;
-        for (int row = 0; row < FileListImages->ListCount(); ++row) {
-            if (files::ForDisplay(FileListImages->List(row)) == name) {
-                alike << FileListImages->List(row);
-            }
-        }
-        if (alike.size() > 1) {
-            ReportFailure(
-                {QStringLiteral("Could not show \"%1\"").arg(path),
-                 QStringLiteral("The names of %1 files in its folder look like it; choose "
-                                "the one meant in the list")
-                     .arg(alike.size()),
-                 {}});
-            return;
-        }
-        if (alike.size() == 1) {
-            exact = files::JoinPath(FileListImages->Path(), alike.front());
-        }
+    // The photo is shown at once; the list follows once its folder is read. A name that may
+    // stand for another waits for the list, below.
+    const bool exact =
+        !files::SplitAtLastSeparator(path).name.contains(QChar::ReplacementCharacter);
+    if (exact) {
+        LoadImage(path, PairFailures::AlsoToldAlone);
     }
-    LoadImage(exact, PairFailures::AlsoToldAlone);
+    ListFolder(FromCorePath(folder), [this, path, exact, then = std::move(then)] {
+        // The file dialog gives a name that is not UTF-8 back with U+FFFD in its place, which
+        // may be the name of another file: the listed entry it stands for is the file meant, and
+        // where more than one looks like it, none is taken for it.
+        const QString name = files::SplitAtLastSeparator(path).name;
+        if (name.contains(QChar::ReplacementCharacter)) {
+            QStringList alike;
+            for (int row = 0; row < FileListImages->ListCount(); ++row) {
+                if (files::ForDisplay(FileListImages->List(row)) == name) {
+                    alike << FileListImages->List(row);
+                }
+            }
+            if (alike.size() > 1) {
+                ReportFailure(
+                    {QStringLiteral("Could not show \"%1\"").arg(path),
+                     QStringLiteral("The names of %1 files in its folder look like it; choose "
+                                    "the one meant in the list")
+                         .arg(alike.size()),
+                     {}});
+                return;
+            }
+            LoadImage(
+                alike.size() == 1 ? files::JoinPath(FileListImages->Path(), alike.front()) : path,
+                PairFailures::AlsoToldAlone);
+        } else if (!exact) {
+            LoadImage(path, PairFailures::AlsoToldAlone);
+        }
+        if (then) {
+            then();
+        }
+    });
 }
 
 void frmMain::OpenPath(const QString& given) {
@@ -122,7 +138,6 @@ void frmMain::OpenPath(const QString& given) {
     if (files::FolderExists(ToCorePath(path))) {
         CMD.FileName = files::JoinPath(path, QStringLiteral("*.jpg"));
         ListFolder(path);
-        ShowImageCount();
         return;
     }
     if (!files::FileExists(ToCorePath(path))) {
@@ -138,17 +153,18 @@ void frmMain::OpenPath(const QString& given) {
         return;
     }
     CMD.FileName = path;
-    ShowChosenImage(path);
-    // Opened from outside, the photo is also the list's current entry, so that the arrow keys
-    // go on from it.
-    const QString name = files::SplitAtLastSeparator(path).name;
-    for (int row = 0; row < FileListImages->ListCount(); ++row) {
-        if (FileListImages->List(row) == name) {
-            FileListImages->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
-            FileListImages->setToolTip(files::ForDisplay(name));
-            break;
+    ShowChosenImage(path, [this, path] {
+        // Opened from outside, the photo is also the list's current entry, so that the arrow
+        // keys go on from it.
+        const QString name = files::SplitAtLastSeparator(path).name;
+        for (int row = 0; row < FileListImages->ListCount(); ++row) {
+            if (FileListImages->List(row) == name) {
+                FileListImages->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
+                FileListImages->setToolTip(files::ForDisplay(name));
+                break;
+            }
         }
-    }
+    });
 }
 
 void frmMain::cbReload_Click() {
@@ -158,8 +174,8 @@ void frmMain::cbReload_Click() {
     const QString path = CurrentImagePath();
     // Reloading is for files changed on the disk: read both again whatever the cache holds.
     pictures().forget(path);
-    if (const QString counterpart = CounterpartOf(newImageName); !counterpart.isEmpty()) {
-        pictures().forget(counterpart);
+    if (!pair_.counterpart.isEmpty()) {
+        pictures().forget(pair_.counterpart);
     }
     LoadImage(path, PairFailures::AlsoToldAlone);
 }

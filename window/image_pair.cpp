@@ -1,6 +1,9 @@
 // Showing a new image beside its counterpart, and fitting a picture to its box.
+#include <QCoreApplication>
+#include <QPointer>
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 #include "files/counterpart.h"
 #include "files/file_system.h"
@@ -23,15 +26,26 @@ pictures::PictureCache& frmMain::pictures() {
     return *pictures_;
 }
 
-QString frmMain::CounterpartOf(const QString& name) const {
-    // Without a headshot folder there is nothing to compare with; joining would look in the
-    // root of the file system instead.
+std::optional<QString> frmMain::KnownHeadshotOf(const QString& newImagePath) const {
+    const files::QtSplitPath split = files::SplitAtLastSeparator(newImagePath);
     if (headshotFolder.isEmpty()) {
-        return {};
+        return QString();  // nothing to compare with
     }
-    const auto counterpart = files::FindCounterpart(ToCorePath(headshotFolder), ToCorePath(name));
-    return counterpart ? files::JoinPath(headshotFolder, files::FromCorePath(counterpart->name))
-                       : QString();
+    if (split.folder != FileListImages->Path()) {
+        return std::nullopt;
+    }
+    const auto found = FileListImages->findItems(files::ForDisplay(split.name), Qt::MatchExactly);
+    for (const QListWidgetItem* entry : found) {
+        const int row = FileListImages->row(entry);
+        if (FileListImages->List(row) == split.name) {
+            const auto name = marks_->headshotNameOf(row);
+            if (!name) {
+                return std::nullopt;
+            }
+            return name->isEmpty() ? QString() : files::JoinPath(headshotFolder, *name);
+        }
+    }
+    return std::nullopt;
 }
 
 frmMain::PendingPicture frmMain::PreparePicture(const PictureBox& box, const QString& path,
@@ -42,29 +56,49 @@ frmMain::PendingPicture frmMain::PreparePicture(const PictureBox& box, const QSt
     return {std::move(key), std::move(picture)};
 }
 
-std::vector<frmMain::PendingPicture> frmMain::PreparePair(const QString& newImagePath) {
-    std::vector<PendingPicture> pair{PreparePicture(*picNew, newImagePath, *checkNoResizeRight)};
-    const QString counterpart = CounterpartOf(files::SplitAtLastSeparator(newImagePath).name);
-    if (!counterpart.isEmpty() && files::FileExists(ToCorePath(counterpart))) {
-        pair.push_back(PreparePicture(*picExisting, counterpart, *checkNoResizeLeft));
+void frmMain::PreparePair(const QString& newImagePath) {
+    PreparePicture(*picNew, newImagePath, *checkNoResizeRight);
+    if (const auto known = KnownHeadshotOf(newImagePath)) {
+        if (!known->isEmpty()) {
+            PreparePicture(*picExisting, *known, *checkNoResizeLeft);
+        }
+        return;
     }
-    return pair;
+    neighbourLooks_.push_back(
+        session().lookAtPair(files::ToFsPath(newImagePath), [this](const session::PairLook& look) {
+            if (look.headshot) {
+                PreparePicture(*picExisting, files::FromFsPath(look.headshot->path),
+                               *checkNoResizeLeft);
+            }
+        }));
 }
 
 void frmMain::LoadImage(const QString& FilePath, PairFailures failures) {
     const files::QtSplitPath split = files::SplitAtLastSeparator(FilePath);
     newImageName = split.name;
     newImageFolder = split.folder;
-    try {
-        newImageSeen = files::IdentifyFile(ToCorePath(FilePath));
-    } catch (const std::exception&) {
-        newImageSeen = {};
+    // Known once the look at the files comes: until then a copy waits for it.
+    newImageSeen = {};
+    newImageProblem.clear();
+    copyWhenKnown_ = nullptr;
+    if (pair_.look) {
+        pair_.look->stop();
     }
+    for (const session::JobHandle& look : neighbourLooks_) {
+        look->stop();
+    }
+    neighbourLooks_.clear();
 
-    // Both pictures decode at the same time on worker threads. Whatever is still decoding for a
-    // pair asked for before (one the user has stepped past, or neighbours made ready for a step
-    // not taken) stops, so that it neither holds the threads nor the memory.
-    std::vector<PendingPicture> pair = PreparePair(FilePath);
+    // The new photo decodes at once, and so does its headshot where the marks know it already;
+    // the look at the files on a worker says what is there, and corrects the pair if need be.
+    // Whatever is still decoding for a pair asked for before (one the user has stepped past, or
+    // neighbours made ready for a step not taken) stops, so that it neither holds the threads
+    // nor the memory.
+    std::vector<PendingPicture> pair{PreparePicture(*picNew, FilePath, *checkNoResizeRight)};
+    const std::optional<QString> known = KnownHeadshotOf(FilePath);
+    if (known && !known->isEmpty()) {
+        pair.push_back(PreparePicture(*picExisting, *known, *checkNoResizeLeft));
+    }
     std::vector<pictures::PictureKey> keys;
     for (const PendingPicture& picture : pair) {
         keys.push_back(picture.key);
@@ -74,16 +108,22 @@ void frmMain::LoadImage(const QString& FilePath, PairFailures failures) {
 
     const std::uint64_t generation = ++pair_.generation;
     pair_.pending = true;
+    pair_.looked = false;
     pair_.failures = failures;
     pair_.newPath = FilePath;
-    pair_.counterpart = pair.size() > 1 ? pair[1].key.path : QString();
+    pair_.counterpart = known.value_or(QString());
+    pair_.predicted = known.has_value();
     pair_.pictures = std::move(pair);
-    // Known at once from the file's presence, so that the button tells what a click would do
-    // before the pictures are there.
-    ShowCopyCaption(!pair_.counterpart.isEmpty());
-    newImageProblem.clear();
+    pair_.look = session().lookAtPair(
+        files::ToFsPath(FilePath),
+        [this, generation](const session::PairLook& look) { PairLooked(generation, look); });
+    // The button tells what a click would do before the pictures are there, as far as the
+    // marks know it; the look says it for certain.
+    if (known) {
+        ShowCopyCaption(!known->isEmpty());
+    }
 
-    bool ready = true;
+    bool ready = known.has_value();
     for (const PendingPicture& picture : pair_.pictures) {
         ready = ready && picture.picture.isFinished();
     }
@@ -96,8 +136,46 @@ void frmMain::LoadImage(const QString& FilePath, PairFailures failures) {
     labelImageSizeNew->clear();
     picExisting->clearPicture();
     labelImageSizeExisting->clear();
+    AwaitPictures(generation);
+}
+
+void frmMain::PairLooked(std::uint64_t generation, const session::PairLook& look) {
+    if (generation != pair_.generation) {
+        return;
+    }
+    pair_.looked = true;
+    if (look.seen) {
+        newImageSeen = *look.seen;
+    }
+    const QString counterpart = look.headshot ? files::FromFsPath(look.headshot->path) : QString();
+    ShowCopyCaption(!counterpart.isEmpty());
+    if (counterpart != pair_.counterpart) {
+        // The marks knew another headshot than the folder now holds: the left box shows what
+        // is there.
+        pair_.counterpart = counterpart;
+        pair_.pictures.resize(1);
+        if (!counterpart.isEmpty()) {
+            pair_.pictures.push_back(PreparePicture(*picExisting, counterpart, *checkNoResizeLeft));
+        }
+        if (!pair_.pending) {
+            pair_.pending = true;
+            picExisting->clearPicture();
+            labelImageSizeExisting->clear();
+        }
+        AwaitPictures(generation);
+    }
+    ShowPair(generation);
+    if (copyWhenKnown_ && !pair_.pending) {
+        std::exchange(copyWhenKnown_, nullptr)();
+    }
+}
+
+void frmMain::AwaitPictures(std::uint64_t generation) {
     for (std::size_t side = 0; side < pair_.pictures.size(); ++side) {
         PendingPicture& picture = pair_.pictures[side];
+        if (picture.picture.isFinished()) {
+            continue;
+        }
         picture.picture.then(
             this, [this, generation](const pictures::Picture&) { ShowPair(generation); });
         // Meanwhile the thumbnail a camera stores in the photo, which is there in a moment: a
@@ -126,28 +204,43 @@ void frmMain::ShowPairAsOnDisk() {
         return;
     }
     const QString path = CurrentImagePath();
-    if (!files::FileExists(ToCorePath(path))) {
-        // The photo has gone: nothing is shown for it, so that no button offers to copy, open or
-        // delete it, and no decode still on its way shows it again.
-        const std::uint64_t next = pair_.generation + 1;
-        pair_ = PairShown{};
-        pair_.generation = next;
-        newImageName.clear();
-        newImageProblem.clear();
-        picNew->clearPicture();
-        labelImageSizeNew->clear();
-        picExisting->clearPicture();
-        labelImageSizeExisting->clear();
-        ShowCopyCaption(false);
-        return;
+    const std::uint64_t generation = pair_.generation;
+    session().lookAtPair(
+        files::ToFsPath(path), [this, path, generation](const session::PairLook& look) {
+            if (generation != pair_.generation || path != CurrentImagePath()) {
+                return;  // another pair is shown by now, looked at on its own
+            }
+            if (!look.seen) {
+                ClearPair();
+                return;
+            }
+            // Its headshot has come or gone since the pair was shown: the pair is shown as it
+            // now is.
+            const bool hasCounterpart = look.headshot.has_value();
+            if (pair_.newPath == path && hasCounterpart != !pair_.counterpart.isEmpty()) {
+                LoadImage(path, pair_.failures);
+            }
+        });
+}
+
+void frmMain::ClearPair() {
+    // The photo has gone: nothing is shown for it, so that no button offers to copy, open or
+    // delete it, and no decode still on its way shows it again.
+    const std::uint64_t next = pair_.generation + 1;
+    if (pair_.look) {
+        pair_.look->stop();
     }
-    // Its headshot has come or gone since the pair was shown: the pair is shown as it now is.
-    const QString counterpart = CounterpartOf(newImageName);
-    const bool hasCounterpart =
-        !counterpart.isEmpty() && files::FileExists(ToCorePath(counterpart));
-    if (pair_.newPath == path && hasCounterpart != !pair_.counterpart.isEmpty()) {
-        LoadImage(path, pair_.failures);
-    }
+    pair_ = PairShown{};
+    pair_.generation = next;
+    copyWhenKnown_ = nullptr;
+    newImageName.clear();
+    newImageProblem.clear();
+    newImageSeen = {};
+    picNew->clearPicture();
+    labelImageSizeNew->clear();
+    picExisting->clearPicture();
+    labelImageSizeExisting->clear();
+    ShowCopyCaption(false);
 }
 
 void frmMain::ShowThumbnail(std::uint64_t generation, std::size_t side,
@@ -167,6 +260,10 @@ void frmMain::ShowThumbnail(std::uint64_t generation, std::size_t side,
 
 void frmMain::ShowPair(std::uint64_t generation) {
     if (generation != pair_.generation || !pair_.pending) {
+        return;
+    }
+    // Without the marks' word for its headshot, the pair waits for the look at the files.
+    if (!pair_.looked && !pair_.predicted) {
         return;
     }
     for (const PendingPicture& picture : pair_.pictures) {
@@ -210,9 +307,12 @@ void frmMain::ShowPair(std::uint64_t generation) {
     } else if (listed) {
         marks_->clearShownProblem(newImageName);
     }
+    bool headshotFailed = false;
     if (pair_.pictures.size() > 1) {
+        const std::size_t before = failures.size();
         show(*picExisting, *labelImageSizeExisting, pair_.counterpart,
              pair_.pictures[1].picture.result(), *checkNoResizeLeft);
+        headshotFailed = failures.size() > before;
     } else {
         picExisting->clearPicture();
         labelImageSizeExisting->clear();
@@ -221,23 +321,34 @@ void frmMain::ShowPair(std::uint64_t generation) {
         for (const FailureReport& report : failures) {
             ReportFailure(report);
         }
+    } else if (pair_.failures == PairFailures::HeadshotAlsoToldAlone && headshotFailed) {
+        ReportFailure(failures.back());
+    }
+    if (pair_.looked && copyWhenKnown_) {
+        std::exchange(copyWhenKnown_, nullptr)();
     }
 }
 
 void frmMain::WaitForPair() {
-    while (pair_.pending) {
-        // A decode that has no thread yet runs in this wait itself, and its continuation with it:
-        // that shows the pair from inside the wait, and may ask for the pair anew, which replaces
-        // the pictures waited on. So the wait holds its own copies.
-        std::vector<QFuture<pictures::Picture>> decoding;
-        for (const PendingPicture& picture : pair_.pictures) {
-            decoding.push_back(picture.picture);
-        }
-        for (QFuture<pictures::Picture>& picture : decoding) {
-            picture.waitForFinished();
-        }
-        ShowPair(pair_.generation);
+    // The look and the decodes hand their outcomes over through the event loop.
+    while (pair_.pending || FileListImages->reading()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     }
+}
+
+void frmMain::WaitForJobs() {
+    // A copy asked for before its pair was known waits for the pair.
+    while (session_->pending() > 0 || copyWhenKnown_ || FileListImages->reading()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    QCoreApplication::processEvents();
+}
+
+void frmMain::WaitForIdle() {
+    do {
+        WaitForJobs();
+        WaitForPair();
+    } while (session_->pending() > 0);
 }
 
 void frmMain::picStretch(PictureBox& PictureBox) {
@@ -251,10 +362,24 @@ void frmMain::picStretch(PictureBox& PictureBox) {
         PictureBox.showFitted(PictureBox.picture());
         return;
     }
+    // The fitted rendition is decoded on a worker, and shown once it comes, if the box still
+    // shows that file by then.
     const QString path = PictureBox.picturePath();
-    const pictures::Picture rendition = pictures().request(path, request).result();
-    pictures::ThrowIfFailed(rendition, path);
-    PictureBox.showFitted(rendition);
+    QPointer<class PictureBox> box(&PictureBox);
+    pictures()
+        .request(path, request)
+        .then(this, [this, box, path](const pictures::Picture& fitted) {
+            if (!box || box->picturePath() != path || !box->hasPicture()) {
+                return;
+            }
+            if (fitted.error) {
+                const FailureReport report =
+                    ShowingReportOf(pictures::PictureFailure(fitted, files::ToFsPath(path)));
+                box->showProblem(MessageText(report));
+                return;
+            }
+            box->showFitted(fitted);
+        });
 }
 
 void frmMain::FitBoxHeight(PictureBox& PictureBox) {
@@ -275,14 +400,6 @@ void frmMain::FitBoxHeight(PictureBox& PictureBox) {
     const int height =
         std::max(TwipsToPixels(heightTwips, layoutScale_), 2 * PictureBox.frameWidth() + 1);
     PictureBox.resize(PictureBox.width(), height);
-}
-
-QSize frmMain::ShowPictureIn(PictureBox& box, const QString& path, const CheckBox& noResize) {
-    const bool fit = noResize.Value() == 0;
-    return ShowPicture(
-        box, path,
-        pictures().request(path, fit ? box.requestFitted() : box.requestUnscaled()).result(),
-        noResize);
 }
 
 QSize frmMain::ShowPicture(PictureBox& box, const QString& path, const pictures::Picture& picture,

@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QPainter>
 #include <QPixmap>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include "files/qt_text.h"
 #include "window/file_list_box.h"
@@ -34,8 +33,11 @@ const Look& LookOf(PairMark mark) {
 
 }  // namespace
 
-ListMarks::ListMarks(FileListBox& list) : QObject(&list), list_(list) {}
+ListMarks::ListMarks(FileListBox& list, session::WorkerPool& pool)
+    : QObject(&list), list_(list), pool_(pool) {}
 
+// Its runs work on the session's pool, which the window ends (and so waits for) before its
+// controls, and this with them, go.
 ListMarks::~ListMarks() {
     stop();
 }
@@ -91,6 +93,7 @@ void ListMarks::start(const QString& headshotFolder) {
     pending_ = list_.ListCount();
     noHeadshotFolder_ = headshotFolder.isEmpty();
     rowMarks_.assign(static_cast<std::size_t>(list_.ListCount()), std::nullopt);
+    rowOtherCase_.assign(static_cast<std::size_t>(list_.ListCount()), QString());
     std::vector<std::string> names;
     names.reserve(static_cast<std::size_t>(list_.ListCount()));
     for (int row = 0; row < list_.ListCount(); ++row) {
@@ -102,10 +105,8 @@ void ListMarks::start(const QString& headshotFolder) {
     }
     stop_ = std::make_shared<std::atomic<bool>>(false);
     const unsigned generation = generation_;
-    running_ = QtConcurrent::run([this, generation, stop = stop_,
-                                  headshots = files::ToCorePath(headshotFolder),
-                                  folder = files::ToCorePath(list_.Path()),
-                                  names = std::move(names)] {
+    pool_.post([this, generation, stop = stop_, headshots = files::ToCorePath(headshotFolder),
+                folder = files::ToCorePath(list_.Path()), names = std::move(names)] {
         file_actions::MarkPairs(
             headshots, folder, names,
             [this, generation, stop](std::size_t index, PairMark mark,
@@ -129,8 +130,6 @@ void ListMarks::stop() {
     if (stop_) {
         *stop_ = true;
     }
-    running_.waitForFinished();
-    running_ = {};
     {
         const std::lock_guard lock(knownGuard_);
         known_.clear();
@@ -139,7 +138,7 @@ void ListMarks::stop() {
 }
 
 void ListMarks::waitForDone() {
-    running_.waitForFinished();
+    pool_.waitForIdle();
     QCoreApplication::sendPostedEvents(this);
 }
 
@@ -168,6 +167,7 @@ void ListMarks::showKnown(unsigned generation) {
             --pending_;
             if (k.index < rowMarks_.size()) {
                 rowMarks_[k.index] = k.mark;
+                rowOtherCase_[k.index] = k.otherCase;
             }
         }
     }
@@ -210,6 +210,18 @@ std::optional<PairMark> ListMarks::markOf(int row) const {
     return row >= 0 && static_cast<std::size_t>(row) < rowMarks_.size()
                ? rowMarks_[static_cast<std::size_t>(row)]
                : std::nullopt;
+}
+
+std::optional<QString> ListMarks::headshotNameOf(int row) const {
+    const auto mark = markOf(row);
+    if (mark == PairMark::New) {
+        return QString();
+    }
+    if (mark != PairMark::Replaces && mark != PairMark::Identical) {
+        return std::nullopt;
+    }
+    const QString& otherCase = rowOtherCase_[static_cast<std::size_t>(row)];
+    return otherCase.isEmpty() ? list_.List(row) : otherCase;
 }
 
 QString ListMarks::summary() const {

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <QFontMetrics>
-#include <QFuture>
 #include <QHash>
 #include <QIcon>
 #include <QObject>
@@ -17,18 +16,20 @@
 #include <vector>
 
 #include "file_actions/pair_marks.h"
+#include "session/jobs.h"
 
 class FileListBox;
 
 class ListMarks : public QObject {
     Q_OBJECT
 public:
-    explicit ListMarks(FileListBox& list);
+    // The runs go on `pool`, the marks' own workers.
+    ListMarks(FileListBox& list, session::WorkerPool& pool);
     ~ListMarks() override;
 
     // Marks the list's entries anew against the headshot folder.
     void start(const QString& headshotFolder);
-    // Stops the run, if one is going, and waits for its worker.
+    // Stops the run, if one is going; what it still finds is not shown.
     void stop();
     // Waits until every entry is marked (for tests and benchmarks).
     void waitForDone();
@@ -48,6 +49,10 @@ public:
 
     // The mark of the list's row, once known.
     std::optional<file_actions::PairMark> markOf(int row) const;
+    // The name of the row's headshot once its mark tells it: the photo's own name, or the
+    // headshot's where it differs in letter case; empty text for a photo marked new. Nothing
+    // while the mark is not known, or does not tell (a photo that cannot be read).
+    std::optional<QString> headshotNameOf(int row) const;
 
     // "120 replace · 30 identical · 50 new", with the unreadable ones when there are any; with
     // no headshot folder to mark against, says that instead.
@@ -87,11 +92,12 @@ private:
 
     FileListBox& list_;
     unsigned generation_ = 0;
+    session::WorkerPool& pool_;
     std::shared_ptr<std::atomic<bool>> stop_;
-    QFuture<void> running_;
     std::vector<int> counts_ = std::vector<int>(4, 0);
     int pending_ = 0;
     bool noHeadshotFolder_ = false;
     std::vector<std::optional<file_actions::PairMark>> rowMarks_;  // by row, as known
+    std::vector<QString> rowOtherCase_;      // by row: the headshot's name where it differs in case
     QHash<QString, QString> shownProblems_;  // photo name -> why the window could not show it
 };

@@ -81,7 +81,11 @@ frmMain::frmMain(Services& services, QWidget* parent)
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint),
       CMD(services.dialogs, this),
-      services_(services) {
+      services_(services),
+      session_(std::make_unique<session::Session>([this](std::function<void()> call) {
+          // Queued to the window's thread; dropped with the window.
+          QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
+      })) {
     setObjectName(QStringLiteral("frmMain"));
     // Before anything reads a setting: the controls read the last folder as they are made.
     const settings::SettingsLocation location = settings::LocateSettings(
@@ -101,15 +105,14 @@ frmMain::frmMain(Services& services, QWidget* parent)
 
 frmMain::~frmMain() {
     qApp->removeEventFilter(this);
+    // Its workers end (the file work under way whole) before the controls their outcomes are
+    // for go.
+    session_.reset();
 }
 
 void frmMain::createControls() {
     // The list first: it starts reading the last folder while the rest of the window is built.
     FileListImages = Place<FileListBox>(this, layout_, "FileListImages", kFileList);
-    const QString lastFolder = settings().text("LastFolder");
-    if (files::FolderExists(ToCorePath(lastFolder))) {
-        FileListImages->prefetch(lastFolder);
-    }
     picExisting = Place<PictureBox>(this, layout_, "picExisting", kPicExisting);
     picNew = Place<PictureBox>(this, layout_, "picNew", kPicNew);
     cbBrowseImage =
@@ -136,7 +139,22 @@ void frmMain::createControls() {
     labelMarkSummary = Place<QLabel>(this, layout_, "labelMarkSummary", kMarkSummary);
     labelMarkSummary->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     labelMarkSummary->setWordWrap(true);
-    marks_ = new ListMarks(*FileListImages);
+    marks_ = new ListMarks(*FileListImages, session_->marksPool());
+    // The list's folder is read on the session's workers, and shown once it comes.
+    FileListImages->setReader(
+        [this](const QString& folder, std::function<void(FolderReading)> done) {
+            session().readFolder(files::ToFsPath(folder),
+                                 [done = std::move(done)](const session::Listing& listing) {
+                                     FolderReading reading;
+                                     for (const std::filesystem::path& name : listing.names) {
+                                         reading.names << files::FromFsPath(name);
+                                     }
+                                     if (listing.failure) {
+                                         reading.failure = files::ReasonOf(listing.failure->error);
+                                     }
+                                     done(reading);
+                                 });
+        });
 
     // The folder box only shows the folder; a click on it chooses one.
     textCopyFolder->setReadOnly(true);
@@ -368,7 +386,6 @@ void frmMain::Form_Load() {
     if (files::FolderExists(ToCorePath(newImageFolder))) {
         CMD.FileName = files::JoinPath(newImageFolder, QStringLiteral("*.jpg"));
         ListFolder(newImageFolder);
-        ShowImageCount();
     } else {
         newImageFolder.clear();
         FileListImages->Refresh();  // the folder the list started on: the current one
@@ -405,8 +422,7 @@ void frmMain::OfferLeftovers() {
         ReportFailure(ReportOf(failure));
     }
     if (!listedFolder_.isEmpty()) {
-        FileListImages->Refresh();
-        ShowImageCount();
+        RefreshList();
     }
 }
 
@@ -444,8 +460,9 @@ void frmMain::Form_Unload() {
                                    .arg(QDir::toNativeSeparators(settingsFile_)),
                                failure));
     }
-    // What the session set aside for undoing is deleted for good now.
-    journal_.discard();
+    // What the session set aside for undoing is deleted for good now, once the actions under
+    // way have ended.
+    session_->journal().discard();
 }
 
 void frmMain::SetHeadshotFolder() {
@@ -485,13 +502,27 @@ void frmMain::TellUnstorable(const QString& path) {
             .arg(files::ForDisplay(QDir::toNativeSeparators(path))));
 }
 
-void frmMain::ListFolder(const QString& folder) {
+void frmMain::ListFolder(const QString& folder, std::function<void()> then) {
     listedFolder_ = folder;
-    FileListImages->setPath(folder);
+    FileListImages->setPath(folder, [this, then = std::move(then)] {
+        ShowImageCount();
+        if (then) {
+            then();
+        }
+    });
 }
 
 void frmMain::cbSetHeadshotFolder_Click() {
     SetHeadshotFolder();
+}
+
+void frmMain::RefreshList(std::function<void()> then) {
+    FileListImages->Refresh([this, then = std::move(then)] {
+        ShowImageCount();
+        if (then) {
+            then();
+        }
+    });
 }
 
 void frmMain::ShowImageCount() {
@@ -510,15 +541,16 @@ QWidget* frmMain::DialogOwner() {
     return this;
 }
 
-void frmMain::RunWithProgress(const QString& title,
-                              const std::function<void(const desktop::ProgressReport&)>& work) {
+session::Observer frmMain::BeginAction(const QString& title) {
     busy_ = true;
-    try {
-        services_.dialogs.runWithProgress(this, title, work);
-    } catch (...) {
-        busy_ = false;
-        throw;
-    }
+    progress_ = services_.dialogs.showProgress(this, title);
+    return [progress = progress_.get()](std::size_t done, std::size_t total) {
+        return progress->report(done, total);
+    };
+}
+
+void frmMain::EndAction() {
+    progress_.reset();
     busy_ = false;
 }
 

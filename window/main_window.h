@@ -18,8 +18,9 @@
 
 #include "compare/compare_view.h"
 #include "desktop/dialogs.h"
-#include "file_actions/undo_journal.h"
 #include "files/file_system.h"
+#include "files/qt_text.h"
+#include "session/session.h"
 #include "window/check_box.h"
 #include "window/failure_report.h"
 #include "window/file_list_box.h"
@@ -47,7 +48,8 @@ public:
     // How LoadImage tells a picture that cannot be shown: in its box and size label only, so that
     // stepping through the list goes on; or also in a message the user answers, when the user
     // asked for that very photo (Browse Image, Reload Image).
-    enum class PairFailures { InBoxes, AlsoToldAlone };
+    // HeadshotAlsoToldAlone: only the headshot's failure is also told (after a copy made it).
+    enum class PairFailures { InBoxes, AlsoToldAlone, HeadshotAlsoToldAlone };
     // Shows the new image and its counterpart. The names, the caption of cbCopyImage and the
     // fields are set at once; the pictures and their size labels follow when they are decoded
     // (at once when they are ready already), never a picture of an entry passed since.
@@ -67,11 +69,6 @@ public:
     // Opens the window on a photo or a folder named when the program was started: a photo as
     // "Browse Image" shows a chosen one, a folder listed. A path that does not exist is told.
     void OpenPath(const QString& path);
-
-    // Loads the picture of `path` into the box and fits it to the box unless the box's check box
-    // is checked or grayed. Returns the picture's upright size in pixels. Throws a failure that
-    // names the file and the reason when the picture cannot be loaded; the box is then unchanged.
-    QSize ShowPictureIn(PictureBox& box, const QString& path, const CheckBox& noResize);
 
     // Handlers.
     void FileListImages_Click();
@@ -153,8 +150,9 @@ public:
     // with the user told once, where it cannot be kept so that it names that very folder.
     QString StorablePath(const QString& path);
     void TellUnstorable(const QString& path);
-    // Points the list at a folder, which shut-down stores as the last folder.
-    void ListFolder(const QString& folder);
+    // Points the list at a folder, which shut-down stores as the last folder; `then` runs once
+    // its entries are shown.
+    void ListFolder(const QString& folder, std::function<void()> then = {});
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -170,15 +168,25 @@ private:
     void ScaleLayout(double scale);
     void connectHandlers();
     // Lists the folder of a chosen photo with the photo current, and shows its pair.
-    void ShowChosenImage(const QString& path);
+    // `then` runs once the list shows the folder.
+    void ShowChosenImage(const QString& path, std::function<void()> then = {});
     // Shows the list's entry count, "N Images", in labelImageCount.
     void ShowImageCount();
+    // Reads the list's folder again and shows its count; `then` runs after that.
+    void RefreshList(std::function<void()> then = {});
     // Ctrl+Z: takes back the last copy, deletion or removal of the session, and shows the list,
     // its marks and the pair as they now are.
-    void Undo();
+    void Undo(std::function<void()> then = {});
+    // Delete in the list: deletes the selected photos after the question, if it is asked;
+    // `then` runs once the list shows what is left.
+    void DeleteImages(std::function<void()> then = {});
+    void DeleteEntries(std::vector<file_actions::ListEntry> entries, int selected,
+                       std::function<void()> then);
     // What a session that ended without closing left set aside: put back or deleted, as the
     // user answers.
     void OfferLeftovers();
+    // What Remove Identical Files did, and what it could not do, told.
+    void RemovalDone(const file_actions::RemovalOutcome& outcome);
     // The line the removal's question adds: how many photos it will delete.
     QString RemovalCount();
     // The list by its marks (mark_handlers.cpp): Ctrl+1, 2, 3 select every entry that replaces,
@@ -190,6 +198,7 @@ private:
     void SelectByMark(file_actions::PairMark mark);
     void NextByMark(file_actions::PairMark mark);
     void ReplaceAllThatReplace();
+    void ReplacedAll(const file_actions::BatchOutcome& batch, std::size_t asked);
     // The list's context menu: the same, with their keys.
     void ShowListMenu(const QPoint& at);
     // A picture's size as the size labels show it: "900 x 1350".
@@ -199,17 +208,20 @@ private:
     void ReportFailure(const FailureReport& report);
     // The window that questions and messages belong to: the compare view while it is open.
     QWidget* DialogOwner();
-    // Copies the new photo shown, as "<< Replace Image" does; true when the headshot copy was
-    // made.
-    bool CopyShownImage();
+    // Copies the new photo shown, as "<< Replace Image" does, once its pair is known; `then` is
+    // told afterwards whether the headshot copy was made.
+    void CopyShownImage(std::function<void(bool copied)> then = {});
+    void CopyDone(const QString& source, std::uint64_t generation,
+                  const file_actions::CopyOutcome& outcome, const std::function<void(bool)>& then);
     // The compare view's keys for the window's actions (compare_handlers.cpp), and the place and
     // mark of its pair in its status line.
     void CompareView_Act(compare::CompareView::Action action);
     void ShowComparePlace();
-    // Runs file work that may take a while on a worker thread; meanwhile the window shows its
-    // progress with a Cancel button and takes no input, and it cannot be closed.
-    void RunWithProgress(const QString& title,
-                         const std::function<void(const desktop::ProgressReport&)>& work);
+    // An action's job runs on the session's workers between these: meanwhile the window shows
+    // its progress with a Cancel button, takes no input, and cannot be closed. BeginAction's
+    // observer tells the progress how far the job has come.
+    session::Observer BeginAction(const QString& title);
+    void EndAction();
 
     // A rendition asked for a box, and its decode.
     struct PendingPicture {
@@ -219,8 +231,15 @@ private:
     // Starts decoding what the box will show of the file.
     PendingPicture PreparePicture(const PictureBox& box, const QString& path,
                                   const CheckBox& noResize);
-    // The same for a new image and its counterpart (second, where there is one).
-    std::vector<PendingPicture> PreparePair(const QString& newImagePath);
+    // Has the pair of a neighbour in the list decoded ahead, once its headshot is looked up.
+    void PreparePair(const QString& newImagePath);
+    // The headshot the list's marks know for the photo, before it is looked up: empty text
+    // where they know it has none; nothing where they do not know.
+    std::optional<QString> KnownHeadshotOf(const QString& newImagePath) const;
+    // The look at the pair asked for last has come: the file shown, and its headshot.
+    void PairLooked(std::uint64_t generation, const session::PairLook& look);
+    // Waits for the pair's decodes to show it, from the event loop.
+    void AwaitPictures(std::uint64_t generation);
     // Shows the picture in the box, fitted unless the box's check box says otherwise; throws a
     // failure naming the file when the picture could not be loaded. Returns its upright size.
     QSize ShowPicture(PictureBox& box, const QString& path, const pictures::Picture& picture,
@@ -236,19 +255,16 @@ private:
     void ShowCopyCaption(bool replaces);
     // After the folders may have changed (a re-read of the list, a deletion): a photo shown
     // that has gone is shown no more, with its headshot and their sizes; a headshot that has
-    // come or gone since its pair was shown is shown as it now is.
+    // come or gone since its pair was shown is shown as it now is. Looked at on a worker.
     void ShowPairAsOnDisk();
+    void ClearPair();
     // Gives the box the height of its picture fitted to the box's width.
     void FitBoxHeight(PictureBox& PictureBox);
-    // The counterpart of a new image in the headshot folder, by the pair rule
-    // (files/counterpart.h); empty when there is none, or none is looked for.
-    QString CounterpartOf(const QString& name) const;
-
-    // The compare view's pair for a new image, and for the list's entry in a row.
-    compare::ComparePair PairOf(const QString& newImagePath) const;
-    compare::ComparePair PairAt(int row) const;
-    // The rows either side of `row` that exist, the one `direction` points to first.
-    QList<compare::ComparePair> NeighboursOf(int row, int direction) const;
+    // The compare view's pairs for the list's row and the rows either side of it that exist
+    // (the one `direction` points to first), looked up on a worker and then shown.
+    void ShowComparePairs(int row, int direction);
+    // The pair as far as the window knows it without looking: the pair shown, or the marks'.
+    compare::ComparePair KnownPairOf(const QString& newImagePath) const;
     void CompareView_Step(int delta);
     void CompareView_Closed();
 
@@ -258,6 +274,15 @@ private:
 public:
     // Waits until the list's entries are marked (for tests and benchmarks).
     void WaitForMarks();
+    // Waits until every job the window started has ended and been shown, and with it the pair
+    // (for tests and benchmarks); WaitForJobs leaves the pair's decodes out.
+    void WaitForIdle();
+    void WaitForJobs();
+    // The session the window is a view of, its folders as the window's.
+    session::Session& session() {
+        session_->headshotFolder = files::ToFsPath(headshotFolder);
+        return *session_;
+    }
     // Waits for the decodes of the current pair and shows it, when it is not shown yet (for the
     // actions that need to know the pictures, tests and benchmarks).
     void WaitForPair();
@@ -284,8 +309,14 @@ private:
     // Paths the user has been told Settings.ini cannot keep.
     QStringList toldUnstorable_;
     bool busy_ = false;
-    // What this session's actions replaced or deleted, until the window closes.
-    file_actions::UndoJournal journal_;
+    std::unique_ptr<desktop::Progress> progress_;
+    std::unique_ptr<session::Session> session_;
+    // Looks at the neighbours' pairs, stopped when the user moves on.
+    std::vector<session::JobHandle> neighbourLooks_;
+    // The compare view's pairs being looked up.
+    session::JobHandle compareLook_;
+    // A copy asked for before its pair was known, done once it is.
+    std::function<void()> copyWhenKnown_;
     // The drag over the window carries a photo or a folder it would open.
     bool dragTakesPath_ = false;
     std::unique_ptr<pictures::PictureCache> pictures_;
@@ -300,6 +331,9 @@ private:
         QString newPath;
         QString counterpart;  // empty: none, the left box stays empty
         std::vector<PendingPicture> pictures;
+        session::JobHandle look;
+        bool looked = false;     // the look at the files has come: counterpart is as on the disk
+        bool predicted = false;  // counterpart is the marks' word, shown before the look comes
     } pair_;
     // The list's row shown last, for the direction of travel.
     int lastRow_ = -1;

@@ -108,10 +108,13 @@ void frmMain::NextByMark(PairMark mark) {
 }
 
 void frmMain::ReplaceAllThatReplace() {
-    std::vector<std::string> names;
+    if (busy_) {
+        return;
+    }
+    std::vector<std::filesystem::path> names;
     for (int row = 0; row < FileListImages->ListCount(); ++row) {
         if (marks_->markOf(row) == PairMark::Replaces) {
-            names.push_back(ToCorePath(FileListImages->List(row)));
+            names.push_back(files::ToFsPath(FileListImages->List(row)));
         }
     }
     if (!marks_->complete()) {
@@ -139,17 +142,26 @@ void frmMain::ReplaceAllThatReplace() {
             desktop::DefaultAnswer::Yes)) {
         return;
     }
-    const std::string folder = ToCorePath(FileListImages->Path());
-    file_actions::BatchOutcome batch;
-    RunWithProgress(
-        QStringLiteral("Replacing headshots"), [&](const desktop::ProgressReport& progress) {
-            batch = file_actions::CopyNewImages(folder, names, ToCorePath(headshotFolder),
-                                                ToCorePath(additional), progress, &journal_);
-        });
+    session_->additionalFolder = files::ToFsPath(additional);
+    const std::size_t asked = names.size();
+    const session::Observer progress = BeginAction(QStringLiteral("Replacing headshots"));
+    session().copyAll(
+        files::ToFsPath(FileListImages->Path()), std::move(names),
+        [this, asked](const file_actions::BatchOutcome& batch) {
+            EndAction();
+            ReplacedAll(batch, asked);
+        },
+        progress);
+}
+
+void frmMain::ReplacedAll(const file_actions::BatchOutcome& batch, std::size_t asked) {
     const std::vector<file_actions::Failure>& failures = batch.failures;
     const bool cancelled = batch.cancelled;
     MarkEntries();
     if (!newImageName.isEmpty()) {
+        if (!pair_.counterpart.isEmpty()) {
+            pictures().forget(pair_.counterpart);
+        }
         LoadImage(CurrentImagePath());
     }
     // What was done, and what failed with its reason, in one message.
@@ -164,7 +176,7 @@ void frmMain::ReplaceAllThatReplace() {
     const QString done =
         QStringLiteral("Replaced %1 of %2 headshots%3.")
             .arg(batch.copied.size())
-            .arg(names.size())
+            .arg(asked)
             .arg(cancelled ? QStringLiteral(" before Cancel stopped it") : QString());
     if (failures.empty()) {
         services_.dialogs.showInformation(this, QStringLiteral("Replace All"), done);
@@ -191,13 +203,14 @@ void frmMain::ShowListMenu(const QPoint& at) {
                                   [this] { ReplaceAllThatReplace(); });
     all->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R));
     all->setEnabled(marks_->count(PairMark::Replaces) > 0);
+    const file_actions::UndoJournal& journal = session_->journal();
     QAction* undo = menu.addAction(
-        journal_.canUndo()
-            ? QStringLiteral("Undo %1").arg(QString::fromStdString(journal_.nextUndo()))
+        journal.canUndo()
+            ? QStringLiteral("Undo %1").arg(QString::fromStdString(journal.nextUndo()))
             : QStringLiteral("Undo"),
         [this] { Undo(); });
     undo->setShortcut(QKeySequence::Undo);
-    undo->setEnabled(journal_.canUndo());
+    undo->setEnabled(journal.canUndo());
     for (QAction* action : menu.actions()) {
         action->setShortcutVisibleInContextMenu(true);
     }

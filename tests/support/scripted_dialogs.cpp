@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 namespace testing_support {
 namespace {
 
@@ -117,18 +119,30 @@ void ScriptedDialogs::showInformation(QWidget*, const QString&, const QString& t
     }
 }
 
-void ScriptedDialogs::runWithProgress(
-    QWidget*, const QString& title,
-    const std::function<void(const desktop::ProgressReport&)>& work) {
+namespace {
+
+class ScriptedProgress final : public desktop::Progress {
+public:
+    explicit ScriptedProgress(std::optional<std::size_t> cancelAfter) : cancelAfter_(cancelAfter) {}
+    bool report(std::size_t, std::size_t) override {
+        const std::size_t reports = ++reports_;
+        return !cancelAfter_ || reports <= *cancelAfter_;
+    }
+
+private:
+    std::optional<std::size_t> cancelAfter_;
+    std::atomic<std::size_t> reports_{0};
+};
+
+}  // namespace
+
+std::unique_ptr<desktop::Progress> ScriptedDialogs::showProgress(QWidget*, const QString& title) {
     progressTitles << title;
+    auto progress = std::make_unique<ScriptedProgress>(cancelAfterReports);
     if (duringProgress) {
         duringProgress();
     }
-    std::size_t reports = 0;
-    work([this, &reports](std::size_t, std::size_t) {
-        ++reports;
-        return !cancelAfterReports || reports <= *cancelAfterReports;
-    });
+    return progress;
 }
 
 }  // namespace testing_support

@@ -53,9 +53,9 @@ public:
                   desktop::DefaultAnswer defaultAnswer) override;
     void showError(QWidget* owner, const QString& title, const QString& text) override;
     void showInformation(QWidget* owner, const QString& title, const QString& text) override;
-    // Runs the work at once, on this thread.
-    void runWithProgress(QWidget* owner, const QString& title,
-                         const std::function<void(const desktop::ProgressReport&)>& work) override;
+    // Records the title and runs duringProgress; the work's reports are counted (on its
+    // thread), and Cancel is pressed as cancelAfterReports says.
+    std::unique_ptr<desktop::Progress> showProgress(QWidget* owner, const QString& title) override;
 
 private:
     enum class Kind { PickFolder, OpenFile, Question, Error, Information };

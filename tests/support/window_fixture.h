@@ -48,6 +48,8 @@ protected:
     frmMain& start() {
         window = std::make_unique<frmMain>(services);
         window->Form_Load();
+        // The list is read on the session's workers: started as a person finds it, filled.
+        window->WaitForIdle();
         return *window;
     }
 

@@ -1,0 +1,171 @@
+#include "session/session.h"
+
+#include <exception>
+#include <utility>
+
+#include "files/counterpart.h"
+#include "files/paths.h"
+
+namespace fs = std::filesystem;
+
+namespace session {
+namespace {
+
+// The engine takes path text; the session's paths turn into it here alone.
+std::string TextOf(const fs::path& path) {
+    return files::FromPath(path);
+}
+
+std::vector<std::string> TextsOf(const std::vector<fs::path>& paths) {
+    std::vector<std::string> texts;
+    texts.reserve(paths.size());
+    for (const fs::path& path : paths) {
+        texts.push_back(TextOf(path));
+    }
+    return texts;
+}
+
+}  // namespace
+
+std::optional<Headshot> HeadshotOf(const fs::path& headshotFolder, const fs::path& name) {
+    const auto counterpart = files::FindCounterpart(TextOf(headshotFolder), TextOf(name));
+    if (!counterpart) {
+        return std::nullopt;
+    }
+    return Headshot{files::ToPath(files::JoinPath(TextOf(headshotFolder), counterpart->name)),
+                    counterpart->otherCase};
+}
+
+Session::Session(Deliver deliver) : jobs_(std::move(deliver)) {}
+
+Session::~Session() = default;
+
+JobHandle Session::readFolder(fs::path folder, std::function<void(Listing)> done) {
+    return jobs_.run<Listing>(
+        look_,
+        [folder = std::move(folder)](Job& job) {
+            Listing listing{folder, {}, std::nullopt};
+            if (job.stopRequested()) {
+                return listing;
+            }
+            try {
+                for (const std::string& name : files::ListFiles(TextOf(folder), ".jpg")) {
+                    listing.names.push_back(files::ToPath(name));
+                }
+            } catch (const fs::filesystem_error& error) {
+                listing.failure =
+                    Failure{"Could not read " + file_actions::Quoted(TextOf(folder)), error};
+            }
+            return listing;
+        },
+        std::move(done));
+}
+
+JobHandle Session::lookAtPair(fs::path newImage, std::function<void(PairLook)> done) {
+    return jobs_.run<PairLook>(
+        look_,
+        [newImage = std::move(newImage), headshots = headshotFolder](Job& job) {
+            PairLook look{newImage, std::nullopt, std::nullopt};
+            if (job.stopRequested()) {
+                return look;
+            }
+            try {
+                look.seen = files::IdentifyFile(TextOf(newImage));
+            } catch (const std::exception&) {
+            }
+            if (!files::FileExists(TextOf(newImage))) {
+                look.seen.reset();
+            }
+            if (!headshots.empty()) {
+                look.headshot = HeadshotOf(headshots, newImage.filename());
+                if (look.headshot && !files::FileExists(TextOf(look.headshot->path))) {
+                    look.headshot.reset();
+                }
+            }
+            return look;
+        },
+        std::move(done));
+}
+
+JobHandle Session::haveHeadshots(std::vector<fs::path> names,
+                                 std::function<void(std::vector<bool>)> done) {
+    return jobs_.run<std::vector<bool>>(
+        look_,
+        [names = std::move(names), headshots = headshotFolder](Job&) {
+            return file_actions::HaveCounterparts(TextOf(headshots), TextsOf(names));
+        },
+        std::move(done));
+}
+
+JobHandle Session::folderExists(fs::path folder, std::function<void(bool)> done) {
+    return jobs_.run<bool>(
+        look_, [folder = std::move(folder)](Job&) { return files::FolderExists(TextOf(folder)); },
+        std::move(done));
+}
+
+JobHandle Session::copy(fs::path newImage, std::optional<files::FileIdentity> shown,
+                        std::function<void(file_actions::CopyOutcome)> done) {
+    return jobs_.run<file_actions::CopyOutcome>(
+        actions_,
+        [this, newImage = std::move(newImage), shown, headshots = headshotFolder,
+         additional = additionalFolder](Job&) {
+            return file_actions::CopyNewImage(
+                TextOf(newImage.parent_path()), TextOf(newImage.filename()), TextOf(headshots),
+                TextOf(additional), shown ? &*shown : nullptr, &journal_);
+        },
+        std::move(done));
+}
+
+JobHandle Session::copyAll(fs::path folder, std::vector<fs::path> names,
+                           std::function<void(file_actions::BatchOutcome)> done,
+                           Observer observer) {
+    return jobs_.run<file_actions::BatchOutcome>(
+        actions_,
+        [this, folder = std::move(folder), names = std::move(names), headshots = headshotFolder,
+         additional = additionalFolder](Job& job) {
+            return file_actions::CopyNewImages(
+                TextOf(folder), TextsOf(names), TextOf(headshots), TextOf(additional),
+                [&job](std::size_t done, std::size_t total) { return job.report(done, total); },
+                &journal_);
+        },
+        std::move(done), std::move(observer));
+}
+
+JobHandle Session::deleteEntries(fs::path folder, std::vector<file_actions::ListEntry> entries,
+                                 file_actions::Discard discard,
+                                 std::function<void(file_actions::DeleteOutcome)> done,
+                                 Observer observer) {
+    return jobs_.run<file_actions::DeleteOutcome>(
+        actions_,
+        [this, folder = std::move(folder), entries = std::move(entries),
+         discard = std::move(discard)](Job& job) {
+            return file_actions::DeleteSelected(
+                TextOf(folder), entries,
+                [&job](std::size_t done, std::size_t total) { return job.report(done, total); }, {},
+                &journal_, discard);
+        },
+        std::move(done), std::move(observer));
+}
+
+JobHandle Session::removeIdenticals(fs::path folder, std::vector<fs::path> names,
+                                    file_actions::Discard discard,
+                                    std::function<void(file_actions::RemovalOutcome)> done,
+                                    Observer observer) {
+    return jobs_.run<file_actions::RemovalOutcome>(
+        actions_,
+        [this, folder = std::move(folder), names = std::move(names), headshots = headshotFolder,
+         discard = std::move(discard)](Job& job) {
+            return file_actions::RemoveIdenticals(
+                TextOf(headshots), TextOf(folder), TextsOf(names),
+                [&job](std::size_t done, std::size_t total) { return job.report(done, total); }, {},
+                &journal_, discard);
+        },
+        std::move(done), std::move(observer));
+}
+
+JobHandle Session::undo(std::function<void(file_actions::UndoOutcome)> done) {
+    return jobs_.run<file_actions::UndoOutcome>(
+        actions_, [this](Job&) { return journal_.undo(); }, std::move(done));
+}
+
+}  // namespace session

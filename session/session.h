@@ -1,0 +1,111 @@
+// The domain: the folders a person works with, the pair rule, and every action on their photos
+// as a job that runs on the session's own workers and hands its outcome to the view's thread.
+// Plain C++; no widgets, no questions: what needs a person's answer the view asks before it
+// starts a job.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "file_actions/file_actions.h"
+#include "file_actions/pair_marks.h"
+#include "file_actions/undo_journal.h"
+#include "files/file_system.h"
+#include "session/jobs.h"
+
+namespace session {
+
+// What failed and why: the step in the user's words, and the file with the reason
+// (filesystem_error's path1 and code). Every job ends with its outcome and these.
+using Failure = file_actions::Failure;
+
+// A new photo's headshot by the pair rule (files/counterpart.h): a file of exactly its name in
+// the headshot folder, or else the one file whose name differs in letter case only.
+struct Headshot {
+    std::filesystem::path path;
+    bool otherCase = false;
+};
+// None without a headshot folder, and none when the folder holds no such file.
+std::optional<Headshot> HeadshotOf(const std::filesystem::path& headshotFolder,
+                                   const std::filesystem::path& name);
+
+// A new photo and its headshot as they are on the disk now.
+struct PairLook {
+    std::filesystem::path newImage;
+    // The photo's file as it is now; none when it is not there (or is no file).
+    std::optional<files::FileIdentity> seen;
+    std::optional<Headshot> headshot;
+};
+
+// A folder of new photos as read: its "*.jpg" names (files::ListFiles), or why it could not be.
+struct Listing {
+    std::filesystem::path folder;
+    std::vector<std::filesystem::path> names;
+    std::optional<Failure> failure;
+};
+
+class Session {
+public:
+    explicit Session(Deliver deliver);
+    // Stops what waits; waits for the file work under way, which must end whole.
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // The folders, as the view last set them: where the headshots are (empty until set), and
+    // the second folder a copy also goes to (empty when none is asked for).
+    std::filesystem::path headshotFolder;
+    std::filesystem::path additionalFolder;
+
+    // What this session's actions replaced or deleted, until it ends.
+    file_actions::UndoJournal& journal() { return journal_; }
+
+    // Looking: quick metadata on workers of their own, so that a step through the list never
+    // waits behind a copy. A look stopped before it starts touches nothing.
+    JobHandle readFolder(std::filesystem::path folder, std::function<void(Listing)> done);
+    JobHandle lookAtPair(std::filesystem::path newImage, std::function<void(PairLook)> done);
+    // For each name of the folder, whether it has a headshot (false also where the headshot
+    // folder cannot be read).
+    JobHandle haveHeadshots(std::vector<std::filesystem::path> names,
+                            std::function<void(std::vector<bool>)> done);
+    JobHandle folderExists(std::filesystem::path folder, std::function<void(bool)> done);
+
+    // The actions, one at a time in the order asked for, each as its file_actions engine does
+    // it, told through `job.report` and stopped through `job.stop()` where it has steps.
+    JobHandle copy(std::filesystem::path newImage, std::optional<files::FileIdentity> shown,
+                   std::function<void(file_actions::CopyOutcome)> done);
+    JobHandle copyAll(std::filesystem::path folder, std::vector<std::filesystem::path> names,
+                      std::function<void(file_actions::BatchOutcome)> done, Observer observer = {});
+    JobHandle deleteEntries(std::filesystem::path folder,
+                            std::vector<file_actions::ListEntry> entries,
+                            file_actions::Discard discard,
+                            std::function<void(file_actions::DeleteOutcome)> done,
+                            Observer observer = {});
+    JobHandle removeIdenticals(std::filesystem::path folder,
+                               std::vector<std::filesystem::path> names,
+                               file_actions::Discard discard,
+                               std::function<void(file_actions::RemovalOutcome)> done,
+                               Observer observer = {});
+    JobHandle undo(std::function<void(file_actions::UndoOutcome)> done);
+
+    // The marks' own workers: a run of the marks reads every pair, and must hold up neither a
+    // look nor an action.
+    WorkerPool& marksPool() { return marks_; }
+
+    // Jobs whose outcome the view has not been handed yet.
+    int pending() const { return jobs_.pending(); }
+
+private:
+    file_actions::UndoJournal journal_;
+    Jobs jobs_;
+    // Declared last, so destroyed first: no worker outlives what its work uses.
+    WorkerPool look_{2};
+    WorkerPool actions_{1};
+    WorkerPool marks_{1};
+};
+
+}  // namespace session
