@@ -103,12 +103,12 @@ JobHandle Session::folderExists(fs::path folder, std::function<void(bool)> done)
         std::move(done));
 }
 
-JobHandle Session::copy(fs::path newImage, std::optional<files::FileIdentity> shown,
+JobHandle Session::copy(fs::path newImage, std::optional<files::FileIdentity> shown, bool alsoCopy,
                         std::function<void(file_actions::CopyOutcome)> done) {
     return jobs_.run<file_actions::CopyOutcome>(
         actions_,
         [this, newImage = std::move(newImage), shown, headshots = headshotFolder,
-         additional = additionalFolder](Job&) {
+         additional = alsoCopy ? additionalFolder : fs::path()](Job&) {
             return file_actions::CopyNewImage(
                 TextOf(newImage.parent_path()), TextOf(newImage.filename()), TextOf(headshots),
                 TextOf(additional), shown ? &*shown : nullptr, &journal_);
@@ -116,13 +116,13 @@ JobHandle Session::copy(fs::path newImage, std::optional<files::FileIdentity> sh
         std::move(done));
 }
 
-JobHandle Session::copyAll(fs::path folder, std::vector<fs::path> names,
+JobHandle Session::copyAll(fs::path folder, std::vector<fs::path> names, bool alsoCopy,
                            std::function<void(file_actions::BatchOutcome)> done,
                            Observer observer) {
     return jobs_.run<file_actions::BatchOutcome>(
         actions_,
         [this, folder = std::move(folder), names = std::move(names), headshots = headshotFolder,
-         additional = additionalFolder](Job& job) {
+         additional = alsoCopy ? additionalFolder : fs::path()](Job& job) {
             return file_actions::CopyNewImages(
                 TextOf(folder), TextsOf(names), TextOf(headshots), TextOf(additional),
                 [&job](std::size_t done, std::size_t total) { return job.report(done, total); },

@@ -57,7 +57,7 @@ public:
     Session& operator=(const Session&) = delete;
 
     // The folders, as the view last set them: where the headshots are (empty until set), and
-    // the second folder a copy also goes to (empty when none is asked for).
+    // the second folder a copy also goes to when asked (empty until one is chosen).
     std::filesystem::path headshotFolder;
     std::filesystem::path additionalFolder;
 
@@ -76,10 +76,12 @@ public:
 
     // The actions, one at a time in the order asked for, each as its file_actions engine does
     // it, told through `job.report` and stopped through `job.stop()` where it has steps.
+    // `alsoCopy`: into the second folder too.
     JobHandle copy(std::filesystem::path newImage, std::optional<files::FileIdentity> shown,
-                   std::function<void(file_actions::CopyOutcome)> done);
+                   bool alsoCopy, std::function<void(file_actions::CopyOutcome)> done);
     JobHandle copyAll(std::filesystem::path folder, std::vector<std::filesystem::path> names,
-                      std::function<void(file_actions::BatchOutcome)> done, Observer observer = {});
+                      bool alsoCopy, std::function<void(file_actions::BatchOutcome)> done,
+                      Observer observer = {});
     JobHandle deleteEntries(std::filesystem::path folder,
                             std::vector<file_actions::ListEntry> entries,
                             file_actions::Discard discard,

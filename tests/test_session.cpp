@@ -67,7 +67,7 @@ TEST_F(SessionTest, OutcomesArriveOnlyThroughTheViewsQueueAndActionsRunInTheOrde
     write(heads, "a.jpg", "old a");
     session.headshotFolder = files::ToPath(heads);
     std::vector<std::string> order;
-    session.copy(at(fresh, "a.jpg"), std::nullopt, [&](const file_actions::CopyOutcome& outcome) {
+    session.copy(at(fresh, "a.jpg"), std::nullopt, false, [&](const file_actions::CopyOutcome& outcome) {
         EXPECT_FALSE(outcome.failure);
         order.push_back("copy");
     });

@@ -51,15 +51,13 @@ void frmMain::CopyShownImage(std::function<void(bool)> then) {
         told(false);
         return;
     }
-    // Only a checked box (not a grayed one) asks for the second copy.
-    session_->additionalFolder =
-        files::ToFsPath(checkAlsoCopyTo->Value() == 1 ? additionalCopyFolder : QString());
     const std::optional<files::FileIdentity> shown =
         newImageSeen == files::FileIdentity{} ? std::nullopt
                                               : std::optional<files::FileIdentity>(newImageSeen);
     const std::uint64_t generation = pair_.generation;
     BeginAction(QStringLiteral("Copying image"));
-    session().copy(files::ToFsPath(source), shown,
+    // Only a checked box (not a grayed one) asks for the second copy.
+    session().copy(files::ToFsPath(source), shown, checkAlsoCopyTo->Value() == 1,
                    [this, source, generation,
                     then = std::move(then)](const file_actions::CopyOutcome& outcome) {
                        EndAction();

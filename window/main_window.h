@@ -281,6 +281,7 @@ public:
     // The session the window is a view of, its folders as the window's.
     session::Session& session() {
         session_->headshotFolder = files::ToFsPath(headshotFolder);
+        session_->additionalFolder = files::ToFsPath(additionalCopyFolder);
         return *session_;
     }
     // Waits for the decodes of the current pair and shows it, when it is not shown yet (for the

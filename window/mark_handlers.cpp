@@ -142,11 +142,10 @@ void frmMain::ReplaceAllThatReplace() {
             desktop::DefaultAnswer::Yes)) {
         return;
     }
-    session_->additionalFolder = files::ToFsPath(additional);
     const std::size_t asked = names.size();
     const session::Observer progress = BeginAction(QStringLiteral("Replacing headshots"));
     session().copyAll(
-        files::ToFsPath(FileListImages->Path()), std::move(names),
+        files::ToFsPath(FileListImages->Path()), std::move(names), !additional.isEmpty(),
         [this, asked](const file_actions::BatchOutcome& batch) {
             EndAction();
             ReplacedAll(batch, asked);
