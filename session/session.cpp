@@ -38,7 +38,11 @@ std::optional<Headshot> HeadshotOf(const fs::path& headshotFolder, const fs::pat
 
 Session::Session(Deliver deliver) : jobs_(std::move(deliver)) {}
 
-Session::~Session() = default;
+Session::~Session() {
+    // What was asked for ends whole, and the journal's last discard with it; looks and marks
+    // still waiting are no longer wanted.
+    actions_.waitForIdle();
+}
 
 JobHandle Session::readFolder(fs::path folder, std::function<void(Listing)> done) {
     return jobs_.run<Listing>(
@@ -101,6 +105,30 @@ JobHandle Session::folderExists(fs::path folder, std::function<void(bool)> done)
     return jobs_.run<bool>(
         look_, [folder = std::move(folder)](Job&) { return files::FolderExists(TextOf(folder)); },
         std::move(done));
+}
+
+JobHandle Session::checkRemoval(fs::path folder, std::function<void(std::optional<Failure>)> done) {
+    return jobs_.run<std::optional<Failure>>(
+        look_,
+        [folder = std::move(folder), headshots = headshotFolder](Job&) {
+            return file_actions::CheckRemoval(TextOf(headshots), TextOf(folder));
+        },
+        std::move(done));
+}
+
+JobHandle Session::lookAtPath(fs::path path, std::function<void(files::PathLook)> done) {
+    return jobs_.run<files::PathLook>(
+        look_, [path = std::move(path)](Job&) { return files::LookAt(TextOf(path)); },
+        std::move(done));
+}
+
+void Session::discardJournal() {
+    jobs_.run<bool>(actions_,
+                    [this](Job&) {
+                        journal_.discard();
+                        return true;
+                    },
+                    {});
 }
 
 JobHandle Session::copy(fs::path newImage, std::optional<files::FileIdentity> shown, bool alsoCopy,

@@ -15,6 +15,7 @@
 #include "file_actions/pair_marks.h"
 #include "file_actions/undo_journal.h"
 #include "files/file_system.h"
+#include "files/path_kind.h"
 #include "session/jobs.h"
 
 namespace session {
@@ -73,6 +74,14 @@ public:
     JobHandle haveHeadshots(std::vector<std::filesystem::path> names,
                             std::function<void(std::vector<bool>)> done);
     JobHandle folderExists(std::filesystem::path folder, std::function<void(bool)> done);
+    // Why the removal of identical files must not run on this folder, if it must not
+    // (file_actions::CheckRemoval).
+    JobHandle checkRemoval(std::filesystem::path folder,
+                           std::function<void(std::optional<Failure>)> done);
+    // What the path names (a photo, a folder, a pipe, nothing), for opening it.
+    JobHandle lookAtPath(std::filesystem::path path, std::function<void(files::PathLook)> done);
+    // Deletes for good what the journal set aside, after the actions asked for before.
+    void discardJournal();
 
     // The actions, one at a time in the order asked for, each as its file_actions engine does
     // it, told through `job.report` and stopped through `job.stop()` where it has steps.

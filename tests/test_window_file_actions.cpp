@@ -130,6 +130,7 @@ TEST_P(SecondCopy, IsMadeOnlyWhileTheBoxIsCheckedAndTheFolderExists) {
     testing_support::WriteJpeg(In(fresh, "a.jpg"), 16, 12);
     frmMain& w = startOn({"AdditionalCopyFolder=" + extra});
     w.checkAlsoCopyTo->setValue(GetParam().boxValue);
+    w.WaitForIdle();
     if (GetParam().folderRemovedMeanwhile) {
         fs::remove(files::ToPath(extra));
     }
@@ -1154,6 +1155,7 @@ TEST_F(ActionsWindowTest, ClosingDeletesForGoodWhatWasSetAside) {
     w.WaitForIdle();
     ASSERT_FALSE(files::FileExists(In(fresh, "a.jpg")));
     w.Form_Unload();
+    w.WaitForIdle();
     EXPECT_TRUE(fs::is_empty(files::ToPath(fresh)));
 }
 

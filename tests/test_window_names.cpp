@@ -115,6 +115,7 @@ TEST_P(OddFolderNames, AreRememberedAndActedOnExactly) {
     dialogs.expectPickFolder(kHeadshotPrompt, FromCorePath(heads));
     dialogs.expectPickFolder(kCopyPrompt, FromCorePath(copies));
     start().OpenPath(FromCorePath(fresh));  // as on the command line
+    window->WaitForIdle();
     window->close();
     dialogs.verify();
     expectStored("HeadshotFolder", heads);
@@ -250,6 +251,7 @@ TEST_P(LastFolder, IsTheFolderTheListShowedLast) {
     frmMain& w = startShown();
     w.LoadImage(newImage("a.jpg"));  // a photo shown from the folder listed before
     GetParam().open(w, FromUtf8(other));
+    w.WaitForIdle();
     EXPECT_EQ(w.FileListImages->Path(), FromUtf8(other));
     w.close();
     EXPECT_EQ(StoredValue(settingsText(), "LastFolder"), files::Utf8ToNarrow(other));

@@ -658,6 +658,7 @@ TEST_P(SettingsInTheUserFolder, AreKeptThereAndReadBackOnTheNextStart) {
     const std::string besideBefore = program.exists("Settings.ini") ? settingsText() : "";
     const std::string news = data.folder("new");
     start().OpenPath(FromUtf8(news));
+    window->WaitForIdle();
     window->close();
     dialogs.verify();
     EXPECT_NE(user.read("Settings.ini").find("HeadshotFolder=" + heads), std::string::npos);

@@ -101,16 +101,23 @@ void frmMain::checkAlsoCopyTo_Click() {
     if (checkAlsoCopyTo->Value() != 1) {
         return;
     }
-    if (!files::FolderExists(ToCorePath(additionalCopyFolder))) {
-        setAdditionalCopyFolder();
-    }
-    // Still no folder: the picker was cancelled (or the chosen folder went at once).
-    if (!files::FolderExists(ToCorePath(additionalCopyFolder))) {
-        // Runs this handling once more, which stops at once for an unchecked box.
-        checkAlsoCopyTo->setValue(0);
-        return;
-    }
-    StorePath("AdditionalCopyFolder", additionalCopyFolder);
+    // Looked at on a worker: the folder may be on a share.
+    session().folderExists(files::ToFsPath(additionalCopyFolder), [this](bool exists) {
+        if (checkAlsoCopyTo->Value() != 1) {
+            return;  // unchecked meanwhile
+        }
+        if (!exists) {
+            const QString before = additionalCopyFolder;
+            setAdditionalCopyFolder();
+            // Still no folder: the picker was cancelled.
+            if (additionalCopyFolder == before) {
+                // Runs this handling once more, which stops at once for an unchecked box.
+                checkAlsoCopyTo->setValue(0);
+                return;
+            }
+        }
+        StorePath("AdditionalCopyFolder", additionalCopyFolder);
+    });
 }
 
 void frmMain::setAdditionalCopyFolder() {

@@ -129,12 +129,24 @@ void frmMain::DeleteEntries(std::vector<file_actions::ListEntry> entries, int se
 }
 
 void frmMain::cbRemoveIdenticals_Click() {
-    // Refused before the warning: a question whose Yes cannot go ahead would only mislead.
-    if (const auto refusal = file_actions::CheckRemoval(ToCorePath(headshotFolder),
-                                                        ToCorePath(FileListImages->Path()))) {
-        ReportFailure(ReportOf(*refusal));
+    if (busy_) {
         return;
     }
+    // Refused before the warning: a question whose Yes cannot go ahead would only mislead. The
+    // folders are looked at on a worker; the window takes no other action meanwhile.
+    busy_ = true;
+    session().checkRemoval(files::ToFsPath(FileListImages->Path()),
+                           [this](const std::optional<file_actions::Failure>& refusal) {
+                               busy_ = false;
+                               if (refusal) {
+                                   ReportFailure(ReportOf(*refusal));
+                                   return;
+                               }
+                               RemoveIdenticals();
+                           });
+}
+
+void frmMain::RemoveIdenticals() {
     if (!services_.dialogs.askYesNo(
             this, QStringLiteral("Removal of images"),
             QStringLiteral("This will delete all files which have an identical file in Headshot "

@@ -135,14 +135,19 @@ void frmMain::OpenPath(const QString& given) {
     // A dropped file's URL, and a path typed on Windows, may come with '/' between the names;
     // the list, the fields and the paths joined from them split at the system's own separator.
     const QString path = QDir::toNativeSeparators(given);
-    if (files::FolderExists(ToCorePath(path))) {
+    session().lookAtPath(files::ToFsPath(path),
+                         [this, path](const files::PathLook& look) { OpenLookedAt(path, look); });
+}
+
+void frmMain::OpenLookedAt(const QString& path, const files::PathLook& look) {
+    if (look.kind == files::PathKind::Folder) {
         CMD.FileName = files::JoinPath(path, QStringLiteral("*.jpg"));
         ListFolder(path);
         return;
     }
-    if (!files::FileExists(ToCorePath(path))) {
+    if (look.kind != files::PathKind::File) {
         // Told as what it is: a pipe or a device is there, or a loop of links, not nothing.
-        const std::string why = files::WhyNotOpenable(files::LookAt(ToCorePath(path)));
+        const std::string why = files::WhyNotOpenable(look);
         QString reason = files::FromUtf8(why);
         if (!reason.isEmpty()) {
             reason[0] = reason[0].toUpper();

@@ -460,9 +460,9 @@ void frmMain::Form_Unload() {
                                    .arg(QDir::toNativeSeparators(settingsFile_)),
                                failure));
     }
-    // What the session set aside for undoing is deleted for good now, once the actions under
-    // way have ended.
-    session_->journal().discard();
+    // What the session set aside for undoing is deleted for good, once the actions under way
+    // have ended; the window does not wait for it (the session does, as it ends).
+    session_->discardJournal();
 }
 
 void frmMain::SetHeadshotFolder() {

@@ -69,6 +69,7 @@ public:
     // Opens the window on a photo or a folder named when the program was started: a photo as
     // "Browse Image" shows a chosen one, a folder listed. A path that does not exist is told.
     void OpenPath(const QString& path);
+    void OpenLookedAt(const QString& path, const files::PathLook& look);
 
     // Handlers.
     void FileListImages_Click();
@@ -185,6 +186,8 @@ private:
     // What a session that ended without closing left set aside: put back or deleted, as the
     // user answers.
     void OfferLeftovers();
+    // Remove Identical Files once its folders are found fit for it: the question, then the job.
+    void RemoveIdenticals();
     // What Remove Identical Files did, and what it could not do, told.
     void RemovalDone(const file_actions::RemovalOutcome& outcome);
     // The line the removal's question adds: how many photos it will delete.
