@@ -543,6 +543,13 @@ QWidget* frmMain::DialogOwner() {
 
 session::Observer frmMain::BeginAction(const QString& title) {
     busy_ = true;
+    // What was being decoded ahead for steps not taken yet waits: on a share it would take the
+    // link from the action the person asked for.
+    std::vector<pictures::PictureKey> shown;
+    for (const PendingPicture& picture : pair_.pictures) {
+        shown.push_back(picture.key);
+    }
+    pictures().cancelAllBut(shown);
     progress_ = services_.dialogs.showProgress(this, title);
     return [progress = progress_.get()](std::size_t done, std::size_t total) {
         return progress->report(done, total);
