@@ -11,8 +11,8 @@ using files::ToCorePath;
 
 namespace {
 
-std::vector<std::string> ListedNames(const FileListBox& list) {
-    std::vector<std::string> names;
+std::vector<std::filesystem::path> ListedNames(const FileListBox& list) {
+    std::vector<std::filesystem::path> names;
     names.reserve(static_cast<std::size_t>(list.ListCount()));
     for (int i = 0; i < list.ListCount(); ++i) {
         names.push_back(ToCorePath(list.List(i)));
@@ -21,7 +21,7 @@ std::vector<std::string> ListedNames(const FileListBox& list) {
 }
 
 // "a.jpg", "b.jpg" and 3 more: enough names to find them, never a message of thousands.
-QString QuotedList(const std::vector<std::string>& names) {
+QString QuotedList(const std::vector<std::filesystem::path>& names) {
     constexpr std::size_t kShown = 10;
     QStringList quoted;
     for (std::size_t i = 0; i < names.size() && i < kShown; ++i) {
@@ -39,7 +39,7 @@ file_actions::Discard DiscardFor(bool toTrash) {
     if (!toTrash) {
         return {};
     }
-    return [](const std::string& file) { desktop::MoveToTrash(files::ToPath(file)); };
+    return [](const std::filesystem::path& file) { desktop::MoveToTrash(file); };
 }
 
 }  // namespace
@@ -81,7 +81,7 @@ void frmMain::FileListImages_KeyDown(int keyCode, int shift) {
             return;
         }
     }
-    const std::string folder = ToCorePath(FileListImages->Path());
+    const std::filesystem::path folder = ToCorePath(FileListImages->Path());
     file_actions::DeleteOutcome outcome;
     RunWithProgress(QStringLiteral("Deleting images"),
                     [&](const desktop::ProgressReport& progress) {
@@ -109,7 +109,7 @@ void frmMain::FileListImages_KeyDown(int keyCode, int shift) {
 }
 
 void frmMain::cbRemoveIdenticals_Click() {
-    const std::string folder = ToCorePath(FileListImages->Path());
+    const std::filesystem::path folder = ToCorePath(FileListImages->Path());
     // Refused before the warning: a question whose Yes cannot go ahead would only mislead.
     if (const auto refusal = file_actions::CheckRemoval(ToCorePath(headshotFolder), folder)) {
         ReportFailure(ReportOf(*refusal));
@@ -122,8 +122,8 @@ void frmMain::cbRemoveIdenticals_Click() {
             desktop::MessageIcon::Warning, RemovalCount(), desktop::DefaultAnswer::Yes)) {
         return;
     }
-    const std::string headshots = ToCorePath(headshotFolder);
-    const std::vector<std::string> names = ListedNames(*FileListImages);
+    const std::filesystem::path headshots = ToCorePath(headshotFolder);
+    const std::vector<std::filesystem::path> names = ListedNames(*FileListImages);
     file_actions::RemovalOutcome outcome;
     RunWithProgress(
         QStringLiteral("Removing identical files"), [&](const desktop::ProgressReport& progress) {

@@ -79,11 +79,11 @@ void frmMain::cbBrowseImage_Click() {
 }
 
 void frmMain::ShowChosenImage(const QString& path) {
-    const std::string chosen = ToCorePath(path);
-    std::string folder = files::SplitAtLastSeparator(chosen).folder;
+    const std::filesystem::path chosen = ToCorePath(path);
+    std::filesystem::path folder = files::SplitAtLastSeparator(chosen).folder;
     // A file in the root: the text before the separator is empty, but the list shows the root.
-    if (folder.empty() && !chosen.empty() && chosen.front() == files::kSeparator) {
-        folder = std::string(1, files::kSeparator);
+    if (folder.empty() && !chosen.empty() && chosen.native().front() == files::kSeparator) {
+        folder = std::filesystem::path::string_type(1, files::kSeparator);
     }
     ListFolder(FromCorePath(folder));
     ShowImageCount();

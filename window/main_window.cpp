@@ -467,7 +467,7 @@ void frmMain::StorePath(std::string_view key, const QString& path) {
 
 QString frmMain::StorablePath(const QString& path) {
     if (const auto stored = files::NarrowPathOf(ToCorePath(path))) {
-        return files::FromCorePath(*stored);
+        return files::FromCorePath(files::PathFromUtf8(*stored));
     }
     if (!toldUnstorable_.contains(path)) {
         TellUnstorable(path);

@@ -108,7 +108,7 @@ void frmMain::NextByMark(PairMark mark) {
 }
 
 void frmMain::ReplaceAllThatReplace() {
-    std::vector<std::string> names;
+    std::vector<std::filesystem::path> names;
     for (int row = 0; row < FileListImages->ListCount(); ++row) {
         if (marks_->markOf(row) == PairMark::Replaces) {
             names.push_back(ToCorePath(FileListImages->List(row)));
@@ -139,7 +139,7 @@ void frmMain::ReplaceAllThatReplace() {
             desktop::DefaultAnswer::Yes)) {
         return;
     }
-    const std::string folder = ToCorePath(FileListImages->Path());
+    const std::filesystem::path folder = ToCorePath(FileListImages->Path());
     file_actions::BatchOutcome batch;
     RunWithProgress(
         QStringLiteral("Replacing headshots"), [&](const desktop::ProgressReport& progress) {
