@@ -54,7 +54,7 @@ bool Claim::SameContentsAs(const FolderHandle& other, const fs::path& name,
 
 AsideFolder::AsideFolder(const fs::path& folder) : folder_(folder) {
     const fs::path top = native::MakeAsideFolder(JoinPath(folder_, kAsideFolderName));
-    const NameText& temporary = native::NewTemporaryName().native();
+    const NameText temporary = native::NewTemporaryName().native();
     // "lunetra-XXXXXX": the session's own, never tidied
     const NameText name = temporary.substr(1, temporary.size() - 5);
     path_ = native::MakeAsideFolder(JoinPath(top, name));

@@ -41,7 +41,7 @@ protected:
     std::map<std::string, std::string> snapshot() const {
         std::map<std::string, std::string> files;
         for (const std::string& name : temp.list()) {
-            if (fs::is_regular_file(files::ToPath(temp.file(name)))) {
+            if (fs::is_regular_file(fs::path(temp.file(name)))) {
                 files[name] = temp.read(name);
             } else {
                 files[name] = "<not a file>";
@@ -136,7 +136,7 @@ TEST_F(FileSystem, ANameThatIsNoTextIsActedOnExactlyBesideItsTwin) {
     EXPECT_TRUE(files::SameContents(files::JoinPath(fresh, odd), files::JoinPath(heads, odd)));
 
     files::DeleteFile(files::JoinPath(fresh, odd));
-    EXPECT_EQ(files::ListFiles(fresh, ".jpg"), std::vector<std::string>{twin});
+    EXPECT_EQ(testing_support::Utf8Names(files::ListFiles(fresh, ".jpg")), std::vector<std::string>{twin});
 }
 
 TEST_F(FileSystem, SizeWriteTimeAndWholeFile) {
@@ -145,7 +145,7 @@ TEST_F(FileSystem, SizeWriteTimeAndWholeFile) {
     EXPECT_EQ(files::ReadWholeFile(temp.file("a.jpg"), 4), std::string("\0\r\n\xFF", 4));
     // A time the file system's own clock would never give by chance: 2001-09-09 01:46:40 UTC.
     const auto written = std::chrono::sys_seconds(std::chrono::seconds(1'000'000'000));
-    fs::last_write_time(files::ToPath(temp.file("a.jpg")),
+    fs::last_write_time(fs::path(temp.file("a.jpg")),
                         std::chrono::file_clock::from_sys(written));
     EXPECT_EQ(std::chrono::floor<std::chrono::seconds>(files::LastWriteTime(temp.file("a.jpg"))),
               written);
@@ -159,7 +159,7 @@ TEST_F(FileSystem, AWholeFileOverTheBoundIsRefused) {
         ADD_FAILURE() << "a file over the bound was read";
     } catch (const fs::filesystem_error& failure) {
         EXPECT_EQ(failure.code(), std::errc::file_too_large) << failure.what();
-        EXPECT_EQ(failure.path1(), files::ToPath(temp.file("big.jpg")));
+        EXPECT_EQ(failure.path1(), fs::path(temp.file("big.jpg")));
     }
     EXPECT_EQ(files::ReadWholeFile(temp.file("big.jpg"), 200'000).size(), 200'000u);
 }
@@ -187,7 +187,7 @@ TEST_F(FileSystem, ADeviceIsRefusedWithoutBeingRead) {
             ADD_FAILURE() << "no failure reported";
         } catch (const fs::filesystem_error& failure) {
             EXPECT_EQ(failure.code(), files::FileError::SpecialFile) << failure.what();
-            EXPECT_EQ(failure.path1(), files::ToPath(path)) << failure.what();
+            EXPECT_EQ(failure.path1(), fs::path(path)) << failure.what();
         }
     }
     EXPECT_FALSE(files::FileExists(temp.file("copy.jpg")));
@@ -204,11 +204,11 @@ TEST_F(FileSystem, AReplacedFileKeepsItsPermissions) {
     temp.write("new.jpg", "new");
     temp.write("old.jpg", "old");
     const fs::perms kept = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
-    fs::permissions(files::ToPath(temp.file("new.jpg")), fs::perms::owner_all);
-    fs::permissions(files::ToPath(temp.file("old.jpg")), kept);
+    fs::permissions(fs::path(temp.file("new.jpg")), fs::perms::owner_all);
+    fs::permissions(fs::path(temp.file("old.jpg")), kept);
     files::CopyFile(temp.file("new.jpg"), temp.file("old.jpg"));
     EXPECT_EQ(temp.read("old.jpg"), "new");
-    EXPECT_EQ(fs::status(files::ToPath(temp.file("old.jpg"))).permissions(), kept);
+    EXPECT_EQ(fs::status(fs::path(temp.file("old.jpg"))).permissions(), kept);
 }
 #endif
 
@@ -221,13 +221,13 @@ enum class Reason { Missing, Refused, InUse, SameFile, NotAFile, Special };
 class ReadOnly {
 public:
     explicit ReadOnly(std::string path) : path_(std::move(path)) {
-        fs::permissions(files::ToPath(path_),
+        fs::permissions(fs::path(path_),
                         fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                         fs::perm_options::remove);
     }
     ~ReadOnly() {
         std::error_code ignored;
-        fs::permissions(files::ToPath(path_), fs::perms::owner_write, fs::perm_options::add,
+        fs::permissions(fs::path(path_), fs::perms::owner_write, fs::perm_options::add,
                         ignored);
     }
 
@@ -308,13 +308,13 @@ std::string MakeSpecial(const TempFolder& temp, Holds& holds, Special kind) {
     return "a Windows folder holds no pipes, sockets or links to devices";
 #else
     const std::string old = temp.file("old.jpg");
-    fs::remove(files::ToPath(old));
+    fs::remove(fs::path(old));
     switch (kind) {
         case Special::PipeLinkedAsOld:
             if (::mkfifo(temp.file("pipe").c_str(), 0644) != 0) {
                 return std::string("cannot make a pipe: ") + std::strerror(errno);
             }
-            fs::create_symlink("pipe", files::ToPath(old));
+            fs::create_symlink("pipe", fs::path(old));
             break;
         case Special::SocketAsOld: {
             const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
@@ -335,7 +335,7 @@ std::string MakeSpecial(const TempFolder& temp, Holds& holds, Special kind) {
         }
         case Special::DeviceLinkedAsDev:
             temp.write("old.jpg", "the old photo");
-            fs::create_symlink("/dev/null", files::ToPath(temp.file("dev.jpg")));
+            fs::create_symlink("/dev/null", fs::path(temp.file("dev.jpg")));
             break;
     }
     return {};
@@ -352,8 +352,8 @@ std::string OpenOld(const TempFolder& temp, Holds& holds) {
 std::string LinkOld(const TempFolder& temp, bool hard) {
     temp.write("old.jpg", "the old photo");
     std::error_code error;
-    const fs::path target = files::ToPath(temp.file("old.jpg"));
-    const fs::path link = files::ToPath(temp.file("link.jpg"));
+    const fs::path target = fs::path(temp.file("old.jpg"));
+    const fs::path link = fs::path(temp.file("link.jpg"));
     if (hard) {
         fs::create_hard_link(target, link, error);
     } else {
@@ -381,7 +381,7 @@ TEST_P(FileSystemFailures, LeaveEverythingAsItWas) {
     } catch (const fs::filesystem_error& failure) {
         EXPECT_TRUE(Matches(failure.code(), c.reason)) << failure.code().message();
         EXPECT_FALSE(failure.code().message().empty());
-        const fs::path named = files::ToPath(temp.file(c.namedFile));
+        const fs::path named = fs::path(temp.file(c.namedFile));
         EXPECT_TRUE(failure.path1() == named || failure.path2() == named) << failure.what();
     }
     EXPECT_EQ(snapshot(), before);
@@ -521,7 +521,7 @@ TEST_F(FileSystem, CopyOntoAFullDiskLeavesTheOldFileWhole) {
         EXPECT_TRUE(failure.code() == std::errc::no_space_on_device ||
                     failure.code() == std::errc::file_too_large)
             << failure.what();
-        EXPECT_EQ(failure.path1(), files::ToPath(old)) << failure.what();
+        EXPECT_EQ(failure.path1(), fs::path(old)) << failure.what();
     }
     EXPECT_EQ(testing_support::ReadBytes(old), "the old photo");
     EXPECT_EQ(temp.list("disk"), std::vector<std::string>{"new.jpg"});
@@ -564,7 +564,7 @@ TEST_P(LeftTemporaries, AreRemovedAtTheNextWrite) {
     // Left a while ago; one written a moment ago may be a copy's between its close and its rename.
     for (const char* left :
          {"heads/.lunetra-AbC123.tmp", "heads/.lunetra-zz9ZZ9.tmp", "heads/.lunetra-Held01.tmp"}) {
-        fs::last_write_time(files::ToPath(temp.file(left)),
+        fs::last_write_time(fs::path(temp.file(left)),
                             fs::file_time_type::clock::now() - std::chrono::minutes(5));
     }
     temp.write("heads/.lunetra-Fresh1.tmp", "a copy about to be renamed");
@@ -618,7 +618,7 @@ TEST_F(FileSystem, AWritableFileInAFolderThatTakesNoNewFileIsWrittenInPlace) {
         files::CopyFile(temp.file("new.jpg"), temp.file("heads/new.jpg"));
         ADD_FAILURE() << "a new file in a folder that takes none reported success";
     } catch (const fs::filesystem_error& failure) {
-        EXPECT_EQ(failure.path1(), files::ToPath(temp.file("heads/new.jpg"))) << failure.what();
+        EXPECT_EQ(failure.path1(), fs::path(temp.file("heads/new.jpg"))) << failure.what();
     }
     EXPECT_EQ(temp.list("heads"), (std::vector<std::string>{"old.jpg", "settings.ini"}));
 }
@@ -646,7 +646,7 @@ TEST_F(FileSystem, AWriteInPlaceOnAFullDiskPutsTheOldBytesBack) {
         EXPECT_TRUE(failure.code() == std::errc::no_space_on_device ||
                     failure.code() == std::errc::file_too_large)
             << failure.what();
-        EXPECT_EQ(failure.path1(), files::ToPath(headshot)) << failure.what();
+        EXPECT_EQ(failure.path1(), fs::path(headshot)) << failure.what();
     }
     EXPECT_TRUE(testing_support::ReadBytes(headshot) == old) << "the old headshot was not put back";
     EXPECT_EQ(temp.list("disk"), std::vector<std::string>{"smith.jpg"});
@@ -660,19 +660,19 @@ TEST_F(FileSystem, AnIdentityTellsTheSameFileUntouchedFromOneReplacedOrChanged) 
     EXPECT_EQ(files::IdentifyFile(a), before);
 
     std::error_code error;
-    fs::create_hard_link(files::ToPath(a), files::ToPath(temp.file("link.jpg")), error);
+    fs::create_hard_link(fs::path(a), fs::path(temp.file("link.jpg")), error);
     if (!error) {
         const files::FileIdentity link = files::IdentifyFile(temp.file("link.jpg"));
         EXPECT_EQ(link.file, before.file);
         EXPECT_EQ(link.device, before.device);
         EXPECT_TRUE(files::SameFile(a, temp.file("link.jpg")));
     }
-    fs::last_write_time(files::ToPath(a),
-                        fs::last_write_time(files::ToPath(a)) + std::chrono::hours(1));
+    fs::last_write_time(fs::path(a),
+                        fs::last_write_time(fs::path(a)) + std::chrono::hours(1));
     EXPECT_NE(files::IdentifyFile(a), before) << "a changed time went unseen";
 
     const files::FileIdentity touched = files::IdentifyFile(a);
-    fs::rename(files::ToPath(temp.file("b.jpg")), files::ToPath(a));
+    fs::rename(fs::path(temp.file("b.jpg")), fs::path(a));
     EXPECT_NE(files::IdentifyFile(a).file, touched.file) << "a file renamed over it went unseen";
     EXPECT_FALSE(files::SameFile(a, temp.file("link.jpg")));
     EXPECT_THROW(files::IdentifyFile(temp.file("missing.jpg")), fs::filesystem_error);
@@ -681,7 +681,7 @@ TEST_F(FileSystem, AnIdentityTellsTheSameFileUntouchedFromOneReplacedOrChanged) 
 #ifndef _WIN32
 TEST_F(FileSystem, PipesAndLinksToDevicesAreNoFiles) {
     ASSERT_EQ(::mkfifo(temp.file("pipe.jpg").c_str(), 0644), 0) << std::strerror(errno);
-    fs::create_symlink("/dev/null", files::ToPath(temp.file("dev.jpg")));
+    fs::create_symlink("/dev/null", fs::path(temp.file("dev.jpg")));
     EXPECT_FALSE(files::FileExists(temp.file("pipe.jpg")));
     EXPECT_FALSE(files::FileExists(temp.file("dev.jpg")));
     EXPECT_FALSE(files::FileIsWritable(temp.file("dev.jpg")));
@@ -695,7 +695,7 @@ TEST_F(FileSystem, NewFilesTakeTheUsersMaskWhileAnotherThreadCreatesFiles) {
     temp.write("new.jpg", "the new photo");
     // A copy carries no set-user-ID or set-group-ID bit of its source.
     fs::permissions(
-        files::ToPath(temp.file("new.jpg")),
+        fs::path(temp.file("new.jpg")),
         fs::perms::owner_all | fs::perms::group_read | fs::perms::set_uid | fs::perms::set_gid);
     const std::string others = temp.folder("others");
     std::atomic<bool> stop = false;
@@ -734,10 +734,10 @@ TEST_F(FileSystem, NewFilesTakeTheUsersMaskWhileAnotherThreadCreatesFiles) {
 TEST_F(FileSystem, AReplacedFileKeepsItsPermissionsButNoSetIdBits) {
     temp.write("new.jpg", "new");
     temp.write("old.jpg", "old");
-    fs::permissions(files::ToPath(temp.file("old.jpg")),
+    fs::permissions(fs::path(temp.file("old.jpg")),
                     fs::perms::owner_read | fs::perms::owner_write | fs::perms::set_gid);
     files::CopyFile(temp.file("new.jpg"), temp.file("old.jpg"));
-    EXPECT_EQ(fs::status(files::ToPath(temp.file("old.jpg"))).permissions(),
+    EXPECT_EQ(fs::status(fs::path(temp.file("old.jpg"))).permissions(),
               fs::perms::owner_read | fs::perms::owner_write);
 }
 #endif
@@ -751,7 +751,7 @@ TEST_F(FileSystem, ListFilesGivesTheFilesOfOneKindSortedLetterCaseAside) {
 #ifndef _WIN32
     temp.write(".hidden.jpg", "x");  // on Windows the hidden attribute hides, not the name
 #endif
-    EXPECT_EQ(files::ListFiles(temp.path(), ".jpg"), expected);
+    EXPECT_EQ(testing_support::Utf8Names(files::ListFiles(temp.path(), ".jpg")), expected);
     EXPECT_TRUE(files::ListFiles(temp.folder("empty"), ".jpg").empty());
     EXPECT_THROW(files::ListFiles(temp.file("gone"), ".jpg"), fs::filesystem_error);
 }
@@ -798,7 +798,7 @@ TEST_F(FileSystem, AFileBeingReadMayBeDeletedMeanwhile) {
 TEST_F(FileSystem, AFileReadForAMomentIsReplacedOnceItIsLetGo) {
     temp.write("old.jpg", "the old photo");
     temp.write("new.jpg", "the new photo");
-    std::ifstream reader(files::ToPath(temp.file("old.jpg")), std::ios::binary);
+    std::ifstream reader(fs::path(temp.file("old.jpg")), std::ios::binary);
     ASSERT_TRUE(reader.is_open());
     std::thread lettingGo([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
@@ -817,7 +817,7 @@ TEST_F(FileSystem, APathOfThreeHundredCharactersWorksLikeAnyOther) {
     while (folder.size() < 300) {
         folder = files::JoinPath(folder, "a folder name of forty letters, or more");
     }
-    fs::create_directories(files::ToPath(folder));
+    fs::create_directories(fs::path(folder));
     const std::string fresh = files::JoinPath(folder, "new.jpg");
     const std::string old = files::JoinPath(folder, "old.jpg");
     ASSERT_GT(old.size(), 300u);
@@ -828,7 +828,7 @@ TEST_F(FileSystem, APathOfThreeHundredCharactersWorksLikeAnyOther) {
     EXPECT_EQ(files::ReadWholeFile(old, 100), "the new photo");
     EXPECT_TRUE(files::SameContents(fresh, old));
     EXPECT_FALSE(files::SameFile(fresh, old));
-    EXPECT_EQ(files::ListFiles(folder, ".jpg"), (std::vector<std::string>{"new.jpg", "old.jpg"}));
+    EXPECT_EQ(testing_support::Utf8Names(files::ListFiles(folder, ".jpg")), (std::vector<std::string>{"new.jpg", "old.jpg"}));
     EXPECT_TRUE(files::FolderTakesNewFiles(folder));
     files::DeleteFile(old);
     EXPECT_FALSE(files::FileExists(old));

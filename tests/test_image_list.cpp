@@ -20,7 +20,7 @@
 namespace {
 
 using namespace testing_support;
-using files::FromUtf8;
+using files::FromCorePath;
 
 class ImageListTest : public PairFoldersTest {
 protected:
@@ -52,18 +52,18 @@ TEST_F(ImageListTest, ListsJpegFilesOfAnyCaseSortedWithoutHiddenOnes) {
 TEST_F(ImageListTest, AFolderReadAheadIsReadAgainWhenItChangedMeanwhile) {
     WriteJpeg(files::JoinPath(fresh, "a.jpg"), 8, 8);
     FileListBox list;
-    list.prefetch(FromUtf8(fresh));
+    list.prefetch(FromCorePath(fresh));
     QThreadPool::globalInstance()->waitForDone();
     // A change the folder's own time stamp can tell from the reading (it counts in ticks of a
     // few milliseconds): as when a folder picker held start-up up for a while.
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     WriteJpeg(files::JoinPath(fresh, "b.jpg"), 8, 8);
-    list.setPath(FromUtf8(fresh));
+    list.setPath(FromCorePath(fresh));
     ASSERT_EQ(list.ListCount(), 2);
     EXPECT_EQ(list.List(1), "b.jpg");
 
     // Unchanged, the entries read ahead are the ones shown.
-    list.prefetch(FromUtf8(fresh));
+    list.prefetch(FromCorePath(fresh));
     list.Refresh();
     EXPECT_EQ(list.ListCount(), 2);
 }
@@ -185,13 +185,13 @@ TEST_P(ListFolder, HasNoClosingSeparatorButInARoot) {
     WriteJpeg(files::JoinPath(fresh, "a.jpg"), 8, 8);
     if (GetParam().another != nullptr) {
         const std::string another = expand(GetParam().another);
-        std::filesystem::create_directory(files::ToPath(another));
+        std::filesystem::create_directory(std::filesystem::path(another));
         WriteJpeg(files::JoinPath(another, "b.jpg"), 8, 8);
     }
     frmMain& w = startShown();
 
-    w.FileListImages->setPath(FromUtf8(expand(GetParam().given)));
-    const QString path = FromUtf8(expand(GetParam().path));
+    w.FileListImages->setPath(FromCorePath(expand(GetParam().given)));
+    const QString path = FromCorePath(expand(GetParam().path));
     EXPECT_EQ(w.FileListImages->Path(), path);
     if (GetParam().entry != nullptr) {
         EXPECT_EQ(entries(), QStringList({GetParam().entry}));
@@ -223,7 +223,7 @@ TEST_F(ImageListTest, AFolderThatCannotBeReadIsToldAndListsNothing) {
     frmMain& w = startShown();
     std::filesystem::remove_all(fresh);
     dialogs.expectError(
-        {"Could not read the folder \"" + FromUtf8(fresh) + "\"", "No such file or directory"});
+        {"Could not read the folder \"" + FromCorePath(fresh) + "\"", "No such file or directory"});
     QTest::keyClick(w.FileListImages, Qt::Key_F5);
     EXPECT_EQ(w.FileListImages->ListCount(), 0);
     EXPECT_EQ(w.labelImageCount->text(), "0 Images");
@@ -261,7 +261,7 @@ TEST_F(ImageListTest, BrowseCancelledChangesNothing) {
 
     ASSERT_EQ(dialogs.openRequests.size(), 1u);
     EXPECT_EQ(dialogs.openRequests[0].filter, "Images (*.jpg)|*.jpg|All Files (*.*)|*.*");
-    EXPECT_EQ(w.FileListImages->Path(), FromUtf8(fresh));
+    EXPECT_EQ(w.FileListImages->Path(), FromCorePath(fresh));
     EXPECT_EQ(w.labelImageCount->text(), "1 Images");
     EXPECT_EQ(w.newImageName, "a.jpg");
     EXPECT_EQ(w.labelImageSizeNew->text(), "64 x 48");
@@ -275,19 +275,19 @@ TEST_F(ImageListTest, BrowseIntoAnotherFolderMovesTheListAndShowsTheFile) {
     WriteJpeg(files::JoinPath(other, "y.jpg"), 8, 8);
     frmMain& w = startShown();
 
-    dialogs.expectOpenFile("Select New Image", FromUtf8(files::JoinPath(other, "x.jpg")));
+    dialogs.expectOpenFile("Select New Image", FromCorePath(files::JoinPath(other, "x.jpg")));
     w.cbBrowseImage_Click();
     w.WaitForPair();
 
-    EXPECT_EQ(w.FileListImages->Path(), FromUtf8(other));
+    EXPECT_EQ(w.FileListImages->Path(), FromCorePath(other));
     EXPECT_EQ(w.labelImageCount->text(), "2 Images");
     EXPECT_EQ(w.labelImageSizeNew->text(), "120 x 90");
-    EXPECT_EQ(w.newImageFolder, FromUtf8(other));
+    EXPECT_EQ(w.newImageFolder, FromCorePath(other));
     // Browsing selects no entry and leaves the tooltip.
     EXPECT_EQ(w.FileListImages->FileName(), "");
     EXPECT_EQ(w.FileListImages->toolTip(), "");
     w.close();
-    EXPECT_NE(settingsText().find("LastFolder=" + other), std::string::npos);
+    EXPECT_NE(settingsText().find(Setting("LastFolder", other)), std::string::npos);
 }
 
 TEST_F(ImageListTest, BrowseToAFileThatCannotBeShownStillMovesTheList) {
@@ -295,12 +295,12 @@ TEST_F(ImageListTest, BrowseToAFileThatCannotBeShownStillMovesTheList) {
     WriteBytes(files::JoinPath(other, "broken.jpg"), "not a picture");
     frmMain& w = startShown();
 
-    dialogs.expectOpenFile("Select New Image", FromUtf8(files::JoinPath(other, "broken.jpg")));
-    dialogs.expectError({FromUtf8(files::JoinPath(other, "broken.jpg")), "no picture"});
+    dialogs.expectOpenFile("Select New Image", FromCorePath(files::JoinPath(other, "broken.jpg")));
+    dialogs.expectError({FromCorePath(files::JoinPath(other, "broken.jpg")), "no picture"});
     w.cbBrowseImage_Click();
     w.WaitForPair();
 
-    EXPECT_EQ(w.FileListImages->Path(), FromUtf8(other));
+    EXPECT_EQ(w.FileListImages->Path(), FromCorePath(other));
     EXPECT_EQ(w.labelImageCount->text(), "1 Images");
     EXPECT_EQ(w.newImageName, "broken.jpg");
     EXPECT_FALSE(w.picNew->hasPicture());
@@ -346,12 +346,12 @@ TEST_F(ImageListTest, ChangedFileShowsAsItIsNow) {
     // change time tells, once the clock it is read with has moved on.
     const std::string file = files::JoinPath(fresh, "a.jpg");
     const auto modified = std::filesystem::last_write_time(file);
-    const QDateTime changed = QFileInfo(FromUtf8(file)).metadataChangeTime();
+    const QDateTime changed = QFileInfo(FromCorePath(file)).metadataChangeTime();
     const std::string probe = data.file("clock probe");
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             WriteBytes(probe, "tick");
-            return QFileInfo(FromUtf8(probe)).metadataChangeTime() > changed;
+            return QFileInfo(FromCorePath(probe)).metadataChangeTime() > changed;
         },
         kPatienceMs));
     write(landscape);
@@ -389,9 +389,9 @@ TEST_F(ImageListTest, OpenedOnAPhotoListsItsFolderWithThePhotoCurrent) {
     WriteJpeg(files::JoinPath(other, "y.jpg"), 8, 8);
     WriteJpeg(files::JoinPath(heads, "y.jpg"), 30, 20);
     frmMain& w = startShown();
-    w.OpenPath(FromUtf8(files::JoinPath(other, "y.jpg")));
+    w.OpenPath(FromCorePath(files::JoinPath(other, "y.jpg")));
     w.WaitForPair();
-    EXPECT_EQ(w.FileListImages->Path(), FromUtf8(other));
+    EXPECT_EQ(w.FileListImages->Path(), FromCorePath(other));
     EXPECT_EQ(w.labelImageCount->text(), "2 Images");
     EXPECT_EQ(w.FileListImages->FileName(), "y.jpg");
     EXPECT_EQ(w.labelImageSizeNew->text(), "8 x 8");
@@ -406,9 +406,9 @@ TEST_F(ImageListTest, OpenedOnAFolderListsIt) {
     const std::string other = data.folder("other photos");
     WriteJpeg(files::JoinPath(other, "x.jpg"), 120, 90);
     frmMain& w = startShown();
-    w.OpenPath(FromUtf8(other));
+    w.OpenPath(FromCorePath(other));
     w.WaitForPair();
-    EXPECT_EQ(w.FileListImages->Path(), FromUtf8(other));
+    EXPECT_EQ(w.FileListImages->Path(), FromCorePath(other));
     EXPECT_EQ(entries(), QStringList{"x.jpg"});
     EXPECT_EQ(w.labelImageCount->text(), "1 Images");
 }
@@ -417,11 +417,11 @@ TEST_F(ImageListTest, OpenedOnAMissingPathSaysSoAndKeepsTheList) {
     WriteJpeg(files::JoinPath(fresh, "a.jpg"), 64, 48);
     frmMain& w = startShown();
     const QString missing =
-        FromUtf8(files::JoinPath(files::JoinPath(data.path(), "gone"), "smith.jpg"));
+        FromCorePath(files::JoinPath(files::JoinPath(data.path(), "gone"), "smith.jpg"));
     dialogs.expectError({"Could not open \"" + missing + "\"", "No such file or folder"});
     w.OpenPath(missing);
     w.WaitForPair();
-    EXPECT_EQ(w.FileListImages->Path(), FromUtf8(fresh));
+    EXPECT_EQ(w.FileListImages->Path(), FromCorePath(fresh));
     EXPECT_EQ(entries(), QStringList{"a.jpg"});
 }
 
@@ -471,14 +471,14 @@ TEST_F(ImageListTest, DroppedPhotoIsShownAsIfChosenWithBrowse) {
     WriteJpeg(files::JoinPath(other, "x.JPG"), 120, 90);
     WriteJpeg(files::JoinPath(other, "y.jpg"), 8, 8);
     frmMain& w = startShown();
-    Dragged drag({FromUtf8(files::JoinPath(other, "x.JPG"))});
+    Dragged drag({FromCorePath(files::JoinPath(other, "x.JPG"))});
     // Answered as a copy all the way, never as the Move proposed, which would have the source
     // delete the photo.
     ASSERT_EQ(drag.enter(w), Qt::CopyAction);
     EXPECT_EQ(drag.move(w), Qt::CopyAction);
     EXPECT_EQ(drag.drop(w), Qt::CopyAction);
     w.WaitForPair();
-    EXPECT_EQ(w.FileListImages->Path(), FromUtf8(other));
+    EXPECT_EQ(w.FileListImages->Path(), FromCorePath(other));
     EXPECT_EQ(w.labelImageSizeNew->text(), "120 x 90");
     EXPECT_EQ(w.newImageName, "x.JPG");
 }
@@ -487,11 +487,11 @@ TEST_F(ImageListTest, DroppedFolderIsListed) {
     const std::string other = data.folder("other");
     WriteJpeg(files::JoinPath(other, "x.jpg"), 120, 90);
     frmMain& w = startShown();
-    Dragged drag({FromUtf8(other)});
+    Dragged drag({FromCorePath(other)});
     ASSERT_EQ(drag.enter(w), Qt::CopyAction);
     EXPECT_EQ(drag.drop(w), Qt::CopyAction);
     w.WaitForPair();
-    EXPECT_EQ(w.FileListImages->Path(), FromUtf8(other));
+    EXPECT_EQ(w.FileListImages->Path(), FromCorePath(other));
     EXPECT_EQ(entries(), QStringList{"x.jpg"});
 }
 
@@ -516,28 +516,28 @@ TEST_P(RefusedDrops, AreRefusedWhileDraggedAndChangeNothing) {
     Dragged drag(GetParam().paths(other));
     EXPECT_EQ(drag.enter(w, GetParam().offered), Qt::IgnoreAction);
     EXPECT_EQ(drag.drop(w, GetParam().offered), Qt::IgnoreAction);
-    EXPECT_EQ(w.FileListImages->Path(), FromUtf8(fresh));
+    EXPECT_EQ(w.FileListImages->Path(), FromCorePath(fresh));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, RefusedDrops,
     ::testing::Values(RefusedDrop{"TextFile",
                                   [](const std::string& f) {
-                                      return QStringList{FromUtf8(files::JoinPath(f, "notes.txt"))};
+                                      return QStringList{FromCorePath(files::JoinPath(f, "notes.txt"))};
                                   }},
                       RefusedDrop{"MissingPhoto",
                                   [](const std::string& f) {
-                                      return QStringList{FromUtf8(files::JoinPath(f, "gone.jpg"))};
+                                      return QStringList{FromCorePath(files::JoinPath(f, "gone.jpg"))};
                                   }},
                       RefusedDrop{"TwoPhotos",
                                   [](const std::string& f) {
-                                      return QStringList{FromUtf8(files::JoinPath(f, "x.jpg")),
-                                                         FromUtf8(files::JoinPath(f, "x.jpg"))};
+                                      return QStringList{FromCorePath(files::JoinPath(f, "x.jpg")),
+                                                         FromCorePath(files::JoinPath(f, "x.jpg"))};
                                   }},
                       // Taken only as a move, the drop would cost the source its photo.
                       RefusedDrop{"PhotoOfferedOnlyToMove",
                                   [](const std::string& f) {
-                                      return QStringList{FromUtf8(files::JoinPath(f, "x.jpg"))};
+                                      return QStringList{FromCorePath(files::JoinPath(f, "x.jpg"))};
                                   },
                                   Qt::MoveAction}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -550,7 +550,7 @@ TEST_F(ImageListTest, ButtonsAnswerTheirKeys) {
     QApplication::setActiveWindow(&w);
     ASSERT_TRUE(WaitUntilActive(w));
     w.FileListImages->setFocus();
-    dialogs.expectOpenFile("Select New Image", FromUtf8(files::JoinPath(other, "x.jpg")));
+    dialogs.expectOpenFile("Select New Image", FromCorePath(files::JoinPath(other, "x.jpg")));
     QTest::keyClick(w.FileListImages, Qt::Key_B, Qt::AltModifier);
     // A button's key presses it as a click would, the click coming once it has shown pressed.
     EXPECT_TRUE(QTest::qWaitFor([&w] { return w.newImageName == "x.jpg"; }, kPatienceMs));
@@ -666,7 +666,7 @@ INSTANTIATE_TEST_SUITE_P(Counts, SummaryLine,
 TEST_F(ListMarksTest, WithoutAHeadshotFolderTheSummarySaysSoInsteadOfCountingAllAsNew) {
     WriteBytes(files::JoinPath(fresh, "a.jpg"), "photo");
     dialogs.expectPickFolder("Set folder for existing headshots:", "");
-    writeSettings({"LastFolder=" + fresh});
+    writeSettings({Setting("LastFolder", fresh)});
     frmMain& w = start();
     w.show();
     waitForMarks();

@@ -17,7 +17,7 @@
 namespace {
 
 using namespace testing_support;
-using files::FromUtf8;
+using files::FromCorePath;
 
 bool Near(const QColor& actual, const QColor& expected) {
     return std::abs(actual.red() - expected.red()) < 60 &&
@@ -67,7 +67,7 @@ protected:
 TEST_P(OrientedPicture, RegionMatchesTheWholeUprightPicture) {
     const std::string file = folder.file("photo.jpg");
     WriteJpeg(file, 240, 160, GetParam().exif);
-    const QString path = FromUtf8(file);
+    const QString path = FromCorePath(file);
 
     const pictures::Picture whole =
         pictures::LoadPicture(path, pictures::PictureRequest::Region({}));
@@ -92,7 +92,7 @@ TEST_P(OrientedPicture, FittedRenditionIsUprightAtTheWidthAsked) {
     const std::string file = folder.file("portrait.jpg");
     const QSize stored = GetParam().turnsByAQuarter() ? QSize(240, 160) : QSize(160, 240);
     WriteJpeg(file, stored.width(), stored.height(), GetParam().exif);
-    const QString path = FromUtf8(file);
+    const QString path = FromCorePath(file);
 
     const pictures::Picture fitted =
         pictures::LoadPicture(path, pictures::PictureRequest::Fitted(120));
@@ -122,7 +122,7 @@ TEST(LargePicture, FittedLoadHoldsLittleMemory) {
 
     pictures::Picture fitted;
     const std::optional<std::int64_t> peak = PeakHeapGrowth([&] {
-        fitted = pictures::LoadPicture(FromUtf8(file), pictures::PictureRequest::Fitted(265));
+        fitted = pictures::LoadPicture(FromCorePath(file), pictures::PictureRequest::Fitted(265));
     });
     ASSERT_FALSE(fitted.error) << fitted.error.message();
     EXPECT_EQ(fitted.size, QSize(8660, 5774));
@@ -208,10 +208,10 @@ TEST(PictureCache, StaysWithinItsBudgetAndFollowsTheFile) {
     for (int i = 0; i < 10; ++i) {
         const std::string file = folder.file(std::to_string(i) + ".jpg");
         WriteJpeg(file, 64, 64);
-        cache.request(FromUtf8(file), request).waitForFinished();
+        cache.request(FromCorePath(file), request).waitForFinished();
         EXPECT_LE(cache.bytesHeld(), 100'000);
     }
-    const QString path = FromUtf8(folder.file("9.jpg"));
+    const QString path = FromCorePath(folder.file("9.jpg"));
     EXPECT_EQ(cache.request(path, request).result().size, QSize(64, 64));
     WriteJpeg(folder.file("9.jpg"), 64, 32);
     EXPECT_EQ(cache.request(path, request).result().size, QSize(64, 32));
@@ -222,7 +222,7 @@ TEST(PictureCache, StaysWithinItsBudgetAndFollowsTheFile) {
 TEST(PictureCache, AFittedAndAnUnscaledRequestOfOneFileGetTheirOwnRenditions) {
     TempFolder folder;
     WriteJpeg(folder.file("a.jpg"), 400, 600);
-    const QString path = FromUtf8(folder.file("a.jpg"));
+    const QString path = FromCorePath(folder.file("a.jpg"));
     pictures::PictureCache cache;
     const auto fitted = pictures::PictureRequest::Fitted(100);
     const auto unscaled = pictures::PictureRequest::Region(QRect(0, 0, 250, 40));
@@ -242,11 +242,11 @@ protected:
     void SetUp() override {
         heads = data.folder("heads");
         fresh = data.folder("new");
-        writeSettings({"HeadshotFolder=" + heads, "LastFolder=" + fresh});
+        writeSettings({Setting("HeadshotFolder", heads), Setting("LastFolder", fresh)});
         start();
     }
     QString newImage(const std::string& name) const {
-        return FromUtf8(files::JoinPath(fresh, name));
+        return FromCorePath(files::JoinPath(fresh, name));
     }
     std::string headshot(const std::string& name) const { return files::JoinPath(heads, name); }
 
@@ -269,7 +269,7 @@ TEST_F(ImagePairTest, CounterpartShownThenCaptionGoesBackWithoutOne) {
     w.LoadImage(newImage("smith.jpg"));
     w.WaitForPair();
     EXPECT_EQ(w.newImageName, "smith.jpg");
-    EXPECT_EQ(w.newImageFolder, FromUtf8(fresh));
+    EXPECT_EQ(w.newImageFolder, FromCorePath(fresh));
     // The true pixel sizes, not one less.
     EXPECT_EQ(w.labelImageSizeNew->text(), "640 x 480");
     EXPECT_EQ(w.labelImageSizeExisting->text(), "320 x 400");
@@ -615,7 +615,7 @@ TEST_P(BadFile, CounterpartToldAfterTheNewPictureIsShown) {
     }
     EXPECT_EQ(w.picExisting->problem(),
               QStringLiteral("Could not show \"%1\": %2")
-                  .arg(FromUtf8(headshot("other.jpg")), GetParam().reason));
+                  .arg(FromCorePath(headshot("other.jpg")), GetParam().reason));
     EXPECT_EQ(w.labelImageSizeExisting->text(), GetParam().reason);
     EXPECT_EQ(w.cbCopyImage->text(), "<< Replace Image");
 }

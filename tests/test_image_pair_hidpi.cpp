@@ -12,7 +12,7 @@
 namespace {
 
 using namespace testing_support;
-using files::FromUtf8;
+using files::FromCorePath;
 
 // Every window of this program at twice the scale, set before main makes the application, and by
 // the program itself: wine hands no QT_ variable from the test runner on to a Windows program.
@@ -23,13 +23,13 @@ class HighDpi : public WindowTest {};
 TEST_F(HighDpi, AFittedPictureIsDecodedAtTwiceTheBoxWidthAndDrawnAtTheBoxWidth) {
     const std::string fresh = data.folder("new");
     WriteJpeg(files::JoinPath(fresh, "a.jpg"), 2000, 3000);
-    writeSettings({"HeadshotFolder=" + data.folder("heads"), "LastFolder=" + fresh});
+    writeSettings({Setting("HeadshotFolder", data.folder("heads")), Setting("LastFolder", fresh)});
     frmMain& w = start();
     w.show();
     ASSERT_TRUE(testing_support::WaitUntilExposed(w));
     ASSERT_DOUBLE_EQ(w.devicePixelRatioF(), 2.0);
 
-    w.LoadImage(FromUtf8(files::JoinPath(fresh, "a.jpg")));
+    w.LoadImage(FromCorePath(files::JoinPath(fresh, "a.jpg")));
     w.WaitForPair();
     PictureBox& box = *w.picNew;
     const int inner = box.contentsRect().width();
@@ -53,11 +53,11 @@ TEST_F(HighDpi, TheCompareViewAtOneToOneShowsEachPhotoPixelOnOneDevicePixel) {
         }
     }
     WriteJpeg(files::JoinPath(fresh, "a.jpg"), stripes, 0, 100);
-    writeSettings({"HeadshotFolder=" + data.folder("heads"), "LastFolder=" + fresh});
+    writeSettings({Setting("HeadshotFolder", data.folder("heads")), Setting("LastFolder", fresh)});
     frmMain& w = start();
     w.show();
     ASSERT_TRUE(testing_support::WaitUntilExposed(w));
-    w.LoadImage(FromUtf8(files::JoinPath(fresh, "a.jpg")));
+    w.LoadImage(FromCorePath(files::JoinPath(fresh, "a.jpg")));
     w.ShowCompareView();
     compare::CompareView& view = *w.compareView();
     QTest::keyClick(&view, Qt::Key_1);
@@ -97,7 +97,7 @@ TEST_F(HighDpi, BadFilesAreToldOrShownAndTheWindowGoesOn) {
                    std::string_view(bytes.constData(), size_t(bytes.size())));
         WriteJpeg(files::JoinPath(heads, name), 40, 60);
     }
-    writeSettings({"HeadshotFolder=" + heads, "LastFolder=" + fresh});
+    writeSettings({Setting("HeadshotFolder", heads), Setting("LastFolder", fresh)});
     frmMain& w = start();
     w.show();
     ASSERT_TRUE(testing_support::WaitUntilExposed(w));
@@ -118,7 +118,7 @@ TEST_F(HighDpi, BadFilesAreToldOrShownAndTheWindowGoesOn) {
         if (reason != nullptr) {
             EXPECT_EQ(w.labelImageSizeNew->text(), reason);
             EXPECT_TRUE(w.picNew->problem().contains(
-                FromUtf8(files::JoinPath(fresh, files::ToUtf8(name)))));
+                FromCorePath(files::JoinPath(fresh, files::ToUtf8(name)))));
         }
         EXPECT_EQ(w.labelImageSizeExisting->text(), "40 x 60");
         EXPECT_EQ(w.cbCopyImage->text(), "<< Replace Image");

@@ -163,7 +163,7 @@ TEST_P(NarrowPaths, AreKeptSoThatTheyNameThatVeryFolder) {
     const std::string bestFit = files::NarrowToUtf8(files::Utf8ToNarrow(folder));
     if (bestFit != folder && files::NarrowSpells(bestFit)) {
         try {
-            temp.folder(files::SplitAtLastSeparator(bestFit).name);
+            temp.folder(files::Utf8Of(files::SplitAtLastSeparator(testing_support::Utf8Path(bestFit)).name));
         } catch (const std::exception&) {
         }
     }

@@ -18,8 +18,9 @@
 namespace {
 
 namespace fs = std::filesystem;
-using files::FromUtf8;
+using files::FromCorePath;
 using testing_support::ReadBytes;
+using testing_support::Setting;
 using testing_support::WriteBytes;
 
 // The words the user reads for a change refused to a locked file: on Windows the lock is the
@@ -40,15 +41,15 @@ protected:
     std::string extra = data.folder("extra");
 
     frmMain& startOn(const std::vector<std::string>& more = {}) {
-        std::vector<std::string> lines = {"HeadshotFolder=" + heads, "LastFolder=" + fresh};
+        std::vector<std::string> lines = {Setting("HeadshotFolder", heads), Setting("LastFolder", fresh)};
         lines.insert(lines.end(), more.begin(), more.end());
         writeSettings(lines);
         return start();
     }
     // What showing the image from the list leaves behind, for the handlers that act on it.
     void shown(const std::string& name, const std::string& folder) const {
-        window->newImageName = FromUtf8(name);
-        window->newImageFolder = FromUtf8(folder);
+        window->newImageName = FromCorePath(name);
+        window->newImageFolder = FromCorePath(folder);
         try {
             window->newImageSeen = files::IdentifyFile(files::JoinPath(folder, name));
         } catch (const std::exception&) {
@@ -89,7 +90,7 @@ TEST_F(ActionsWindowTest, CopyWithNoImageShownDoesNothingAndKeepsTheFocus) {
     showAndActivate();
     w.cbCopyImage->setFocus();
     QTest::mouseClick(w.cbCopyImage, Qt::LeftButton);
-    EXPECT_TRUE(fs::is_empty(files::ToPath(heads)));
+    EXPECT_TRUE(fs::is_empty(fs::path(heads)));
     EXPECT_EQ(QApplication::focusWidget(), w.cbCopyImage);
 }
 
@@ -126,10 +127,10 @@ class SecondCopy : public ActionsWindowTest,
 
 TEST_P(SecondCopy, IsMadeOnlyWhileTheBoxIsCheckedAndTheFolderExists) {
     testing_support::WriteJpeg(In(fresh, "a.jpg"), 16, 12);
-    frmMain& w = startOn({"AdditionalCopyFolder=" + extra});
+    frmMain& w = startOn({Setting("AdditionalCopyFolder", extra)});
     w.checkAlsoCopyTo->setValue(GetParam().boxValue);
     if (GetParam().folderRemovedMeanwhile) {
-        fs::remove(files::ToPath(extra));
+        fs::remove(fs::path(extra));
     }
     shown("a.jpg", fresh);
     w.cbCopyImage_Click();
@@ -147,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(Box, SecondCopy,
 
 TEST_F(ActionsWindowTest, CopyWithoutAHeadshotFolderAsksTheUserToSetIt) {
     dialogs.expectPickFolder("Set folder for existing headshots:", "");
-    writeSettings({"LastFolder=" + fresh});
+    writeSettings({Setting("LastFolder", fresh)});
     frmMain& w = start();
     ASSERT_TRUE(w.headshotFolder.isEmpty());
     WriteBytes(In(fresh, "lunetra-no-headshot-folder.jpg"), "photo");
@@ -167,7 +168,7 @@ TEST_F(ActionsWindowTest, AFailingCopyIsToldAndLeavesTheOldHeadshotAndTheFocus) 
     showAndActivate();
     w.cbCopyImage->setFocus();
     dialogs.expectError(
-        {QStringLiteral("Could not copy \"a.jpg\" to \"%1\": ").arg(FromUtf8(heads)),
+        {QStringLiteral("Could not copy \"a.jpg\" to \"%1\": ").arg(FromCorePath(heads)),
          RefusalText()});
     QTest::mouseClick(w.cbCopyImage, Qt::LeftButton);
     EXPECT_EQ(ReadBytes(In(heads, "a.jpg")), "old photo");
@@ -181,22 +182,22 @@ TEST_F(ActionsWindowTest, AFailedSecondCopySaysTheHeadshotWasReplacedAndShowsIt)
     testing_support::WriteJpeg(In(fresh, "smith.jpg"), 90, 135);
     testing_support::WriteJpeg(In(heads, "smith.jpg"), 54, 81);
     WriteBytes(In(extra, "smith.jpg"), "a copy no one may change");
-    fs::permissions(files::ToPath(In(extra, "smith.jpg")),
+    fs::permissions(fs::path(In(extra, "smith.jpg")),
                     fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                     fs::perm_options::remove);
-    frmMain& w = startOn({"AdditionalCopyFolder=" + extra, "CheckAlsoCopy=1"});
+    frmMain& w = startOn({Setting("AdditionalCopyFolder", extra), "CheckAlsoCopy=1"});
     shown("smith.jpg", fresh);
     w.labelImageSizeExisting->setText("54 x 81");
     dialogs.expectError(
-        {QStringLiteral("Replaced the headshot \"smith.jpg\" in \"%1\"").arg(FromUtf8(heads)),
-         QStringLiteral("could not copy it to \"%1\"").arg(FromUtf8(extra)),
+        {QStringLiteral("Replaced the headshot \"smith.jpg\" in \"%1\"").arg(FromCorePath(heads)),
+         QStringLiteral("could not copy it to \"%1\"").arg(FromCorePath(extra)),
          "The file is read-only"});
     w.cbCopyImage_Click();
     EXPECT_EQ(ReadBytes(In(heads, "smith.jpg")), ReadBytes(In(fresh, "smith.jpg")));
     EXPECT_EQ(ReadBytes(In(extra, "smith.jpg")), "a copy no one may change");
     EXPECT_EQ(w.picExisting->pictureSize(), QSize(90, 135));
     EXPECT_EQ(w.labelImageSizeExisting->text(), "90 x 135");
-    fs::permissions(files::ToPath(In(extra, "smith.jpg")), fs::perms::owner_write,
+    fs::permissions(fs::path(In(extra, "smith.jpg")), fs::perms::owner_write,
                     fs::perm_options::add);
 }
 
@@ -243,7 +244,7 @@ TEST_F(ActionsWindowTest, BrowsingToANameThatIsNotUtf8ShowsItsFileOrNoneThatLook
     const std::string odd = "caf\xE9.jpg";
     testing_support::WriteJpeg(In(fresh, odd), 40, 30);
     frmMain& w = startOn();
-    const QString fromDialog = files::JoinPath(FromUtf8(fresh), QStringLiteral("caf\uFFFD.jpg"));
+    const QString fromDialog = files::JoinPath(FromCorePath(fresh), QStringLiteral("caf\uFFFD.jpg"));
     dialogs.expectOpenFile("Select New Image", fromDialog);
     QTest::mouseClick(w.cbBrowseImage, Qt::LeftButton);
     w.WaitForPair();
@@ -263,7 +264,7 @@ TEST_F(ActionsWindowTest, ACopyWhoseNewPhotoWentNamesThatFile) {
     frmMain& w = startOn();
     shown("a.jpg", fresh);  // shown, then removed by another program
     dialogs.expectError(
-        {"Could not copy \"a.jpg\"", "No such file or directory", FromUtf8(In(fresh, "a.jpg"))});
+        {"Could not copy \"a.jpg\"", "No such file or directory", FromCorePath(In(fresh, "a.jpg"))});
     w.cbCopyImage_Click();
     EXPECT_EQ(ReadBytes(In(heads, "a.jpg")), "old photo");
 }
@@ -297,8 +298,8 @@ TEST_P(DamagedCopy, AsksBeforeReplacingAHeadshot) {
     frmMain& w = startOn();
     showAndActivate();
     w.FileListImages->setCurrentRow(0);
-    const QString newPath = FromUtf8(In(fresh, "b.jpg"));
-    const QString headshot = FromUtf8(In(heads, "b.jpg"));
+    const QString newPath = FromCorePath(In(fresh, "b.jpg"));
+    const QString headshot = FromCorePath(In(heads, "b.jpg"));
     // Clicked at once, before the photo has been decoded: the copy finds out by then whether it
     // can be shown. Stepping onto it tells nothing in a message, only in its box.
     w.FileListImages_Click();
@@ -348,9 +349,9 @@ TEST_F(ActionsWindowTest, OnlyALeftClickOnTheFolderBoxChoosesTheFolder) {
     // A right click is for the box's menu; the picker must not come (the script fails if it does).
     QTest::mouseClick(w.textCopyFolder, Qt::RightButton);
     QTest::mouseClick(w.textCopyFolder, Qt::MiddleButton);
-    dialogs.expectPickFolder("Also copy images to following folder", FromUtf8(extra));
+    dialogs.expectPickFolder("Also copy images to following folder", FromCorePath(extra));
     QTest::mouseClick(w.textCopyFolder, Qt::LeftButton);
-    EXPECT_EQ(w.textCopyFolder->text(), FromUtf8(extra));
+    EXPECT_EQ(w.textCopyFolder->text(), FromCorePath(extra));
 }
 
 // Choosing the additional copy folder: what each way leaves behind.
@@ -383,11 +384,11 @@ TEST_P(ChoosingTheFolder, LeavesTheFolderKeyAndBoxAsTheTableSays) {
     const std::string chosen = data.folder("chosen");
     frmMain& w = startOn();
     // Set as start-up would have read it; not yet stored, so that a write shows.
-    w.additionalCopyFolder = FromUtf8(old);
+    w.additionalCopyFolder = FromCorePath(old);
     w.textCopyFolder->setText(w.additionalCopyFolder);
     if (c.picked != nullptr) {
         dialogs.expectPickFolder("Also copy images to following folder",
-                                 *c.picked != '\0' ? FromUtf8(chosen) : QString());
+                                 *c.picked != '\0' ? FromCorePath(chosen) : QString());
     }
     if (c.way == Way::CheckBox) {
         QTest::mouseClick(w.checkAlsoCopyTo, Qt::LeftButton);
@@ -397,10 +398,10 @@ TEST_P(ChoosingTheFolder, LeavesTheFolderKeyAndBoxAsTheTableSays) {
     const std::string after = std::string(c.folderAfter) == "old"      ? old
                               : std::string(c.folderAfter) == "chosen" ? chosen
                                                                        : "";
-    EXPECT_EQ(w.additionalCopyFolder, FromUtf8(after));
-    EXPECT_EQ(w.textCopyFolder->text(), FromUtf8(after));
-    EXPECT_EQ(settingsText().find("AdditionalCopyFolder=" + after + "\r\n") != std::string::npos ||
-                  settingsText().ends_with("AdditionalCopyFolder=" + after),
+    EXPECT_EQ(w.additionalCopyFolder, FromCorePath(after));
+    EXPECT_EQ(w.textCopyFolder->text(), FromCorePath(after));
+    EXPECT_EQ(settingsText().find(Setting("AdditionalCopyFolder", after) + "\r\n") != std::string::npos ||
+                  settingsText().ends_with(Setting("AdditionalCopyFolder", after)),
               c.keyWritten)
         << settingsText();
     EXPECT_EQ(w.checkAlsoCopyTo->Value(), c.boxAfter);
@@ -421,20 +422,20 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(ActionsWindowTest, UncheckingTheBoxStoresNothing) {
-    frmMain& w = startOn({"AdditionalCopyFolder=" + extra, "CheckAlsoCopy=1"});
+    frmMain& w = startOn({Setting("AdditionalCopyFolder", extra), "CheckAlsoCopy=1"});
     const std::string before = settingsText();
     QTest::mouseClick(w.checkAlsoCopyTo, Qt::LeftButton);
     EXPECT_EQ(w.checkAlsoCopyTo->Value(), 0);
-    EXPECT_EQ(w.additionalCopyFolder, FromUtf8(extra));
+    EXPECT_EQ(w.additionalCopyFolder, FromCorePath(extra));
     EXPECT_EQ(settingsText(), before);
 }
 
 TEST_F(ActionsWindowTest, ARestoredBoxWithAGoneFolderAsksDuringStartUpAndACancelUnchecksIt) {
     dialogs.expectPickFolder("Also copy images to following folder", "");
-    frmMain& w = startOn({"AdditionalCopyFolder=" + data.file("gone"), "CheckAlsoCopy=1"});
+    frmMain& w = startOn({Setting("AdditionalCopyFolder", data.file("gone")), "CheckAlsoCopy=1"});
     EXPECT_EQ(w.checkAlsoCopyTo->Value(), 0);
-    EXPECT_EQ(w.textCopyFolder->text(), FromUtf8(data.file("gone")));
-    EXPECT_NE(settingsText().find("AdditionalCopyFolder=" + data.file("gone")), std::string::npos);
+    EXPECT_EQ(w.textCopyFolder->text(), FromCorePath(data.file("gone")));
+    EXPECT_NE(settingsText().find(Setting("AdditionalCopyFolder", data.file("gone"))), std::string::npos);
 }
 
 // Deleting -----------------------------------------------------------------------------------
@@ -509,7 +510,7 @@ TEST_F(DeleteWindowTest, OtherKeysAndDeleteWithNoImageShownDoNothing) {
 TEST_F(DeleteWindowTest, AShownImageDeletedOutsideStopsFurtherDeletes) {
     frmMain& w = startOnEight();
     select({1});
-    fs::remove(files::ToPath(In(fresh, "p0.jpg")));
+    fs::remove(fs::path(In(fresh, "p0.jpg")));
     QTest::keyClick(w.FileListImages, Qt::Key_Delete);
     EXPECT_TRUE(files::FileExists(In(fresh, "p1.jpg")));
 }
@@ -732,7 +733,7 @@ TEST_P(ShownPairGone, IsShownNoMoreAndNothingOffersToCopyIt) {
     // shown one is the last, so that a deletion leaves nothing to show in its place.
     for (const char* name : {"a.jpg", "b.jpg"}) {
         testing_support::WriteJpeg(In(fresh, name), 40, 30);
-        fs::copy_file(files::ToPath(In(fresh, name)), files::ToPath(In(heads, name)));
+        fs::copy_file(fs::path(In(fresh, name)), fs::path(In(heads, name)));
     }
     frmMain& w = startOn({"AskOnDelete=0"});
     showAndActivate();
@@ -752,17 +753,17 @@ TEST_P(ShownPairGone, IsShownNoMoreAndNothingOffersToCopyIt) {
             w.cbRemoveIdenticals_Click();
             break;
         case Gone::OutsideThenF5:
-            fs::remove(files::ToPath(In(fresh, "b.jpg")));
+            fs::remove(fs::path(In(fresh, "b.jpg")));
             QTest::keyClick(w.FileListImages, Qt::Key_F5);
             break;
         case Gone::OutsideThenCopied:
-            fs::remove(files::ToPath(In(fresh, "b.jpg")));
+            fs::remove(fs::path(In(fresh, "b.jpg")));
             dialogs.expectError({"b.jpg"});
             QTest::mouseClick(w.cbCopyImage, Qt::LeftButton);
             dialogs.errors.clear();
             break;
         case Gone::HeadshotOutsideThenF5:
-            fs::remove(files::ToPath(In(heads, "b.jpg")));
+            fs::remove(fs::path(In(heads, "b.jpg")));
             QTest::keyClick(w.FileListImages, Qt::Key_F5);
             break;
     }
@@ -779,7 +780,7 @@ TEST_P(ShownPairGone, IsShownNoMoreAndNothingOffersToCopyIt) {
     EXPECT_FALSE(w.picNew->hasPicture());
     EXPECT_EQ(w.labelImageSizeNew->text(), "");
     const auto filesIn = [](const std::string& folder) {
-        return std::distance(fs::directory_iterator(files::ToPath(folder)),
+        return std::distance(fs::directory_iterator(fs::path(folder)),
                              fs::directory_iterator());
     };
     const auto headshots = filesIn(heads);
@@ -910,7 +911,7 @@ TEST_F(ActionsWindowTest, RemovalCancelledKeepsWhatIsLeftAndShowsTheListAsItIs) 
 
 TEST_F(ActionsWindowTest, RemovalInTheHeadshotFolderItselfIsRefusedWithoutAQuestion) {
     WriteBytes(In(heads, "a.jpg"), "the only copy");
-    writeSettings({"HeadshotFolder=" + heads, "LastFolder=" + heads});
+    writeSettings({Setting("HeadshotFolder", heads), Setting("LastFolder", heads)});
     frmMain& w = start();
     dialogs.expectError({"Could not remove identical files", "headshot folder itself"});
     w.cbRemoveIdenticals_Click();
@@ -920,9 +921,9 @@ TEST_F(ActionsWindowTest, RemovalInTheHeadshotFolderItselfIsRefusedWithoutAQuest
 TEST_F(ActionsWindowTest, RemovalActsOnTheListedFolderBeforeAnyImageWasShown) {
     WriteBytes(In(fresh, "a.jpg"), "same");
     WriteBytes(In(heads, "a.jpg"), "same");
-    writeSettings({"HeadshotFolder=" + heads});
+    writeSettings({Setting("HeadshotFolder", heads)});
     frmMain& w = start();
-    w.FileListImages->setPath(FromUtf8(fresh));
+    w.FileListImages->setPath(FromCorePath(fresh));
     ASSERT_TRUE(w.newImageFolder.isEmpty());
     dialogs.expectQuestion("Removal of images", kRemovalText, true);
     w.cbRemoveIdenticals_Click();
@@ -949,15 +950,15 @@ TEST_F(ActionsWindowTest, ARemovalGoesOnPastOddEntriesAndTellsThemInOneMessage) 
     frmMain& w = startOn();
     ASSERT_EQ(w.FileListImages->ListCount(), 3);
     // Since the list was read: a.jpg is gone, and a folder has taken c.jpg's name.
-    fs::remove(files::ToPath(In(fresh, "a.jpg")));
-    fs::remove(files::ToPath(In(fresh, "c.jpg")));
-    fs::create_directory(files::ToPath(In(fresh, "c.jpg")));
+    fs::remove(fs::path(In(fresh, "a.jpg")));
+    fs::remove(fs::path(In(fresh, "c.jpg")));
+    fs::create_directory(fs::path(In(fresh, "c.jpg")));
     dialogs.expectQuestion("Removal of images", kRemovalText, true);
     dialogs.expectError({"Could not remove 2 of the files", "\"a.jpg\"", "No such file",
                          "\"c.jpg\"", "Not a file"});
     w.cbRemoveIdenticals_Click();
     EXPECT_FALSE(files::FileExists(In(fresh, "b.jpg")));
-    EXPECT_TRUE(fs::is_directory(files::ToPath(In(fresh, "c.jpg"))));
+    EXPECT_TRUE(fs::is_directory(fs::path(In(fresh, "c.jpg"))));
     EXPECT_EQ(w.FileListImages->ListCount(), 0);
 }
 
@@ -1084,7 +1085,7 @@ TEST_F(ActionsWindowTest, ClosingDeletesForGoodWhatWasSetAside) {
     w.FileListImages_KeyDown(Qt::Key_Delete, 0);
     ASSERT_FALSE(files::FileExists(In(fresh, "a.jpg")));
     w.Form_Unload();
-    EXPECT_TRUE(fs::is_empty(files::ToPath(fresh)));
+    EXPECT_TRUE(fs::is_empty(fs::path(fresh)));
 }
 
 // A session that ended without closing left photos set aside; the next start asks.
@@ -1106,7 +1107,7 @@ TEST_P(LeftoversAtStart, ArePutBackOrDeletedAsAnswered) {
     dialogs.verify();
     EXPECT_EQ(files::FileExists(In(fresh, "a.jpg")), GetParam());
     EXPECT_EQ(w.FileListImages->ListCount(), GetParam() ? 2 : 1);
-    EXPECT_FALSE(fs::exists(files::ToPath(In(fresh, files::kAsideFolderName))));
+    EXPECT_FALSE(fs::exists(fs::path(In(fresh, files::kAsideFolderName))));
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, LeftoversAtStart, ::testing::Bool(), [](const auto& info) {

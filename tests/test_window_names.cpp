@@ -19,8 +19,9 @@
 namespace {
 
 using files::FromCorePath;
-using files::FromUtf8;
+using files::FromCorePath;
 using testing_support::ReadBytes;
+using testing_support::Setting;
 using testing_support::WriteBytes;
 using testing_support::WriteJpeg;
 
@@ -134,7 +135,7 @@ TEST_P(OddFolderNames, AreRememberedAndActedOnExactly) {
     EXPECT_EQ(ReadBytes(files::JoinPath(heads, "anna.jpg")), photo);
     EXPECT_EQ(ReadBytes(files::JoinPath(copies, "anna.jpg")), photo);
     for (const std::string& decoy : decoys) {
-        EXPECT_TRUE(std::filesystem::is_empty(files::ToPath(decoy))) << decoy << " was written";
+        EXPECT_TRUE(std::filesystem::is_empty(std::filesystem::path(decoy))) << decoy << " was written";
     }
 }
 
@@ -162,11 +163,11 @@ TEST_F(OddFolderNames, AFolderSettingsCannotKeepIsToldOnceAndStoredAsNone) {
     }
     const std::string heads = data.folder("heads");
     const std::string fresh = data.folder("\xE6\x97\xA5\xE6\x9C\xAC");
-    writeSettings({"HeadshotFolder=" + heads});
+    writeSettings({Setting("HeadshotFolder", heads)});
     frmMain& w = start();
     w.OpenPath(FromCorePath(fresh));
     // Gone before the window closes: there is no short form of it to store.
-    std::filesystem::remove(files::ToPath(fresh));
+    std::filesystem::remove(std::filesystem::path(fresh));
     dialogs.expectInformation(
         {QStringLiteral("cannot be remembered in Settings.ini"), FromCorePath(fresh)});
     w.StorePath("LastFolder", FromCorePath(fresh));
@@ -186,8 +187,8 @@ TEST_F(LetterCase, APhotoPairsWithItsHeadshotOfOtherCaseAndReplacesItUnderItsNam
     WriteBytes(files::JoinPath(copies, "ADAMS.JPG"), "old copy");
     WriteBytes(files::JoinPath(heads, "berg.jpg"), "same bytes");
     WriteBytes(files::JoinPath(fresh, "Berg.jpg"), "same bytes");
-    writeSettings({"HeadshotFolder=" + heads, "LastFolder=" + fresh,
-                   "AdditionalCopyFolder=" + copies, "CheckAlsoCopy=1"});
+    writeSettings({Setting("HeadshotFolder", heads), Setting("LastFolder", fresh),
+                   Setting("AdditionalCopyFolder", copies), "CheckAlsoCopy=1"});
     frmMain& w = start();
     w.show();
     w.WaitForMarks();
@@ -243,8 +244,8 @@ TEST_P(LastFolder, IsTheFolderTheListShowedLast) {
     const std::string other = data.folder("other");
     frmMain& w = startShown();
     w.LoadImage(newImage("a.jpg"));  // a photo shown from the folder listed before
-    GetParam().open(w, FromUtf8(other));
-    EXPECT_EQ(w.FileListImages->Path(), FromUtf8(other));
+    GetParam().open(w, FromCorePath(other));
+    EXPECT_EQ(w.FileListImages->Path(), FromCorePath(other));
     w.close();
     EXPECT_EQ(StoredValue(settingsText(), "LastFolder"), files::Utf8ToNarrow(other));
 }
@@ -302,7 +303,7 @@ TEST_P(NotOpenables, AreToldAsWhatTheyAre) {
     frmMain& w = startShown();
     dialogs.expectError({"Could not open \"" + FromCorePath(path) + "\"", GetParam().reason});
     w.OpenPath(FromCorePath(path));
-    EXPECT_EQ(w.FileListImages->Path(), FromUtf8(fresh));
+    EXPECT_EQ(w.FileListImages->Path(), FromCorePath(fresh));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -321,7 +322,7 @@ INSTANTIATE_TEST_SUITE_P(
                 const std::string device = testing_support::MakeNotAFile(
                     files::JoinPath(folder, "zero.jpg"), testing_support::NotAFile::Device, whyNot);
                 std::error_code error;
-                if (!device.empty() && !std::filesystem::exists(files::ToPath(device), error)) {
+                if (!device.empty() && !std::filesystem::exists(std::filesystem::path(device), error)) {
                     whyNot = "this system answers the device name " + device +
                              " as no file at all (wine does; Windows itself answers it "
                              "as a character device), so what is told of it is untested";
@@ -336,8 +337,8 @@ INSTANTIATE_TEST_SUITE_P(
                 const std::string first = files::JoinPath(folder, "first.jpg");
                 const std::string second = files::JoinPath(folder, "second.jpg");
                 std::error_code error;
-                std::filesystem::create_symlink(files::ToPath(second), files::ToPath(first), error);
-                std::filesystem::create_symlink(files::ToPath(first), files::ToPath(second), error);
+                std::filesystem::create_symlink(std::filesystem::path(second), std::filesystem::path(first), error);
+                std::filesystem::create_symlink(std::filesystem::path(first), std::filesystem::path(second), error);
                 if (error) {
                     // mingw's std::filesystem makes none, and wine's CreateSymbolicLinkW only
                     // says it did.
@@ -350,7 +351,7 @@ INSTANTIATE_TEST_SUITE_P(
             "Too many levels of symbolic links"},
         NotOpenable{"Missing",
                     [](const std::string& folder, std::string&) {
-                        return files::JoinPath(folder, "gone.jpg");
+                        return files::Utf8Of(files::JoinPath(folder, "gone.jpg"));
                     },
                     "No such file or folder"}),
     [](const auto& info) { return std::string(info.param.name); });

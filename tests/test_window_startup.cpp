@@ -24,8 +24,9 @@
 
 namespace {
 
-using files::FromUtf8;
+using files::FromCorePath;
 using testing_support::WindowTest;
+using testing_support::Setting;
 
 const QString kHeadshotPrompt = QStringLiteral("Set folder for existing headshots:");
 
@@ -33,18 +34,18 @@ class Startup : public WindowTest {
 protected:
     // A settings file whose headshot folder exists, so that start-up asks nothing.
     void writeSettingsWith(std::vector<std::string> lines) {
-        lines.insert(lines.begin(), "HeadshotFolder=" + heads);
+        lines.insert(lines.begin(), Setting("HeadshotFolder", heads));
         writeSettings(lines);
     }
     std::string heads = data.folder("heads");
 };
 
 TEST_F(Startup, FirstStartAsksForTheHeadshotFolderAndStoresItThenAskOnDelete) {
-    dialogs.expectPickFolder(kHeadshotPrompt, FromUtf8(heads));
+    dialogs.expectPickFolder(kHeadshotPrompt, FromCorePath(heads));
     frmMain& w = start();
 
     EXPECT_EQ(w.windowTitle(), "Lunetra v0.0.1");
-    EXPECT_EQ(w.headshotFolder, FromUtf8(heads));
+    EXPECT_EQ(w.headshotFolder, FromCorePath(heads));
     ASSERT_EQ(dialogs.pickerOwners.size(), 1U);
     EXPECT_EQ(dialogs.pickerOwners[0], nullptr);  // comes up on its own, before the window
     EXPECT_EQ(settingsText(), "[Main]\r\nHeadshotFolder=" + heads + "\r\nAskOnDelete=-1");
@@ -84,7 +85,7 @@ TEST_F(Startup, ASettingsFileThatIsAFifoDoesNotHoldUpTheStart) {
         }
     });
     dialogs.expectInformation({"Settings cannot be saved beside the program"});
-    dialogs.expectPickFolder(kHeadshotPrompt, FromUtf8(heads));
+    dialogs.expectPickFolder(kHeadshotPrompt, FromCorePath(heads));
     frmMain& w = start();
     {
         const std::lock_guard lock(mutex);
@@ -94,8 +95,8 @@ TEST_F(Startup, ASettingsFileThatIsAFifoDoesNotHoldUpTheStart) {
     watchdog.join();
 
     EXPECT_FALSE(waited) << "start-up waited for a writer on the FIFO";
-    EXPECT_EQ(w.headshotFolder, FromUtf8(heads));
-    EXPECT_TRUE(std::filesystem::is_fifo(files::ToPath(fifo)));
+    EXPECT_EQ(w.headshotFolder, FromCorePath(heads));
+    EXPECT_TRUE(std::filesystem::is_fifo(std::filesystem::path(fifo)));
 }
 
 TEST_F(Startup, CancelledFirstPickerStoresNoFolderAndGoesOn) {
@@ -106,7 +107,7 @@ TEST_F(Startup, CancelledFirstPickerStoresNoFolderAndGoesOn) {
 }
 
 TEST_F(Startup, ClosingAfterAFirstStartAddsTheShutDownKeysInOrder) {
-    dialogs.expectPickFolder(kHeadshotPrompt, FromUtf8(heads));
+    dialogs.expectPickFolder(kHeadshotPrompt, FromCorePath(heads));
     start().close();
     EXPECT_EQ(settingsText(),
               "[Main]\r\nHeadshotFolder=" + heads +
@@ -121,28 +122,28 @@ TEST_F(Startup, StoredValuesAreRestored) {
     data.write("new/c.png", "c");
     data.write("new/.hidden.jpg", "h");
     const std::string extra = data.folder("extra");
-    writeSettingsWith({"AdditionalCopyFolder=" + extra, "NoResizeImageLeft=1",
-                       "NoResizeImageRight=2", "LastFolder=" + news, "AskOnDelete=0"});
+    writeSettingsWith({Setting("AdditionalCopyFolder", extra), "NoResizeImageLeft=1",
+                       "NoResizeImageRight=2", Setting("LastFolder", news), "AskOnDelete=0"});
     frmMain& w = start();
 
-    EXPECT_EQ(w.headshotFolder, FromUtf8(heads));
-    EXPECT_EQ(w.additionalCopyFolder, FromUtf8(extra));
-    EXPECT_EQ(w.textCopyFolder->text(), FromUtf8(extra));
+    EXPECT_EQ(w.headshotFolder, FromCorePath(heads));
+    EXPECT_EQ(w.additionalCopyFolder, FromCorePath(extra));
+    EXPECT_EQ(w.textCopyFolder->text(), FromCorePath(extra));
     EXPECT_EQ(w.checkNoResizeLeft->Value(), 1);
     EXPECT_EQ(w.checkNoResizeRight->Value(), 2);
     EXPECT_EQ(w.checkNoResizeRight->checkState(), Qt::PartiallyChecked);
-    EXPECT_EQ(w.newImageFolder, FromUtf8(news));
-    EXPECT_EQ(w.FileListImages->Path(), FromUtf8(news));
+    EXPECT_EQ(w.newImageFolder, FromCorePath(news));
+    EXPECT_EQ(w.FileListImages->Path(), FromCorePath(news));
     EXPECT_EQ(w.labelImageCount->text(), "2 Images");
     EXPECT_EQ(w.FileListImages->List(0), "a.jpg");
     EXPECT_EQ(w.FileListImages->List(1), "b.JPG");
-    EXPECT_EQ(w.CMD.FileName, FromUtf8(files::JoinPath(news, "*.jpg")));
+    EXPECT_EQ(w.CMD.FileName, FromCorePath(files::JoinPath(news, "*.jpg")));
     EXPECT_FALSE(w.askOnDelete);
     EXPECT_NE(settingsText().find("\r\nAskOnDelete=0"), std::string::npos);
 }
 
 TEST_F(Startup, ARemovedLastFolderLeavesTheCountEmptyAndIsStoredEmpty) {
-    writeSettingsWith({"LastFolder=" + data.file("gone")});
+    writeSettingsWith({Setting("LastFolder", data.file("gone"))});
     frmMain& w = start();
     EXPECT_TRUE(w.newImageFolder.isEmpty());
     EXPECT_TRUE(w.labelImageCount->text().isEmpty());
@@ -152,10 +153,10 @@ TEST_F(Startup, ARemovedLastFolderLeavesTheCountEmptyAndIsStoredEmpty) {
 }
 
 TEST_F(Startup, AStoredHeadshotFolderThatIsGoneIsAskedForAgain) {
-    writeSettings({"HeadshotFolder=" + data.file("gone")});
+    writeSettings({Setting("HeadshotFolder", data.file("gone"))});
     const std::string other = data.folder("other");
-    dialogs.expectPickFolder(kHeadshotPrompt, FromUtf8(other));
-    EXPECT_EQ(start().headshotFolder, FromUtf8(other));
+    dialogs.expectPickFolder(kHeadshotPrompt, FromCorePath(other));
+    EXPECT_EQ(start().headshotFolder, FromCorePath(other));
 }
 
 struct StoredState {
@@ -219,7 +220,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Startup, ClosingStoresTheFourKeysEvenWhenNothingChanged) {
     const std::string news = data.folder("new");
-    writeSettingsWith({"NoResizeImageLeft=2", "LastFolder=" + news, "CheckAlsoCopy=0"});
+    writeSettingsWith({"NoResizeImageLeft=2", Setting("LastFolder", news), "CheckAlsoCopy=0"});
     frmMain& w = start();
     w.checkNoResizeRight->click();
     w.close();
@@ -231,10 +232,10 @@ TEST_F(Startup, ClosingStoresTheFourKeysEvenWhenNothingChanged) {
 TEST_F(Startup, ASettingsFileDeletedMeanwhileIsWrittenAnewWithEverythingAtClose) {
     const std::string news = data.folder("new");
     const std::string extra = data.folder("extra");
-    writeSettingsWith({"AskOnDelete=0", "AdditionalCopyFolder=" + extra, "CheckAlsoCopy=1",
-                       "LastFolder=" + news});
+    writeSettingsWith({"AskOnDelete=0", Setting("AdditionalCopyFolder", extra), "CheckAlsoCopy=1",
+                       Setting("LastFolder", news)});
     frmMain& w = start();
-    std::filesystem::remove(files::ToPath(program.file("Settings.ini")));
+    std::filesystem::remove(std::filesystem::path(program.file("Settings.ini")));
     w.close();
     EXPECT_EQ(settingsText(), "[Main]\r\nHeadshotFolder=" + heads +
                                   "\r\nAskOnDelete=0\r\nAdditionalCopyFolder=" + extra +
@@ -274,7 +275,7 @@ TEST_P(SettingsAtClose, ThatCannotBeStoredAreTold) {
         w.checkNoResizeLeft->click();
     }
     if (how == ClosingRefused::DeletedAndFolderLocked) {
-        std::filesystem::remove(files::ToPath(file));
+        std::filesystem::remove(std::filesystem::path(file));
     }
     std::string whyNot;
     std::unique_ptr<testing_support::UnwritableFolder> folder;
@@ -295,9 +296,9 @@ TEST_P(SettingsAtClose, ThatCannotBeStoredAreTold) {
     if (how != ClosingRefused::LockedButUnchanged) {
         // The reason is the system's own refusal, in the words the user reads for it.
         const std::filesystem::filesystem_error refusal(
-            "", files::ToPath(file), testing_support::UnchangeableFile::Refusal());
+            "", std::filesystem::path(file), testing_support::UnchangeableFile::Refusal());
         dialogs.expectError({"Could not store the settings",
-                             QDir::toNativeSeparators(FromUtf8(file)), files::ReasonOf(refusal)});
+                             QDir::toNativeSeparators(FromCorePath(file)), files::ReasonOf(refusal)});
     }
     w.close();
     dialogs.verify();
@@ -336,7 +337,7 @@ TEST_P(CancelInAPicker, ChangesNothing) {
     const std::string storedHeads = picker == Picker::HeadshotAtStartUp ? gone : heads;
     const std::string storedExtra = picker == Picker::AlsoCopyBox ? gone : extra;
     writeSettings(
-        {"HeadshotFolder=" + storedHeads, "AdditionalCopyFolder=" + storedExtra, "AskOnDelete=-1"});
+        {Setting("HeadshotFolder", storedHeads), Setting("AdditionalCopyFolder", storedExtra), "AskOnDelete=-1"});
     const std::string before = settingsText();
     if (picker == Picker::HeadshotAtStartUp) {
         dialogs.expectPickFolder(kHeadshotPrompt, QString());
@@ -359,9 +360,9 @@ TEST_P(CancelInAPicker, ChangesNothing) {
             break;
     }
     EXPECT_EQ(settingsText(), before);
-    EXPECT_EQ(w.headshotFolder, FromUtf8(storedHeads));
-    EXPECT_EQ(w.additionalCopyFolder, FromUtf8(storedExtra));
-    EXPECT_EQ(w.textCopyFolder->text(), FromUtf8(storedExtra));
+    EXPECT_EQ(w.headshotFolder, FromCorePath(storedHeads));
+    EXPECT_EQ(w.additionalCopyFolder, FromCorePath(storedExtra));
+    EXPECT_EQ(w.textCopyFolder->text(), FromCorePath(storedExtra));
     EXPECT_EQ(w.checkAlsoCopyTo->Value(), 0);
 }
 
@@ -586,9 +587,9 @@ TEST_P(Screens, RealWindowScaledToTheScreenKeepsItsLayout) {
         }
     }
     // A fitted picture follows the scale: its box as high as the layout's at that scale.
-    const std::string photo = data.folder("new") + "/a.jpg";
+    const std::filesystem::path photo = files::JoinPath(data.folder("new"), "a.jpg");
     testing_support::WriteJpeg(photo, 400, 600);
-    w.LoadImage(FromUtf8(photo));
+    w.LoadImage(FromCorePath(photo));
     w.WaitForPair();
     EXPECT_EQ(w.picNew->height(), TwipsToPixels(4000 * 1.5 - 50, w.layoutScale()));
     EXPECT_TRUE(w.rect().contains(w.picNew->geometry()));
@@ -626,7 +627,7 @@ class SettingsInTheUserFolder : public Startup, public ::testing::WithParamInter
 protected:
     void TearDown() override {
         std::error_code ignored;
-        std::filesystem::permissions(files::ToPath(program.file("Settings.ini")),
+        std::filesystem::permissions(std::filesystem::path(program.file("Settings.ini")),
                                      std::filesystem::perms::owner_write,
                                      std::filesystem::perm_options::add, ignored);
         Startup::TearDown();
@@ -637,33 +638,33 @@ TEST_P(SettingsInTheUserFolder, AreKeptThereAndReadBackOnTheNextStart) {
     std::unique_ptr<testing_support::UnwritableFolder> unwritable;
     if (GetParam() == Unwritable::ReadOnlyFile) {
         writeSettingsWith({});
-        std::filesystem::permissions(files::ToPath(program.file("Settings.ini")),
+        std::filesystem::permissions(std::filesystem::path(program.file("Settings.ini")),
                                      std::filesystem::perms::owner_write |
                                          std::filesystem::perms::group_write |
                                          std::filesystem::perms::others_write,
                                      std::filesystem::perm_options::remove);
-        dialogs.expectInformation({FromUtf8(program.path()), FromUtf8(user.path())});
+        dialogs.expectInformation({FromCorePath(program.path()), FromCorePath(user.path())});
     } else {
         std::string whyNot;
         unwritable = testing_support::UnwritableFolder::Make(program.path(), whyNot);
         if (!unwritable) {
             GTEST_SKIP() << whyNot;
         }
-        dialogs.expectPickFolder(kHeadshotPrompt, FromUtf8(heads));
+        dialogs.expectPickFolder(kHeadshotPrompt, FromCorePath(heads));
     }
     const std::string besideBefore = program.exists("Settings.ini") ? settingsText() : "";
     const std::string news = data.folder("new");
-    start().OpenPath(FromUtf8(news));
+    start().OpenPath(FromCorePath(news));
     window->close();
     dialogs.verify();
-    EXPECT_NE(user.read("Settings.ini").find("HeadshotFolder=" + heads), std::string::npos);
-    EXPECT_NE(user.read("Settings.ini").find("LastFolder=" + news), std::string::npos);
+    EXPECT_NE(user.read("Settings.ini").find(Setting("HeadshotFolder", heads)), std::string::npos);
+    EXPECT_NE(user.read("Settings.ini").find(Setting("LastFolder", news)), std::string::npos);
     EXPECT_EQ(program.exists("Settings.ini") ? settingsText() : "", besideBefore);
 
     // No message and no question the second time: everything comes from the user's folder.
     frmMain& next = start();
-    EXPECT_EQ(next.headshotFolder, FromUtf8(heads));
-    EXPECT_EQ(next.newImageFolder, FromUtf8(news));
+    EXPECT_EQ(next.headshotFolder, FromCorePath(heads));
+    EXPECT_EQ(next.newImageFolder, FromCorePath(news));
 }
 
 INSTANTIATE_TEST_SUITE_P(ProgramFolder, SettingsInTheUserFolder,

@@ -7,7 +7,7 @@ namespace testing_support {
 
 std::unique_ptr<UnchangeableFile> UnchangeableFile::Make(const std::string& path,
                                                          std::string& whyNot) {
-    const std::wstring wide = files::ToPath(path).wstring();
+    const std::wstring wide = std::filesystem::path(path).wstring();
     const DWORD attributes = GetFileAttributesW(wide.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES ||
         !SetFileAttributesW(wide.c_str(), attributes | FILE_ATTRIBUTE_READONLY)) {
@@ -22,7 +22,7 @@ std::error_code UnchangeableFile::Refusal() {
 }
 
 UnchangeableFile::~UnchangeableFile() {
-    const std::wstring wide = files::ToPath(path_).wstring();
+    const std::wstring wide = std::filesystem::path(path_).wstring();
     const DWORD attributes = GetFileAttributesW(wide.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES) {
         SetFileAttributesW(wide.c_str(), attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
@@ -31,7 +31,7 @@ UnchangeableFile::~UnchangeableFile() {
 
 std::unique_ptr<FileInUse> FileInUse::Make(const std::string& path, std::string& whyNot) {
     // Shared for reading only, as a viewer or editor that has the photo open may hold it.
-    const HANDLE handle = CreateFileW(files::ToPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ,
+    const HANDLE handle = CreateFileW(std::filesystem::path(path).c_str(), GENERIC_READ, FILE_SHARE_READ,
                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         whyNot = "cannot open the file, error " + std::to_string(GetLastError());
@@ -54,7 +54,7 @@ std::unique_ptr<UnwritableFolder> UnwritableFolder::Make(const std::string&, std
 UnwritableFolder::~UnwritableFolder() = default;
 
 std::unique_ptr<HeldOpen> HeldOpen::Make(const std::string& path, std::string& whyNot) {
-    const HANDLE handle = CreateFileW(files::ToPath(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+    const HANDLE handle = CreateFileW(std::filesystem::path(path).c_str(), GENERIC_READ | GENERIC_WRITE,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                       FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
