@@ -7,8 +7,6 @@ namespace fs = std::filesystem;
 namespace files::internal {
 namespace {
 
-constexpr bool kNamesAreUtf16 = std::is_same_v<fs::path::value_type, wchar_t>;
-
 // The length of the well-formed UTF-8 sequence at `at` and its code point, or 0.
 std::size_t DecodeOne(std::string_view text, std::size_t at, char32_t& code) {
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[at + i]); };
@@ -65,7 +63,8 @@ void AppendUtf8(std::string& out, char32_t code) {
     }
 }
 
-std::u16string BytesToUtf16(std::string_view text) {
+// POSIX names only: on Windows a name is UTF-16 already.
+[[maybe_unused]] std::u16string BytesToUtf16(std::string_view text) {
     std::u16string out;
     out.reserve(text.size());
     for (std::size_t at = 0; at < text.size();) {
@@ -86,7 +85,7 @@ std::u16string BytesToUtf16(std::string_view text) {
     return out;
 }
 
-std::string Utf16ToBytes(std::u16string_view text) {
+[[maybe_unused]] std::string Utf16ToBytes(std::u16string_view text) {
     const auto high = [](char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; };
     const auto low = [](char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; };
     std::string out;
@@ -108,23 +107,33 @@ std::string Utf16ToBytes(std::u16string_view text) {
     return out;
 }
 
-}  // namespace
-
-std::u16string Utf16Of(const fs::path& path) {
-    const auto& name = path.native();
-    if constexpr (kNamesAreUtf16) {
-        return std::u16string(name.begin(), name.end());
-    } else {
+// Templates, so that only the form of this system's names is compiled.
+template <typename Name>
+std::u16string UnitsOf(const Name& name) {
+    if constexpr (std::is_same_v<typename Name::value_type, char>) {
         return BytesToUtf16(name);
+    } else {
+        return std::u16string(name.begin(), name.end());
     }
 }
 
-fs::path PathOfUtf16(std::u16string_view text) {
-    if constexpr (kNamesAreUtf16) {
-        return fs::path::string_type(text.begin(), text.end());
+template <typename Name>
+Name NameOf(std::u16string_view text) {
+    if constexpr (std::is_same_v<typename Name::value_type, char>) {
+        return Utf16ToBytes(text);
     } else {
-        return fs::path(Utf16ToBytes(text));
+        return Name(text.begin(), text.end());
     }
+}
+
+}  // namespace
+
+std::u16string Utf16Of(const fs::path& path) {
+    return UnitsOf(path.native());
+}
+
+fs::path PathOfUtf16(std::u16string_view text) {
+    return NameOf<fs::path::string_type>(text);
 }
 
 }  // namespace files::internal

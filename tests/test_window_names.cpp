@@ -283,7 +283,7 @@ TEST_F(LetterCase, ADroppedPhotoWhoseNameIsNotTextOpensAsItself) {
 // What a command line names that is neither a photo nor a folder is told as what it is.
 struct NotOpenable {
     const char* name;
-    std::string (*make)(const std::string& folder, std::string& whyNot);
+    std::filesystem::path (*make)(const std::filesystem::path& folder, std::string& whyNot);
     const char* reason;
 };
 
@@ -296,7 +296,7 @@ class NotOpenables : public testing_support::PairFoldersTest,
 
 TEST_P(NotOpenables, AreToldAsWhatTheyAre) {
     std::string whyNot;
-    const std::string path = GetParam().make(data.path(), whyNot);
+    const std::filesystem::path path = GetParam().make(data.path(), whyNot);
     if (path.empty()) {
         GTEST_SKIP() << whyNot;
     }
@@ -310,7 +310,7 @@ INSTANTIATE_TEST_SUITE_P(
     Table, NotOpenables,
     ::testing::Values(
         NotOpenable{"Fifo",
-                    [](const std::string& folder, std::string& whyNot) {
+                    [](const std::filesystem::path& folder, std::string& whyNot) -> std::filesystem::path {
                         return testing_support::MakeNotAFile(files::JoinPath(folder, "pipe.jpg"),
                                                              testing_support::NotAFile::Fifo,
                                                              whyNot);
@@ -318,24 +318,24 @@ INSTANTIATE_TEST_SUITE_P(
                     "It is a named pipe (FIFO), not a photo or a folder"},
         NotOpenable{
             "Device",
-            [](const std::string& folder, std::string& whyNot) {
-                const std::string device = testing_support::MakeNotAFile(
+            [](const std::filesystem::path& folder, std::string& whyNot) -> std::filesystem::path {
+                const std::filesystem::path device = testing_support::MakeNotAFile(
                     files::JoinPath(folder, "zero.jpg"), testing_support::NotAFile::Device, whyNot);
                 std::error_code error;
                 if (!device.empty() && !std::filesystem::exists(std::filesystem::path(device), error)) {
-                    whyNot = "this system answers the device name " + device +
+                    whyNot = "this system answers the device name " + files::Utf8Of(device) +
                              " as no file at all (wine does; Windows itself answers it "
                              "as a character device), so what is told of it is untested";
-                    return std::string();
+                    return {};
                 }
                 return device;
             },
             "It is a device, not a photo or a folder"},
         NotOpenable{
             "LoopOfLinks",
-            [](const std::string& folder, std::string& whyNot) {
-                const std::string first = files::JoinPath(folder, "first.jpg");
-                const std::string second = files::JoinPath(folder, "second.jpg");
+            [](const std::filesystem::path& folder, std::string& whyNot) -> std::filesystem::path {
+                const std::filesystem::path first = files::JoinPath(folder, "first.jpg");
+                const std::filesystem::path second = files::JoinPath(folder, "second.jpg");
                 std::error_code error;
                 std::filesystem::create_symlink(std::filesystem::path(second), std::filesystem::path(first), error);
                 std::filesystem::create_symlink(std::filesystem::path(first), std::filesystem::path(second), error);
@@ -344,14 +344,14 @@ INSTANTIATE_TEST_SUITE_P(
                     // says it did.
                     whyNot = "no symbolic link can be made here (" + error.message() +
                              "), so what a loop of links is told as is untested here";
-                    return std::string();
+                    return {};
                 }
                 return first;
             },
             "Too many levels of symbolic links"},
         NotOpenable{"Missing",
-                    [](const std::string& folder, std::string&) {
-                        return files::Utf8Of(files::JoinPath(folder, "gone.jpg"));
+                    [](const std::filesystem::path& folder, std::string&) -> std::filesystem::path {
+                        return files::JoinPath(folder, "gone.jpg");
                     },
                     "No such file or folder"}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -193,7 +193,7 @@ void frmMain::ShowListMenu(const QPoint& at) {
     all->setEnabled(marks_->count(PairMark::Replaces) > 0);
     QAction* undo = menu.addAction(
         journal_.canUndo()
-            ? QStringLiteral("Undo %1").arg(QString::fromStdString(journal_.nextUndo()))
+            ? QStringLiteral("Undo %1").arg(files::ForDisplay(files::FromCorePath(journal_.nextUndo())))
             : QStringLiteral("Undo"),
         [this] { Undo(); });
     undo->setShortcut(QKeySequence::Undo);
