@@ -39,7 +39,7 @@ const std::string kProgramSuffix = ".exe";
 const std::string kProgramSuffix;
 #endif
 
-void MakeExecutable(const std::string& path) {
+void MakeExecutable(const std::filesystem::path& path) {
     std::filesystem::permissions(std::filesystem::path(path), std::filesystem::perms::owner_all,
                                  std::filesystem::perm_options::add);
 }
@@ -55,8 +55,10 @@ protected:
     }
 
     // An executable file standing for an editor; its content matters only to real starts.
-    std::string editorFile(const std::string& name, const std::string& script = "#!/bin/sh\n") {
-        const std::string path = files::JoinPath(data.folder("programs"), name);
+    std::filesystem::path editorFile(std::string_view name,
+                                     const std::string& script = "#!/bin/sh\n") {
+        const std::filesystem::path path =
+            files::JoinPath(data.folder("programs"), testing_support::Utf8Path(name));
         testing_support::WriteBytes(path, script);
         MakeExecutable(path);
         return path;
@@ -76,12 +78,13 @@ protected:
 
     // A copy of the stand-in program (stand_in_program.cpp) named `name` among the programs,
     // writing what it is handed into the test's folder once the file "release" is there.
-    std::string standIn(const std::string& name) {
+    std::filesystem::path standIn(const std::string& name) {
         const QString built = QCoreApplication::applicationDirPath() +
                               QStringLiteral("/lunetra_stand_in") + FromCorePath(kProgramSuffix);
-        const std::string path = files::JoinPath(data.folder("programs"), name + kProgramSuffix);
+        const std::filesystem::path path =
+            files::JoinPath(data.folder("programs"), testing_support::Utf8Path(name + kProgramSuffix));
         EXPECT_TRUE(QFile::copy(built, files::FromCorePath(path))) << built.toStdString();
-        qputenv("LUNETRA_STAND_IN_FOLDER", QByteArray::fromStdString(data.path()));
+        qputenv("LUNETRA_STAND_IN_FOLDER", files::FromCorePath(data.path()).toUtf8());
         return path;
     }
     // The arguments the stand-in program was handed, once it has written them down.
@@ -111,7 +114,7 @@ protected:
         return *window;
     }
 
-    std::string headshots;
+    std::filesystem::path headshots;
     desktop::DesktopShell desktop;
     Services desktopServices{dialogs, desktop, FromCorePath(program.path()), {}};
 };
@@ -210,7 +213,7 @@ class EditorDialogCancelled : public ExternalProgramsTest,
 
 TEST_P(EditorDialogCancelled, ChangesNothingAndStartsNothing) {
     const bool stored = GetParam();
-    const std::string removed = data.file("removed editor");
+    const std::filesystem::path removed = data.file("removed editor");
     writeSettingsWith(stored ? std::vector<std::string>{Setting("ImageEditor", removed)}
                              : std::vector<std::string>{});
     frmMain& w = start();
@@ -274,7 +277,7 @@ protected:
     }
 
     QByteArray previousPath;
-    std::string programs;
+    std::filesystem::path programs;
 };
 
 TEST_F(DesktopOpenerTest, IsHandedTheImageAsAFileUrlSpeltFromItsBytes) {
@@ -282,7 +285,7 @@ TEST_F(DesktopOpenerTest, IsHandedTheImageAsAFileUrlSpeltFromItsBytes) {
     writeSettingsWith({});
     frmMain& w = startOnDesktop();
     // A name that is not UTF-8, written by its bytes.
-    const std::string folder = data.folder("new images");
+    const std::filesystem::path folder = data.folder("new images");
     testing_support::WriteJpeg(files::JoinPath(folder, "caf\xE9 #1.jpg"), 8, 8);
     w.newImageFolder = files::FromCorePath(folder);
     w.newImageName = files::FromCorePath("caf\xE9 #1.jpg");
@@ -299,7 +302,7 @@ TEST_F(ExternalProgramsTest, AnImageWhoseNameIsNotTextIsNotHandedToTheEditor) {
     const std::string marker = data.file("started");
     writeSettingsWith({Setting("ImageEditor", editorFile("editor", "#!/bin/sh\n: > '" + marker + "'\n"))});
     frmMain& w = startOnDesktop();
-    const std::string folder = data.folder("new images");
+    const std::filesystem::path folder = data.folder("new images");
     testing_support::WriteJpeg(files::JoinPath(folder, "caf\xE9.jpg"), 8, 8);
     w.newImageFolder = files::FromCorePath(folder);
     w.newImageName = files::FromCorePath("caf\xE9.jpg");
@@ -331,7 +334,8 @@ TEST_F(DesktopOpenerTest, ThatIsMissingIsReportedAtOnce) {
 // program the way Windows opens a photo with its viewer; gone again with the test.
 class RegisteredFileType {
 public:
-    RegisteredFileType(const std::wstring& suffix, const std::string& program) : suffix_(suffix) {
+    RegisteredFileType(const std::wstring& suffix, const std::filesystem::path& program)
+        : suffix_(suffix) {
         const std::wstring command = L"\"" + std::filesystem::path(program).wstring() + L"\" \"%1\"";
         roots_.push_back(HKEY_CURRENT_USER);
         write(HKEY_CURRENT_USER, command);
@@ -380,7 +384,7 @@ TEST_F(ExternalProgramsTest, TheViewerWindowsAssociatesIsHandedThePhotoAsOneArgu
     const QString image = show(w, QStringLiteral("my 'best' photo & 100%.lunetra-test"));
     w.cbOpenImage_Click();
     EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join(u'\n').toStdString();
-    EXPECT_EQ(handed(), std::vector<std::string>{files::ToCorePath(image)});
+    EXPECT_EQ(handed(), std::vector<std::string>{files::Utf8Of(files::ToCorePath(image))});
 }
 
 TEST_F(ExternalProgramsTest, AFileTypeWindowsHasNoViewerForIsToldNamingThePhoto) {
@@ -406,7 +410,7 @@ class EditorThatCannotStart : public ExternalProgramsTest,
 
 TEST_P(EditorThatCannotStart, IsReportedWithItsReason) {
     const UnstartableEditor& editor = GetParam();
-    const std::string path = data.file(editor.file);
+    const std::filesystem::path path = data.file(editor.file);
     testing_support::WriteBytes(path, editor.content);
     if (editor.executable) {
         MakeExecutable(path);
@@ -452,7 +456,7 @@ protected:
         ExternalProgramsTest::TearDown();
     }
 
-    std::string workingFolder;
+    std::filesystem::path workingFolder;
     QString previousFolder;
 };
 
@@ -476,11 +480,9 @@ void PrintTo(const RelativeCase& c, std::ostream* out) {
 class RelativePaths : public InWorkingFolder, public ::testing::WithParamInterface<RelativeCase> {
 protected:
     QString expand(const char* text) const {
-        std::string expanded = text;
-        if (const auto at = expanded.find('@'); at != std::string::npos) {
-            expanded.replace(at, 1, workingFolder);
-        }
-        return QDir::toNativeSeparators(FromCorePath(expanded));
+        QString expanded = QString::fromUtf8(text);
+        expanded.replace(QLatin1Char('@'), FromCorePath(workingFolder));
+        return QDir::toNativeSeparators(expanded);
     }
 };
 
@@ -488,12 +490,13 @@ TEST_P(RelativePaths, ReachTheShellInFull) {
     const RelativeCase& c = GetParam();
     data.folder("working/programs");
     for (const char* editor : {"editor", "programs/editor"}) {
-        testing_support::WriteBytes(workingFolder + "/" + editor, "#!/bin/sh\n");
-        MakeExecutable(workingFolder + "/" + editor);
+        const std::filesystem::path file = files::JoinPath(workingFolder, editor);
+        testing_support::WriteBytes(file, "#!/bin/sh\n");
+        MakeExecutable(file);
     }
     QImage photo(8, 8, QImage::Format_RGB32);
     photo.fill(Qt::gray);
-    ASSERT_TRUE(photo.save(FromCorePath(data.folder("working/new images").native() + "/" + c.image), "JPEG"));
+    ASSERT_TRUE(photo.save(FromCorePath(data.folder("working/new images")) + u'/' + QString::fromUtf8(c.image), "JPEG"));
     writeSettingsWith({Setting("ImageEditor", expand(c.editor).toStdString()),
                        std::string("LastFolder=") + expand(c.lastFolder).toStdString()});
     frmMain& w = start();
@@ -535,7 +538,7 @@ TEST_P(RealEditorTest, ImagePathArrivesAsExactlyOneArgument) {
     // The click came back while the editor still runs.
     EXPECT_FALSE(data.exists("arguments"));
     data.write("release", "");
-    EXPECT_EQ(handed(), std::vector<std::string>{files::ToCorePath(image)});
+    EXPECT_EQ(handed(), std::vector<std::string>{files::Utf8Of(files::ToCorePath(image))});
 
     for (const std::filesystem::path& folder :
          {std::filesystem::path(workingFolder), data.path(), data.file("new images"),

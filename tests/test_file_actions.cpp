@@ -34,18 +34,18 @@ std::string Bytes(std::size_t size, char seed) {
 class FileActionsTest : public ::testing::Test {
 protected:
     TempFolder temp;
-    std::string fresh = temp.folder("new");
-    std::string heads = temp.folder("heads");
-    std::string extra = temp.folder("extra");
+    std::filesystem::path fresh = temp.folder("new");
+    std::filesystem::path heads = temp.folder("heads");
+    std::filesystem::path extra = temp.folder("extra");
 
-    static void Write(const std::string& folder, const std::string& name,
+    static void Write(const std::filesystem::path& folder, const std::filesystem::path& name,
                       const std::string& bytes) {
         testing_support::WriteBytes(files::JoinPath(folder, name), bytes);
     }
-    static std::string Read(const std::string& folder, const std::string& name) {
+    static std::string Read(const std::filesystem::path& folder, const std::filesystem::path& name) {
         return testing_support::ReadBytes(files::JoinPath(folder, name));
     }
-    static bool Exists(const std::string& folder, const std::string& name) {
+    static bool Exists(const std::filesystem::path& folder, const std::filesystem::path& name) {
         return files::FileExists(files::JoinPath(folder, name));
     }
 };
@@ -123,7 +123,7 @@ TEST_F(FileActionsTest, CopyOntoItselfIsRefusedAndTheFileStaysWhole) {
 TEST_F(FileActionsTest, CopyOntoAFullDiskLeavesTheOldHeadshotWholeAndNoTemporaryFile) {
     // The new image is written before the disk fills (or a write limit is set), the old
     // headshot after: it fits, its replacement does not.
-    const std::string small = temp.folder("small");
+    const std::filesystem::path small = temp.folder("small");
     const std::string old = Bytes(100 * 1024, 'o');
     Write(fresh, "smith.jpg", Bytes(400 * 1024, 'n'));
     FULL_DISK_OR_SKIP(disk, small, 256 * 1024);
@@ -133,7 +133,7 @@ TEST_F(FileActionsTest, CopyOntoAFullDiskLeavesTheOldHeadshotWholeAndNoTemporary
     EXPECT_TRUE(outcome.failure->error.code() == std::errc::no_space_on_device ||
                 outcome.failure->error.code() == std::errc::file_too_large)
         << outcome.failure->error.code().message();
-    EXPECT_EQ(files::Utf8Of(outcome.failure->what), "Could not copy \"smith.jpg\" to \"" + small + "\"");
+    EXPECT_EQ(files::Utf8Of(outcome.failure->what), "Could not copy \"smith.jpg\" to \"" + files::Utf8Of(small) + "\"");
     EXPECT_EQ(Read(small, "smith.jpg"), old);
     EXPECT_EQ(temp.list("small"), std::vector<std::string>{"smith.jpg"});
     EXPECT_FALSE(outcome.additionalCopyMade);
@@ -146,8 +146,8 @@ TEST_F(FileActionsTest, AFailingSecondCopyKeepsTheFirstAndNamesTheAdditionalFold
     LOCK_OR_SKIP(locked, files::JoinPath(extra, "smith.jpg"));
     const auto outcome = file_actions::CopyNewImage(fresh, "smith.jpg", heads, extra);
     ASSERT_TRUE(outcome.failure);
-    EXPECT_EQ(files::Utf8Of(outcome.failure->what), "Replaced the headshot \"smith.jpg\" in \"" + heads +
-                                         "\", but could not copy it to \"" + extra + "\"");
+    EXPECT_EQ(files::Utf8Of(outcome.failure->what), "Replaced the headshot \"smith.jpg\" in \"" + files::Utf8Of(heads) +
+                                         "\", but could not copy it to \"" + files::Utf8Of(extra) + "\"");
     EXPECT_EQ(outcome.headshotCopy, files::JoinPath(heads, "smith.jpg"));
     EXPECT_EQ(Read(heads, "smith.jpg"), "new photo");
     EXPECT_EQ(Read(extra, "smith.jpg"), "locked extra");
@@ -157,19 +157,20 @@ TEST_F(FileActionsTest, AFailingSecondCopyKeepsTheFirstAndNamesTheAdditionalFold
 // What another program may do to a file or a folder at the worst moment.
 
 // Writes the bytes to a new file and renames it over the path, as a program saving a file does.
-bool RenameOver(const std::string& path, const std::string& bytes) {
-    testing_support::WriteBytes(path + ".new", bytes);
+bool RenameOver(const std::filesystem::path& path, const std::string& bytes) {
+    const fs::path written = testing_support::WithEnding(path, ".new");
+    testing_support::WriteBytes(written, bytes);
     std::error_code error;
-    fs::rename(fs::path(path + ".new"), fs::path(path), error);
+    fs::rename(written, path, error);
     if (error) {
-        fs::remove(fs::path(path + ".new"), error);
+        fs::remove(written, error);
     }
     return !error;
 }
 
 // Writes other bytes of the same size into the file itself and puts its old times back, as a
 // careless editor or a sync tool may.
-bool RewriteInPlace(const std::string& path, const std::string& bytes) {
+bool RewriteInPlace(const std::filesystem::path& path, const std::string& bytes) {
     std::error_code error;
     const auto written = fs::last_write_time(fs::path(path), error);
     std::ofstream out(fs::path(path), std::ios::binary | std::ios::in);
@@ -183,9 +184,9 @@ bool RewriteInPlace(const std::string& path, const std::string& bytes) {
 }
 
 // The folder of new photos becomes a link to the headshot folder, its photos moved aside.
-bool SwapForLinkToHeadshots(const std::string& heads, const std::string& fresh) {
+bool SwapForLinkToHeadshots(const std::filesystem::path& heads, const std::filesystem::path& fresh) {
     std::error_code error;
-    fs::rename(fs::path(fresh), fs::path(fresh + "-moved"), error);
+    fs::rename(fresh, testing_support::WithEnding(fresh, "-moved"), error);
     if (error) {
         return false;
     }
@@ -202,7 +203,7 @@ struct MidCopyCase {
     const char* label;
     // Changes the source in the middle of the copy; false when the system refused it (Windows
     // shuts writers out of a copy's source).
-    bool (*meanwhile)(const std::string& source);
+    bool (*meanwhile)(const fs::path& source);
 };
 
 void PrintTo(const MidCopyCase& c, std::ostream* out) {
@@ -227,7 +228,7 @@ TEST_P(MidCopy, LeavesTheOldHeadshotAndSaysSoOrCopiesThePhotoAsItWas) {
     const std::string photo = Bytes(kThreePieces, 'n');
     Write(fresh, "a.jpg", photo);
     Write(heads, "a.jpg", "old headshot");
-    const std::string source = files::JoinPath(fresh, "a.jpg");
+    const std::filesystem::path source = files::JoinPath(fresh, "a.jpg");
     bool changed = false;
     files::CopyOptions options;
     options.afterPiece = [&](std::uint64_t copied) {
@@ -255,14 +256,14 @@ TEST_P(MidCopy, LeavesTheOldHeadshotAndSaysSoOrCopiesThePhotoAsItWas) {
 INSTANTIATE_TEST_SUITE_P(
     Changes, MidCopy,
     ::testing::Combine(::testing::Values(MidCopyCase{"Truncated",
-                                                     [](const std::string& source) {
+                                                     [](const fs::path& source) {
                                                          std::error_code error;
                                                          fs::resize_file(fs::path(source),
                                                                          1000, error);
                                                          return !error;
                                                      }},
                                          MidCopyCase{"Grown",
-                                                     [](const std::string& source) {
+                                                     [](const fs::path& source) {
                                                          std::ofstream out(
                                                              fs::path(source),
                                                              std::ios::binary | std::ios::app);
@@ -270,7 +271,7 @@ INSTANTIATE_TEST_SUITE_P(
                                                          return static_cast<bool>(out);
                                                      }},
                                          MidCopyCase{"RewrittenInPlaceWithItsTimesPutBack",
-                                                     [](const std::string& source) {
+                                                     [](const fs::path& source) {
                                                          return RewriteInPlace(
                                                              source, Bytes(kThreePieces, 'm'));
                                                      }}),
@@ -349,7 +350,7 @@ TEST_F(FileActionsTest, AFailingDeletionStopsThereAndKeepsTheEntriesBelow) {
     LOCK_OR_SKIP(locked, files::JoinPath(fresh, "p3.jpg"));
     const auto outcome = file_actions::DeleteSelected(fresh, entries);
     ASSERT_TRUE(outcome.failure);
-    EXPECT_EQ(files::Utf8Of(outcome.failure->what), "Could not delete \"p3.jpg\" from \"" + fresh + "\"");
+    EXPECT_EQ(files::Utf8Of(outcome.failure->what), "Could not delete \"p3.jpg\" from \"" + files::Utf8Of(fresh) + "\"");
     EXPECT_EQ(outcome.failure->error.code(), testing_support::UnchangeableFile::Refusal())
         << outcome.failure->error.code().message();
     EXPECT_EQ(testing_support::Utf8Names(outcome.deleted), std::vector<std::string>{"p5.jpg"});
@@ -385,7 +386,7 @@ TEST_F(FileActionsTest, DeletionStaysInTheFolderItOpened) {
     }
     bool swapped = false;
     const auto outcome = file_actions::DeleteSelected(
-        fresh, entries, {}, [&](const std::string& name, files::ClaimStep step) {
+        fresh, entries, {}, [&](const fs::path& name, files::ClaimStep step) {
             if (name == "p3.jpg" && step == files::ClaimStep::BeforeClaim) {
                 swapped = SwapForLinkToHeadshots(heads, fresh);
             }
@@ -492,7 +493,7 @@ class SameFolder : public FileActionsTest, public ::testing::WithParamInterface<
 
 TEST_P(SameFolder, IsRefusedAndNothingIsDeleted) {
     Write(heads, "a.jpg", "the only copy");
-    const std::string folder = GetParam().folder(temp, heads);
+    const std::filesystem::path folder = GetParam().folder(temp, heads);
     if (folder.empty()) {
         // Symbolic links need a privilege on Windows, and wine has none.
         GTEST_SKIP() << "cannot make a symbolic link here";
@@ -545,8 +546,8 @@ void PrintTo(Link link, std::ostream* out) {
 class LinkedPair : public FileActionsTest, public ::testing::WithParamInterface<Link> {};
 
 TEST_P(LinkedPair, IsNeverDeleted) {
-    const std::string image = files::JoinPath(fresh, "a.jpg");
-    const std::string headshot = files::JoinPath(heads, "a.jpg");
+    const std::filesystem::path image = files::JoinPath(fresh, "a.jpg");
+    const std::filesystem::path headshot = files::JoinPath(heads, "a.jpg");
     std::error_code error;
     switch (GetParam()) {
         case Link::Hard:
@@ -585,7 +586,7 @@ struct RaceCase {
     files::ClaimStep at;
     // What the other program does, given the folders; false when the system refused it (Windows
     // shuts other programs out of a claimed file).
-    bool (*meanwhile)(const std::string& heads, const std::string& fresh);
+    bool (*meanwhile)(const std::filesystem::path& heads, const std::filesystem::path& fresh);
     bool removed;           // the photo compared, with the headshot's bytes, was deleted
     const char* underName;  // what fresh/a.jpg holds afterwards: "p", "q", or "" for nothing
     const char* keptAs;     // where the compared photo went, when not under its name
@@ -620,8 +621,8 @@ TEST_P(RemovalRace, LosesNoPhoto) {
     bool happened = false;
     std::vector<std::string> steps;
     const auto outcome = file_actions::RemoveIdenticals(
-        heads, fresh, {"a.jpg", "b.jpg"}, {}, [&](const std::string& name, files::ClaimStep step) {
-            steps.push_back(name + "@" + StepName(step));
+        heads, fresh, {"a.jpg", "b.jpg"}, {}, [&](const fs::path& name, files::ClaimStep step) {
+            steps.push_back(files::Utf8Of(name) + "@" + StepName(step));
             if (name == "a.jpg" && step == c.at) {
                 happened = c.meanwhile(heads, fresh);
             }
@@ -638,7 +639,7 @@ TEST_P(RemovalRace, LosesNoPhoto) {
         return;
     }
     const bool swapped = c.meanwhile == SwapForLinkToHeadshots;
-    const std::string folder = swapped ? fresh + "-moved" : fresh;
+    const fs::path folder = swapped ? testing_support::WithEnding(fresh, "-moved") : fresh;
     EXPECT_EQ(outcome.removed.front() == "a.jpg", c.removed);
     const std::string under = std::string(c.underName);
     if (under.empty()) {
@@ -665,30 +666,30 @@ INSTANTIATE_TEST_SUITE_P(
     Meanwhile, RemovalRace,
     ::testing::Values(
         RaceCase{"Nothing", files::ClaimStep::Compared,
-                 [](const std::string&, const std::string&) { return true; }, true, "", ""},
+                 [](const fs::path&, const fs::path&) { return true; }, true, "", ""},
         // Another photo renamed over the name before the claim is what gets compared: it differs,
         // and stays.
         RaceCase{"OtherPhotoRenamedOverTheNameBeforeTheClaim", files::ClaimStep::BeforeClaim,
-                 [](const std::string&, const std::string& fresh) {
+                 [](const fs::path&, const fs::path& fresh) {
                      return RenameOver(files::JoinPath(fresh, "a.jpg"), Bytes(kBig, 'q'));
                  },
                  false, "q", ""},
         // Renamed over the name once the photo is claimed: the claimed photo is the one compared
         // and deleted, and the newcomer keeps the name.
         RaceCase{"OtherPhotoRenamedOverTheNameWhileClaimed", files::ClaimStep::Claimed,
-                 [](const std::string&, const std::string& fresh) {
+                 [](const fs::path&, const fs::path& fresh) {
                      return RenameOver(files::JoinPath(fresh, "a.jpg"), Bytes(kBig, 'q'));
                  },
                  true, "q", ""},
         RaceCase{"OtherPhotoRenamedOverTheNameAfterTheComparison", files::ClaimStep::Compared,
-                 [](const std::string&, const std::string& fresh) {
+                 [](const fs::path&, const fs::path& fresh) {
                      return RenameOver(files::JoinPath(fresh, "a.jpg"), Bytes(kBig, 'q'));
                  },
                  true, "q", ""},
         // Other bytes of the same size written into the photo with its times put back: a clock
         // would not tell, the comparison of what was claimed does.
         RaceCase{"RewrittenInPlaceWithItsTimesPutBack", files::ClaimStep::BeforeClaim,
-                 [](const std::string&, const std::string& fresh) {
+                 [](const fs::path&, const fs::path& fresh) {
                      return RewriteInPlace(files::JoinPath(fresh, "a.jpg"), Bytes(kBig, 'q'));
                  },
                  false, "q", ""},
@@ -700,13 +701,13 @@ INSTANTIATE_TEST_SUITE_P(
                  files::ClaimStep::Compared, SwapForLinkToHeadshots, true, "", ""},
         // The headshot compared is no longer the headshot: the new photo may be the last copy.
         RaceCase{"HeadshotReplacedByTheSameBytesAfterTheComparison", files::ClaimStep::Compared,
-                 [](const std::string& heads, const std::string&) {
+                 [](const fs::path& heads, const fs::path&) {
                      return RenameOver(files::JoinPath(heads, "a.jpg"), Bytes(kBig, 'p'));
                  },
                  false, "p", ""},
         // Kept, and the name taken meanwhile: both stay, the claimed one beside the other.
         RaceCase{"NameTakenWhileAChangedPairIsGivenBack", files::ClaimStep::Compared,
-                 [](const std::string& heads, const std::string& fresh) {
+                 [](const std::filesystem::path& heads, const std::filesystem::path& fresh) {
                      return RenameOver(files::JoinPath(fresh, "a.jpg"), Bytes(kBig, 'q')) &&
                             RenameOver(files::JoinPath(heads, "a.jpg"), Bytes(kBig, 'p'));
                  },

@@ -89,8 +89,8 @@ TEST_F(FileSystem, CopyOfAnEmptyFile) {
 // code page, which could not hold all of these.
 TEST_F(FileSystem, NonAsciiNamesAreCopiedComparedAndDeleted) {
     const std::string name = "M\xC3\xBCller \xC5\x81ukasz \xE6\x9D\xB1.jpg";
-    const std::string newFile = files::JoinPath(temp.folder("new"), name);
-    const std::string oldFile = files::JoinPath(temp.folder("heads"), name);
+    const std::filesystem::path newFile = files::JoinPath(temp.folder("new"), name);
+    const std::filesystem::path oldFile = files::JoinPath(temp.folder("heads"), name);
     testing_support::WriteBytes(newFile, "the new photo");
     testing_support::WriteBytes(oldFile, "old");
     ASSERT_TRUE(files::FileExists(oldFile));
@@ -115,8 +115,8 @@ TEST_F(FileSystem, ANameThatIsNoTextIsActedOnExactlyBesideItsTwin) {
     const std::string odd = "caf\xE9.jpg";
 #endif
     const std::string twin = "caf\xEF\xBF\xBD.jpg";
-    const std::string fresh = temp.folder("new");
-    const std::string heads = temp.folder("heads");
+    const std::filesystem::path fresh = temp.folder("new");
+    const std::filesystem::path heads = temp.folder("heads");
     try {
         testing_support::WriteBytes(files::JoinPath(fresh, odd), "the odd one");
     } catch (const std::exception& failure) {
@@ -169,7 +169,7 @@ TEST_F(FileSystem, AWholeFileOverTheBoundIsRefused) {
 // at once, naming it, rather than reading for ever.
 TEST_F(FileSystem, ADeviceIsRefusedWithoutBeingRead) {
     std::string whyNot;
-    const std::string path = testing_support::MakeNotAFile(
+    const std::filesystem::path path = testing_support::MakeNotAFile(
         temp.file("odd.jpg"), testing_support::NotAFile::Device, whyNot);
     if (path.empty()) {
         GTEST_SKIP() << whyNot;
@@ -220,7 +220,7 @@ enum class Reason { Missing, Refused, InUse, SameFile, NotAFile, Special };
 // ends, when it gets them back so that its folder can be removed.
 class ReadOnly {
 public:
-    explicit ReadOnly(std::string path) : path_(std::move(path)) {
+    explicit ReadOnly(fs::path path) : path_(std::move(path)) {
         fs::permissions(fs::path(path_),
                         fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                         fs::perm_options::remove);
@@ -232,7 +232,7 @@ public:
     }
 
 private:
-    std::string path_;
+    fs::path path_;
 };
 
 // What a case holds on to while it runs.
@@ -509,9 +509,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(FileSystem, CopyOntoAFullDiskLeavesTheOldFileWhole) {
     const std::string photo(512 * 1024, 'n');
     temp.write("new.jpg", photo);
-    const std::string disk = temp.folder("disk");
+    const std::filesystem::path disk = temp.folder("disk");
     FULL_DISK_OR_SKIP(full, disk, 64 * 1024);
-    const std::string old = files::JoinPath(disk, "new.jpg");
+    const std::filesystem::path old = files::JoinPath(disk, "new.jpg");
     testing_support::WriteBytes(old, "the old photo");
 
     try {
@@ -530,8 +530,8 @@ TEST_F(FileSystem, CopyOntoAFullDiskLeavesTheOldFileWhole) {
 // The longest name a file system allows fits its temporary file too, new or replaced.
 TEST_F(FileSystem, ALongestNameIsCopiedAndReplaced) {
     const std::string name = std::string(251, 'n') + ".jpg";
-    const std::string source = files::JoinPath(temp.folder("new"), name);
-    const std::string destination = files::JoinPath(temp.folder("heads"), name);
+    const std::filesystem::path source = files::JoinPath(temp.folder("new"), name);
+    const std::filesystem::path destination = files::JoinPath(temp.folder("heads"), name);
     try {
         testing_support::WriteBytes(source, "the new photo");
     } catch (const std::exception& failure) {
@@ -598,7 +598,7 @@ INSTANTIATE_TEST_SUITE_P(Writes, LeftTemporaries,
 // A file that may be written in a folder that takes no new file (cp can write it, so must this):
 // written in place, the same file afterwards, with no temporary file anywhere.
 TEST_F(FileSystem, AWritableFileInAFolderThatTakesNoNewFileIsWrittenInPlace) {
-    const std::string heads = temp.folder("heads");
+    const std::filesystem::path heads = temp.folder("heads");
     temp.write("new.jpg", "the new photo, longer than the old one");
     temp.write("heads/old.jpg", "the old photo");
     temp.write("heads/settings.ini", "[Main]\r\nLastFolder=a much longer folder than the next");
@@ -626,14 +626,14 @@ TEST_F(FileSystem, AWritableFileInAFolderThatTakesNoNewFileIsWrittenInPlace) {
 TEST_F(FileSystem, AWriteInPlaceOnAFullDiskPutsTheOldBytesBack) {
     const std::string photo(512 * 1024, 'n');
     temp.write("new.jpg", photo);
-    const std::string disk = temp.folder("disk");
+    const std::filesystem::path disk = temp.folder("disk");
     std::string whyNot;
     const auto full = testing_support::FullDisk::Make(disk, 256 * 1024, whyNot);
     if (!full) {
         GTEST_SKIP() << whyNot;
     }
     const std::string old(100 * 1024, 'o');
-    const std::string headshot = files::JoinPath(disk, "smith.jpg");
+    const std::filesystem::path headshot = files::JoinPath(disk, "smith.jpg");
     testing_support::WriteBytes(headshot, old);
     const auto unwritable = testing_support::UnwritableFolder::Make(disk, whyNot);
     if (!unwritable) {
@@ -655,7 +655,7 @@ TEST_F(FileSystem, AWriteInPlaceOnAFullDiskPutsTheOldBytesBack) {
 TEST_F(FileSystem, AnIdentityTellsTheSameFileUntouchedFromOneReplacedOrChanged) {
     temp.write("a.jpg", "photo");
     temp.write("b.jpg", "other");
-    const std::string a = temp.file("a.jpg");
+    const std::filesystem::path a = temp.file("a.jpg");
     const files::FileIdentity before = files::IdentifyFile(a);
     EXPECT_EQ(files::IdentifyFile(a), before);
 
@@ -778,7 +778,7 @@ TEST_F(FileSystem, AFileBeingReadMayBeDeletedMeanwhile) {
         }
     });
     for (int round = 0; round < 20; ++round) {
-        const std::string b = temp.file("b" + std::to_string(round) + ".jpg");
+        const std::filesystem::path b = temp.file("b" + std::to_string(round) + ".jpg");
         files::WriteFileAtomically(b, photo);
         reading = round;
         // Two comparisons begun since: the reader has the file open nearly all the time.
@@ -813,14 +813,14 @@ TEST_F(FileSystem, AFileReadForAMomentIsReplacedOnceItIsLetGo) {
 // long-path aware, and every call takes the wide path): a photo copied over its headshot,
 // compared, listed, read, its settings written, and deleted.
 TEST_F(FileSystem, APathOfThreeHundredCharactersWorksLikeAnyOther) {
-    std::string folder = temp.path();
-    while (folder.size() < 300) {
+    std::filesystem::path folder = temp.path();
+    while (folder.native().size() < 300) {
         folder = files::JoinPath(folder, "a folder name of forty letters, or more");
     }
     fs::create_directories(fs::path(folder));
-    const std::string fresh = files::JoinPath(folder, "new.jpg");
-    const std::string old = files::JoinPath(folder, "old.jpg");
-    ASSERT_GT(old.size(), 300u);
+    const std::filesystem::path fresh = files::JoinPath(folder, "new.jpg");
+    const std::filesystem::path old = files::JoinPath(folder, "old.jpg");
+    ASSERT_GT(old.native().size(), 300u);
     files::WriteFileAtomically(fresh, "the new photo");
     files::WriteFileAtomically(old, "the old photo");
 

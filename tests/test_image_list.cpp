@@ -41,7 +41,7 @@ protected:
 
 TEST_F(ImageListTest, ListsJpegFilesOfAnyCaseSortedWithoutHiddenOnes) {
     for (const char* name : {"b.jpg", "A.JPG", "c.Jpg", ".hidden.jpg", "d.png", "e.jpeg"}) {
-        WriteJpeg(files::JoinPath(fresh, name), 8, 8);
+        WriteJpeg(files::JoinPath(fresh, testing_support::Utf8Path(name)), 8, 8);
     }
     std::filesystem::create_directory(files::JoinPath(fresh, "folder.jpg"));
     startShown();
@@ -70,7 +70,7 @@ TEST_F(ImageListTest, AFolderReadAheadIsReadAgainWhenItChangedMeanwhile) {
 
 TEST_F(ImageListTest, ReReadingAfterTheCurrentFileWentKeepsTheKeyboardInPlace) {
     for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) {
-        WriteJpeg(files::JoinPath(fresh, name), 8, 8);
+        WriteJpeg(files::JoinPath(fresh, testing_support::Utf8Path(name)), 8, 8);
     }
     frmMain& w = startShown();
     FileListBox& list = *w.FileListImages;
@@ -172,11 +172,9 @@ void PrintTo(const FolderCase& c, std::ostream* out) {
 
 class ListFolder : public ImageListTest, public ::testing::WithParamInterface<FolderCase> {
 protected:
-    std::string expand(const char* text) const {
-        std::string expanded = text;
-        if (const auto at = expanded.find('@'); at != std::string::npos) {
-            expanded.replace(at, 1, fresh);
-        }
+    QString expand(const char* text) const {
+        QString expanded = QString::fromUtf8(text);
+        expanded.replace(QLatin1Char('@'), FromCorePath(fresh));
         return expanded;
     }
 };
@@ -184,14 +182,14 @@ protected:
 TEST_P(ListFolder, HasNoClosingSeparatorButInARoot) {
     WriteJpeg(files::JoinPath(fresh, "a.jpg"), 8, 8);
     if (GetParam().another != nullptr) {
-        const std::string another = expand(GetParam().another);
+        const std::filesystem::path another = files::ToCorePath(expand(GetParam().another));
         std::filesystem::create_directory(std::filesystem::path(another));
         WriteJpeg(files::JoinPath(another, "b.jpg"), 8, 8);
     }
     frmMain& w = startShown();
 
-    w.FileListImages->setPath(FromCorePath(expand(GetParam().given)));
-    const QString path = FromCorePath(expand(GetParam().path));
+    w.FileListImages->setPath(expand(GetParam().given));
+    const QString path = expand(GetParam().path);
     EXPECT_EQ(w.FileListImages->Path(), path);
     if (GetParam().entry != nullptr) {
         EXPECT_EQ(entries(), QStringList({GetParam().entry}));
@@ -270,7 +268,7 @@ TEST_F(ImageListTest, BrowseCancelledChangesNothing) {
 
 TEST_F(ImageListTest, BrowseIntoAnotherFolderMovesTheListAndShowsTheFile) {
     WriteJpeg(files::JoinPath(fresh, "a.jpg"), 64, 48);
-    const std::string other = data.folder("other");
+    const std::filesystem::path other = data.folder("other");
     WriteJpeg(files::JoinPath(other, "x.jpg"), 120, 90);
     WriteJpeg(files::JoinPath(other, "y.jpg"), 8, 8);
     frmMain& w = startShown();
@@ -291,7 +289,7 @@ TEST_F(ImageListTest, BrowseIntoAnotherFolderMovesTheListAndShowsTheFile) {
 }
 
 TEST_F(ImageListTest, BrowseToAFileThatCannotBeShownStillMovesTheList) {
-    const std::string other = data.folder("other");
+    const std::filesystem::path other = data.folder("other");
     WriteBytes(files::JoinPath(other, "broken.jpg"), "not a picture");
     frmMain& w = startShown();
 
@@ -344,10 +342,10 @@ TEST_F(ImageListTest, ChangedFileShowsAsItIsNow) {
 
     // Rewritten with the old modification time put back, as a careless editor might: only the
     // change time tells, once the clock it is read with has moved on.
-    const std::string file = files::JoinPath(fresh, "a.jpg");
+    const std::filesystem::path file = files::JoinPath(fresh, "a.jpg");
     const auto modified = std::filesystem::last_write_time(file);
     const QDateTime changed = QFileInfo(FromCorePath(file)).metadataChangeTime();
-    const std::string probe = data.file("clock probe");
+    const std::filesystem::path probe = data.file("clock probe");
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             WriteBytes(probe, "tick");
@@ -384,7 +382,7 @@ namespace {
 // folder is listed; a path that does not exist is told and the window stays as it was.
 TEST_F(ImageListTest, OpenedOnAPhotoListsItsFolderWithThePhotoCurrent) {
     WriteJpeg(files::JoinPath(fresh, "a.jpg"), 64, 48);
-    const std::string other = data.folder("other");
+    const std::filesystem::path other = data.folder("other");
     WriteJpeg(files::JoinPath(other, "x.jpg"), 120, 90);
     WriteJpeg(files::JoinPath(other, "y.jpg"), 8, 8);
     WriteJpeg(files::JoinPath(heads, "y.jpg"), 30, 20);
@@ -403,7 +401,7 @@ TEST_F(ImageListTest, OpenedOnAPhotoListsItsFolderWithThePhotoCurrent) {
 }
 
 TEST_F(ImageListTest, OpenedOnAFolderListsIt) {
-    const std::string other = data.folder("other photos");
+    const std::filesystem::path other = data.folder("other photos");
     WriteJpeg(files::JoinPath(other, "x.jpg"), 120, 90);
     frmMain& w = startShown();
     w.OpenPath(FromCorePath(other));
@@ -466,7 +464,7 @@ private:
 };
 
 TEST_F(ImageListTest, DroppedPhotoIsShownAsIfChosenWithBrowse) {
-    const std::string other = data.folder("other");
+    const std::filesystem::path other = data.folder("other");
     // Named as cameras name them: the ending's letter case is no part of what makes a photo.
     WriteJpeg(files::JoinPath(other, "x.JPG"), 120, 90);
     WriteJpeg(files::JoinPath(other, "y.jpg"), 8, 8);
@@ -484,7 +482,7 @@ TEST_F(ImageListTest, DroppedPhotoIsShownAsIfChosenWithBrowse) {
 }
 
 TEST_F(ImageListTest, DroppedFolderIsListed) {
-    const std::string other = data.folder("other");
+    const std::filesystem::path other = data.folder("other");
     WriteJpeg(files::JoinPath(other, "x.jpg"), 120, 90);
     frmMain& w = startShown();
     Dragged drag({FromCorePath(other)});
@@ -497,7 +495,7 @@ TEST_F(ImageListTest, DroppedFolderIsListed) {
 
 struct RefusedDrop {
     const char* name;
-    QStringList (*paths)(const std::string& folder);
+    QStringList (*paths)(const std::filesystem::path& folder);
     Qt::DropActions offered = Dragged::kCopyOrMove;
 };
 
@@ -508,7 +506,7 @@ void PrintTo(const RefusedDrop& c, std::ostream* out) {
 class RefusedDrops : public ImageListTest, public ::testing::WithParamInterface<RefusedDrop> {};
 
 TEST_P(RefusedDrops, AreRefusedWhileDraggedAndChangeNothing) {
-    const std::string other = data.folder("other");
+    const std::filesystem::path other = data.folder("other");
     WriteJpeg(files::JoinPath(other, "x.jpg"), 120, 90);
     WriteBytes(files::JoinPath(other, "notes.txt"), "not a photo");
     WriteJpeg(files::JoinPath(fresh, "a.jpg"), 8, 8);
@@ -522,21 +520,21 @@ TEST_P(RefusedDrops, AreRefusedWhileDraggedAndChangeNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Table, RefusedDrops,
     ::testing::Values(RefusedDrop{"TextFile",
-                                  [](const std::string& f) {
+                                  [](const std::filesystem::path& f) {
                                       return QStringList{FromCorePath(files::JoinPath(f, "notes.txt"))};
                                   }},
                       RefusedDrop{"MissingPhoto",
-                                  [](const std::string& f) {
+                                  [](const std::filesystem::path& f) {
                                       return QStringList{FromCorePath(files::JoinPath(f, "gone.jpg"))};
                                   }},
                       RefusedDrop{"TwoPhotos",
-                                  [](const std::string& f) {
+                                  [](const std::filesystem::path& f) {
                                       return QStringList{FromCorePath(files::JoinPath(f, "x.jpg")),
                                                          FromCorePath(files::JoinPath(f, "x.jpg"))};
                                   }},
                       // Taken only as a move, the drop would cost the source its photo.
                       RefusedDrop{"PhotoOfferedOnlyToMove",
-                                  [](const std::string& f) {
+                                  [](const std::filesystem::path& f) {
                                       return QStringList{FromCorePath(files::JoinPath(f, "x.jpg"))};
                                   },
                                   Qt::MoveAction}),
@@ -544,7 +542,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Every button answers its key, which its tooltip tells.
 TEST_F(ImageListTest, ButtonsAnswerTheirKeys) {
-    const std::string other = data.folder("other");
+    const std::filesystem::path other = data.folder("other");
     WriteJpeg(files::JoinPath(other, "x.jpg"), 120, 90);
     frmMain& w = startShown();
     QApplication::setActiveWindow(&w);

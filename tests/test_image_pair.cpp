@@ -65,7 +65,7 @@ protected:
 // A region decoded on its own must show what the same region of the whole upright picture
 // shows.
 TEST_P(OrientedPicture, RegionMatchesTheWholeUprightPicture) {
-    const std::string file = folder.file("photo.jpg");
+    const std::filesystem::path file = folder.file("photo.jpg");
     WriteJpeg(file, 240, 160, GetParam().exif);
     const QString path = FromCorePath(file);
 
@@ -89,7 +89,7 @@ TEST_P(OrientedPicture, RegionMatchesTheWholeUprightPicture) {
 // A portrait of 160 x 240 upright, however the camera stored it, fitted to a width of 120 is
 // 120 x 180 and upright: the size asked of the reader is turned with the picture.
 TEST_P(OrientedPicture, FittedRenditionIsUprightAtTheWidthAsked) {
-    const std::string file = folder.file("portrait.jpg");
+    const std::filesystem::path file = folder.file("portrait.jpg");
     const QSize stored = GetParam().turnsByAQuarter() ? QSize(240, 160) : QSize(160, 240);
     WriteJpeg(file, stored.width(), stored.height(), GetParam().exif);
     const QString path = FromCorePath(file);
@@ -116,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(Exif, OrientedPicture, ::testing::ValuesIn(kOrientation
 // and scaling afterwards would show nothing at all.
 TEST(LargePicture, FittedLoadHoldsLittleMemory) {
     TempFolder folder;
-    const std::string file = folder.file("large.jpg");
+    const std::filesystem::path file = folder.file("large.jpg");
     WriteLargeJpeg(file, 8660, 5774);
     ASSERT_EQ(QImageReader::allocationLimit(), 128) << "Qt's default limit is not in force";
 
@@ -145,7 +145,7 @@ int ChannelDistance(QColor a, QColor b) {
                      std::abs(a.blue() - b.blue())});
 }
 
-QColor CentreOf(const std::string& file) {
+QColor CentreOf(const std::filesystem::path& file) {
     const pictures::Picture picture =
         pictures::LoadPicture(files::FromCorePath(file), pictures::PictureRequest::Fitted(40));
     EXPECT_FALSE(picture.error) << picture.error.message();
@@ -158,7 +158,7 @@ TEST(PictureColours, AProfileTaggedPhotoIsShownInSrgb) {
     QImage tagged(64, 64, QImage::Format_RGB32);
     tagged.fill(stored);
     tagged.setColorSpace(QColorSpace(QColorSpace::AdobeRgb));
-    const std::string file = folder.file("adobe.jpg");
+    const std::filesystem::path file = folder.file("adobe.jpg");
     ASSERT_TRUE(tagged.save(files::FromCorePath(file), "JPEG", 98));
     const QColor expected = QColorSpace(QColorSpace::AdobeRgb)
                                 .transformationToColorSpace(QColorSpace::SRgb)
@@ -170,7 +170,7 @@ TEST(PictureColours, AProfileTaggedPhotoIsShownInSrgb) {
 
     QImage plain(64, 64, QImage::Format_RGB32);
     plain.fill(stored);
-    const std::string untagged = folder.file("plain.jpg");
+    const std::filesystem::path untagged = folder.file("plain.jpg");
     ASSERT_TRUE(plain.save(files::FromCorePath(untagged), "JPEG", 98));
     EXPECT_LE(ChannelDistance(CentreOf(untagged), stored), 6);
 }
@@ -186,7 +186,7 @@ TEST(PictureColours, AProfileOfAnotherKindIsIgnored) {
     plain.fill(stored);
     const QByteArray jpeg =
         testing_support::WithIccProfile(testing_support::JpegBytes(plain, 0, 98), gray);
-    const std::string file = folder.file("gray-profile.jpg");
+    const std::filesystem::path file = folder.file("gray-profile.jpg");
     testing_support::WriteBytes(file, std::string_view(jpeg.constData(), size_t(jpeg.size())));
     const QColor shown = CentreOf(file);
     EXPECT_LE(ChannelDistance(shown, stored), 4) << "shown " << shown.name().toStdString();
@@ -194,7 +194,7 @@ TEST(PictureColours, AProfileOfAnotherKindIsIgnored) {
 
 TEST(PictureColours, ACmykPhotoIsShownInItsOwnColours) {
     testing_support::TempFolder folder;
-    const std::string file = folder.file("cmyk.jpg");
+    const std::filesystem::path file = folder.file("cmyk.jpg");
     // Full cyan ink: the colour cyan.
     testing_support::WriteCmykJpeg(file, 64, 64, 255, 0, 0, 0);
     EXPECT_LE(ChannelDistance(CentreOf(file), QColor(0, 255, 255)), 8)
@@ -206,7 +206,7 @@ TEST(PictureCache, StaysWithinItsBudgetAndFollowsTheFile) {
     const auto request = pictures::PictureRequest::Fitted(100);  // 100 x 100: 40000 bytes
     pictures::PictureCache cache(100'000, 2);
     for (int i = 0; i < 10; ++i) {
-        const std::string file = folder.file(std::to_string(i) + ".jpg");
+        const std::filesystem::path file = folder.file(std::to_string(i) + ".jpg");
         WriteJpeg(file, 64, 64);
         cache.request(FromCorePath(file), request).waitForFinished();
         EXPECT_LE(cache.bytesHeld(), 100'000);
@@ -245,16 +245,18 @@ protected:
         writeSettings({Setting("HeadshotFolder", heads), Setting("LastFolder", fresh)});
         start();
     }
-    QString newImage(const std::string& name) const {
-        return FromCorePath(files::JoinPath(fresh, name));
+    QString newImage(std::string_view name) const {
+        return FromCorePath(files::JoinPath(fresh, testing_support::Utf8Path(name)));
     }
-    std::string headshot(const std::string& name) const { return files::JoinPath(heads, name); }
+    std::filesystem::path headshot(std::string_view name) const {
+        return files::JoinPath(heads, testing_support::Utf8Path(name));
+    }
 
     // What the box shows on the screen, in its own coordinates.
     static QImage Shown(PictureBox& box) { return box.grab().toImage(); }
 
-    std::string heads;
-    std::string fresh;
+    std::filesystem::path heads;
+    std::filesystem::path fresh;
 };
 
 TEST_F(ImagePairTest, CounterpartShownThenCaptionGoesBackWithoutOne) {
@@ -540,7 +542,7 @@ std::vector<BadCase> BadCases() {
 
 class BadFile : public ImagePairTest, public ::testing::WithParamInterface<BadCase> {
 protected:
-    void writeBad(const std::string& path) const {
+    void writeBad(const std::filesystem::path& path) const {
         if (GetParam().kind) {
             const QByteArray bytes = BadPictureBytes(*GetParam().kind);
             WriteBytes(path, std::string_view(bytes.constData(), size_t(bytes.size())));

@@ -21,7 +21,7 @@ using files::FromCorePath;
 class HighDpi : public WindowTest {};
 
 TEST_F(HighDpi, AFittedPictureIsDecodedAtTwiceTheBoxWidthAndDrawnAtTheBoxWidth) {
-    const std::string fresh = data.folder("new");
+    const std::filesystem::path fresh = data.folder("new");
     WriteJpeg(files::JoinPath(fresh, "a.jpg"), 2000, 3000);
     writeSettings({Setting("HeadshotFolder", data.folder("heads")), Setting("LastFolder", fresh)});
     frmMain& w = start();
@@ -45,7 +45,7 @@ TEST_F(HighDpi, AFittedPictureIsDecodedAtTwiceTheBoxWidthAndDrawnAtTheBoxWidth) 
 // At 1:1 the compare view puts one photo pixel on one pixel of the screen, not on two by two:
 // columns one pixel wide stay one device pixel wide.
 TEST_F(HighDpi, TheCompareViewAtOneToOneShowsEachPhotoPixelOnOneDevicePixel) {
-    const std::string fresh = data.folder("new");
+    const std::filesystem::path fresh = data.folder("new");
     QImage stripes(900, 700, QImage::Format_RGB32);
     for (int x = 0; x < stripes.width(); ++x) {
         for (int y = 0; y < stripes.height(); ++y) {
@@ -88,14 +88,14 @@ TEST_F(HighDpi, TheCompareViewAtOneToOneShowsEachPhotoPixelOnOneDevicePixel) {
 // Every kind of bad file, clicked on a 200 % display, where a fitted picture is asked for at
 // twice the box's width: each is told or shown within its box, and none takes the window down.
 TEST_F(HighDpi, BadFilesAreToldOrShownAndTheWindowGoesOn) {
-    const std::string fresh = data.folder("new");
-    const std::string heads = data.folder("heads");
+    const std::filesystem::path fresh = data.folder("new");
+    const std::filesystem::path heads = data.folder("heads");
     for (const BadPicture kind : AllBadPictures()) {
         const QByteArray bytes = BadPictureBytes(kind);
         const std::string name = std::string(Name(kind)) + ".jpg";
-        WriteBytes(files::JoinPath(fresh, name),
+        WriteBytes(files::JoinPath(fresh, testing_support::Utf8Path(name)),
                    std::string_view(bytes.constData(), size_t(bytes.size())));
-        WriteJpeg(files::JoinPath(heads, name), 40, 60);
+        WriteJpeg(files::JoinPath(heads, testing_support::Utf8Path(name)), 40, 60);
     }
     writeSettings({Setting("HeadshotFolder", heads), Setting("LastFolder", fresh)});
     frmMain& w = start();

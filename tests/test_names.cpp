@@ -81,12 +81,12 @@ protected:
 
 TEST_P(PairRule, PairsThePhotoWithItsOneHeadshotLetterCaseAside) {
     const PairCase& c = GetParam();
-    const std::string heads = temp.folder("heads");
+    const std::filesystem::path heads = temp.folder("heads");
     for (const std::string name : c.headshots) {
         if (name.ends_with('/')) {
             temp.folder("heads/" + name.substr(0, name.size() - 1));
         } else {
-            testing_support::WriteBytes(files::JoinPath(heads, name), name);
+            testing_support::WriteBytes(files::JoinPath(heads, testing_support::Utf8Path(name)), name);
         }
     }
     if (temp.list("heads").size() != c.headshots.size()) {
@@ -155,7 +155,7 @@ TEST_P(NarrowPaths, AreKeptSoThatTheyNameThatVeryFolder) {
     const NarrowCase& c = GetParam();
     std::string folder;
     try {
-        folder = temp.folder(c.folder);
+        folder = files::Utf8Of(temp.folder(c.folder));
     } catch (const std::exception& failure) {
         GTEST_SKIP() << "this file system takes no such name: " << failure.what();
     }
@@ -167,7 +167,7 @@ TEST_P(NarrowPaths, AreKeptSoThatTheyNameThatVeryFolder) {
         } catch (const std::exception&) {
         }
     }
-    const std::optional<std::string> stored = files::NarrowPathOf(folder);
+    const std::optional<std::string> stored = files::NarrowPathOf(testing_support::Utf8Path(folder));
     ASSERT_TRUE(stored) << "not kept at all";
     EXPECT_TRUE(files::NarrowSpells(*stored)) << *stored;
     if (c.spelt || kNarrowIsUtf8) {
@@ -177,16 +177,16 @@ TEST_P(NarrowPaths, AreKeptSoThatTheyNameThatVeryFolder) {
                                 [](char byte) { return static_cast<unsigned char>(byte) < 0x80; }))
             << "not plain ASCII: " << *stored;
         EXPECT_NE(*stored, bestFit);
-        EXPECT_TRUE(files::SameFile(*stored, folder));
+        EXPECT_TRUE(files::SameFile(testing_support::Utf8Path(*stored), testing_support::Utf8Path(folder)));
     }
-    EXPECT_EQ(files::PathFromNarrow(*stored), folder);
+    EXPECT_EQ(files::Utf8Of(files::PathFromNarrow(*stored)), folder);
 }
 
 TEST_F(NarrowPaths, APathWithNoShortFormToStandInIsNotKept) {
     // Gone, so that there is no short form to look up.
-    const std::string gone = files::JoinPath(temp.path(), "\xE6\x97\xA5\xE6\x9C\xAC");
+    const std::filesystem::path gone = files::JoinPath(temp.path(), testing_support::Utf8Path("\xE6\x97\xA5\xE6\x9C\xAC"));
     if (kNarrowIsUtf8) {
-        EXPECT_EQ(files::NarrowPathOf(gone), gone) << "UTF-8 spells every name";
+        EXPECT_EQ(files::NarrowPathOf(gone), files::Utf8Of(gone)) << "UTF-8 spells every name";
     } else {
         EXPECT_EQ(files::NarrowPathOf(gone), std::nullopt);
     }

@@ -57,7 +57,7 @@ std::string Bytes(const char (&literal)[N]) {
 
 class SettingsFile : public ::testing::Test {
 protected:
-    std::string file() const { return temp.file("Settings.ini"); }
+    std::filesystem::path file() const { return temp.file("Settings.ini"); }
     void store(std::string_view bytes) const { temp.write("Settings.ini", bytes); }
     std::string stored() const { return temp.read("Settings.ini"); }
 
@@ -316,9 +316,9 @@ TEST_F(SettingsFile, SeveralValuesStoredAtOnceAreWrittenAsOneByOne) {
 }
 
 TEST_F(SettingsFile, AFullDiskLeavesTheOldFileWholeAndNoTemporaryFile) {
-    const std::string disk = temp.folder("disk");
+    const std::filesystem::path disk = temp.folder("disk");
     FULL_DISK_OR_SKIP(full, disk, 64 * 1024);
-    const std::string settingsFile = files::JoinPath(disk, "Settings.ini");
+    const std::filesystem::path settingsFile = files::JoinPath(disk, "Settings.ini");
     const std::string before = Lines("[Main]¶HeadshotFolder=/photos/heads¶AskOnDelete=-1");
     testing_support::WriteBytes(settingsFile, before);
 
@@ -330,7 +330,7 @@ TEST_F(SettingsFile, AFullDiskLeavesTheOldFileWholeAndNoTemporaryFile) {
 }
 
 TEST_F(SettingsFile, AWriteThroughALinkKeepsTheLink) {
-    const std::string real = files::JoinPath(temp.folder("real"), "Settings.ini");
+    const std::filesystem::path real = files::JoinPath(temp.folder("real"), "Settings.ini");
     testing_support::WriteBytes(real, Lines("[Main]¶A=1"));
     std::error_code error;
     fs::create_symlink(fs::path(real), fs::path(file()), error);
@@ -396,7 +396,7 @@ void PrintTo(OddSettings kind, std::ostream* out) {
 class OddSettingsFile : public SettingsFile, public ::testing::WithParamInterface<OddSettings> {};
 
 TEST_P(OddSettingsFile, GivesTheDefaultAndIsLeftAlone) {
-    std::string path = file();
+    std::filesystem::path path = file();
     std::string whyNot;
     const std::string large =
         Lines("[Main]¶A=1¶") + std::string(settings::kMaxSettingsFileBytes, ';');

@@ -123,8 +123,8 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    std::string heads;
-    std::string fresh;
+    std::filesystem::path heads;
+    std::filesystem::path fresh;
     DecodeGate gate;
 };
 

@@ -23,23 +23,23 @@ using testing_support::TempFolder;
 
 // Every file below the folders that a person sees (the hidden aside folder left out), with its
 // bytes.
-using Contents = std::map<std::string, std::string>;
+using Contents = std::map<std::filesystem::path, std::string>;
 
 class UndoTest : public ::testing::Test {
 public:
     TempFolder temp;
-    std::string fresh = temp.folder("new");
-    std::string heads = temp.folder("heads");
-    std::string extra = temp.folder("extra");
+    std::filesystem::path fresh = temp.folder("new");
+    std::filesystem::path heads = temp.folder("heads");
+    std::filesystem::path extra = temp.folder("extra");
 
-    void write(const std::string& folder, const std::string& name, const std::string& bytes) {
-        testing_support::WriteBytes(files::JoinPath(folder, name), bytes);
+    void write(const std::filesystem::path& folder, const std::string& name, const std::string& bytes) {
+        testing_support::WriteBytes(files::JoinPath(folder, testing_support::Utf8Path(name)), bytes);
     }
     Contents contents() const {
         Contents all;
-        for (const std::string& folder : {fresh, heads, extra}) {
+        for (const std::filesystem::path& folder : {fresh, heads, extra}) {
             for (const auto& item : fs::directory_iterator(fs::path(folder))) {
-                const std::string name = fs::path(item.path().filename());
+                const std::filesystem::path name = fs::path(item.path().filename());
                 if (name != files::kAsideFolderName) {
                     all[fs::path(item.path())] =
                         testing_support::ReadBytes(fs::path(item.path()));
@@ -151,10 +151,10 @@ TEST_F(UndoTest, StepByStepBackToTheStart) {
     const Contents afterRemoval = contents();
     file_actions::DeleteSelected(fresh, selected({"c.jpg"}), {}, {}, &journal);
     ASSERT_EQ(journal.steps(), 3u);
-    EXPECT_EQ(journal.nextUndo(), "Delete 1 photo");
+    EXPECT_EQ(files::Utf8Of(journal.nextUndo()), "Delete 1 photo");
     journal.undo();
     EXPECT_EQ(contents(), afterRemoval);
-    EXPECT_EQ(journal.nextUndo(), "Remove identical files");
+    EXPECT_EQ(files::Utf8Of(journal.nextUndo()), "Remove identical files");
     journal.undo();
     EXPECT_EQ(contents(), afterCopy);
     journal.undo();

@@ -36,9 +36,9 @@ QString RefusalText() {
 // A window started on a headshot folder and a listed folder of new images.
 class ActionsWindowTest : public testing_support::WindowTest {
 protected:
-    std::string heads = data.folder("heads");
-    std::string fresh = data.folder("new");
-    std::string extra = data.folder("extra");
+    std::filesystem::path heads = data.folder("heads");
+    std::filesystem::path fresh = data.folder("new");
+    std::filesystem::path extra = data.folder("extra");
 
     frmMain& startOn(const std::vector<std::string>& more = {}) {
         std::vector<std::string> lines = {Setting("HeadshotFolder", heads), Setting("LastFolder", fresh)};
@@ -47,11 +47,11 @@ protected:
         return start();
     }
     // What showing the image from the list leaves behind, for the handlers that act on it.
-    void shown(const std::string& name, const std::string& folder) const {
+    void shown(const std::string& name, const std::filesystem::path& folder) const {
         window->newImageName = FromCorePath(name);
         window->newImageFolder = FromCorePath(folder);
         try {
-            window->newImageSeen = files::IdentifyFile(files::JoinPath(folder, name));
+            window->newImageSeen = files::IdentifyFile(files::JoinPath(folder, testing_support::Utf8Path(name)));
         } catch (const std::exception&) {
             window->newImageSeen = {};
         }
@@ -61,7 +61,8 @@ protected:
         QApplication::setActiveWindow(window.get());
         ASSERT_TRUE(testing_support::WaitUntilActive(*window));
     }
-    static std::string In(const std::string& folder, const std::string& name) {
+    static std::filesystem::path In(const std::filesystem::path& folder,
+                                    const std::filesystem::path& name) {
         return files::JoinPath(folder, name);
     }
     QStringList listed() const {
@@ -377,11 +378,11 @@ class ChoosingTheFolder : public ActionsWindowTest,
 
 TEST_P(ChoosingTheFolder, LeavesTheFolderKeyAndBoxAsTheTableSays) {
     const ChoosingCase& c = GetParam();
-    const std::string old = c.start == Start::NoFolder ? "" : data.file("old");
+    const std::filesystem::path old = c.start == Start::NoFolder ? "" : data.file("old");
     if (c.start == Start::FolderExists) {
         data.folder("old");
     }
-    const std::string chosen = data.folder("chosen");
+    const std::filesystem::path chosen = data.folder("chosen");
     frmMain& w = startOn();
     // Set as start-up would have read it; not yet stored, so that a write shows.
     w.additionalCopyFolder = FromCorePath(old);
@@ -395,9 +396,9 @@ TEST_P(ChoosingTheFolder, LeavesTheFolderKeyAndBoxAsTheTableSays) {
     } else {
         QTest::mouseClick(w.textCopyFolder, Qt::LeftButton);
     }
-    const std::string after = std::string(c.folderAfter) == "old"      ? old
-                              : std::string(c.folderAfter) == "chosen" ? chosen
-                                                                       : "";
+    const std::filesystem::path after = std::string(c.folderAfter) == "old"      ? old
+                                        : std::string(c.folderAfter) == "chosen" ? chosen
+                                                                                 : std::filesystem::path();
     EXPECT_EQ(w.additionalCopyFolder, FromCorePath(after));
     EXPECT_EQ(w.textCopyFolder->text(), FromCorePath(after));
     EXPECT_EQ(settingsText().find(Setting("AdditionalCopyFolder", after) + "\r\n") != std::string::npos ||
@@ -526,7 +527,7 @@ TEST_F(DeleteWindowTest, WithoutAskOnDeleteThereIsNoQuestion) {
 TEST_F(DeleteWindowTest, DeletesFromTheListedFolderNotFromTheShownImagesFolder) {
     frmMain& w = startOnEight();
     // Browse Image showed an image of another folder that holds files of the same names.
-    const std::string other = data.folder("other");
+    const std::filesystem::path other = data.folder("other");
     WriteBytes(In(other, "p0.jpg"), "other");
     WriteBytes(In(other, "p4.jpg"), "other");
     shown("p0.jpg", other);
@@ -779,7 +780,7 @@ TEST_P(ShownPairGone, IsShownNoMoreAndNothingOffersToCopyIt) {
     }
     EXPECT_FALSE(w.picNew->hasPicture());
     EXPECT_EQ(w.labelImageSizeNew->text(), "");
-    const auto filesIn = [](const std::string& folder) {
+    const auto filesIn = [](const std::filesystem::path& folder) {
         return std::distance(fs::directory_iterator(fs::path(folder)),
                              fs::directory_iterator());
     };
@@ -833,8 +834,8 @@ protected:
         for (const char* name : {"HOME", "XDG_DATA_HOME"}) {
             saved_.emplace_back(name, qgetenv(name));
         }
-        qputenv("HOME", QByteArray::fromStdString(home_.path()));
-        qputenv("XDG_DATA_HOME", QByteArray::fromStdString(home_.folder("data")));
+        qputenv("HOME", QFile::encodeName(files::FromCorePath(home_.path())));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(files::FromCorePath(home_.folder("data"))));
     }
     void TearDown() override {
         for (const auto& [name, value] : saved_) {

@@ -73,14 +73,15 @@ class OddFolderNames : public testing_support::WindowTest,
                        public ::testing::WithParamInterface<OddName> {
 protected:
     // A folder named by the case, and beside it the folder its best-fit spelling names.
-    std::string folder(const std::string& purpose) {
+    std::filesystem::path folder(const std::string& purpose) {
         const OddName& c = GetParam();
         if (c.bestFit != nullptr) {
             decoys.push_back(data.folder(std::string(c.bestFit) + " " + purpose));
         }
         return data.folder(std::string(c.text) + " " + purpose);
     }
-    void expectStored(const std::string& key, const std::string& path) {
+    void expectStored(const std::string& key, const std::filesystem::path& folder) {
+        const std::string path = files::Utf8Of(folder);
         const std::string value = StoredValue(settingsText(), key);
         if (kNarrowIsUtf8) {
             EXPECT_EQ(value, path) << key << ": UTF-8 keeps every name's bytes";
@@ -92,16 +93,16 @@ protected:
             EXPECT_NE(value.find('~'), std::string::npos) << key << ": " << value;
         }
     }
-    std::vector<std::string> decoys;
+    std::vector<std::filesystem::path> decoys;
 };
 
 // Chosen once, remembered in Settings.ini, and acted on at the next start in those very folders:
 // the headshot replaced, the second copy made, the last folder listed; never in a folder that
 // only a best-fit spelling of the name would name.
 TEST_P(OddFolderNames, AreRememberedAndActedOnExactly) {
-    std::string heads;
-    std::string copies;
-    std::string fresh;
+    std::filesystem::path heads;
+    std::filesystem::path copies;
+    std::filesystem::path fresh;
     try {
         heads = folder("heads");
         copies = folder("copies");
@@ -134,7 +135,7 @@ TEST_P(OddFolderNames, AreRememberedAndActedOnExactly) {
     const std::string photo = ReadBytes(files::JoinPath(fresh, "anna.jpg"));
     EXPECT_EQ(ReadBytes(files::JoinPath(heads, "anna.jpg")), photo);
     EXPECT_EQ(ReadBytes(files::JoinPath(copies, "anna.jpg")), photo);
-    for (const std::string& decoy : decoys) {
+    for (const std::filesystem::path& decoy : decoys) {
         EXPECT_TRUE(std::filesystem::is_empty(std::filesystem::path(decoy))) << decoy << " was written";
     }
 }
@@ -161,8 +162,8 @@ TEST_F(OddFolderNames, AFolderSettingsCannotKeepIsToldOnceAndStoredAsNone) {
         GTEST_SKIP() << "Settings.ini's UTF-8 spells every name here; only the ANSI code page of "
                         "Windows cannot";
     }
-    const std::string heads = data.folder("heads");
-    const std::string fresh = data.folder("\xE6\x97\xA5\xE6\x9C\xAC");
+    const std::filesystem::path heads = data.folder("heads");
+    const std::filesystem::path fresh = data.folder("\xE6\x97\xA5\xE6\x9C\xAC");
     writeSettings({Setting("HeadshotFolder", heads)});
     frmMain& w = start();
     w.OpenPath(FromCorePath(fresh));
@@ -181,7 +182,7 @@ TEST_F(OddFolderNames, AFolderSettingsCannotKeepIsToldOnceAndStoredAsNone) {
 class LetterCase : public testing_support::PairFoldersTest {};
 
 TEST_F(LetterCase, APhotoPairsWithItsHeadshotOfOtherCaseAndReplacesItUnderItsName) {
-    const std::string copies = data.folder("copies");
+    const std::filesystem::path copies = data.folder("copies");
     WriteJpeg(files::JoinPath(heads, "adams.jpg"), 30, 20);
     WriteJpeg(files::JoinPath(fresh, "Adams.jpg"), 64, 48);
     WriteBytes(files::JoinPath(copies, "ADAMS.JPG"), "old copy");
@@ -241,13 +242,13 @@ class LastFolder : public testing_support::PairFoldersTest,
 
 TEST_P(LastFolder, IsTheFolderTheListShowedLast) {
     WriteJpeg(files::JoinPath(fresh, "a.jpg"), 16, 16);
-    const std::string other = data.folder("other");
+    const std::filesystem::path other = data.folder("other");
     frmMain& w = startShown();
     w.LoadImage(newImage("a.jpg"));  // a photo shown from the folder listed before
     GetParam().open(w, FromCorePath(other));
     EXPECT_EQ(w.FileListImages->Path(), FromCorePath(other));
     w.close();
-    EXPECT_EQ(StoredValue(settingsText(), "LastFolder"), files::Utf8ToNarrow(other));
+    EXPECT_EQ(StoredValue(settingsText(), "LastFolder"), files::Utf8ToNarrow(files::Utf8Of(other)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, LastFolder,
@@ -268,12 +269,12 @@ TEST_F(LetterCase, ADroppedPhotoWhoseNameIsNotTextOpensAsItself) {
         GTEST_SKIP() << "a Windows name is UTF-16, which a URL spells in UTF-8 as any text; only a "
                         "POSIX name can hold bytes that are not UTF-8";
     }
-    const std::string other = data.folder("other");
+    const std::filesystem::path other = data.folder("other");
     WriteJpeg(files::JoinPath(other, "caf\xE9.jpg"), 24, 18);
     WriteJpeg(files::JoinPath(other, "caf\xEF\xBF\xBD.jpg"), 8, 8);  // the look-alike
     frmMain& w = startShown();
     Drop(w, QUrl::fromEncoded(QByteArray("file://") +
-                              QByteArray::fromStdString(other).toPercentEncoding("/") +
+                              QByteArray::fromStdString(files::Utf8Of(other)).toPercentEncoding("/") +
                               "/caf%E9.jpg"));
     w.WaitForPair();
     EXPECT_EQ(files::ToCorePath(w.newImageName), "caf\xE9.jpg");

@@ -37,7 +37,7 @@ protected:
         lines.insert(lines.begin(), Setting("HeadshotFolder", heads));
         writeSettings(lines);
     }
-    std::string heads = data.folder("heads");
+    std::filesystem::path heads = data.folder("heads");
 };
 
 TEST_F(Startup, FirstStartAsksForTheHeadshotFolderAndStoresItThenAskOnDelete) {
@@ -48,7 +48,7 @@ TEST_F(Startup, FirstStartAsksForTheHeadshotFolderAndStoresItThenAskOnDelete) {
     EXPECT_EQ(w.headshotFolder, FromCorePath(heads));
     ASSERT_EQ(dialogs.pickerOwners.size(), 1U);
     EXPECT_EQ(dialogs.pickerOwners[0], nullptr);  // comes up on its own, before the window
-    EXPECT_EQ(settingsText(), "[Main]\r\nHeadshotFolder=" + heads + "\r\nAskOnDelete=-1");
+    EXPECT_EQ(settingsText(), "[Main]\r\nHeadshotFolder=" + files::Utf8Of(heads) + "\r\nAskOnDelete=-1");
     EXPECT_EQ(w.checkNoResizeLeft->Value(), 0);
     EXPECT_EQ(w.checkNoResizeRight->Value(), 0);
     EXPECT_EQ(w.checkAlsoCopyTo->Value(), 0);
@@ -64,7 +64,7 @@ TEST_F(Startup, FirstStartAsksForTheHeadshotFolderAndStoresItThenAskOnDelete) {
 // headshot folder as on a first start, and leaves the FIFO as it was.
 TEST_F(Startup, ASettingsFileThatIsAFifoDoesNotHoldUpTheStart) {
     std::string whyNot;
-    const std::string fifo = testing_support::MakeNotAFile(program.file("Settings.ini"),
+    const std::filesystem::path fifo = testing_support::MakeNotAFile(program.file("Settings.ini"),
                                                            testing_support::NotAFile::Fifo, whyNot);
     if (fifo.empty()) {
         GTEST_SKIP() << whyNot;
@@ -110,18 +110,18 @@ TEST_F(Startup, ClosingAfterAFirstStartAddsTheShutDownKeysInOrder) {
     dialogs.expectPickFolder(kHeadshotPrompt, FromCorePath(heads));
     start().close();
     EXPECT_EQ(settingsText(),
-              "[Main]\r\nHeadshotFolder=" + heads +
+              "[Main]\r\nHeadshotFolder=" + files::Utf8Of(heads) +
                   "\r\nAskOnDelete=-1\r\nNoResizeImageLeft=0\r\nNoResizeImageRight=0"
                   "\r\nLastFolder=\r\nCheckAlsoCopy=0");
 }
 
 TEST_F(Startup, StoredValuesAreRestored) {
-    const std::string news = data.folder("new");
+    const std::filesystem::path news = data.folder("new");
     data.write("new/a.jpg", "a");
     data.write("new/b.JPG", "b");
     data.write("new/c.png", "c");
     data.write("new/.hidden.jpg", "h");
-    const std::string extra = data.folder("extra");
+    const std::filesystem::path extra = data.folder("extra");
     writeSettingsWith({Setting("AdditionalCopyFolder", extra), "NoResizeImageLeft=1",
                        "NoResizeImageRight=2", Setting("LastFolder", news), "AskOnDelete=0"});
     frmMain& w = start();
@@ -154,7 +154,7 @@ TEST_F(Startup, ARemovedLastFolderLeavesTheCountEmptyAndIsStoredEmpty) {
 
 TEST_F(Startup, AStoredHeadshotFolderThatIsGoneIsAskedForAgain) {
     writeSettings({Setting("HeadshotFolder", data.file("gone"))});
-    const std::string other = data.folder("other");
+    const std::filesystem::path other = data.folder("other");
     dialogs.expectPickFolder(kHeadshotPrompt, FromCorePath(other));
     EXPECT_EQ(start().headshotFolder, FromCorePath(other));
 }
@@ -219,29 +219,29 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Startup, ClosingStoresTheFourKeysEvenWhenNothingChanged) {
-    const std::string news = data.folder("new");
+    const std::filesystem::path news = data.folder("new");
     writeSettingsWith({"NoResizeImageLeft=2", Setting("LastFolder", news), "CheckAlsoCopy=0"});
     frmMain& w = start();
     w.checkNoResizeRight->click();
     w.close();
-    EXPECT_EQ(settingsText(), "[Main]\r\nHeadshotFolder=" + heads +
-                                  "\r\nNoResizeImageLeft=2\r\nLastFolder=" + news +
+    EXPECT_EQ(settingsText(), "[Main]\r\nHeadshotFolder=" + files::Utf8Of(heads) +
+                                  "\r\nNoResizeImageLeft=2\r\nLastFolder=" + files::Utf8Of(news) +
                                   "\r\nCheckAlsoCopy=0\r\nAskOnDelete=-1\r\nNoResizeImageRight=1");
 }
 
 TEST_F(Startup, ASettingsFileDeletedMeanwhileIsWrittenAnewWithEverythingAtClose) {
-    const std::string news = data.folder("new");
-    const std::string extra = data.folder("extra");
+    const std::filesystem::path news = data.folder("new");
+    const std::filesystem::path extra = data.folder("extra");
     writeSettingsWith({"AskOnDelete=0", Setting("AdditionalCopyFolder", extra), "CheckAlsoCopy=1",
                        Setting("LastFolder", news)});
     frmMain& w = start();
     std::filesystem::remove(std::filesystem::path(program.file("Settings.ini")));
     w.close();
-    EXPECT_EQ(settingsText(), "[Main]\r\nHeadshotFolder=" + heads +
-                                  "\r\nAskOnDelete=0\r\nAdditionalCopyFolder=" + extra +
+    EXPECT_EQ(settingsText(), "[Main]\r\nHeadshotFolder=" + files::Utf8Of(heads) +
+                                  "\r\nAskOnDelete=0\r\nAdditionalCopyFolder=" + files::Utf8Of(extra) +
                                   "\r\nNoResizeImageLeft=0\r\nNoResizeImageRight=0"
                                   "\r\nLastFolder=" +
-                                  news + "\r\nCheckAlsoCopy=1");
+                                  files::Utf8Of(news) + "\r\nCheckAlsoCopy=1");
 }
 
 // Settings that cannot be stored at close are told, naming the file and why; where nothing would
@@ -269,7 +269,7 @@ TEST_P(SettingsAtClose, ThatCannotBeStoredAreTold) {
     writeSettingsWith(
         {"NoResizeImageLeft=0", "NoResizeImageRight=0", "LastFolder=", "CheckAlsoCopy=0"});
     frmMain& w = start();
-    const std::string file = program.file("Settings.ini");
+    const std::filesystem::path file = program.file("Settings.ini");
     const std::string before = settingsText();
     if (how != ClosingRefused::LockedButUnchanged) {
         w.checkNoResizeLeft->click();
@@ -330,12 +330,12 @@ struct CancelCase {
 class CancelInAPicker : public Startup, public ::testing::WithParamInterface<CancelCase> {};
 
 TEST_P(CancelInAPicker, ChangesNothing) {
-    const std::string gone = data.file("gone");
-    const std::string extra = data.folder("extra");
+    const std::filesystem::path gone = data.file("gone");
+    const std::filesystem::path extra = data.folder("extra");
     const Picker picker = GetParam().picker;
     // The folders as stored: one that is gone makes its picker come up by itself.
-    const std::string storedHeads = picker == Picker::HeadshotAtStartUp ? gone : heads;
-    const std::string storedExtra = picker == Picker::AlsoCopyBox ? gone : extra;
+    const std::filesystem::path storedHeads = picker == Picker::HeadshotAtStartUp ? gone : heads;
+    const std::filesystem::path storedExtra = picker == Picker::AlsoCopyBox ? gone : extra;
     writeSettings(
         {Setting("HeadshotFolder", storedHeads), Setting("AdditionalCopyFolder", storedExtra), "AskOnDelete=-1"});
     const std::string before = settingsText();
@@ -653,7 +653,7 @@ TEST_P(SettingsInTheUserFolder, AreKeptThereAndReadBackOnTheNextStart) {
         dialogs.expectPickFolder(kHeadshotPrompt, FromCorePath(heads));
     }
     const std::string besideBefore = program.exists("Settings.ini") ? settingsText() : "";
-    const std::string news = data.folder("new");
+    const std::filesystem::path news = data.folder("new");
     start().OpenPath(FromCorePath(news));
     window->close();
     dialogs.verify();

@@ -16,6 +16,10 @@ fs::path Utf8Path(std::string_view utf8) {
     return files::PathFromUtf8(utf8);
 }
 
+fs::path WithEnding(const fs::path& path, std::string_view ascii) {
+    return path.native() + files::Words(ascii);
+}
+
 std::vector<std::string> Utf8Names(const std::vector<fs::path>& names) {
     std::vector<std::string> text;
     for (const fs::path& name : names) {

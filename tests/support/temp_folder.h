@@ -10,6 +10,8 @@ namespace testing_support {
 
 // A name a test spells as UTF-8 text, as a path: never through the ANSI code page on Windows.
 std::filesystem::path Utf8Path(std::string_view utf8);
+// The path with the program's own words added to its end: "a.jpg" and ".new".
+std::filesystem::path WithEnding(const std::filesystem::path& path, std::string_view ascii);
 // Names as UTF-8 text, to compare with the names a test spells.
 std::vector<std::string> Utf8Names(const std::vector<std::filesystem::path>& names);
 
