@@ -262,9 +262,8 @@ public:
         const Run run = Timed([&] {
             file_actions::MarkPairs(
                 heads_, fresh_, names_,
-                [&got](std::size_t index, file_actions::PairMark mark, const std::filesystem::path&) {
-                    got[index] = static_cast<int>(mark);
-                },
+                [&got](std::size_t index, file_actions::PairMark mark,
+                       const std::filesystem::path&) { got[index] = static_cast<int>(mark); },
                 stop);
         });
         right = true;

@@ -232,8 +232,9 @@ DeleteOutcome DeleteSelected(const fs::path& folder, const std::vector<ListEntry
         outcome.failure = Failure{Words("Could not delete from ") + Quoted(folder), error};
         return outcome;
     }
-    const JournalStep step(journal, Words(total == 1 ? "Delete 1 photo"
-                                                     : "Delete " + std::to_string(total) + " photos"));
+    const JournalStep step(
+        journal,
+        Words(total == 1 ? "Delete 1 photo" : "Delete " + std::to_string(total) + " photos"));
     // Downward, so that the lowest index is the last one set.
     for (auto i = static_cast<int>(entries.size()) - 1; i >= 0; --i) {
         const ListEntry& entry = entries[static_cast<std::size_t>(i)];
@@ -267,7 +268,8 @@ bool CompareFileSize(const fs::path& file1, const fs::path& file2) {
     return files::FileSize(file1) == files::FileSize(file2);
 }
 
-std::optional<Failure> CheckRemoval(const fs::path& headshotFolder, const fs::path& newImageFolder) {
+std::optional<Failure> CheckRemoval(const fs::path& headshotFolder,
+                                    const fs::path& newImageFolder) {
     const NameText what = Words("Could not remove identical files");
     if (const auto problem = HeadshotFolderProblem(headshotFolder)) {
         return Refused(what, headshotFolder, *problem);
@@ -313,7 +315,8 @@ void RemoveIfIdentical(files::FolderHandle& headshots, const files::FolderNames&
                 ? make_error_code(files::FileError::NotAFile)
                 : make_error_code(files::FileError::SpecialFile);
         outcome.failures.push_back(
-            {what, fs::filesystem_error("cannot remove", files::JoinPath(images.path(), name), reason)});
+            {what,
+             fs::filesystem_error("cannot remove", files::JoinPath(images.path(), name), reason)});
         return;
     }
     // A link between the two names is one file: deleting it could take the only copy.

@@ -65,13 +65,16 @@ struct CopyOutcome {
 // The bytes copied are the new image as it was from the start to the end of each copy; with
 // `shown`, the new image must also still be that very file, unchanged, as the user saw it
 // (files::CopyOptions), or nothing is copied.
-CopyOutcome CopyNewImage(const std::filesystem::path& newImageFolder, const std::filesystem::path& newImageName,
-                         const std::filesystem::path& headshotFolder, const std::filesystem::path& additionalFolder,
+CopyOutcome CopyNewImage(const std::filesystem::path& newImageFolder,
+                         const std::filesystem::path& newImageName,
+                         const std::filesystem::path& headshotFolder,
+                         const std::filesystem::path& additionalFolder,
                          const files::FileIdentity* shown = nullptr,
                          UndoJournal* journal = nullptr);
 
 struct BatchOutcome {
-    std::vector<std::filesystem::path> copied;  // the names whose headshot copy was made, in no order
+    std::vector<std::filesystem::path>
+        copied;  // the names whose headshot copy was made, in no order
     std::vector<Failure> failures;
     bool cancelled = false;
 };
@@ -79,8 +82,10 @@ struct BatchOutcome {
 // Copies each new image as CopyNewImage does, several at a time (each copy waits for the disk
 // to take its data, and the others go on meanwhile), as one step of the journal. `progress` is
 // told from the calling thread; a cancel lets the copies under way finish and starts no more.
-BatchOutcome CopyNewImages(const std::filesystem::path& newImageFolder, const std::vector<std::filesystem::path>& names,
-                           const std::filesystem::path& headshotFolder, const std::filesystem::path& additionalFolder,
+BatchOutcome CopyNewImages(const std::filesystem::path& newImageFolder,
+                           const std::vector<std::filesystem::path>& names,
+                           const std::filesystem::path& headshotFolder,
+                           const std::filesystem::path& additionalFolder,
                            const Progress& progress = {}, UndoJournal* journal = nullptr,
                            unsigned threads = 4);
 
@@ -101,9 +106,10 @@ struct DeleteOutcome {
 // and stops at the first deletion that fails. Each file is claimed in the folder as opened at the
 // start (files/claim.h), so a folder renamed or replaced by a link meanwhile redirects nothing,
 // and a folder, pipe or device that took an entry's name is never deleted.
-DeleteOutcome DeleteSelected(const std::filesystem::path& folder, const std::vector<ListEntry>& entries,
-                             const Progress& progress = {}, const files::ClaimHook& hook = {},
-                             UndoJournal* journal = nullptr, const Discard& discard = {});
+DeleteOutcome DeleteSelected(const std::filesystem::path& folder,
+                             const std::vector<ListEntry>& entries, const Progress& progress = {},
+                             const files::ClaimHook& hook = {}, UndoJournal* journal = nullptr,
+                             const Discard& discard = {});
 
 // True when both files have the same size in bytes. Throws when either is missing.
 bool CompareFileSize(const std::filesystem::path& file1, const std::filesystem::path& file2);
@@ -141,7 +147,8 @@ struct RemovalOutcome {
 // identical and the headshot compared is still the file of that name, unchanged; otherwise it is
 // given back. A new image that is the very file of its counterpart (a hard or symbolic link) is
 // never deleted. `hook` runs at each step, with the name. Refused as CheckRemoval says.
-RemovalOutcome RemoveIdenticals(const std::filesystem::path& headshotFolder, const std::filesystem::path& newImageFolder,
+RemovalOutcome RemoveIdenticals(const std::filesystem::path& headshotFolder,
+                                const std::filesystem::path& newImageFolder,
                                 const std::vector<std::filesystem::path>& names,
                                 const Progress& progress = {}, const files::ClaimHook& hook = {},
                                 UndoJournal* journal = nullptr, const Discard& discard = {});

@@ -4,8 +4,8 @@
 
 #include <atomic>
 #include <cstddef>
-#include <functional>
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 namespace file_actions {
@@ -20,8 +20,8 @@ enum class PairMark {
 // Told the mark of the entry at `index` as soon as it is known, with the headshot's name where it
 // differs from the photo's in letter case only (empty otherwise: the same name, or none); called
 // from worker threads, one call at a time.
-using MarkReport =
-    std::function<void(std::size_t index, PairMark mark, const std::filesystem::path& otherCaseName)>;
+using MarkReport = std::function<void(std::size_t index, PairMark mark,
+                                      const std::filesystem::path& otherCaseName)>;
 
 // Marks every name of the folder of new photos against the headshot folder, each paired with its
 // headshot by the pair rule (files/counterpart.h): first by name and

@@ -136,9 +136,9 @@ NameText PutBackWhat(const UndoEntry& entry) {
 }
 
 Failure UndoFailure(const UndoEntry& entry, const NameText& why, std::error_code code) {
-    return {PutBackWhat(entry) + why,
-            fs::filesystem_error("cannot put back", files::JoinPath(entry.folder, entry.name),
-                                 code)};
+    return {
+        PutBackWhat(entry) + why,
+        fs::filesystem_error("cannot put back", files::JoinPath(entry.folder, entry.name), code)};
 }
 
 // Puts one file back where it was: never over a file but the copy the step itself made. Where
@@ -180,7 +180,8 @@ void PutBack(const UndoEntry& entry, UndoOutcome& outcome) {
             if (files::RenameNoReplace(entry.aside, files::JoinPath(entry.folder, kept))) {
                 RemoveNotes(entry.aside);
                 outcome.failures.push_back(UndoFailure(
-                    entry, Words(": another file has its name now, so it is back as ") + Quoted(kept),
+                    entry,
+                    Words(": another file has its name now, so it is back as ") + Quoted(kept),
                     std::make_error_code(std::errc::file_exists)));
                 return;
             }
@@ -250,8 +251,7 @@ files::CopyOptions UndoJournal::keepingOld(files::CopyOptions options) {
         entry.kind = UndoEntry::Kind::Replaced;
         entry.folder = split.folder;
         entry.name = split.name;
-        const fs::path base =
-            files::JoinPath(asideFor(split.folder).path(), Words(NewAsideName()));
+        const fs::path base = files::JoinPath(asideFor(split.folder).path(), Words(NewAsideName()));
         entry.aside = Ending(base, {}, kPhoto);
         files::WriteNewFile(Ending(base, {}, kNote), NoteOf(entry), true);
         // A second name for the old file: its name never stands empty, and no byte is copied.

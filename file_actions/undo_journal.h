@@ -33,13 +33,13 @@ struct UndoEntry {
     std::filesystem::path folder;  // the folder it is in (or was in)
     std::filesystem::path name;    // its name there
     std::filesystem::path aside;   // the path of the file set aside; empty for Created
-    files::FileIdentity placed;  // the copy under the name, for Replaced and Created
+    files::FileIdentity placed;    // the copy under the name, for Replaced and Created
 };
 
 struct UndoOutcome {
-    files::NameText what;             // the step undone, in the user's words
+    files::NameText what;                         // the step undone, in the user's words
     std::vector<std::filesystem::path> restored;  // names back as they were
-    std::vector<Failure> failures;      // what could not be undone, and why; nothing overwritten
+    std::vector<Failure> failures;  // what could not be undone, and why; nothing overwritten
 };
 
 // Its actions may run on several threads at once; undo and discard run alone.

@@ -27,8 +27,8 @@ bool Claim::SameContentsAs(const FolderHandle& other, const fs::path& name,
     const fs::path theirs = JoinPath(other.path(), name);
     if (descriptor_ < 0) {
         // A link that leads nowhere: there are no bytes to compare.
-        throw fs::filesystem_error(
-            "cannot read", mine, std::make_error_code(std::errc::no_such_file_or_directory));
+        throw fs::filesystem_error("cannot read", mine,
+                                   std::make_error_code(std::errc::no_such_file_or_directory));
     }
     native::File their = native::OpenIn(other, name);
     const FileIdentity theirIdentity = native::IdentityOf(their, theirs);

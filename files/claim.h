@@ -15,7 +15,6 @@
 #include <filesystem>
 #include <functional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "files/file_system.h"
@@ -121,7 +120,8 @@ private:
 
 // The session folders in FOLDER/.lunetra-undo that no running session holds: what a session that
 // ended without tidying (a crash, a power cut) left there. Never throws.
-std::vector<std::filesystem::path> AbandonedAsideFolders(const std::filesystem::path& folder) noexcept;
+std::vector<std::filesystem::path> AbandonedAsideFolders(
+    const std::filesystem::path& folder) noexcept;
 // Removes such a session folder once nothing but its lock is left in it, and the folder of
 // session folders once it is empty. Never throws.
 void RemoveAbandonedAsideFolder(const std::filesystem::path& session) noexcept;

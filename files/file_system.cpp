@@ -194,10 +194,9 @@ bool EndsWithNoCase(const NameText& name, std::string_view ending) {
     if (name.size() < ending.size()) {
         return false;
     }
-    return std::equal(name.end() - static_cast<std::ptrdiff_t>(ending.size()), name.end(),
-                      ending.begin(), [](Unit a, char b) {
-                          return LowerAscii(a) == LowerAscii(static_cast<Unit>(b));
-                      });
+    return std::equal(
+        name.end() - static_cast<std::ptrdiff_t>(ending.size()), name.end(), ending.begin(),
+        [](Unit a, char b) { return LowerAscii(a) == LowerAscii(static_cast<Unit>(b)); });
 }
 
 // Letter case aside first, then unit for unit, so that the order is the same every time.

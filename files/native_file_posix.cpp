@@ -391,8 +391,8 @@ namespace native {
 
 File OpenIn(const FolderHandle& folder, const fs::path& name) {
     const fs::path path = JoinPath(folder.path(), name);
-    const int d = ::openat(Descriptor(folder), name.c_str(),
-                           O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int d =
+        ::openat(Descriptor(folder), name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (d < 0) {
         FailAt("cannot open", path);
     }

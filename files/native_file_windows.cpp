@@ -310,8 +310,7 @@ std::vector<FolderEntry> ReadFolder(const fs::path& folder) {
     do {
         // The UTF-16 itself: a name with a lone surrogate must survive as it is.
         entries.push_back(
-            {fs::path(data.cFileName),
-             (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0,
+            {fs::path(data.cFileName), (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0,
              (data.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0});
     } while (FindNextFileW(search, &data));
     const DWORD error = GetLastError();

@@ -27,7 +27,7 @@ PathLook LookAt(const fs::path& path) noexcept {
             case fs::file_type::not_found:
                 // A reserved device name of Windows (NUL, COM1) may answer as no file at all.
                 return {native::KindOf(path) == native::Kind::Special ? PathKind::Device
-                                                                              : PathKind::Missing,
+                                                                      : PathKind::Missing,
                         {}};
             case fs::file_type::none:
                 return {PathKind::Failed, error};

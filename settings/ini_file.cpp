@@ -57,7 +57,8 @@ void WriteIniValue(std::string_view section, std::string_view key, std::string_v
     }
 }
 
-void StoreIniValues(std::string_view section, const IniValues& values, const std::filesystem::path& filePath) {
+void StoreIniValues(std::string_view section, const IniValues& values,
+                    const std::filesystem::path& filePath) {
     const std::string old = BytesToUpdate(filePath);
     std::string updated = old;
     for (const auto& [key, value] : values) {

@@ -36,7 +36,8 @@ void WriteIniValue(std::string_view section, std::string_view key, long long val
 // cannot be read or written throws std::filesystem::filesystem_error, naming the file and the
 // reason, and is left as it was. For the writes whose loss the user must be told of.
 using IniValues = std::vector<std::pair<std::string, std::string>>;
-void StoreIniValues(std::string_view section, const IniValues& values, const std::filesystem::path& filePath);
+void StoreIniValues(std::string_view section, const IniValues& values,
+                    const std::filesystem::path& filePath);
 
 // The text after the first startMarker up to endMarker (or the next CR LF, or the end);
 // empty text when startMarker is absent. Markers match without regard to case.

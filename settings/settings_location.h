@@ -24,6 +24,7 @@ struct SettingsLocation {
 //    settings beside the program when there are any: `moved` when there were.
 // With no user folder (an empty path), or one that cannot be made, the file beside the program
 // stays the one, whether or not it can be written.
-SettingsLocation LocateSettings(const std::filesystem::path& programFolder, const std::filesystem::path& userFolder);
+SettingsLocation LocateSettings(const std::filesystem::path& programFolder,
+                                const std::filesystem::path& userFolder);
 
 }  // namespace settings

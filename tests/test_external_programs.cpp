@@ -26,8 +26,8 @@
 namespace {
 
 using files::FromCorePath;
-using testing_support::TempFolder;
 using testing_support::Setting;
+using testing_support::TempFolder;
 using testing_support::WindowTest;
 
 const QString kEditorTitle = QStringLiteral("Select your image editing application:");
@@ -67,7 +67,7 @@ protected:
     // What showing a new image leaves behind: the image on disk and the current image fields.
     QString show(frmMain& w, const QString& name = QStringLiteral("new photo.jpg")) {
         const QString folder = FromCorePath(data.folder("new images"));
-        const QString path = FromCorePath(files::JoinPath(files::ToUtf8(folder), files::ToUtf8(name)));
+        const QString path = files::JoinPath(folder, name);
         QImage image(8, 8, QImage::Format_RGB32);
         image.fill(Qt::gray);
         EXPECT_TRUE(image.save(path, "JPEG"));
@@ -81,8 +81,8 @@ protected:
     std::filesystem::path standIn(const std::string& name) {
         const QString built = QCoreApplication::applicationDirPath() +
                               QStringLiteral("/lunetra_stand_in") + FromCorePath(kProgramSuffix);
-        const std::filesystem::path path =
-            files::JoinPath(data.folder("programs"), testing_support::Utf8Path(name + kProgramSuffix));
+        const std::filesystem::path path = files::JoinPath(
+            data.folder("programs"), testing_support::Utf8Path(name + kProgramSuffix));
         EXPECT_TRUE(QFile::copy(built, files::FromCorePath(path))) << built.toStdString();
         qputenv("LUNETRA_STAND_IN_FOLDER", files::FromCorePath(data.path()).toUtf8());
         return path;
@@ -262,12 +262,12 @@ protected:
     // An xdg-open that writes its argument down and ends with the exit code.
     void opener(int exitCode) const {
         const std::filesystem::path path = files::JoinPath(programs, "xdg-open");
-        testing_support::WriteBytes(path, "#!/bin/sh\nPATH=/usr/bin:/bin\nprintf '%s' \"$1\" > '" +
-                                              files::JoinPath(programs, "argument.part").native() +
-                                              "'\nmv '" +
-                                              files::JoinPath(programs, "argument.part").native() +
-                                              "' '" + files::JoinPath(programs, "argument").native() +
-                                              "'\nexit " + std::to_string(exitCode) + "\n");
+        testing_support::WriteBytes(
+            path, "#!/bin/sh\nPATH=/usr/bin:/bin\nprintf '%s' \"$1\" > '" +
+                      files::JoinPath(programs, "argument.part").native() + "'\nmv '" +
+                      files::JoinPath(programs, "argument.part").native() + "' '" +
+                      files::JoinPath(programs, "argument").native() + "'\nexit " +
+                      std::to_string(exitCode) + "\n");
         MakeExecutable(path);
     }
     std::string argument() const {
@@ -300,7 +300,8 @@ TEST_F(DesktopOpenerTest, IsHandedTheImageAsAFileUrlSpeltFromItsBytes) {
 // than hand the editor the name of another file, nothing is started and the user is told.
 TEST_F(ExternalProgramsTest, AnImageWhoseNameIsNotTextIsNotHandedToTheEditor) {
     const std::string marker = data.file("started");
-    writeSettingsWith({Setting("ImageEditor", editorFile("editor", "#!/bin/sh\n: > '" + marker + "'\n"))});
+    writeSettingsWith(
+        {Setting("ImageEditor", editorFile("editor", "#!/bin/sh\n: > '" + marker + "'\n"))});
     frmMain& w = startOnDesktop();
     const std::filesystem::path folder = data.folder("new images");
     testing_support::WriteJpeg(files::JoinPath(folder, "caf\xE9.jpg"), 8, 8);
@@ -336,7 +337,8 @@ class RegisteredFileType {
 public:
     RegisteredFileType(const std::wstring& suffix, const std::filesystem::path& program)
         : suffix_(suffix) {
-        const std::wstring command = L"\"" + std::filesystem::path(program).wstring() + L"\" \"%1\"";
+        const std::wstring command =
+            L"\"" + std::filesystem::path(program).wstring() + L"\" \"%1\"";
         roots_.push_back(HKEY_CURRENT_USER);
         write(HKEY_CURRENT_USER, command);
         // Windows reads the user's classes over the machine's; wine 8 reads only the machine's,
@@ -496,7 +498,9 @@ TEST_P(RelativePaths, ReachTheShellInFull) {
     }
     QImage photo(8, 8, QImage::Format_RGB32);
     photo.fill(Qt::gray);
-    ASSERT_TRUE(photo.save(FromCorePath(data.folder("working/new images")) + u'/' + QString::fromUtf8(c.image), "JPEG"));
+    ASSERT_TRUE(photo.save(
+        FromCorePath(data.folder("working/new images")) + u'/' + QString::fromUtf8(c.image),
+        "JPEG"));
     writeSettingsWith({Setting("ImageEditor", expand(c.editor).toStdString()),
                        std::string("LastFolder=") + expand(c.lastFolder).toStdString()});
     frmMain& w = start();
@@ -543,7 +547,8 @@ TEST_P(RealEditorTest, ImagePathArrivesAsExactlyOneArgument) {
     for (const std::filesystem::path& folder :
          {std::filesystem::path(workingFolder), data.path(), data.file("new images"),
           data.file("programs"), program.path()}) {
-        EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(files::JoinPath(folder, "pwned"))))
+        EXPECT_FALSE(
+            std::filesystem::exists(std::filesystem::path(files::JoinPath(folder, "pwned"))))
             << "something else ran in " << folder;
     }
 }

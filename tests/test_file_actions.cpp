@@ -42,7 +42,8 @@ protected:
                       const std::string& bytes) {
         testing_support::WriteBytes(files::JoinPath(folder, name), bytes);
     }
-    static std::string Read(const std::filesystem::path& folder, const std::filesystem::path& name) {
+    static std::string Read(const std::filesystem::path& folder,
+                            const std::filesystem::path& name) {
         return testing_support::ReadBytes(files::JoinPath(folder, name));
     }
     static bool Exists(const std::filesystem::path& folder, const std::filesystem::path& name) {
@@ -133,7 +134,8 @@ TEST_F(FileActionsTest, CopyOntoAFullDiskLeavesTheOldHeadshotWholeAndNoTemporary
     EXPECT_TRUE(outcome.failure->error.code() == std::errc::no_space_on_device ||
                 outcome.failure->error.code() == std::errc::file_too_large)
         << outcome.failure->error.code().message();
-    EXPECT_EQ(files::Utf8Of(outcome.failure->what), "Could not copy \"smith.jpg\" to \"" + files::Utf8Of(small) + "\"");
+    EXPECT_EQ(files::Utf8Of(outcome.failure->what),
+              "Could not copy \"smith.jpg\" to \"" + files::Utf8Of(small) + "\"");
     EXPECT_EQ(Read(small, "smith.jpg"), old);
     EXPECT_EQ(temp.list("small"), std::vector<std::string>{"smith.jpg"});
     EXPECT_FALSE(outcome.additionalCopyMade);
@@ -146,8 +148,9 @@ TEST_F(FileActionsTest, AFailingSecondCopyKeepsTheFirstAndNamesTheAdditionalFold
     LOCK_OR_SKIP(locked, files::JoinPath(extra, "smith.jpg"));
     const auto outcome = file_actions::CopyNewImage(fresh, "smith.jpg", heads, extra);
     ASSERT_TRUE(outcome.failure);
-    EXPECT_EQ(files::Utf8Of(outcome.failure->what), "Replaced the headshot \"smith.jpg\" in \"" + files::Utf8Of(heads) +
-                                         "\", but could not copy it to \"" + files::Utf8Of(extra) + "\"");
+    EXPECT_EQ(files::Utf8Of(outcome.failure->what),
+              "Replaced the headshot \"smith.jpg\" in \"" + files::Utf8Of(heads) +
+                  "\", but could not copy it to \"" + files::Utf8Of(extra) + "\"");
     EXPECT_EQ(outcome.headshotCopy, files::JoinPath(heads, "smith.jpg"));
     EXPECT_EQ(Read(heads, "smith.jpg"), "new photo");
     EXPECT_EQ(Read(extra, "smith.jpg"), "locked extra");
@@ -184,7 +187,8 @@ bool RewriteInPlace(const std::filesystem::path& path, const std::string& bytes)
 }
 
 // The folder of new photos becomes a link to the headshot folder, its photos moved aside.
-bool SwapForLinkToHeadshots(const std::filesystem::path& heads, const std::filesystem::path& fresh) {
+bool SwapForLinkToHeadshots(const std::filesystem::path& heads,
+                            const std::filesystem::path& fresh) {
     std::error_code error;
     fs::rename(fresh, testing_support::WithEnding(fresh, "-moved"), error);
     if (error) {
@@ -258,8 +262,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Combine(::testing::Values(MidCopyCase{"Truncated",
                                                      [](const fs::path& source) {
                                                          std::error_code error;
-                                                         fs::resize_file(fs::path(source),
-                                                                         1000, error);
+                                                         fs::resize_file(fs::path(source), 1000,
+                                                                         error);
                                                          return !error;
                                                      }},
                                          MidCopyCase{"Grown",
@@ -350,7 +354,8 @@ TEST_F(FileActionsTest, AFailingDeletionStopsThereAndKeepsTheEntriesBelow) {
     LOCK_OR_SKIP(locked, files::JoinPath(fresh, "p3.jpg"));
     const auto outcome = file_actions::DeleteSelected(fresh, entries);
     ASSERT_TRUE(outcome.failure);
-    EXPECT_EQ(files::Utf8Of(outcome.failure->what), "Could not delete \"p3.jpg\" from \"" + files::Utf8Of(fresh) + "\"");
+    EXPECT_EQ(files::Utf8Of(outcome.failure->what),
+              "Could not delete \"p3.jpg\" from \"" + files::Utf8Of(fresh) + "\"");
     EXPECT_EQ(outcome.failure->error.code(), testing_support::UnchangeableFile::Refusal())
         << outcome.failure->error.code().message();
     EXPECT_EQ(testing_support::Utf8Names(outcome.deleted), std::vector<std::string>{"p5.jpg"});
@@ -372,7 +377,8 @@ TEST_F(FileActionsTest, ProgressIsToldBeforeEachDeletionAndCanStopIt) {
     EXPECT_TRUE(outcome.cancelled);
     EXPECT_FALSE(outcome.failure);
     EXPECT_EQ(told, (std::vector<std::pair<std::size_t, std::size_t>>{{0, 3}, {1, 3}, {2, 3}}));
-    EXPECT_EQ(testing_support::Utf8Names(outcome.deleted), (std::vector<std::string>{"p5.jpg", "p3.jpg"}));
+    EXPECT_EQ(testing_support::Utf8Names(outcome.deleted),
+              (std::vector<std::string>{"p5.jpg", "p3.jpg"}));
     EXPECT_TRUE(Exists(fresh, "p1.jpg"));
 }
 
@@ -392,7 +398,8 @@ TEST_F(FileActionsTest, DeletionStaysInTheFolderItOpened) {
             }
         });
     ASSERT_FALSE(outcome.failure) << files::Utf8Of(outcome.failure->what);
-    EXPECT_EQ(testing_support::Utf8Names(outcome.deleted), (std::vector<std::string>{"p3.jpg", "p1.jpg"}));
+    EXPECT_EQ(testing_support::Utf8Names(outcome.deleted),
+              (std::vector<std::string>{"p3.jpg", "p1.jpg"}));
     for (const auto& entry : entries) {
         EXPECT_EQ(Read(heads, entry.name), "headshot") << entry.name;
     }
@@ -474,7 +481,8 @@ TEST_F(FileActionsTest, RemovesTheFirstAndThirdOfThreeInOneRun) {
     Write(heads, "c.jpg", "same c");
     const auto outcome = file_actions::RemoveIdenticals(heads, fresh, {"a.jpg", "b.jpg", "c.jpg"});
     EXPECT_FALSE(outcome.failure);
-    EXPECT_EQ(testing_support::Utf8Names(outcome.removed), (std::vector<std::string>{"a.jpg", "c.jpg"}));
+    EXPECT_EQ(testing_support::Utf8Names(outcome.removed),
+              (std::vector<std::string>{"a.jpg", "c.jpg"}));
     EXPECT_EQ(temp.list("new"), std::vector<std::string>{"b.jpg"});
     EXPECT_EQ(temp.list("heads"), (std::vector<std::string>{"a.jpg", "b.jpg", "c.jpg"}));
 }
@@ -508,20 +516,17 @@ TEST_P(SameFolder, IsRefusedAndNothingIsDeleted) {
 
 INSTANTIATE_TEST_SUITE_P(
     Folders, SameFolder,
-    ::testing::Values(SameFolderCase{"SamePath",
-                                     [](const TempFolder&, const fs::path& h) { return h; }},
-                      SameFolderCase{"OtherSpelling",
-                                     [](const TempFolder&, const fs::path& h) {
-                                         return files::JoinPath(h, ".");
-                                     }},
-                      SameFolderCase{"SymbolicLink",
-                                     [](const TempFolder& t, const fs::path& h) {
-                                         std::error_code error;
-                                         fs::create_directory_symlink(fs::path(h),
-                                                                      fs::path(t.file("link")),
-                                                                      error);
-                                         return error ? fs::path() : t.file("link");
-                                     }}),
+    ::testing::Values(
+        SameFolderCase{"SamePath", [](const TempFolder&, const fs::path& h) { return h; }},
+        SameFolderCase{"OtherSpelling", [](const TempFolder&,
+                                           const fs::path& h) { return files::JoinPath(h, "."); }},
+        SameFolderCase{"SymbolicLink",
+                       [](const TempFolder& t, const fs::path& h) {
+                           std::error_code error;
+                           fs::create_directory_symlink(fs::path(h), fs::path(t.file("link")),
+                                                        error);
+                           return error ? fs::path() : t.file("link");
+                       }}),
     [](const auto& info) { return std::string(info.param.label); });
 
 // Ways in which a new image is the very file of its counterpart.
@@ -635,7 +640,8 @@ TEST_P(RemovalRace, LosesNoPhoto) {
     EXPECT_EQ(files::Utf8Of(outcome.removed.back()), "b.jpg");
     if (!happened) {
         // Refused by the system: the removal went on as if nothing had been tried.
-        EXPECT_EQ(testing_support::Utf8Names(outcome.removed), (std::vector<std::string>{"a.jpg", "b.jpg"}));
+        EXPECT_EQ(testing_support::Utf8Names(outcome.removed),
+                  (std::vector<std::string>{"a.jpg", "b.jpg"}));
         return;
     }
     const bool swapped = c.meanwhile == SwapForLinkToHeadshots;
@@ -735,7 +741,8 @@ TEST_F(FileActionsTest, RemovalGoesOnPastEntriesThatAreGoneOddOrLockedAndTellsTh
         {"gone.jpg", std::make_error_code(std::errc::no_such_file_or_directory)},
         {"locked.jpg", testing_support::UnchangeableFile::Refusal()}};
     for (std::size_t i = 0; i < expected.size(); ++i) {
-        EXPECT_NE(files::Utf8Of(outcome.failures[i].what).find("\"" + expected[i].first + "\""), std::string::npos)
+        EXPECT_NE(files::Utf8Of(outcome.failures[i].what).find("\"" + expected[i].first + "\""),
+                  std::string::npos)
             << files::Utf8Of(outcome.failures[i].what);
         EXPECT_EQ(outcome.failures[i].error.code(), expected[i].second)
             << expected[i].first << ": " << outcome.failures[i].error.code().message();

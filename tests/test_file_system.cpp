@@ -89,8 +89,10 @@ TEST_F(FileSystem, CopyOfAnEmptyFile) {
 // code page, which could not hold all of these.
 TEST_F(FileSystem, NonAsciiNamesAreCopiedComparedAndDeleted) {
     const std::string name = "M\xC3\xBCller \xC5\x81ukasz \xE6\x9D\xB1.jpg";
-    const std::filesystem::path newFile = files::JoinPath(temp.folder("new"), name);
-    const std::filesystem::path oldFile = files::JoinPath(temp.folder("heads"), name);
+    const std::filesystem::path newFile =
+        files::JoinPath(temp.folder("new"), testing_support::Utf8Path(name));
+    const std::filesystem::path oldFile =
+        files::JoinPath(temp.folder("heads"), testing_support::Utf8Path(name));
     testing_support::WriteBytes(newFile, "the new photo");
     testing_support::WriteBytes(oldFile, "old");
     ASSERT_TRUE(files::FileExists(oldFile));
@@ -110,11 +112,11 @@ TEST_F(FileSystem, NonAsciiNamesAreCopiedComparedAndDeleted) {
 // itself.
 TEST_F(FileSystem, ANameThatIsNoTextIsActedOnExactlyBesideItsTwin) {
 #ifdef _WIN32
-    const std::string odd = "caf\xED\xB3\xA9.jpg";
+    const std::filesystem::path odd = L"caf\xDCE9.jpg";
 #else
-    const std::string odd = "caf\xE9.jpg";
+    const std::filesystem::path odd = "caf\xE9.jpg";
 #endif
-    const std::string twin = "caf\xEF\xBF\xBD.jpg";
+    const std::filesystem::path twin = testing_support::Utf8Path("caf\xEF\xBF\xBD.jpg");
     const std::filesystem::path fresh = temp.folder("new");
     const std::filesystem::path heads = temp.folder("heads");
     try {
@@ -136,7 +138,7 @@ TEST_F(FileSystem, ANameThatIsNoTextIsActedOnExactlyBesideItsTwin) {
     EXPECT_TRUE(files::SameContents(files::JoinPath(fresh, odd), files::JoinPath(heads, odd)));
 
     files::DeleteFile(files::JoinPath(fresh, odd));
-    EXPECT_EQ(testing_support::Utf8Names(files::ListFiles(fresh, ".jpg")), std::vector<std::string>{twin});
+    EXPECT_TRUE(files::ListFiles(fresh, ".jpg") == std::vector<std::filesystem::path>{twin});
 }
 
 TEST_F(FileSystem, SizeWriteTimeAndWholeFile) {
@@ -145,8 +147,7 @@ TEST_F(FileSystem, SizeWriteTimeAndWholeFile) {
     EXPECT_EQ(files::ReadWholeFile(temp.file("a.jpg"), 4), std::string("\0\r\n\xFF", 4));
     // A time the file system's own clock would never give by chance: 2001-09-09 01:46:40 UTC.
     const auto written = std::chrono::sys_seconds(std::chrono::seconds(1'000'000'000));
-    fs::last_write_time(fs::path(temp.file("a.jpg")),
-                        std::chrono::file_clock::from_sys(written));
+    fs::last_write_time(fs::path(temp.file("a.jpg")), std::chrono::file_clock::from_sys(written));
     EXPECT_EQ(std::chrono::floor<std::chrono::seconds>(files::LastWriteTime(temp.file("a.jpg"))),
               written);
 }
@@ -227,8 +228,7 @@ public:
     }
     ~ReadOnly() {
         std::error_code ignored;
-        fs::permissions(fs::path(path_), fs::perms::owner_write, fs::perm_options::add,
-                        ignored);
+        fs::permissions(fs::path(path_), fs::perms::owner_write, fs::perm_options::add, ignored);
     }
 
 private:
@@ -667,8 +667,7 @@ TEST_F(FileSystem, AnIdentityTellsTheSameFileUntouchedFromOneReplacedOrChanged) 
         EXPECT_EQ(link.device, before.device);
         EXPECT_TRUE(files::SameFile(a, temp.file("link.jpg")));
     }
-    fs::last_write_time(fs::path(a),
-                        fs::last_write_time(fs::path(a)) + std::chrono::hours(1));
+    fs::last_write_time(fs::path(a), fs::last_write_time(fs::path(a)) + std::chrono::hours(1));
     EXPECT_NE(files::IdentifyFile(a), before) << "a changed time went unseen";
 
     const files::FileIdentity touched = files::IdentifyFile(a);
@@ -694,9 +693,8 @@ TEST_F(FileSystem, NewFilesTakeTheUsersMaskWhileAnotherThreadCreatesFiles) {
     const mode_t mask = ::umask(027);
     temp.write("new.jpg", "the new photo");
     // A copy carries no set-user-ID or set-group-ID bit of its source.
-    fs::permissions(
-        fs::path(temp.file("new.jpg")),
-        fs::perms::owner_all | fs::perms::group_read | fs::perms::set_uid | fs::perms::set_gid);
+    fs::permissions(fs::path(temp.file("new.jpg")), fs::perms::owner_all | fs::perms::group_read |
+                                                        fs::perms::set_uid | fs::perms::set_gid);
     const std::string others = temp.folder("others");
     std::atomic<bool> stop = false;
     std::atomic<int> wrong = 0;
@@ -828,7 +826,8 @@ TEST_F(FileSystem, APathOfThreeHundredCharactersWorksLikeAnyOther) {
     EXPECT_EQ(files::ReadWholeFile(old, 100), "the new photo");
     EXPECT_TRUE(files::SameContents(fresh, old));
     EXPECT_FALSE(files::SameFile(fresh, old));
-    EXPECT_EQ(testing_support::Utf8Names(files::ListFiles(folder, ".jpg")), (std::vector<std::string>{"new.jpg", "old.jpg"}));
+    EXPECT_EQ(testing_support::Utf8Names(files::ListFiles(folder, ".jpg")),
+              (std::vector<std::string>{"new.jpg", "old.jpg"}));
     EXPECT_TRUE(files::FolderTakesNewFiles(folder));
     files::DeleteFile(old);
     EXPECT_FALSE(files::FileExists(old));

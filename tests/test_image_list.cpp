@@ -521,11 +521,13 @@ INSTANTIATE_TEST_SUITE_P(
     Table, RefusedDrops,
     ::testing::Values(RefusedDrop{"TextFile",
                                   [](const std::filesystem::path& f) {
-                                      return QStringList{FromCorePath(files::JoinPath(f, "notes.txt"))};
+                                      return QStringList{
+                                          FromCorePath(files::JoinPath(f, "notes.txt"))};
                                   }},
                       RefusedDrop{"MissingPhoto",
                                   [](const std::filesystem::path& f) {
-                                      return QStringList{FromCorePath(files::JoinPath(f, "gone.jpg"))};
+                                      return QStringList{
+                                          FromCorePath(files::JoinPath(f, "gone.jpg"))};
                                   }},
                       RefusedDrop{"TwoPhotos",
                                   [](const std::filesystem::path& f) {

@@ -118,7 +118,7 @@ TEST_F(HighDpi, BadFilesAreToldOrShownAndTheWindowGoesOn) {
         if (reason != nullptr) {
             EXPECT_EQ(w.labelImageSizeNew->text(), reason);
             EXPECT_TRUE(w.picNew->problem().contains(
-                FromCorePath(files::JoinPath(fresh, files::ToUtf8(name)))));
+                FromCorePath(files::JoinPath(fresh, files::ToCorePath(name)))));
         }
         EXPECT_EQ(w.labelImageSizeExisting->text(), "40 x 60");
         EXPECT_EQ(w.cbCopyImage->text(), "<< Replace Image");

@@ -131,7 +131,8 @@ TEST_F(Marks, AStopBeforeTheStartMarksNothing) {
     std::atomic<bool> stop{true};
     int told = 0;
     file_actions::MarkPairs(
-        heads, fresh, {"a.jpg"}, [&](std::size_t, PairMark, const std::filesystem::path&) { ++told; }, stop);
+        heads, fresh, {"a.jpg"},
+        [&](std::size_t, PairMark, const std::filesystem::path&) { ++told; }, stop);
     EXPECT_EQ(told, 0);
 }
 

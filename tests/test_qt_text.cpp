@@ -30,8 +30,8 @@ TEST_P(NameTexts, TurnIntoEachOtherWithNothingLost) {
     const NameText& c = GetParam();
     const QString text = QString::fromStdU16String(c.utf16);
     EXPECT_EQ(files::FromCorePath(fs::path(c.native)).toStdU16String(), c.utf16)
-        << "UTF-16 differs: " << files::ForDisplay(files::FromCorePath(fs::path(c.native)))
-                                     .toStdString();
+        << "UTF-16 differs: "
+        << files::ForDisplay(files::FromCorePath(fs::path(c.native))).toStdString();
     EXPECT_TRUE(files::ToCorePath(text).native() == c.native) << "the path differs";
     EXPECT_TRUE(files::ToCorePath(files::FromCorePath(fs::path(c.native))).native() == c.native)
         << "the round trip differs";
@@ -74,8 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NameText{"LoneHighSurrogate", L"a\xD800.jpg", u"a\xD800.jpg"},
                       NameText{"LoneLowSurrogate", L"caf\xDCE9.jpg", u"caf\xDCE9.jpg"},
                       NameText{"ReversedPair", L"\xDC00\xD800", u"\xDC00\xD800"},
-                      NameText{"ItsReplacementCharacterTwin", L"caf\uFFFD.jpg",
-                               u"caf\uFFFD.jpg"}),
+                      NameText{"ItsReplacementCharacterTwin", L"caf\uFFFD.jpg", u"caf\uFFFD.jpg"}),
     [](const auto& info) { return std::string(info.param.name); });
 #endif
 

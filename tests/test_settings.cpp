@@ -453,8 +453,8 @@ protected:
     void TearDown() override {
         if (GetParam().beside == Beside::ReadOnly) {
             std::error_code ignored;
-            fs::permissions(fs::path(temp.file("program/Settings.ini")),
-                            fs::perms::owner_write, fs::perm_options::add, ignored);
+            fs::permissions(fs::path(temp.file("program/Settings.ini")), fs::perms::owner_write,
+                            fs::perm_options::add, ignored);
         }
     }
     TempFolder temp;

@@ -95,7 +95,8 @@ protected:
                 WriteJpeg(files::JoinPath(heads, name(i)), 50 + i, 60);
             }
         }
-        writeSettings({Setting("HeadshotFolder", heads), Setting("LastFolder", fresh), "AskOnDelete=0"});
+        writeSettings(
+            {Setting("HeadshotFolder", heads), Setting("LastFolder", fresh), "AskOnDelete=0"});
         start();
         window->pictures().setDecodeHook(gate.hook());
         window->show();

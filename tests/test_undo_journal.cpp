@@ -32,8 +32,10 @@ public:
     std::filesystem::path heads = temp.folder("heads");
     std::filesystem::path extra = temp.folder("extra");
 
-    void write(const std::filesystem::path& folder, const std::string& name, const std::string& bytes) {
-        testing_support::WriteBytes(files::JoinPath(folder, testing_support::Utf8Path(name)), bytes);
+    void write(const std::filesystem::path& folder, const std::string& name,
+               const std::string& bytes) {
+        testing_support::WriteBytes(files::JoinPath(folder, testing_support::Utf8Path(name)),
+                                    bytes);
     }
     Contents contents() const {
         Contents all;
@@ -41,8 +43,7 @@ public:
             for (const auto& item : fs::directory_iterator(fs::path(folder))) {
                 const std::filesystem::path name = fs::path(item.path().filename());
                 if (name != files::kAsideFolderName) {
-                    all[fs::path(item.path())] =
-                        testing_support::ReadBytes(fs::path(item.path()));
+                    all[fs::path(item.path())] = testing_support::ReadBytes(fs::path(item.path()));
                 }
             }
         }
@@ -117,7 +118,8 @@ INSTANTIATE_TEST_SUITE_P(
                        const auto outcome = file_actions::CopyNewImages(
                            t.fresh, {"a.jpg", "b.jpg", "c.jpg"}, t.heads, t.extra, {}, &journal);
                        for (const auto& failure : outcome.failures) {
-                           ADD_FAILURE() << files::Utf8Of(failure.what) << ": " << failure.error.what();
+                           ADD_FAILURE()
+                               << files::Utf8Of(failure.what) << ": " << failure.error.what();
                        }
                        EXPECT_EQ(outcome.copied.size(), 3u);
                    }},
@@ -137,7 +139,8 @@ INSTANTIATE_TEST_SUITE_P(
                    [](UndoTest& t, UndoJournal& journal) {
                        const auto outcome = file_actions::RemoveIdenticals(
                            t.heads, t.fresh, {"a.jpg", "b.jpg", "c.jpg"}, {}, {}, &journal);
-                       EXPECT_EQ(testing_support::Utf8Names(outcome.removed), std::vector<std::string>{"b.jpg"});
+                       EXPECT_EQ(testing_support::Utf8Names(outcome.removed),
+                                 std::vector<std::string>{"b.jpg"});
                    }}),
     [](const auto& info) { return std::string(info.param.label); });
 

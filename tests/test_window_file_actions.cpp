@@ -41,7 +41,8 @@ protected:
     std::filesystem::path extra = data.folder("extra");
 
     frmMain& startOn(const std::vector<std::string>& more = {}) {
-        std::vector<std::string> lines = {Setting("HeadshotFolder", heads), Setting("LastFolder", fresh)};
+        std::vector<std::string> lines = {Setting("HeadshotFolder", heads),
+                                          Setting("LastFolder", fresh)};
         lines.insert(lines.end(), more.begin(), more.end());
         writeSettings(lines);
         return start();
@@ -51,7 +52,8 @@ protected:
         window->newImageName = FromCorePath(name);
         window->newImageFolder = FromCorePath(folder);
         try {
-            window->newImageSeen = files::IdentifyFile(files::JoinPath(folder, testing_support::Utf8Path(name)));
+            window->newImageSeen =
+                files::IdentifyFile(files::JoinPath(folder, testing_support::Utf8Path(name)));
         } catch (const std::exception&) {
             window->newImageSeen = {};
         }
@@ -245,7 +247,8 @@ TEST_F(ActionsWindowTest, BrowsingToANameThatIsNotUtf8ShowsItsFileOrNoneThatLook
     const std::string odd = "caf\xE9.jpg";
     testing_support::WriteJpeg(In(fresh, odd), 40, 30);
     frmMain& w = startOn();
-    const QString fromDialog = files::JoinPath(FromCorePath(fresh), QStringLiteral("caf\uFFFD.jpg"));
+    const QString fromDialog =
+        files::JoinPath(FromCorePath(fresh), QStringLiteral("caf\uFFFD.jpg"));
     dialogs.expectOpenFile("Select New Image", fromDialog);
     QTest::mouseClick(w.cbBrowseImage, Qt::LeftButton);
     w.WaitForPair();
@@ -264,8 +267,8 @@ TEST_F(ActionsWindowTest, ACopyWhoseNewPhotoWentNamesThatFile) {
     WriteBytes(In(heads, "a.jpg"), "old photo");
     frmMain& w = startOn();
     shown("a.jpg", fresh);  // shown, then removed by another program
-    dialogs.expectError(
-        {"Could not copy \"a.jpg\"", "No such file or directory", FromCorePath(In(fresh, "a.jpg"))});
+    dialogs.expectError({"Could not copy \"a.jpg\"", "No such file or directory",
+                         FromCorePath(In(fresh, "a.jpg"))});
     w.cbCopyImage_Click();
     EXPECT_EQ(ReadBytes(In(heads, "a.jpg")), "old photo");
 }
@@ -396,14 +399,16 @@ TEST_P(ChoosingTheFolder, LeavesTheFolderKeyAndBoxAsTheTableSays) {
     } else {
         QTest::mouseClick(w.textCopyFolder, Qt::LeftButton);
     }
-    const std::filesystem::path after = std::string(c.folderAfter) == "old"      ? old
-                                        : std::string(c.folderAfter) == "chosen" ? chosen
-                                                                                 : std::filesystem::path();
+    const std::filesystem::path after = std::string(c.folderAfter) == "old" ? old
+                                        : std::string(c.folderAfter) == "chosen"
+                                            ? chosen
+                                            : std::filesystem::path();
     EXPECT_EQ(w.additionalCopyFolder, FromCorePath(after));
     EXPECT_EQ(w.textCopyFolder->text(), FromCorePath(after));
-    EXPECT_EQ(settingsText().find(Setting("AdditionalCopyFolder", after) + "\r\n") != std::string::npos ||
-                  settingsText().ends_with(Setting("AdditionalCopyFolder", after)),
-              c.keyWritten)
+    EXPECT_EQ(
+        settingsText().find(Setting("AdditionalCopyFolder", after) + "\r\n") != std::string::npos ||
+            settingsText().ends_with(Setting("AdditionalCopyFolder", after)),
+        c.keyWritten)
         << settingsText();
     EXPECT_EQ(w.checkAlsoCopyTo->Value(), c.boxAfter);
 }
@@ -436,7 +441,8 @@ TEST_F(ActionsWindowTest, ARestoredBoxWithAGoneFolderAsksDuringStartUpAndACancel
     frmMain& w = startOn({Setting("AdditionalCopyFolder", data.file("gone")), "CheckAlsoCopy=1"});
     EXPECT_EQ(w.checkAlsoCopyTo->Value(), 0);
     EXPECT_EQ(w.textCopyFolder->text(), FromCorePath(data.file("gone")));
-    EXPECT_NE(settingsText().find(Setting("AdditionalCopyFolder", data.file("gone"))), std::string::npos);
+    EXPECT_NE(settingsText().find(Setting("AdditionalCopyFolder", data.file("gone"))),
+              std::string::npos);
 }
 
 // Deleting -----------------------------------------------------------------------------------
@@ -781,8 +787,7 @@ TEST_P(ShownPairGone, IsShownNoMoreAndNothingOffersToCopyIt) {
     EXPECT_FALSE(w.picNew->hasPicture());
     EXPECT_EQ(w.labelImageSizeNew->text(), "");
     const auto filesIn = [](const std::filesystem::path& folder) {
-        return std::distance(fs::directory_iterator(fs::path(folder)),
-                             fs::directory_iterator());
+        return std::distance(fs::directory_iterator(fs::path(folder)), fs::directory_iterator());
     };
     const auto headshots = filesIn(heads);
     const auto photos = filesIn(fresh);

@@ -19,7 +19,6 @@
 namespace {
 
 using files::FromCorePath;
-using files::FromCorePath;
 using testing_support::ReadBytes;
 using testing_support::Setting;
 using testing_support::WriteBytes;
@@ -52,7 +51,7 @@ bool PlainAscii(const std::string& text) {
 
 struct OddName {
     const char* name;
-    const char* text;  // path text of a name
+    const char* text;  // the name in UTF-8, where it has a spelling in it (kNoText has none)
     // The bytes Windows-1252 (wine's ANSI code page) spells it with; nullptr where it cannot,
     // and the short form stands in.
     const char* codePage;
@@ -136,7 +135,8 @@ TEST_P(OddFolderNames, AreRememberedAndActedOnExactly) {
     EXPECT_EQ(ReadBytes(files::JoinPath(heads, "anna.jpg")), photo);
     EXPECT_EQ(ReadBytes(files::JoinPath(copies, "anna.jpg")), photo);
     for (const std::filesystem::path& decoy : decoys) {
-        EXPECT_TRUE(std::filesystem::is_empty(std::filesystem::path(decoy))) << decoy << " was written";
+        EXPECT_TRUE(std::filesystem::is_empty(std::filesystem::path(decoy)))
+            << decoy << " was written";
     }
 }
 
@@ -273,9 +273,10 @@ TEST_F(LetterCase, ADroppedPhotoWhoseNameIsNotTextOpensAsItself) {
     WriteJpeg(files::JoinPath(other, "caf\xE9.jpg"), 24, 18);
     WriteJpeg(files::JoinPath(other, "caf\xEF\xBF\xBD.jpg"), 8, 8);  // the look-alike
     frmMain& w = startShown();
-    Drop(w, QUrl::fromEncoded(QByteArray("file://") +
-                              QByteArray::fromStdString(files::Utf8Of(other)).toPercentEncoding("/") +
-                              "/caf%E9.jpg"));
+    Drop(w,
+         QUrl::fromEncoded(QByteArray("file://") +
+                           QByteArray::fromStdString(files::Utf8Of(other)).toPercentEncoding("/") +
+                           "/caf%E9.jpg"));
     w.WaitForPair();
     EXPECT_EQ(files::ToCorePath(w.newImageName), "caf\xE9.jpg");
     EXPECT_EQ(w.labelImageSizeNew->text(), "24 x 18");
@@ -310,20 +311,21 @@ TEST_P(NotOpenables, AreToldAsWhatTheyAre) {
 INSTANTIATE_TEST_SUITE_P(
     Table, NotOpenables,
     ::testing::Values(
-        NotOpenable{"Fifo",
-                    [](const std::filesystem::path& folder, std::string& whyNot) -> std::filesystem::path {
-                        return testing_support::MakeNotAFile(files::JoinPath(folder, "pipe.jpg"),
-                                                             testing_support::NotAFile::Fifo,
-                                                             whyNot);
-                    },
-                    "It is a named pipe (FIFO), not a photo or a folder"},
+        NotOpenable{
+            "Fifo",
+            [](const std::filesystem::path& folder, std::string& whyNot) -> std::filesystem::path {
+                return testing_support::MakeNotAFile(files::JoinPath(folder, "pipe.jpg"),
+                                                     testing_support::NotAFile::Fifo, whyNot);
+            },
+            "It is a named pipe (FIFO), not a photo or a folder"},
         NotOpenable{
             "Device",
             [](const std::filesystem::path& folder, std::string& whyNot) -> std::filesystem::path {
                 const std::filesystem::path device = testing_support::MakeNotAFile(
                     files::JoinPath(folder, "zero.jpg"), testing_support::NotAFile::Device, whyNot);
                 std::error_code error;
-                if (!device.empty() && !std::filesystem::exists(std::filesystem::path(device), error)) {
+                if (!device.empty() &&
+                    !std::filesystem::exists(std::filesystem::path(device), error)) {
                     whyNot = "this system answers the device name " + files::Utf8Of(device) +
                              " as no file at all (wine does; Windows itself answers it "
                              "as a character device), so what is told of it is untested";
@@ -338,8 +340,10 @@ INSTANTIATE_TEST_SUITE_P(
                 const std::filesystem::path first = files::JoinPath(folder, "first.jpg");
                 const std::filesystem::path second = files::JoinPath(folder, "second.jpg");
                 std::error_code error;
-                std::filesystem::create_symlink(std::filesystem::path(second), std::filesystem::path(first), error);
-                std::filesystem::create_symlink(std::filesystem::path(first), std::filesystem::path(second), error);
+                std::filesystem::create_symlink(std::filesystem::path(second),
+                                                std::filesystem::path(first), error);
+                std::filesystem::create_symlink(std::filesystem::path(first),
+                                                std::filesystem::path(second), error);
                 if (error) {
                     // mingw's std::filesystem makes none, and wine's CreateSymbolicLinkW only
                     // says it did.

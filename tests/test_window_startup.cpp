@@ -25,8 +25,8 @@
 namespace {
 
 using files::FromCorePath;
-using testing_support::WindowTest;
 using testing_support::Setting;
+using testing_support::WindowTest;
 
 const QString kHeadshotPrompt = QStringLiteral("Set folder for existing headshots:");
 
@@ -48,7 +48,8 @@ TEST_F(Startup, FirstStartAsksForTheHeadshotFolderAndStoresItThenAskOnDelete) {
     EXPECT_EQ(w.headshotFolder, FromCorePath(heads));
     ASSERT_EQ(dialogs.pickerOwners.size(), 1U);
     EXPECT_EQ(dialogs.pickerOwners[0], nullptr);  // comes up on its own, before the window
-    EXPECT_EQ(settingsText(), "[Main]\r\nHeadshotFolder=" + files::Utf8Of(heads) + "\r\nAskOnDelete=-1");
+    EXPECT_EQ(settingsText(),
+              "[Main]\r\nHeadshotFolder=" + files::Utf8Of(heads) + "\r\nAskOnDelete=-1");
     EXPECT_EQ(w.checkNoResizeLeft->Value(), 0);
     EXPECT_EQ(w.checkNoResizeRight->Value(), 0);
     EXPECT_EQ(w.checkAlsoCopyTo->Value(), 0);
@@ -64,8 +65,8 @@ TEST_F(Startup, FirstStartAsksForTheHeadshotFolderAndStoresItThenAskOnDelete) {
 // headshot folder as on a first start, and leaves the FIFO as it was.
 TEST_F(Startup, ASettingsFileThatIsAFifoDoesNotHoldUpTheStart) {
     std::string whyNot;
-    const std::filesystem::path fifo = testing_support::MakeNotAFile(program.file("Settings.ini"),
-                                                           testing_support::NotAFile::Fifo, whyNot);
+    const std::filesystem::path fifo = testing_support::MakeNotAFile(
+        program.file("Settings.ini"), testing_support::NotAFile::Fifo, whyNot);
     if (fifo.empty()) {
         GTEST_SKIP() << whyNot;
     }
@@ -237,11 +238,12 @@ TEST_F(Startup, ASettingsFileDeletedMeanwhileIsWrittenAnewWithEverythingAtClose)
     frmMain& w = start();
     std::filesystem::remove(std::filesystem::path(program.file("Settings.ini")));
     w.close();
-    EXPECT_EQ(settingsText(), "[Main]\r\nHeadshotFolder=" + files::Utf8Of(heads) +
-                                  "\r\nAskOnDelete=0\r\nAdditionalCopyFolder=" + files::Utf8Of(extra) +
-                                  "\r\nNoResizeImageLeft=0\r\nNoResizeImageRight=0"
-                                  "\r\nLastFolder=" +
-                                  files::Utf8Of(news) + "\r\nCheckAlsoCopy=1");
+    EXPECT_EQ(settingsText(),
+              "[Main]\r\nHeadshotFolder=" + files::Utf8Of(heads) +
+                  "\r\nAskOnDelete=0\r\nAdditionalCopyFolder=" + files::Utf8Of(extra) +
+                  "\r\nNoResizeImageLeft=0\r\nNoResizeImageRight=0"
+                  "\r\nLastFolder=" +
+                  files::Utf8Of(news) + "\r\nCheckAlsoCopy=1");
 }
 
 // Settings that cannot be stored at close are told, naming the file and why; where nothing would
@@ -298,7 +300,8 @@ TEST_P(SettingsAtClose, ThatCannotBeStoredAreTold) {
         const std::filesystem::filesystem_error refusal(
             "", std::filesystem::path(file), testing_support::UnchangeableFile::Refusal());
         dialogs.expectError({"Could not store the settings",
-                             QDir::toNativeSeparators(FromCorePath(file)), files::ReasonOf(refusal)});
+                             QDir::toNativeSeparators(FromCorePath(file)),
+                             files::ReasonOf(refusal)});
     }
     w.close();
     dialogs.verify();
@@ -336,8 +339,8 @@ TEST_P(CancelInAPicker, ChangesNothing) {
     // The folders as stored: one that is gone makes its picker come up by itself.
     const std::filesystem::path storedHeads = picker == Picker::HeadshotAtStartUp ? gone : heads;
     const std::filesystem::path storedExtra = picker == Picker::AlsoCopyBox ? gone : extra;
-    writeSettings(
-        {Setting("HeadshotFolder", storedHeads), Setting("AdditionalCopyFolder", storedExtra), "AskOnDelete=-1"});
+    writeSettings({Setting("HeadshotFolder", storedHeads),
+                   Setting("AdditionalCopyFolder", storedExtra), "AskOnDelete=-1"});
     const std::string before = settingsText();
     if (picker == Picker::HeadshotAtStartUp) {
         dialogs.expectPickFolder(kHeadshotPrompt, QString());

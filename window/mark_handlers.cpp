@@ -192,9 +192,9 @@ void frmMain::ShowListMenu(const QPoint& at) {
     all->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R));
     all->setEnabled(marks_->count(PairMark::Replaces) > 0);
     QAction* undo = menu.addAction(
-        journal_.canUndo()
-            ? QStringLiteral("Undo %1").arg(files::ForDisplay(files::FromCorePath(journal_.nextUndo())))
-            : QStringLiteral("Undo"),
+        journal_.canUndo() ? QStringLiteral("Undo %1").arg(
+                                 files::ForDisplay(files::FromCorePath(journal_.nextUndo())))
+                           : QStringLiteral("Undo"),
         [this] { Undo(); });
     undo->setShortcut(QKeySequence::Undo);
     undo->setEnabled(journal_.canUndo());

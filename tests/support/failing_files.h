@@ -17,7 +17,8 @@ namespace testing_support {
 class UnchangeableFile {
 public:
     // Nothing, with the reason in whyNot, when this system or file system does not allow it.
-    static std::unique_ptr<UnchangeableFile> Make(const std::filesystem::path& path, std::string& whyNot);
+    static std::unique_ptr<UnchangeableFile> Make(const std::filesystem::path& path,
+                                                  std::string& whyNot);
     // What the system answers a change or deletion of such a file with: EPERM for an immutable
     // file, EACCES for a read-only one.
     static std::error_code Refusal();
@@ -48,7 +49,8 @@ private:
 // on Linux (which stops root too), or without write permission where that is not allowed.
 class UnwritableFolder {
 public:
-    static std::unique_ptr<UnwritableFolder> Make(const std::filesystem::path& folder, std::string& whyNot);
+    static std::unique_ptr<UnwritableFolder> Make(const std::filesystem::path& folder,
+                                                  std::string& whyNot);
     ~UnwritableFolder();
     UnwritableFolder(const UnwritableFolder&) = delete;
     UnwritableFolder& operator=(const UnwritableFolder&) = delete;
@@ -99,7 +101,8 @@ private:
 // device); elsewhere Make says why not.
 class CoarseClockDisk {
 public:
-    static std::unique_ptr<CoarseClockDisk> Make(const std::filesystem::path& folder, std::string& whyNot);
+    static std::unique_ptr<CoarseClockDisk> Make(const std::filesystem::path& folder,
+                                                 std::string& whyNot);
     ~CoarseClockDisk();
     CoarseClockDisk(const CoarseClockDisk&) = delete;
     CoarseClockDisk& operator=(const CoarseClockDisk&) = delete;
@@ -120,7 +123,8 @@ enum class NotAFile { Fifo, Device };
 inline void PrintTo(NotAFile kind, std::ostream* out) {
     *out << (kind == NotAFile::Fifo ? "FIFO" : "device");
 }
-std::filesystem::path MakeNotAFile(const std::filesystem::path& path, NotAFile kind, std::string& whyNot);
+std::filesystem::path MakeNotAFile(const std::filesystem::path& path, NotAFile kind,
+                                   std::string& whyNot);
 
 // Gives a reader that waits on the FIFO at `path` a writer that closes at once, so that it reads
 // the end and goes on; true when one was waiting. For a test that must fail, not hang.

@@ -142,8 +142,8 @@ std::unique_ptr<CoarseClockDisk> CoarseClockDisk::Make(const std::filesystem::pa
     // mke2fs and mount(8) find and set up the loop device, which mount(2) alone does not.
     const std::string image = folder.native() + ".ext4";
     const std::string make = "truncate -s 32M '" + image + "' && mke2fs -q -F -t ext4 -I 128 '" +
-                             image + "' 2>/dev/null && mount -o loop '" + image + "' '" + folder.native() +
-                             "' 2>/dev/null";
+                             image + "' 2>/dev/null && mount -o loop '" + image + "' '" +
+                             folder.native() + "' 2>/dev/null";
     if (std::system(make.c_str()) != 0) {
         ::unlink(image.c_str());
         whyNot = "cannot mount an ext4 image with 128-byte inodes (needs root and loop devices)";
@@ -170,7 +170,8 @@ FullDisk::~FullDisk() {
     std::signal(SIGXFSZ, SIG_DFL);
 }
 
-std::filesystem::path MakeNotAFile(const std::filesystem::path& path, NotAFile kind, std::string& whyNot) {
+std::filesystem::path MakeNotAFile(const std::filesystem::path& path, NotAFile kind,
+                                   std::string& whyNot) {
     const int made = kind == NotAFile::Fifo ? ::mkfifo(path.c_str(), 0600)
                                             : ::symlink("/dev/zero", path.c_str());
     if (made != 0) {

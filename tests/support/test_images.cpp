@@ -186,7 +186,8 @@ QByteArray ProgressiveJpegBytes(const QImage& image, int quality) {
     return jpeg;
 }
 
-void WriteJpeg(const std::filesystem::path& path, const QImage& image, int orientation, int quality) {
+void WriteJpeg(const std::filesystem::path& path, const QImage& image, int orientation,
+               int quality) {
     const QByteArray jpeg = JpegBytes(image, orientation, quality);
     WriteBytes(path, std::string_view(jpeg.constData(), static_cast<size_t>(jpeg.size())));
 }
@@ -270,7 +271,8 @@ void WriteLargeJpeg(const std::filesystem::path& path, int width, int height) {
     });
 }
 
-void WriteCmykJpeg(const std::filesystem::path& path, int width, int height, int c, int m, int y, int k) {
+void WriteCmykJpeg(const std::filesystem::path& path, int width, int height, int c, int m, int y,
+                   int k) {
     std::vector<JSAMPLE> line(static_cast<std::size_t>(width) * 4);
     for (std::size_t x = 0; x < static_cast<std::size_t>(width); ++x) {
         line[x * 4] = static_cast<JSAMPLE>(255 - c);
