@@ -8,6 +8,10 @@
 
 namespace files {
 
+// On Windows the QString's UTF-16 is the path's own. On POSIX systems the bytes of a name that
+// are not UTF-8 ride in the QString as lone surrogates (files/internal/name_units.h, a small codec
+// shared with the letter-case rule): the one thing std::filesystem::path cannot do for us, as its
+// own conversion refuses such a name.
 std::filesystem::path ToCorePath(const QString& path) {
     return internal::PathOfUtf16(std::u16string_view(
         reinterpret_cast<const char16_t*>(path.utf16()), static_cast<std::size_t>(path.size())));
