@@ -39,7 +39,8 @@ TEST_P(LetterCase, NamesAreOneExactlyWhenTheyDifferInLetterCaseOnly) {
         first = testing_support::Utf8Path(c.first);
         second = testing_support::Utf8Path(c.second);
     } catch (const std::exception&) {
-        GTEST_SKIP() << "a Windows name is UTF-16: only a POSIX name holds bytes that are not UTF-8";
+        GTEST_SKIP()
+            << "a Windows name is UTF-16: only a POSIX name holds bytes that are not UTF-8";
     }
     EXPECT_EQ(files::FoldCase(first).native() == files::FoldCase(second).native(), c.same)
         << c.first << " folds to " << files::Utf8Of(files::FoldCase(first)) << ", " << c.second
