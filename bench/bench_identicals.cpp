@@ -262,9 +262,8 @@ public:
         const Run run = Timed([&] {
             file_actions::MarkPairs(
                 heads_, fresh_, names_,
-                [&got](std::size_t index, file_actions::PairMark mark, std::string_view) {
-                    got[index] = static_cast<int>(mark);
-                },
+                [&got](std::size_t index, file_actions::PairMark mark,
+                       const std::filesystem::path&) { got[index] = static_cast<int>(mark); },
                 stop);
         });
         right = true;
@@ -296,7 +295,7 @@ public:
         file_actions::RemovalOutcome outcome;
         const Run run =
             Timed([&] { outcome = file_actions::RemoveIdenticals(heads_, fresh_, names_); });
-        std::vector<std::string> expected;
+        std::vector<std::filesystem::path> expected;
         for (const Pair& pair : pairs_) {
             if (pair.kind == Kind::Identical) {
                 expected.push_back(pair.name);
@@ -360,7 +359,7 @@ private:
 
     std::string root_, heads_, fresh_;
     std::vector<Pair> pairs_;
-    std::vector<std::string> names_;
+    std::vector<std::filesystem::path> names_;
 };
 
 // Removal = comparing + deleting; its floor is the read floor plus the deletion floor.

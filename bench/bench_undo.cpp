@@ -53,11 +53,11 @@ void Write(const std::string& path, const std::string& bytes) {
 }
 
 // Fresh headshots in `heads`, the same bytes each run.
-void MakeHeadshots(const std::string& heads, const std::vector<std::string>& names,
+void MakeHeadshots(const std::string& heads, const std::vector<fs::path>& names,
                    const std::string& bytes) {
-    fs::remove_all(files::ToPath(heads));
-    fs::create_directories(files::ToPath(heads));
-    for (const std::string& name : names) {
+    fs::remove_all(fs::path(heads));
+    fs::create_directories(fs::path(heads));
+    for (const fs::path& name : names) {
         Write(files::JoinPath(heads, name), bytes);
     }
 }
@@ -71,13 +71,13 @@ int main() {
     const fs::path base =
         fs::path(dirText ? dirText : fs::temp_directory_path().string()) / "lunetra-bench-undo";
     fs::remove_all(base);
-    const std::string fresh = files::FromPath(base / "new");
-    const std::string heads = files::FromPath(base / "heads");
-    fs::create_directories(files::ToPath(fresh));
+    const std::string fresh = fs::path(base / "new");
+    const std::string heads = fs::path(base / "heads");
+    fs::create_directories(fs::path(fresh));
 
     constexpr std::size_t kSize = std::size_t{8} << 20;
     std::mt19937_64 random(7);
-    std::vector<std::string> names;
+    std::vector<fs::path> names;
     for (std::size_t i = 0; i < pairs; ++i) {
         names.push_back("photo" + std::to_string(i) + ".jpg");
         Write(files::JoinPath(fresh, names.back()), Bytes(kSize, random));
@@ -88,8 +88,8 @@ int main() {
     // cp of the same files over the same kind of headshots: the peer, without a flush.
     MakeHeadshots(heads, names, oldBytes);
     std::string command = "cp";
-    for (const std::string& name : names) {
-        command += " '" + files::JoinPath(fresh, name) + "'";
+    for (const fs::path& name : names) {
+        command += " '" + files::JoinPath(fresh, name).native() + "'";
     }
     command += " '" + heads + "/'";
     const double cp = Timed([&] {

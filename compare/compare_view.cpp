@@ -96,7 +96,7 @@ QString Reason(std::error_code error) {
 
 QString FileFacts(const QString& path) {
     try {
-        const std::string file = files::ToCorePath(path);
+        const std::filesystem::path file = files::ToCorePath(path);
         const QLocale locale;
         const auto written = std::chrono::duration_cast<std::chrono::milliseconds>(
             files::LastWriteTime(file).time_since_epoch());

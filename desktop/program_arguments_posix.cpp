@@ -6,7 +6,7 @@ namespace desktop {
 QStringList ProgramArguments(int argc, char* argv[]) {
     QStringList arguments;
     for (int i = 0; i < argc; ++i) {
-        arguments << files::FromCorePath(argv[i]);
+        arguments << files::FromCorePath(std::filesystem::path(argv[i]));
     }
     return arguments;
 }

@@ -10,7 +10,7 @@ namespace desktop {
 std::optional<QString> DesktopShell::openDocument(const QString& path,
                                                   const LateFailure& lateFailure) {
     // The desktop may report success for a file that is not there, so look first.
-    const std::string file = files::ToCorePath(path);
+    const std::filesystem::path file = files::ToCorePath(path);
     if (!files::FileExists(file)) {
         return files::FolderExists(file) ? QStringLiteral("Not a file")
                                          : QStringLiteral("No such file or directory");

@@ -29,7 +29,7 @@ QString OpenerFailure(int exitCode) {
 // A file URL spelt from the name's own bytes, so that a name that is not UTF-8 reaches the
 // opener as itself: every byte beyond plain ASCII travels percent-encoded.
 QString FileUrl(const QString& absolutePath) {
-    const QByteArray bytes = QByteArray::fromStdString(files::ToCorePath(absolutePath));
+    const QByteArray bytes = QByteArray::fromStdString(files::ToCorePath(absolutePath).native());
     return QStringLiteral("file://") + QString::fromLatin1(bytes.toPercentEncoding("/"));
 }
 
@@ -86,7 +86,7 @@ std::optional<QString> DesktopShell::startProgram(const QString& program,
     QStringList handed = arguments;
     handed << program;
     for (const QString& argument : handed) {
-        if (QFile::encodeName(argument).toStdString() != files::ToCorePath(argument)) {
+        if (QFile::encodeName(argument).toStdString() != files::ToCorePath(argument).native()) {
             return QStringLiteral("The name \"%1\" cannot be handed to another program as it is")
                 .arg(files::ForDisplay(argument));
         }

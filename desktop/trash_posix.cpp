@@ -1,7 +1,6 @@
 #include <QFile>
 
 #include "desktop/trash.h"
-#include "files/paths.h"
 #include "files/qt_text.h"
 
 namespace desktop {
@@ -11,7 +10,7 @@ QString TrashName() {
 }
 
 void MoveToTrash(const std::filesystem::path& file) {
-    if (!QFile::moveToTrash(files::FromCorePath(files::FromPath(file)))) {
+    if (!QFile::moveToTrash(files::FromCorePath(file))) {
         FailToTrash(file);
     }
 }

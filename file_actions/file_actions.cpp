@@ -17,6 +17,9 @@ namespace fs = std::filesystem;
 namespace file_actions {
 namespace {
 
+using files::NameText;
+using files::Words;
+
 const char* Describe(Refusal reason) {
     switch (reason) {
         case Refusal::NoHeadshotFolder:
@@ -31,14 +34,13 @@ const char* Describe(Refusal reason) {
     return nullptr;
 }
 
-Failure Refused(std::string what, std::string_view folder, Refusal refusal) {
-    return {std::move(what),
-            fs::filesystem_error("refused", files::ToPath(folder), make_error_code(refusal))};
+Failure Refused(NameText what, const fs::path& folder, Refusal refusal) {
+    return {std::move(what), fs::filesystem_error("refused", folder, make_error_code(refusal))};
 }
 
 // Why the headshot folder cannot take part in an action, if it cannot. An empty folder would
 // make every path a file in the root of the file system.
-std::optional<Refusal> HeadshotFolderProblem(std::string_view headshotFolder) {
+std::optional<Refusal> HeadshotFolderProblem(const fs::path& headshotFolder) {
     if (headshotFolder.empty()) {
         return Refusal::NoHeadshotFolder;
     }
@@ -48,25 +50,25 @@ std::optional<Refusal> HeadshotFolderProblem(std::string_view headshotFolder) {
     return std::nullopt;
 }
 
-std::string CopyWhat(std::string_view name, std::string_view folder) {
-    std::string what = "Could not copy " + Quoted(name);
+NameText CopyWhat(const fs::path& name, const fs::path& folder) {
+    NameText what = Words("Could not copy ") + Quoted(name);
     if (!folder.empty()) {
-        what += " to " + Quoted(folder);
+        what += Words(" to ") + Quoted(folder);
     }
     return what;
 }
 
 // A copy replaces the photo's counterpart under the counterpart's own name, as Windows does: a
 // second file beside it that differs in letter case only is one that Windows cannot tell apart.
-std::string CopyDestination(std::string_view folder, std::string_view name) {
+fs::path CopyDestination(const fs::path& folder, const fs::path& name) {
     const auto counterpart = files::FindCounterpart(folder, name);
-    return files::JoinPath(folder, counterpart ? std::string_view(counterpart->name) : name);
+    return files::JoinPath(folder, counterpart ? counterpart->name : name);
 }
 
 // The one step by which Delete and Remove Identical Files take a claimed file away: to the
 // desktop's trash (given its name back first, so that the trash knows the photo by it, or the
 // visible name it had to take beside a newcomer), set aside for undoing, or deleted for good.
-void TakeAway(files::Claim& claim, const std::string& folder, UndoJournal* journal,
+void TakeAway(files::Claim& claim, const fs::path& folder, UndoJournal* journal,
               const Discard& discard) {
     if (discard) {
         discard(files::JoinPath(folder, claim.PutBack()));
@@ -80,7 +82,7 @@ void TakeAway(files::Claim& claim, const std::string& folder, UndoJournal* journ
 // Opens a step of the journal for one action, and closes it however the action ends.
 class JournalStep {
 public:
-    JournalStep(UndoJournal* journal, std::string what) : journal_(journal) {
+    JournalStep(UndoJournal* journal, NameText what) : journal_(journal) {
         if (journal_ != nullptr) {
             journal_->begin(std::move(what));
         }
@@ -97,17 +99,14 @@ private:
     UndoJournal* journal_;
 };
 
-std::string DeleteWhat(std::string_view name, std::string_view folder) {
-    return "Could not delete " + Quoted(name) + " from " + Quoted(folder);
+NameText DeleteWhat(const fs::path& name, const fs::path& folder) {
+    return Words("Could not delete ") + Quoted(name) + Words(" from ") + Quoted(folder);
 }
 
 }  // namespace
 
-std::string Quoted(std::string_view text) {
-    std::string quoted = "\"";
-    quoted += text;
-    quoted += '"';
-    return quoted;
+NameText Quoted(const fs::path& name) {
+    return Words("\"") + name.native() + Words("\"");
 }
 
 const std::error_category& RefusalCategory() {
@@ -119,8 +118,8 @@ std::error_code make_error_code(Refusal refusal) {
     return {static_cast<int>(refusal), RefusalCategory()};
 }
 
-CopyOutcome CopyNewImage(std::string_view newImageFolder, std::string_view newImageName,
-                         std::string_view headshotFolder, std::string_view additionalFolder,
+CopyOutcome CopyNewImage(const fs::path& newImageFolder, const fs::path& newImageName,
+                         const fs::path& headshotFolder, const fs::path& additionalFolder,
                          const files::FileIdentity* shown, UndoJournal* journal) {
     files::CopyOptions options;
     options.expectedSource = shown;
@@ -128,8 +127,8 @@ CopyOutcome CopyNewImage(std::string_view newImageFolder, std::string_view newIm
         options = journal->keepingOld(std::move(options));
     }
     // One step for the journal however the copy ends: what was done is undone together.
-    const JournalStep step(journal, "Copy " + Quoted(newImageName));
-    const auto copy = [&](const std::string& from, const std::string& to) {
+    const JournalStep step(journal, Words("Copy ") + Quoted(newImageName));
+    const auto copy = [&](const fs::path& from, const fs::path& to) {
         try {
             files::CopyFile(from, to, true, options);
         } catch (...) {
@@ -147,8 +146,8 @@ CopyOutcome CopyNewImage(std::string_view newImageFolder, std::string_view newIm
         outcome.failure = Refused(CopyWhat(newImageName, headshotFolder), headshotFolder, *problem);
         return outcome;
     }
-    const std::string source = files::JoinPath(newImageFolder, newImageName);
-    const std::string headshotCopy = CopyDestination(headshotFolder, newImageName);
+    const fs::path source = files::JoinPath(newImageFolder, newImageName);
+    const fs::path headshotCopy = CopyDestination(headshotFolder, newImageName);
     try {
         copy(source, headshotCopy);
     } catch (const fs::filesystem_error& error) {
@@ -165,19 +164,21 @@ CopyOutcome CopyNewImage(std::string_view newImageFolder, std::string_view newIm
         outcome.additionalCopyMade = true;
     } catch (const fs::filesystem_error& error) {
         // The person must not take the first copy for undone as well.
-        outcome.failure = Failure{"Replaced the headshot " + Quoted(newImageName) + " in " +
-                                      Quoted(headshotFolder) + ", but could not copy it to " +
-                                      Quoted(additionalFolder),
-                                  error};
+        outcome.failure =
+            Failure{Words("Replaced the headshot ") + Quoted(newImageName) + Words(" in ") +
+                        Quoted(headshotFolder) + Words(", but could not copy it to ") +
+                        Quoted(additionalFolder),
+                    error};
     }
     return outcome;
 }
 
-BatchOutcome CopyNewImages(std::string_view newImageFolder, const std::vector<std::string>& names,
-                           std::string_view headshotFolder, std::string_view additionalFolder,
+BatchOutcome CopyNewImages(const fs::path& newImageFolder, const std::vector<fs::path>& names,
+                           const fs::path& headshotFolder, const fs::path& additionalFolder,
                            const Progress& progress, UndoJournal* journal, unsigned threads) {
     BatchOutcome outcome;
-    const JournalStep step(journal, "Replace " + std::to_string(names.size()) + " headshots");
+    const JournalStep step(journal,
+                           Words("Replace " + std::to_string(names.size()) + " headshots"));
     std::mutex guard;  // the outcome, the next name, and the progress told one at a time
     std::size_t next = 0;
     std::size_t done = 0;
@@ -215,7 +216,7 @@ BatchOutcome CopyNewImages(std::string_view newImageFolder, const std::vector<st
     return outcome;
 }
 
-DeleteOutcome DeleteSelected(std::string_view folder, const std::vector<ListEntry>& entries,
+DeleteOutcome DeleteSelected(const fs::path& folder, const std::vector<ListEntry>& entries,
                              const Progress& progress, const files::ClaimHook& hook,
                              UndoJournal* journal, const Discard& discard) {
     DeleteOutcome outcome;
@@ -228,11 +229,12 @@ DeleteOutcome DeleteSelected(std::string_view folder, const std::vector<ListEntr
     try {
         opened.emplace(folder);
     } catch (const fs::filesystem_error& error) {
-        outcome.failure = Failure{"Could not delete from " + Quoted(folder), error};
+        outcome.failure = Failure{Words("Could not delete from ") + Quoted(folder), error};
         return outcome;
     }
     const JournalStep step(
-        journal, total == 1 ? "Delete 1 photo" : "Delete " + std::to_string(total) + " photos");
+        journal,
+        Words(total == 1 ? "Delete 1 photo" : "Delete " + std::to_string(total) + " photos"));
     // Downward, so that the lowest index is the last one set.
     for (auto i = static_cast<int>(entries.size()) - 1; i >= 0; --i) {
         const ListEntry& entry = entries[static_cast<std::size_t>(i)];
@@ -251,7 +253,7 @@ DeleteOutcome DeleteSelected(std::string_view folder, const std::vector<ListEntr
             if (hook) {
                 hook(entry.name, files::ClaimStep::Claimed);
             }
-            TakeAway(claim, std::string(folder), journal, discard);
+            TakeAway(claim, folder, journal, discard);
         } catch (const fs::filesystem_error& error) {
             outcome.failure = Failure{DeleteWhat(entry.name, folder), error};
             return outcome;
@@ -262,18 +264,19 @@ DeleteOutcome DeleteSelected(std::string_view folder, const std::vector<ListEntr
     return outcome;
 }
 
-bool CompareFileSize(std::string_view file1, std::string_view file2) {
+bool CompareFileSize(const fs::path& file1, const fs::path& file2) {
     return files::FileSize(file1) == files::FileSize(file2);
 }
 
-std::optional<Failure> CheckRemoval(std::string_view headshotFolder,
-                                    std::string_view newImageFolder) {
-    const std::string what = "Could not remove identical files";
+std::optional<Failure> CheckRemoval(const fs::path& headshotFolder,
+                                    const fs::path& newImageFolder) {
+    const NameText what = Words("Could not remove identical files");
     if (const auto problem = HeadshotFolderProblem(headshotFolder)) {
         return Refused(what, headshotFolder, *problem);
     }
-    if (headshotFolder == newImageFolder || files::SameFile(headshotFolder, newImageFolder)) {
-        return Refused(what + " from " + Quoted(newImageFolder), newImageFolder,
+    if (headshotFolder.native() == newImageFolder.native() ||
+        files::SameFile(headshotFolder, newImageFolder)) {
+        return Refused(what + Words(" from ") + Quoted(newImageFolder), newImageFolder,
                        Refusal::SameFolder);
     }
     return std::nullopt;
@@ -283,14 +286,14 @@ namespace {
 
 // One new image of the removal, from the look by name to the deletion.
 void RemoveIfIdentical(files::FolderHandle& headshots, const files::FolderNames& headshotNames,
-                       files::FolderHandle& images, const std::string& name,
+                       files::FolderHandle& images, const fs::path& name,
                        const files::ClaimHook& hook, UndoJournal* journal, const Discard& discard,
                        RemovalOutcome& outcome) {
     const auto pair = headshotNames.CounterpartOf(name);
     if (!pair) {
         return;  // no headshot of that name: nothing to be identical to
     }
-    const std::string& headshot = pair->name;
+    const fs::path& headshot = pair->name;
     const files::EntryStatus counterpart = files::StatusIn(headshots, headshot);
     if (counterpart.kind != files::EntryKind::Regular) {
         return;
@@ -300,7 +303,8 @@ void RemoveIfIdentical(files::FolderHandle& headshots, const files::FolderNames&
             hook(name, at);
         }
     };
-    const std::string what = "Could not remove " + Quoted(name) + " from " + Quoted(images.path());
+    const NameText what =
+        Words("Could not remove ") + Quoted(name) + Words(" from ") + Quoted(images.path());
     const files::EntryStatus image = files::StatusIn(images, name);
     if (image.kind != files::EntryKind::Regular) {
         // Gone since the list was read, or something else has taken its name.
@@ -312,8 +316,7 @@ void RemoveIfIdentical(files::FolderHandle& headshots, const files::FolderNames&
                 : make_error_code(files::FileError::SpecialFile);
         outcome.failures.push_back(
             {what,
-             fs::filesystem_error("cannot remove",
-                                  files::ToPath(files::JoinPath(images.path(), name)), reason)});
+             fs::filesystem_error("cannot remove", files::JoinPath(images.path(), name), reason)});
         return;
     }
     // A link between the two names is one file: deleting it could take the only copy.
@@ -331,8 +334,9 @@ void RemoveIfIdentical(files::FolderHandle& headshots, const files::FolderNames&
         try {
             same = claim.SameContentsAs(headshots, headshot, &compared);
         } catch (const fs::filesystem_error& error) {
-            outcome.failures.push_back({"Could not compare " + Quoted(name) +
-                                            " with its headshot in " + Quoted(headshots.path()),
+            outcome.failures.push_back({Words("Could not compare ") + Quoted(name) +
+                                            Words(" with its headshot in ") +
+                                            Quoted(headshots.path()),
                                         error});
         }
         if (same) {
@@ -348,8 +352,8 @@ void RemoveIfIdentical(files::FolderHandle& headshots, const files::FolderNames&
             }
             outcome.changed.push_back(name);
         }
-        const std::string keptAs = claim.PutBack();
-        if (keptAs != name) {
+        const fs::path keptAs = claim.PutBack();
+        if (keptAs.native() != name.native()) {
             outcome.renamed.push_back({name, keptAs});
         }
     } catch (const fs::filesystem_error& error) {
@@ -359,8 +363,8 @@ void RemoveIfIdentical(files::FolderHandle& headshots, const files::FolderNames&
 
 }  // namespace
 
-RemovalOutcome RemoveIdenticals(std::string_view headshotFolder, std::string_view newImageFolder,
-                                const std::vector<std::string>& names, const Progress& progress,
+RemovalOutcome RemoveIdenticals(const fs::path& headshotFolder, const fs::path& newImageFolder,
+                                const std::vector<fs::path>& names, const Progress& progress,
                                 const files::ClaimHook& hook, UndoJournal* journal,
                                 const Discard& discard) {
     RemovalOutcome outcome;
@@ -374,7 +378,7 @@ RemovalOutcome RemoveIdenticals(std::string_view headshotFolder, std::string_vie
         headshots.emplace(headshotFolder);
         images.emplace(newImageFolder);
     } catch (const fs::filesystem_error& error) {
-        outcome.failure = Failure{"Could not remove identical files", error};
+        outcome.failure = Failure{Words("Could not remove identical files"), error};
         return outcome;
     }
     std::optional<files::FolderNames> headshotNames;
@@ -382,16 +386,17 @@ RemovalOutcome RemoveIdenticals(std::string_view headshotFolder, std::string_vie
         headshotNames = files::FolderNames::Read(headshotFolder);
     } catch (const fs::filesystem_error& error) {
         outcome.failure =
-            Failure{"Could not read the headshot folder " + Quoted(headshotFolder), error};
+            Failure{Words("Could not read the headshot folder ") + Quoted(headshotFolder), error};
         return outcome;
     }
     // Checked again on the folders as opened: one of them may have become the other since.
     if (headshots->identity().sameFileAs(images->identity())) {
-        outcome.failure = Refused("Could not remove identical files from " + Quoted(newImageFolder),
-                                  newImageFolder, Refusal::SameFolder);
+        outcome.failure =
+            Refused(Words("Could not remove identical files from ") + Quoted(newImageFolder),
+                    newImageFolder, Refusal::SameFolder);
         return outcome;
     }
-    const JournalStep step(journal, "Remove identical files");
+    const JournalStep step(journal, Words("Remove identical files"));
     for (std::size_t index = 0; index < names.size(); ++index) {
         if (progress && !progress(index, names.size())) {
             outcome.cancelled = true;
@@ -403,8 +408,8 @@ RemovalOutcome RemoveIdenticals(std::string_view headshotFolder, std::string_vie
     return outcome;
 }
 
-std::vector<bool> HaveCounterparts(std::string_view headshotFolder,
-                                   const std::vector<std::string>& names) {
+std::vector<bool> HaveCounterparts(const fs::path& headshotFolder,
+                                   const std::vector<fs::path>& names) {
     std::vector<bool> have(names.size(), false);
     if (headshotFolder.empty()) {
         return have;

@@ -9,19 +9,19 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <system_error>
 #include <vector>
 
 #include "files/claim.h"
 #include "files/file_system.h"
+#include "files/paths.h"
 
 namespace file_actions {
 
 class UndoJournal;
 
-// A name or a folder as the failures quote it: "a.jpg".
-std::string Quoted(std::string_view text);
+// A name or a folder as the failures quote it: "a.jpg", the name exactly as the path spells it.
+files::NameText Quoted(const std::filesystem::path& name);
 
 // Why an action was refused before it touched any file.
 enum class Refusal {
@@ -33,9 +33,10 @@ const std::error_category& RefusalCategory();
 std::error_code make_error_code(Refusal refusal);
 
 // The step that ended an action: what was being done, in the user's words
-// (Could not copy "a.jpg" to "/photos/heads"), and the failure with its path and reason.
+// (Could not copy "a.jpg" to "/photos/heads"), its names exactly as the paths spell them, and the
+// failure with its path and reason.
 struct Failure {
-    std::string what;
+    files::NameText what;
     std::filesystem::filesystem_error error;
 };
 
@@ -46,10 +47,10 @@ using Progress = std::function<bool(std::size_t done, std::size_t total)>;
 // How a deletion takes a file away: empty for good (files::DeleteFile); the window passes the
 // move to the desktop's trash where the user asked for it. Throws
 // std::filesystem::filesystem_error, the file left where it was, when it cannot.
-using Discard = std::function<void(const std::string& file)>;
+using Discard = std::function<void(const std::filesystem::path& file)>;
 
 struct CopyOutcome {
-    std::string headshotCopy;  // the copy in the headshot folder, once it is made
+    std::filesystem::path headshotCopy;  // the copy in the headshot folder, once it is made
     bool additionalCopyMade = false;
     std::optional<Failure> failure;
 };
@@ -64,13 +65,16 @@ struct CopyOutcome {
 // The bytes copied are the new image as it was from the start to the end of each copy; with
 // `shown`, the new image must also still be that very file, unchanged, as the user saw it
 // (files::CopyOptions), or nothing is copied.
-CopyOutcome CopyNewImage(std::string_view newImageFolder, std::string_view newImageName,
-                         std::string_view headshotFolder, std::string_view additionalFolder,
+CopyOutcome CopyNewImage(const std::filesystem::path& newImageFolder,
+                         const std::filesystem::path& newImageName,
+                         const std::filesystem::path& headshotFolder,
+                         const std::filesystem::path& additionalFolder,
                          const files::FileIdentity* shown = nullptr,
                          UndoJournal* journal = nullptr);
 
 struct BatchOutcome {
-    std::vector<std::string> copied;  // the names whose headshot copy was made, in no order
+    std::vector<std::filesystem::path>
+        copied;  // the names whose headshot copy was made, in no order
     std::vector<Failure> failures;
     bool cancelled = false;
 };
@@ -78,18 +82,20 @@ struct BatchOutcome {
 // Copies each new image as CopyNewImage does, several at a time (each copy waits for the disk
 // to take its data, and the others go on meanwhile), as one step of the journal. `progress` is
 // told from the calling thread; a cancel lets the copies under way finish and starts no more.
-BatchOutcome CopyNewImages(std::string_view newImageFolder, const std::vector<std::string>& names,
-                           std::string_view headshotFolder, std::string_view additionalFolder,
+BatchOutcome CopyNewImages(const std::filesystem::path& newImageFolder,
+                           const std::vector<std::filesystem::path>& names,
+                           const std::filesystem::path& headshotFolder,
+                           const std::filesystem::path& additionalFolder,
                            const Progress& progress = {}, UndoJournal* journal = nullptr,
                            unsigned threads = 4);
 
 struct ListEntry {
-    std::string name;
+    std::filesystem::path name;
     bool selected = false;
 };
 
 struct DeleteOutcome {
-    std::vector<std::string> deleted;  // in the order they were deleted
+    std::vector<std::filesystem::path> deleted;  // in the order they were deleted
     // The smallest index deleted; 0 when nothing was.
     int lowestDeletedIndex = 0;
     bool cancelled = false;
@@ -100,28 +106,29 @@ struct DeleteOutcome {
 // and stops at the first deletion that fails. Each file is claimed in the folder as opened at the
 // start (files/claim.h), so a folder renamed or replaced by a link meanwhile redirects nothing,
 // and a folder, pipe or device that took an entry's name is never deleted.
-DeleteOutcome DeleteSelected(std::string_view folder, const std::vector<ListEntry>& entries,
-                             const Progress& progress = {}, const files::ClaimHook& hook = {},
-                             UndoJournal* journal = nullptr, const Discard& discard = {});
+DeleteOutcome DeleteSelected(const std::filesystem::path& folder,
+                             const std::vector<ListEntry>& entries, const Progress& progress = {},
+                             const files::ClaimHook& hook = {}, UndoJournal* journal = nullptr,
+                             const Discard& discard = {});
 
 // True when both files have the same size in bytes. Throws when either is missing.
-bool CompareFileSize(std::string_view file1, std::string_view file2);
+bool CompareFileSize(const std::filesystem::path& file1, const std::filesystem::path& file2);
 
 // The reason the removal of identical files must not run for these folders, if there is one.
-std::optional<Failure> CheckRemoval(std::string_view headshotFolder,
-                                    std::string_view newImageFolder);
+std::optional<Failure> CheckRemoval(const std::filesystem::path& headshotFolder,
+                                    const std::filesystem::path& newImageFolder);
 
 struct RemovalOutcome {
-    std::vector<std::string> removed;  // in list order
+    std::vector<std::filesystem::path> removed;  // in list order
     // Found identical, but kept: the headshot changed between the comparison and the deletion
     // (another file renamed over it, a write), so the new image may be the last copy of what
     // the headshot held. In list order.
-    std::vector<std::string> changed;
+    std::vector<std::filesystem::path> changed;
     // Kept, but not under its own name: another file took the name while the new image was
     // claimed and compared, and stays there. In list order.
     struct Renamed {
-        std::string name;
-        std::string keptAs;
+        std::filesystem::path name;
+        std::filesystem::path keptAs;
     };
     std::vector<Renamed> renamed;
     // Entries that could not be looked at, compared or deleted: gone since the list was read, a
@@ -140,15 +147,16 @@ struct RemovalOutcome {
 // identical and the headshot compared is still the file of that name, unchanged; otherwise it is
 // given back. A new image that is the very file of its counterpart (a hard or symbolic link) is
 // never deleted. `hook` runs at each step, with the name. Refused as CheckRemoval says.
-RemovalOutcome RemoveIdenticals(std::string_view headshotFolder, std::string_view newImageFolder,
-                                const std::vector<std::string>& names,
+RemovalOutcome RemoveIdenticals(const std::filesystem::path& headshotFolder,
+                                const std::filesystem::path& newImageFolder,
+                                const std::vector<std::filesystem::path>& names,
                                 const Progress& progress = {}, const files::ClaimHook& hook = {},
                                 UndoJournal* journal = nullptr, const Discard& discard = {});
 
 // For each name, whether the headshot folder holds its counterpart (files/counterpart.h). With no
 // headshot folder set, nothing has a counterpart.
-std::vector<bool> HaveCounterparts(std::string_view headshotFolder,
-                                   const std::vector<std::string>& names);
+std::vector<bool> HaveCounterparts(const std::filesystem::path& headshotFolder,
+                                   const std::vector<std::filesystem::path>& names);
 
 }  // namespace file_actions
 

@@ -14,7 +14,7 @@
 namespace file_actions {
 namespace {
 
-std::optional<std::uintmax_t> SizeOf(const std::string& path) {
+std::optional<std::uintmax_t> SizeOf(const std::filesystem::path& path) {
     try {
         return files::FileSize(path);
     } catch (const std::exception&) {
@@ -24,8 +24,9 @@ std::optional<std::uintmax_t> SizeOf(const std::string& path) {
 
 }  // namespace
 
-void MarkPairs(std::string_view headshotFolder, std::string_view newImageFolder,
-               const std::vector<std::string>& names, const MarkReport& report,
+void MarkPairs(const std::filesystem::path& headshotFolder,
+               const std::filesystem::path& newImageFolder,
+               const std::vector<std::filesystem::path>& names, const MarkReport& report,
                const std::atomic<bool>& stop, unsigned threads) {
     // Read once: a look at each name's headshot in turn would cost a round trip each on a share.
     std::optional<files::FolderNames> headshots;
@@ -36,13 +37,13 @@ void MarkPairs(std::string_view headshotFolder, std::string_view newImageFolder,
         }
     }
     // The headshot each name pairs with, as its folder spells it; empty for none.
-    std::vector<std::string> pairedWith(names.size());
+    std::vector<std::filesystem::path> pairedWith(names.size());
     std::mutex reporting;
     const auto tell = [&](std::size_t index, PairMark mark) {
-        const std::string& headshot = pairedWith[index];
+        const std::filesystem::path& headshot = pairedWith[index];
         const std::lock_guard lock(reporting);
         report(index, mark,
-               headshot == names[index] ? std::string_view() : std::string_view(headshot));
+               headshot.native() == names[index].native() ? std::filesystem::path() : headshot);
     };
     const auto headshotOf = [&](std::size_t index) {
         return files::JoinPath(headshotFolder, pairedWith[index]);

@@ -4,9 +4,8 @@
 
 #include <atomic>
 #include <cstddef>
+#include <filesystem>
 #include <functional>
-#include <string>
-#include <string_view>
 #include <vector>
 
 namespace file_actions {
@@ -21,8 +20,8 @@ enum class PairMark {
 // Told the mark of the entry at `index` as soon as it is known, with the headshot's name where it
 // differs from the photo's in letter case only (empty otherwise: the same name, or none); called
 // from worker threads, one call at a time.
-using MarkReport =
-    std::function<void(std::size_t index, PairMark mark, std::string_view otherCaseName)>;
+using MarkReport = std::function<void(std::size_t index, PairMark mark,
+                                      const std::filesystem::path& otherCaseName)>;
 
 // Marks every name of the folder of new photos against the headshot folder, each paired with its
 // headshot by the pair rule (files/counterpart.h): first by name and
@@ -30,8 +29,9 @@ using MarkReport =
 // several pairs at a time, reading each file once and stopping at its first difference. Returns
 // when every name is marked or, soon after, when `stop` is set. With no headshot folder set
 // every photo is new.
-void MarkPairs(std::string_view headshotFolder, std::string_view newImageFolder,
-               const std::vector<std::string>& names, const MarkReport& report,
+void MarkPairs(const std::filesystem::path& headshotFolder,
+               const std::filesystem::path& newImageFolder,
+               const std::vector<std::filesystem::path>& names, const MarkReport& report,
                const std::atomic<bool>& stop, unsigned threads = 4);
 
 }  // namespace file_actions

@@ -13,15 +13,19 @@ namespace fs = std::filesystem;
 namespace file_actions {
 namespace {
 
+using files::NameText;
+using files::Words;
+
 constexpr std::string_view kPhoto = ".photo";
 constexpr std::string_view kNote = ".note";
 constexpr std::string_view kPlaced = ".placed";
 
 // The path with another ending in place of `from`'s (or added, with `from` empty).
-std::string Ending(std::string path, std::string_view from, std::string_view to) {
-    path.resize(path.size() - from.size());
-    path.append(to);
-    return path;
+fs::path Ending(const fs::path& path, std::string_view from, std::string_view to) {
+    NameText text = path.native();
+    text.resize(text.size() - from.size());
+    text.append(Words(to));
+    return text;
 }
 
 // A name for a file set aside, unique within its session's folder.
@@ -31,11 +35,12 @@ std::string NewAsideName() {
 }
 
 // The note beside a file set aside: its kind, the copy that took its place (or "-"), and then,
-// to the end of the note, its name exactly as the system spells it (which may hold any byte).
+// to the end of the note, its name: on POSIX systems its bytes exactly (which may be any byte), on
+// Windows its UTF-8 (a name with a lone surrogate, which UTF-8 cannot spell, is not set aside).
 std::string NoteOf(const UndoEntry& entry) {
     std::ostringstream note;
     note << (entry.kind == UndoEntry::Kind::Deleted ? "deleted" : "replaced") << "\n-\n"
-         << entry.name;
+         << files::Utf8Of(entry.name);
     return note.str();
 }
 
@@ -49,7 +54,7 @@ std::string PlacedOf(const files::FileIdentity& p) {
     return placed.str();
 }
 
-std::optional<UndoEntry> ReadNote(const std::string& notePath, const std::string& folder) {
+std::optional<UndoEntry> ReadNote(const fs::path& notePath, const fs::path& folder) {
     std::string text;
     try {
         text = files::ReadWholeFile(notePath, 64 * 1024);
@@ -74,7 +79,11 @@ std::optional<UndoEntry> ReadNote(const std::string& notePath, const std::string
         return std::nullopt;
     }
     entry.folder = folder;
-    entry.name = text.substr(second + 1);
+    try {
+        entry.name = files::PathFromUtf8(std::string_view(text).substr(second + 1));
+    } catch (const fs::filesystem_error&) {
+        return std::nullopt;
+    }
     entry.aside = Ending(notePath, kNote, kPhoto);
     try {
         std::istringstream copy(files::ReadWholeFile(Ending(notePath, kNote, kPlaced), 256));
@@ -86,20 +95,20 @@ std::optional<UndoEntry> ReadNote(const std::string& notePath, const std::string
     } catch (const fs::filesystem_error&) {
         // Not known: see PlacedOf.
     }
-    if (entry.name.empty() || entry.name.find(files::kSeparator) != std::string::npos) {
+    if (entry.name.empty() || entry.name.native().find(files::kSeparator) != NameText::npos) {
         return std::nullopt;
     }
     return entry;
 }
 
-std::string NotePathOf(const std::string& asidePath) {
+fs::path NotePathOf(const fs::path& asidePath) {
     return Ending(asidePath, kPhoto, kNote);
 }
 
-void RemoveQuietly(const std::string& path);
+void RemoveQuietly(const fs::path& path);
 
 // The note, and what is known of the copy, of a file set aside that is back or gone.
-void RemoveNotes(const std::string& asidePath) {
+void RemoveNotes(const fs::path& asidePath) {
     RemoveQuietly(NotePathOf(asidePath));
     RemoveQuietly(Ending(asidePath, kPhoto, kPlaced));
 }
@@ -109,7 +118,7 @@ bool StillThe(const files::FileIdentity& copy, const files::FileIdentity& now) {
     return now.sameFileAs(copy) && now.size == copy.size && now.modified == copy.modified;
 }
 
-std::optional<files::FileIdentity> IdentityOf(const std::string& path) {
+std::optional<files::FileIdentity> IdentityOf(const fs::path& path) {
     try {
         return files::IdentifyFile(path);
     } catch (const fs::filesystem_error&) {
@@ -117,22 +126,25 @@ std::optional<files::FileIdentity> IdentityOf(const std::string& path) {
     }
 }
 
-void RemoveQuietly(const std::string& path) {
+void RemoveQuietly(const fs::path& path) {
     std::error_code ignored;
-    fs::remove(files::ToPath(path), ignored);
+    fs::remove(path, ignored);
 }
 
-Failure UndoFailure(const UndoEntry& entry, std::string_view why, std::error_code code) {
-    return {"Could not put back " + Quoted(entry.name) + " in " + Quoted(entry.folder) +
-                std::string(why),
-            fs::filesystem_error("cannot put back",
-                                 files::ToPath(files::JoinPath(entry.folder, entry.name)), code)};
+NameText PutBackWhat(const UndoEntry& entry) {
+    return Words("Could not put back ") + Quoted(entry.name) + Words(" in ") + Quoted(entry.folder);
+}
+
+Failure UndoFailure(const UndoEntry& entry, const NameText& why, std::error_code code) {
+    return {
+        PutBackWhat(entry) + why,
+        fs::filesystem_error("cannot put back", files::JoinPath(entry.folder, entry.name), code)};
 }
 
 // Puts one file back where it was: never over a file but the copy the step itself made. Where
 // the name is taken, or the copy has changed since, the file comes back beside it instead.
 void PutBack(const UndoEntry& entry, UndoOutcome& outcome) {
-    const std::string target = files::JoinPath(entry.folder, entry.name);
+    const fs::path target = files::JoinPath(entry.folder, entry.name);
     try {
         if (entry.kind == UndoEntry::Kind::Created) {
             const auto now = IdentityOf(target);
@@ -141,7 +153,7 @@ void PutBack(const UndoEntry& entry, UndoOutcome& outcome) {
                 outcome.restored.push_back(entry.name);
             } else if (now) {
                 outcome.failures.push_back(
-                    UndoFailure(entry, ": the copy has changed since, and stays",
+                    UndoFailure(entry, Words(": the copy has changed since, and stays"),
                                 std::make_error_code(std::errc::file_exists)));
             } else {
                 outcome.restored.push_back(entry.name);
@@ -164,26 +176,26 @@ void PutBack(const UndoEntry& entry, UndoOutcome& outcome) {
         }
         // Taken since: both stay, this one beside it.
         for (int attempt = 1; attempt < 100; ++attempt) {
-            const std::string kept = files::KeptName(entry.name, attempt);
+            const fs::path kept = files::KeptName(entry.name, attempt);
             if (files::RenameNoReplace(entry.aside, files::JoinPath(entry.folder, kept))) {
                 RemoveNotes(entry.aside);
                 outcome.failures.push_back(UndoFailure(
-                    entry, ": another file has its name now, so it is back as " + Quoted(kept),
+                    entry,
+                    Words(": another file has its name now, so it is back as ") + Quoted(kept),
                     std::make_error_code(std::errc::file_exists)));
                 return;
             }
         }
         outcome.failures.push_back(
-            UndoFailure(entry, "", std::make_error_code(std::errc::file_exists)));
+            UndoFailure(entry, NameText(), std::make_error_code(std::errc::file_exists)));
     } catch (const fs::filesystem_error& error) {
-        outcome.failures.push_back(
-            {"Could not put back " + Quoted(entry.name) + " in " + Quoted(entry.folder), error});
+        outcome.failures.push_back({PutBackWhat(entry), error});
     }
 }
 
 }  // namespace
 
-void UndoJournal::begin(std::string what) {
+void UndoJournal::begin(NameText what) {
     const std::lock_guard lock(guard_);
     if (depth_++ == 0) {
         open_ = Step{std::move(what), {}};
@@ -201,22 +213,22 @@ void UndoJournal::end() {
     open_.reset();
 }
 
-files::AsideFolder& UndoJournal::asideFor(const std::string& folder) {
+files::AsideFolder& UndoJournal::asideFor(const fs::path& folder) {
     const std::lock_guard lock(guard_);
     for (const auto& aside : asides_) {
-        if (aside->folder() == folder) {
+        if (aside->folder().native() == folder.native()) {
             return *aside;
         }
     }
     return *asides_.emplace_back(std::make_unique<files::AsideFolder>(folder));
 }
 
-void UndoJournal::setAside(files::Claim& claim, const std::string& folder) {
+void UndoJournal::setAside(files::Claim& claim, const fs::path& folder) {
     UndoEntry entry;
     entry.kind = UndoEntry::Kind::Deleted;
     entry.folder = folder;
     entry.name = claim.name();
-    const std::string base = files::JoinPath(asideFor(folder).path(), NewAsideName());
+    const fs::path base = files::JoinPath(asideFor(folder).path(), Words(NewAsideName()));
     entry.aside = Ending(base, {}, kPhoto);
     // The note first: a file set aside is never without its name, even if the program stops.
     files::WriteNewFile(Ending(base, {}, kNote), NoteOf(entry), true);
@@ -233,13 +245,13 @@ void UndoJournal::setAside(files::Claim& claim, const std::string& folder) {
 }
 
 files::CopyOptions UndoJournal::keepingOld(files::CopyOptions options) {
-    options.beforeReplacing = [this](const std::string& destination) {
+    options.beforeReplacing = [this](const fs::path& destination) {
         const files::SplitPath split = files::SplitAtLastSeparator(destination);
         UndoEntry entry;
         entry.kind = UndoEntry::Kind::Replaced;
         entry.folder = split.folder;
         entry.name = split.name;
-        const std::string base = files::JoinPath(asideFor(split.folder).path(), NewAsideName());
+        const fs::path base = files::JoinPath(asideFor(split.folder).path(), Words(NewAsideName()));
         entry.aside = Ending(base, {}, kPhoto);
         files::WriteNewFile(Ending(base, {}, kNote), NoteOf(entry), true);
         // A second name for the old file: its name never stands empty, and no byte is copied.
@@ -248,7 +260,7 @@ files::CopyOptions UndoJournal::keepingOld(files::CopyOptions options) {
         try {
             if (!files::HardLink(destination, entry.aside) &&
                 !files::RenameNoReplace(destination, entry.aside)) {
-                throw fs::filesystem_error("cannot set aside", files::ToPath(destination),
+                throw fs::filesystem_error("cannot set aside", destination,
                                            std::make_error_code(std::errc::file_exists));
             }
         } catch (...) {
@@ -261,10 +273,10 @@ files::CopyOptions UndoJournal::keepingOld(files::CopyOptions options) {
     return options;
 }
 
-std::optional<UndoEntry> UndoJournal::takeKept(const std::string& destination) {
+std::optional<UndoEntry> UndoJournal::takeKept(const fs::path& destination) {
     const std::lock_guard lock(guard_);
     const auto kept = std::find_if(kept_.begin(), kept_.end(), [&](const UndoEntry& e) {
-        return files::JoinPath(e.folder, e.name) == destination;
+        return files::JoinPath(e.folder, e.name).native() == destination.native();
     });
     if (kept == kept_.end()) {
         return std::nullopt;
@@ -274,7 +286,7 @@ std::optional<UndoEntry> UndoJournal::takeKept(const std::string& destination) {
     return entry;
 }
 
-void UndoJournal::recordCopy(const std::string& destination) {
+void UndoJournal::recordCopy(const fs::path& destination) {
     const auto placed = IdentityOf(destination);
     UndoEntry entry;
     if (auto kept = takeKept(destination)) {
@@ -304,7 +316,7 @@ void UndoJournal::recordCopy(const std::string& destination) {
     }
 }
 
-void UndoJournal::abandonCopy(const std::string& destination) noexcept {
+void UndoJournal::abandonCopy(const fs::path& destination) noexcept {
     // The copy failed: the old file is still under its name, and its second name goes.
     std::optional<UndoEntry> kept;
     try {
@@ -331,8 +343,8 @@ void UndoJournal::abandonCopy(const std::string& destination) noexcept {
     }
 }
 
-std::string UndoJournal::nextUndo() const {
-    return steps_.empty() ? std::string() : steps_.back().what;
+NameText UndoJournal::nextUndo() const {
+    return steps_.empty() ? NameText() : steps_.back().what;
 }
 
 UndoOutcome UndoJournal::undo() {
@@ -366,17 +378,17 @@ void UndoJournal::discard() noexcept {
     asides_.clear();
 }
 
-std::vector<UndoEntry> FindLeftovers(const std::vector<std::string>& folders) {
+std::vector<UndoEntry> FindLeftovers(const std::vector<fs::path>& folders) {
     std::vector<UndoEntry> leftovers;
-    for (const std::string& folder : folders) {
+    for (const fs::path& folder : folders) {
         if (folder.empty()) {
             continue;
         }
-        for (const std::string& session : files::AbandonedAsideFolders(folder)) {
+        for (const fs::path& session : files::AbandonedAsideFolders(folder)) {
             std::error_code error;
-            for (const auto& item : fs::directory_iterator(files::ToPath(session), error)) {
-                const std::string path = files::FromPath(item.path());
-                if (!path.ends_with(kNote)) {
+            for (const auto& item : fs::directory_iterator(session, error)) {
+                const fs::path& path = item.path();
+                if (!path.native().ends_with(Words(kNote))) {
                     continue;
                 }
                 auto entry = ReadNote(path, folder);
@@ -431,9 +443,9 @@ UndoOutcome DeleteLeftovers(const std::vector<UndoEntry>& leftovers) {
             RemoveNotes(entry.aside);
             outcome.restored.push_back(entry.name);
         } catch (const fs::filesystem_error& error) {
-            outcome.failures.push_back(
-                {"Could not delete " + Quoted(entry.name) + " set aside in " + Quoted(entry.folder),
-                 error});
+            outcome.failures.push_back({Words("Could not delete ") + Quoted(entry.name) +
+                                            Words(" set aside in ") + Quoted(entry.folder),
+                                        error});
         }
     }
     TidyLeftoverFolders(leftovers);

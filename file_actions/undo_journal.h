@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -29,16 +30,16 @@ struct UndoEntry {
         Created,   // a copy was made where no file was: the copy is `placed`
     };
     Kind kind = Kind::Deleted;
-    std::string folder;          // the folder it is in (or was in)
-    std::string name;            // its name there
-    std::string aside;           // the path of the file set aside; empty for Created
-    files::FileIdentity placed;  // the copy under the name, for Replaced and Created
+    std::filesystem::path folder;  // the folder it is in (or was in)
+    std::filesystem::path name;    // its name there
+    std::filesystem::path aside;   // the path of the file set aside; empty for Created
+    files::FileIdentity placed;    // the copy under the name, for Replaced and Created
 };
 
 struct UndoOutcome {
-    std::string what;                   // the step undone, in the user's words
-    std::vector<std::string> restored;  // names back as they were
-    std::vector<Failure> failures;      // what could not be undone, and why; nothing overwritten
+    files::NameText what;                         // the step undone, in the user's words
+    std::vector<std::filesystem::path> restored;  // names back as they were
+    std::vector<Failure> failures;  // what could not be undone, and why; nothing overwritten
 };
 
 // Its actions may run on several threads at once; undo and discard run alone.
@@ -51,21 +52,21 @@ public:
     // A step is one action (a Replace with its second copy, a Delete of several photos, a
     // removal, a batch): undone as one. `what` says it in the user's words ("Replace "a.jpg"").
     // Steps begun within a step belong to it: a batch of copies is one step.
-    void begin(std::string what);
+    void begin(files::NameText what);
     void end();
 
     // Moves the claimed file aside instead of deleting it, and records it in the open step.
-    void setAside(files::Claim& claim, const std::string& folder);
+    void setAside(files::Claim& claim, const std::filesystem::path& folder);
     // Copy options that give the old destination a second name aside before the copy takes its
     // place; `record` then records the copy once it is made.
     files::CopyOptions keepingOld(files::CopyOptions options);
-    void recordCopy(const std::string& destination);
+    void recordCopy(const std::filesystem::path& destination);
     // The copy to `destination` failed: what keepingOld set aside for it goes back or goes.
-    void abandonCopy(const std::string& destination) noexcept;
+    void abandonCopy(const std::filesystem::path& destination) noexcept;
 
     bool canUndo() const { return !steps_.empty(); }
     // The step an undo would take back; empty when there is none.
-    std::string nextUndo() const;
+    files::NameText nextUndo() const;
     std::size_t steps() const { return steps_.size(); }
 
     // Takes back the last step: each file put back under its name, last change first. A file
@@ -78,12 +79,12 @@ public:
 
 private:
     struct Step {
-        std::string what;
+        files::NameText what;
         std::vector<UndoEntry> entries;
     };
-    files::AsideFolder& asideFor(const std::string& folder);
+    files::AsideFolder& asideFor(const std::filesystem::path& folder);
     // The old destination set aside for a copy to `destination`, taken out of kept_.
-    std::optional<UndoEntry> takeKept(const std::string& destination);
+    std::optional<UndoEntry> takeKept(const std::filesystem::path& destination);
 
     std::vector<Step> steps_;
     // The actions of one step may run on several threads at once (a batch of copies): what the
@@ -98,7 +99,7 @@ private:
 };
 
 // What a session that did not end properly left set aside in these folders.
-std::vector<UndoEntry> FindLeftovers(const std::vector<std::string>& folders);
+std::vector<UndoEntry> FindLeftovers(const std::vector<std::filesystem::path>& folders);
 // Puts each back under its name where the name is free (or, for a replaced file, where its name
 // holds the copy recorded); what cannot be put back stays aside and is told.
 UndoOutcome PutBackLeftovers(const std::vector<UndoEntry>& leftovers);

@@ -4,6 +4,8 @@
 #include "files/internal/native_file.h"
 #include "files/paths.h"
 
+namespace fs = std::filesystem;
+
 namespace files {
 
 Claim::~Claim() {
@@ -19,14 +21,14 @@ Claim::~Claim() {
     }
 }
 
-bool Claim::SameContentsAs(const FolderHandle& other, std::string_view name,
+bool Claim::SameContentsAs(const FolderHandle& other, const fs::path& name,
                            FileIdentity* otherIdentity) {
-    const std::filesystem::path mine = ToPath(JoinPath(folder_.path(), name_));
-    const std::filesystem::path theirs = ToPath(JoinPath(other.path(), name));
+    const fs::path mine = JoinPath(folder_.path(), name_);
+    const fs::path theirs = JoinPath(other.path(), name);
     if (descriptor_ < 0) {
         // A link that leads nowhere: there are no bytes to compare.
-        throw std::filesystem::filesystem_error(
-            "cannot read", mine, std::make_error_code(std::errc::no_such_file_or_directory));
+        throw fs::filesystem_error("cannot read", mine,
+                                   std::make_error_code(std::errc::no_such_file_or_directory));
     }
     native::File their = native::OpenIn(other, name);
     const FileIdentity theirIdentity = native::IdentityOf(their, theirs);
@@ -50,14 +52,13 @@ bool Claim::SameContentsAs(const FolderHandle& other, std::string_view name,
     return native::SameBytes(own, mine, their, theirs);
 }
 
-AsideFolder::AsideFolder(std::string_view folder) : folder_(folder) {
-    const std::string top = native::MakeAsideFolder(JoinPath(folder_, kAsideFolderName));
-    std::string name = native::NewTemporaryName();
-    name = name.substr(1, name.size() - 5);  // "lunetra-XXXXXX": the session's own, never tidied
+AsideFolder::AsideFolder(const fs::path& folder) : folder_(folder) {
+    const fs::path top = native::MakeAsideFolder(JoinPath(folder_, kAsideFolderName));
+    const NameText temporary = native::NewTemporaryName().native();
+    // "lunetra-XXXXXX": the session's own, never tidied
+    const NameText name = temporary.substr(1, temporary.size() - 5);
     path_ = native::MakeAsideFolder(JoinPath(top, name));
-    std::filesystem::path lock;
-    native::File held = native::CreateTemporaryIn(ToPath(path_), lock);
-    lockPath_ = FromPath(lock);
+    native::File held = native::CreateTemporaryIn(path_, lockPath_);
     lock_ = held.release();
 }
 
@@ -73,29 +74,30 @@ void AsideFolder::removeIfEmpty() noexcept {
         native::CloseDescriptor(lock_);
         lock_ = -1;
     }
-    std::filesystem::remove(ToPath(lockPath_), ignored);
-    std::filesystem::remove(ToPath(path_), ignored);  // only when empty
-    std::filesystem::remove(ToPath(JoinPath(folder_, kAsideFolderName)), ignored);
+    fs::remove(lockPath_, ignored);
+    fs::remove(path_, ignored);  // only when empty
+    fs::remove(JoinPath(folder_, kAsideFolderName), ignored);
 }
 
-std::vector<std::string> AbandonedAsideFolders(std::string_view folder) noexcept {
-    std::vector<std::string> abandoned;
+std::vector<fs::path> AbandonedAsideFolders(const fs::path& folder) noexcept {
+    std::vector<fs::path> abandoned;
     try {
-        const std::string top = JoinPath(folder, kAsideFolderName);
-        if (native::KindOf(ToPath(top)) != native::Kind::Folder) {
+        const fs::path top = JoinPath(folder, kAsideFolderName);
+        if (native::KindOf(top) != native::Kind::Folder) {
             return abandoned;
         }
-        for (const native::FolderEntry& session : native::ReadFolder(ToPath(top))) {
-            const std::string path = JoinPath(top, session.name);
-            if (session.isFile || session.name == "." || session.name == ".." ||
-                native::KindOf(ToPath(path)) != native::Kind::Folder) {
+        for (const native::FolderEntry& session : native::ReadFolder(top)) {
+            const fs::path path = JoinPath(top, session.name);
+            if (session.isFile || session.name.native() == Words(".") ||
+                session.name.native() == Words("..") ||
+                native::KindOf(path) != native::Kind::Folder) {
                 continue;
             }
             // A running session holds its lock: only one whose lock can be taken is left over.
             bool held = false;
-            for (const native::FolderEntry& entry : native::ReadFolder(ToPath(path))) {
+            for (const native::FolderEntry& entry : native::ReadFolder(path)) {
                 if (native::IsTemporaryName(entry.name)) {
-                    const std::filesystem::path lock = ToPath(JoinPath(path, entry.name));
+                    const fs::path lock = JoinPath(path, entry.name);
                     native::RemoveIfAbandoned(lock);
                     held = held || native::KindOf(lock) != native::Kind::Missing;
                 }
@@ -110,26 +112,26 @@ std::vector<std::string> AbandonedAsideFolders(std::string_view folder) noexcept
     return abandoned;
 }
 
-void RemoveAbandonedAsideFolder(std::string_view session) noexcept {
+void RemoveAbandonedAsideFolder(const fs::path& session) noexcept {
     try {
-        for (const native::FolderEntry& entry : native::ReadFolder(ToPath(session))) {
+        for (const native::FolderEntry& entry : native::ReadFolder(session)) {
             if (native::IsTemporaryName(entry.name)) {
-                native::RemoveIfAbandoned(ToPath(JoinPath(session, entry.name)));
+                native::RemoveIfAbandoned(JoinPath(session, entry.name));
             }
         }
         std::error_code ignored;
-        std::filesystem::remove(ToPath(session), ignored);  // only when empty
-        std::filesystem::remove(ToPath(SplitAtLastSeparator(session).folder), ignored);
+        fs::remove(session, ignored);  // only when empty
+        fs::remove(SplitAtLastSeparator(session).folder, ignored);
     } catch (...) {
         // Only tidying.
     }
 }
 
-void RenameOver(std::string_view from, std::string_view to) {
-    native::ReplaceWith(ToPath(from), ToPath(to));
+void RenameOver(const fs::path& from, const fs::path& to) {
+    native::ReplaceWith(from, to);
 }
 
-std::string KeptName(const std::string& name, int attempt) {
+fs::path KeptName(const fs::path& name, int attempt) {
     return native::KeptName(name, attempt);
 }
 

@@ -12,9 +12,9 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "files/file_system.h"
@@ -24,18 +24,18 @@ namespace files {
 // A folder opened once. Throws std::filesystem::filesystem_error when it cannot be opened.
 class FolderHandle {
 public:
-    explicit FolderHandle(std::string_view path);
+    explicit FolderHandle(const std::filesystem::path& path);
     ~FolderHandle();
     FolderHandle(const FolderHandle&) = delete;
     FolderHandle& operator=(const FolderHandle&) = delete;
 
-    const std::string& path() const { return path_; }
+    const std::filesystem::path& path() const { return path_; }
     // The folder itself, as it was opened.
     FileIdentity identity() const;
     std::intptr_t native() const { return handle_; }
 
 private:
-    std::string path_;
+    std::filesystem::path path_;
     std::intptr_t handle_;
 };
 
@@ -45,7 +45,7 @@ struct EntryStatus {
     EntryKind kind = EntryKind::Missing;
     FileIdentity identity;  // when kind is Regular
 };
-EntryStatus StatusIn(const FolderHandle& folder, std::string_view name) noexcept;
+EntryStatus StatusIn(const FolderHandle& folder, const std::filesystem::path& name) noexcept;
 
 // A file of a folder, claimed for deletion. The constructor throws (the reason and the file's
 // path) when the name is missing, is a folder, a device, a pipe or a socket, or cannot be
@@ -53,19 +53,19 @@ EntryStatus StatusIn(const FolderHandle& folder, std::string_view name) noexcept
 // back is put back when it ends.
 class Claim {
 public:
-    Claim(FolderHandle& folder, std::string_view name);
+    Claim(FolderHandle& folder, const std::filesystem::path& name);
     ~Claim();
     Claim(const Claim&) = delete;
     Claim& operator=(const Claim&) = delete;
 
-    const std::string& name() const { return name_; }
+    const std::filesystem::path& name() const { return name_; }
     // The claimed file as it is now, links followed.
     FileIdentity identity() const;
     // Whether the claimed file holds the same bytes as the file `name` of `other` (links
     // followed), read side by side through the handles: the answer is about the very files
     // opened. `otherIdentity`, when asked for, is that file's as it was opened. False, without
     // reading, when both are one file. Throws when either cannot be read.
-    bool SameContentsAs(const FolderHandle& other, std::string_view name,
+    bool SameContentsAs(const FolderHandle& other, const std::filesystem::path& name,
                         FileIdentity* otherIdentity = nullptr);
     // Deletes the claimed file for good. Refuses a read-only file, as a deletion always has.
     void Delete();
@@ -73,18 +73,18 @@ public:
     // stays and this one goes under a new, visible name beside it, which is returned; otherwise
     // the name is returned. Throws when neither can be done (the file then stays under its
     // private name, which the failure names).
-    std::string PutBack();
+    std::filesystem::path PutBack();
     // Moves the claimed file to `path`, on the same volume, never replacing a file there: the
     // deletion that can be undone. Throws when it cannot.
-    void SetAside(std::string_view path);
+    void SetAside(const std::filesystem::path& path);
 
 private:
     // Throws for a file a deletion must leave: read-only, or not this user's to change.
     void CheckDeletable() const;
 
     FolderHandle& folder_;
-    std::string name_;
-    std::string held_;  // the private name it has while claimed (POSIX)
+    std::filesystem::path name_;
+    std::filesystem::path held_;  // the private name it has while claimed (POSIX)
     int descriptor_ = -1;
     bool settled_ = false;
 };
@@ -92,7 +92,7 @@ private:
 // Files set aside so that an action can be undone stay on their own volume, in a hidden folder of
 // the folder they were in (this name), so that setting one aside and putting it back are renames
 // and no photo's bytes are copied.
-inline constexpr const char* kAsideFolderName = ".lunetra-undo";
+inline const std::filesystem::path kAsideFolderName = u8".lunetra-undo";
 
 // This session's place for files set aside from one folder: FOLDER/.lunetra-undo/SESSION, made
 // hidden (and only for this user where the system has owners) and held for as long as this object
@@ -101,44 +101,45 @@ inline constexpr const char* kAsideFolderName = ".lunetra-undo";
 // else has its name.
 class AsideFolder {
 public:
-    explicit AsideFolder(std::string_view folder);
+    explicit AsideFolder(const std::filesystem::path& folder);
     ~AsideFolder();  // lets go; what is in it stays
     AsideFolder(const AsideFolder&) = delete;
     AsideFolder& operator=(const AsideFolder&) = delete;
 
-    const std::string& folder() const { return folder_; }
-    const std::string& path() const { return path_; }
+    const std::filesystem::path& folder() const { return folder_; }
+    const std::filesystem::path& path() const { return path_; }
     // Removes the lock and the folder itself if nothing else is left in it.
     void removeIfEmpty() noexcept;
 
 private:
-    std::string folder_;
-    std::string path_;
-    std::string lockPath_;
+    std::filesystem::path folder_;
+    std::filesystem::path path_;
+    std::filesystem::path lockPath_;
     int lock_ = -1;
 };
 
 // The session folders in FOLDER/.lunetra-undo that no running session holds: what a session that
 // ended without tidying (a crash, a power cut) left there. Never throws.
-std::vector<std::string> AbandonedAsideFolders(std::string_view folder) noexcept;
+std::vector<std::filesystem::path> AbandonedAsideFolders(
+    const std::filesystem::path& folder) noexcept;
 // Removes such a session folder once nothing but its lock is left in it, and the folder of
 // session folders once it is empty. Never throws.
-void RemoveAbandonedAsideFolder(std::string_view session) noexcept;
+void RemoveAbandonedAsideFolder(const std::filesystem::path& session) noexcept;
 
 // Replaces `to` with `from` in one step, as a copy does.
-void RenameOver(std::string_view from, std::string_view to);
+void RenameOver(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // The visible name a file is given back under where another file has taken its own:
 // "name (kept).jpg", then "name (kept 2).jpg" for the second attempt, and so on.
-std::string KeptName(const std::string& name, int attempt);
+std::filesystem::path KeptName(const std::filesystem::path& name, int attempt);
 
 // Renames without ever replacing: false, with nothing changed, when `to` exists. Throws on any
 // other failure.
-bool RenameNoReplace(std::string_view from, std::string_view to);
+bool RenameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // Gives the file a second name on its volume: false where the file system has no such names
 // (FAT, exFAT, some shares). Throws on any other failure.
-bool HardLink(std::string_view existing, std::string_view link);
+bool HardLink(const std::filesystem::path& existing, const std::filesystem::path& link);
 
 // The steps of a deletion that acts on what it checked, for tests that play another program
 // acting at each moment.
@@ -147,6 +148,6 @@ enum class ClaimStep {
     Claimed,      // claimed, not yet compared
     Compared,     // compared, not yet deleted
 };
-using ClaimHook = std::function<void(const std::string& name, ClaimStep step)>;
+using ClaimHook = std::function<void(const std::filesystem::path& name, ClaimStep step)>;
 
 }  // namespace files

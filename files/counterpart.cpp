@@ -9,16 +9,16 @@
 
 namespace files {
 
-FolderNames::FolderNames(const std::vector<std::string>& names) {
-    for (const std::string& name : names) {
-        exact_.insert(name);
-        folded_[FoldCase(name)].push_back(name);
+FolderNames::FolderNames(const std::vector<std::filesystem::path>& names) {
+    for (const std::filesystem::path& name : names) {
+        exact_.insert(name.native());
+        folded_[FoldCase(name).native()].push_back(name);
     }
 }
 
-FolderNames FolderNames::Read(std::string_view folder) {
-    std::vector<std::string> names;
-    for (native::FolderEntry& entry : native::ReadFolder(ToPath(folder))) {
+FolderNames FolderNames::Read(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> names;
+    for (native::FolderEntry& entry : native::ReadFolder(folder)) {
         if (entry.isFile) {
             names.push_back(std::move(entry.name));
         }
@@ -26,30 +26,31 @@ FolderNames FolderNames::Read(std::string_view folder) {
     return FolderNames(names);
 }
 
-std::optional<Counterpart> FolderNames::CounterpartOf(std::string_view name) const {
-    if (exact_.contains(std::string(name))) {
-        return Counterpart{std::string(name), false};
+std::optional<Counterpart> FolderNames::CounterpartOf(const std::filesystem::path& name) const {
+    if (exact_.contains(name.native())) {
+        return Counterpart{name, false};
     }
-    const auto found = folded_.find(FoldCase(name));
+    const auto found = folded_.find(FoldCase(name).native());
     if (found == folded_.end() || found->second.size() != 1) {
         return std::nullopt;
     }
     return Counterpart{found->second.front(), true};
 }
 
-std::optional<Counterpart> FindCounterpart(std::string_view folder, std::string_view name) {
+std::optional<Counterpart> FindCounterpart(const std::filesystem::path& folder,
+                                           const std::filesystem::path& name) {
     if (folder.empty()) {
         return std::nullopt;
     }
-    const std::string path = JoinPath(folder, name);
+    const std::filesystem::path path = JoinPath(folder, name);
     if (FileExists(path)) {
         // Where the file system ignores letter case the file found may be spelt otherwise.
         try {
-            std::string stored = native::StoredName(ToPath(path));
-            const bool otherCase = stored != name;
+            std::filesystem::path stored = native::StoredName(path);
+            const bool otherCase = stored.native() != name.native();
             return Counterpart{std::move(stored), otherCase};
         } catch (const std::exception&) {
-            return Counterpart{std::string(name), false};
+            return Counterpart{name, false};
         }
     }
     try {

@@ -3,18 +3,19 @@
 // identical files, the compare view).
 #pragma once
 
+#include <filesystem>
 #include <optional>
-#include <string>
-#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
+#include "files/paths.h"
+
 namespace files {
 
 struct Counterpart {
-    std::string name;        // as the folder keeps it
-    bool otherCase = false;  // it differs from the photo's name in letter case only
+    std::filesystem::path name;  // as the folder keeps it
+    bool otherCase = false;      // it differs from the photo's name in letter case only
 };
 
 // The names of a folder's files (regular files, or links to them), looked up by the pair rule:
@@ -23,20 +24,21 @@ struct Counterpart {
 // exact one: no counterpart, for no rule could say which one is meant.
 class FolderNames {
 public:
-    explicit FolderNames(const std::vector<std::string>& names);
+    explicit FolderNames(const std::vector<std::filesystem::path>& names);
     // Reads the folder. Throws std::filesystem::filesystem_error when it cannot be read.
-    static FolderNames Read(std::string_view folder);
+    static FolderNames Read(const std::filesystem::path& folder);
 
-    std::optional<Counterpart> CounterpartOf(std::string_view name) const;
+    std::optional<Counterpart> CounterpartOf(const std::filesystem::path& name) const;
 
 private:
-    std::unordered_set<std::string> exact_;
-    std::unordered_map<std::string, std::vector<std::string>> folded_;
+    std::unordered_set<NameText> exact_;
+    std::unordered_map<NameText, std::vector<std::filesystem::path>> folded_;
 };
 
 // The counterpart of one name in the folder, by the same rule; none for an empty folder path or
 // one that cannot be read. Costs one look at the file where a file of that name is there, and a
 // reading of the folder only where none is.
-std::optional<Counterpart> FindCounterpart(std::string_view folder, std::string_view name);
+std::optional<Counterpart> FindCounterpart(const std::filesystem::path& folder,
+                                           const std::filesystem::path& name);
 
 }  // namespace files

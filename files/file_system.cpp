@@ -5,6 +5,7 @@
 #include <chrono>
 #include <functional>
 #include <random>
+#include <type_traits>
 #include <vector>
 
 #include "files/internal/native_file.h"
@@ -64,7 +65,7 @@ void RemoveLeftTemporaries(const fs::path& folder) noexcept {
             if (!native::IsTemporaryName(entry.name)) {
                 continue;
             }
-            const fs::path path = folder / ToPath(entry.name);
+            const fs::path path = folder / entry.name;
             std::error_code error;
             const fs::file_time_type written = fs::last_write_time(path, error);
             if (!error && fs::file_time_type::clock::now() - written >= kLeftFor) {
@@ -128,7 +129,7 @@ void RewriteInPlace(const fs::path& destination, const Content& content) {
 // Replaces the destination with the content: a temporary file beside it, flushed and renamed
 // over it, or where the folder takes no new file, the destination rewritten in place.
 void Replace(const fs::path& destination, const Content& content,
-             const std::function<void(const std::string&)>& beforeReplacing = {}) {
+             const std::function<void(const fs::path&)>& beforeReplacing = {}) {
     const fs::path folder = FolderOf(destination);
     RemoveLeftTemporaries(folder);
     fs::path temporary;
@@ -154,7 +155,7 @@ void Replace(const fs::path& destination, const Content& content,
         }
         native::SyncAndClose(file, destination);
         if (beforeReplacing && native::KindOf(destination) == native::Kind::Regular) {
-            beforeReplacing(FromPath(destination));
+            beforeReplacing(destination);
         }
         native::ReplaceWith(temporary, destination);
         renamed = true;
@@ -179,25 +180,31 @@ fs::path ThroughLinks(const fs::path& path) {
     return error ? path : target;
 }
 
-char LowerAscii(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+using Unit = fs::path::value_type;
+// A code unit of a name as a number that orders as the unit does: a byte of a POSIX name, a
+// UTF-16 unit of a Windows one.
+using UnsignedUnit = std::make_unsigned_t<Unit>;
+
+UnsignedUnit LowerAscii(Unit c) {
+    const auto unit = static_cast<UnsignedUnit>(c);
+    return unit >= 'A' && unit <= 'Z' ? static_cast<UnsignedUnit>(unit - 'A' + 'a') : unit;
 }
 
-bool EndsWithNoCase(std::string_view name, std::string_view ending) {
+bool EndsWithNoCase(const NameText& name, std::string_view ending) {
     if (name.size() < ending.size()) {
         return false;
     }
-    const std::string_view tail = name.substr(name.size() - ending.size());
-    return std::equal(tail.begin(), tail.end(), ending.begin(),
-                      [](char a, char b) { return LowerAscii(a) == LowerAscii(b); });
+    return std::equal(
+        name.end() - static_cast<std::ptrdiff_t>(ending.size()), name.end(), ending.begin(),
+        [](Unit a, char b) { return LowerAscii(a) == LowerAscii(static_cast<Unit>(b)); });
 }
 
-// Letter case aside first, then byte for byte, so that the order is the same every time.
-int CompareNames(std::string_view a, std::string_view b) {
+// Letter case aside first, then unit for unit, so that the order is the same every time.
+int CompareNames(const NameText& a, const NameText& b) {
     const std::size_t common = std::min(a.size(), b.size());
     for (std::size_t i = 0; i < common; ++i) {
-        const unsigned char x = static_cast<unsigned char>(LowerAscii(a[i]));
-        const unsigned char y = static_cast<unsigned char>(LowerAscii(b[i]));
+        const UnsignedUnit x = LowerAscii(a[i]);
+        const UnsignedUnit y = LowerAscii(b[i]);
         if (x != y) {
             return x < y ? -1 : 1;
         }
@@ -240,36 +247,36 @@ std::error_code make_error_code(FileError error) {
     return {static_cast<int>(error), FileErrorCategory()};
 }
 
-FileIdentity IdentifyFile(std::string_view path) {
-    return native::IdentityOf(ToPath(path));
+FileIdentity IdentifyFile(const fs::path& path) {
+    return native::IdentityOf(path);
 }
 
-bool FileExists(std::string_view path) noexcept {
+bool FileExists(const fs::path& path) noexcept {
     if (path.empty()) {
         return false;
     }
     try {
-        return native::KindOf(ToPath(path)) == native::Kind::Regular;
+        return native::KindOf(path) == native::Kind::Regular;
     } catch (...) {
         return false;
     }
 }
 
-bool FolderExists(std::string_view path) noexcept {
+bool FolderExists(const fs::path& path) noexcept {
     if (path.empty()) {
         return false;
     }
     try {
-        return native::KindOf(ToPath(path)) == native::Kind::Folder;
+        return native::KindOf(path) == native::Kind::Folder;
     } catch (...) {
         return false;
     }
 }
 
-bool SameFile(std::string_view first, std::string_view second) noexcept {
+bool SameFile(const fs::path& first, const fs::path& second) noexcept {
     try {
-        const FileIdentity a = native::IdentityOf(ToPath(first));
-        const FileIdentity b = native::IdentityOf(ToPath(second));
+        const FileIdentity a = native::IdentityOf(first);
+        const FileIdentity b = native::IdentityOf(second);
         return a.sameFileAs(b);
     } catch (...) {
         return false;
@@ -295,10 +302,10 @@ private:
 
 }  // namespace
 
-void CopyFile(std::string_view source, std::string_view destination, bool overwrite,
+void CopyFile(const fs::path& source, const fs::path& destination, bool overwrite,
               const CopyOptions& options) {
-    const fs::path from = ToPath(source);
-    const fs::path named = ToPath(destination);
+    const fs::path& from = source;
+    const fs::path& named = destination;
     if (SameFile(source, destination)) {
         Fail("cannot copy", from, named, make_error_code(FileError::SameFile));
     }
@@ -351,8 +358,8 @@ void CopyFile(std::string_view source, std::string_view destination, bool overwr
         options.beforeReplacing);
 }
 
-void DeleteFile(std::string_view path) {
-    const fs::path file = ToPath(path);
+void DeleteFile(const fs::path& path) {
+    const fs::path& file = path;
     std::error_code error;
     const auto status = fs::symlink_status(file, error);
     if (!fs::exists(status)) {
@@ -371,31 +378,32 @@ void DeleteFile(std::string_view path) {
     }
 }
 
-std::uintmax_t FileSize(std::string_view path) {
-    const fs::path file = ToPath(path);
+std::uintmax_t FileSize(const fs::path& path) {
+    const fs::path& file = path;
     CheckKind("cannot get the size of", file, native::KindOf(file));
     return native::IdentityOf(file).size;
 }
 
-std::chrono::system_clock::time_point LastWriteTime(std::string_view path) {
-    const auto written = std::chrono::file_clock::to_sys(fs::last_write_time(ToPath(path)));
+std::chrono::system_clock::time_point LastWriteTime(const fs::path& path) {
+    const auto written = std::chrono::file_clock::to_sys(fs::last_write_time(path));
     return std::chrono::time_point_cast<std::chrono::system_clock::duration>(written);
 }
 
-std::vector<std::string> ListFiles(std::string_view folder, std::string_view extension) {
-    std::vector<std::string> names;
-    for (native::FolderEntry& entry : native::ReadFolder(ToPath(folder))) {
-        if (entry.isFile && !entry.hidden && EndsWithNoCase(entry.name, extension)) {
+std::vector<fs::path> ListFiles(const fs::path& folder, std::string_view extension) {
+    std::vector<fs::path> names;
+    for (native::FolderEntry& entry : native::ReadFolder(folder)) {
+        if (entry.isFile && !entry.hidden && EndsWithNoCase(entry.name.native(), extension)) {
             names.push_back(std::move(entry.name));
         }
     }
-    std::sort(names.begin(), names.end(),
-              [](const std::string& a, const std::string& b) { return CompareNames(a, b) < 0; });
+    std::sort(names.begin(), names.end(), [](const fs::path& a, const fs::path& b) {
+        return CompareNames(a.native(), b.native()) < 0;
+    });
     return names;
 }
 
-std::string ReadWholeFile(std::string_view path, std::uintmax_t maxBytes) {
-    const fs::path file = ToPath(path);
+std::string ReadWholeFile(const fs::path& path, std::uintmax_t maxBytes) {
+    const fs::path& file = path;
     native::File input = native::OpenForReading(file);
     std::string text;
     // The size is only a hint: the file may change while it is read, and the bound is kept on
@@ -421,8 +429,8 @@ std::string ReadWholeFile(std::string_view path, std::uintmax_t maxBytes) {
     }
 }
 
-std::string ReadFileStart(std::string_view path, std::size_t maxBytes) {
-    const fs::path file = ToPath(path);
+std::string ReadFileStart(const fs::path& path, std::size_t maxBytes) {
+    const fs::path& file = path;
     native::File input = native::OpenForReading(file);
     std::string start(maxBytes, '\0');
     std::size_t filled = 0;
@@ -437,14 +445,14 @@ std::string ReadFileStart(std::string_view path, std::size_t maxBytes) {
     return start;
 }
 
-void WriteFileAtomically(std::string_view path, std::string_view bytes) {
-    CheckDestination(ToPath(path), true);
-    const fs::path file = ThroughLinks(ToPath(path));
+void WriteFileAtomically(const fs::path& path, std::string_view bytes) {
+    CheckDestination(path, true);
+    const fs::path file = ThroughLinks(path);
     Replace(file, [&](const auto& write) { write(bytes.data(), bytes.size()); });
 }
 
-void WriteNewFile(std::string_view path, std::string_view bytes, bool flush) {
-    const fs::path file = ToPath(path);
+void WriteNewFile(const fs::path& path, std::string_view bytes, bool flush) {
+    const fs::path& file = path;
     native::File out = native::CreateNew(file);
     try {
         native::WriteAll(out, bytes.data(), bytes.size(), file);
@@ -459,9 +467,9 @@ void WriteNewFile(std::string_view path, std::string_view bytes, bool flush) {
     }
 }
 
-bool FileIsWritable(std::string_view path) noexcept {
+bool FileIsWritable(const fs::path& path) noexcept {
     try {
-        const fs::path file = ThroughLinks(ToPath(path));
+        const fs::path file = ThroughLinks(path);
         if (native::KindOf(file) != native::Kind::Regular) {
             return false;
         }
@@ -472,9 +480,9 @@ bool FileIsWritable(std::string_view path) noexcept {
     }
 }
 
-bool FolderTakesNewFiles(std::string_view folder) noexcept {
+bool FolderTakesNewFiles(const fs::path& folder) noexcept {
     try {
-        const fs::path path = ToPath(folder);
+        const fs::path& path = folder;
         if (native::KindOf(path) != native::Kind::Folder) {
             return false;
         }
@@ -491,44 +499,52 @@ bool FolderTakesNewFiles(std::string_view folder) noexcept {
 
 namespace native {
 
-std::string NewTemporaryName() {
+namespace {
+
+std::string NewLetters() {
     static constexpr char kLetters[] =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     thread_local std::mt19937_64 random(std::random_device{}());
-    std::string name = kTemporaryPrefix;
+    std::string letters;
     for (int i = 0; i < kTemporaryLetters; ++i) {
-        name.push_back(kLetters[random() % (sizeof(kLetters) - 1)]);
+        letters.push_back(kLetters[random() % (sizeof(kLetters) - 1)]);
     }
-    name += kTemporarySuffix;
-    return name;
+    return letters;
 }
 
-std::string NewClaimName() {
-    std::string name = NewTemporaryName();
-    name.replace(name.size() - std::string_view(kTemporarySuffix).size(),
-                 std::string_view(kTemporarySuffix).size(), ".claim");
-    return name;
+}  // namespace
+
+fs::path NewTemporaryName() {
+    return Words(kTemporaryPrefix + NewLetters() + kTemporarySuffix);
 }
 
-std::string KeptName(const std::string& name, int attempt) {
-    const std::size_t dot = name.rfind('.');
-    const bool extension = dot != std::string::npos && dot != 0;
-    const std::string stem = extension ? name.substr(0, dot) : name;
-    const std::string mark = attempt == 1 ? " (kept)" : " (kept " + std::to_string(attempt) + ")";
-    return stem + mark + (extension ? name.substr(dot) : "");
+fs::path NewClaimName() {
+    return Words(kTemporaryPrefix + NewLetters() + ".claim");
 }
 
-bool IsTemporaryName(std::string_view name) {
-    const std::string_view prefix = kTemporaryPrefix;
-    const std::string_view suffix = kTemporarySuffix;
+fs::path KeptName(const fs::path& name, int attempt) {
+    const NameText& text = name.native();
+    const std::size_t dot = text.rfind('.');
+    const bool extension = dot != NameText::npos && dot != 0;
+    const NameText mark =
+        Words(attempt == 1 ? " (kept)" : " (kept " + std::to_string(attempt) + ")");
+    return (extension ? text.substr(0, dot) : text) + mark +
+           (extension ? text.substr(dot) : NameText());
+}
+
+bool IsTemporaryName(const fs::path& path) {
+    const NameText& name = path.native();
+    const NameText prefix = Words(kTemporaryPrefix);
+    const NameText suffix = Words(kTemporarySuffix);
     if (name.size() != prefix.size() + kTemporaryLetters + suffix.size() ||
         !name.starts_with(prefix) || !name.ends_with(suffix)) {
         return false;
     }
-    const std::string_view letters = name.substr(prefix.size(), kTemporaryLetters);
-    return std::all_of(letters.begin(), letters.end(), [](char c) {
-        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-    });
+    return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()),
+                       name.end() - static_cast<std::ptrdiff_t>(suffix.size()), [](Unit c) {
+                           return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                                  (c >= '0' && c <= '9');
+                       });
 }
 
 }  // namespace native

@@ -1,5 +1,5 @@
 // File-system services of the program: existence tests, copies, deletions, sizes and whole-file
-// text, over std::filesystem. Paths are UTF-8 text as the callers join them.
+// text, over std::filesystem.
 //
 // Every failure throws std::filesystem::filesystem_error carrying the path and the reason
 // (code().message()), so that a failing step ends the caller's action there and the caller can
@@ -46,18 +46,18 @@ struct FileIdentity {
 };
 
 // The identity of the file the path names, links followed. Fails for a missing file.
-FileIdentity IdentifyFile(std::string_view path);
+FileIdentity IdentifyFile(const std::filesystem::path& path);
 
 // True exactly when a regular file (or a link to one) of that path exists; false for a folder, a
 // device, pipe or socket, and empty text. Never throws.
-bool FileExists(std::string_view path) noexcept;
+bool FileExists(const std::filesystem::path& path) noexcept;
 
-// True exactly when a folder of that path exists; false for empty text. Never throws.
-bool FolderExists(std::string_view path) noexcept;
+// True exactly when a folder of that path exists; false for an empty path. Never throws.
+bool FolderExists(const std::filesystem::path& path) noexcept;
 
 // True when both paths name the same file (the same path, a hard link, a symbolic link).
 // False when either does not exist. Never throws.
-bool SameFile(std::string_view first, std::string_view second) noexcept;
+bool SameFile(const std::filesystem::path& first, const std::filesystem::path& second) noexcept;
 
 // Copies source to destination, replacing a file of that name (overwrite) without a question.
 // The copy is written to a temporary file beside the destination, flushed to disk and renamed
@@ -85,50 +85,51 @@ struct CopyOptions {
     std::function<void(std::uint64_t copied)> afterPiece;
     // Told with the destination's path once the copy is flushed, just before it takes the place
     // of an existing destination: where the old file is given a second name to undo the copy by.
-    std::function<void(const std::string& destination)> beforeReplacing;
+    std::function<void(const std::filesystem::path& destination)> beforeReplacing;
 };
-void CopyFile(std::string_view source, std::string_view destination, bool overwrite = true,
-              const CopyOptions& options = {});
+void CopyFile(const std::filesystem::path& source, const std::filesystem::path& destination,
+              bool overwrite = true, const CopyOptions& options = {});
 
 // Removes the file for good. Fails for a missing file, a folder, a device, pipe or socket (or a
 // link to one), and a read-only or immutable file.
-void DeleteFile(std::string_view path);
+void DeleteFile(const std::filesystem::path& path);
 
 // The file's size in bytes. Fails for a missing file, and for one that is not a regular file.
-std::uintmax_t FileSize(std::string_view path);
+std::uintmax_t FileSize(const std::filesystem::path& path);
 
 // When the file was last written. Fails for a missing file.
-std::chrono::system_clock::time_point LastWriteTime(std::string_view path);
+std::chrono::system_clock::time_point LastWriteTime(const std::filesystem::path& path);
 
 // The names of the files in the folder whose names end in `extension` (".jpg"), letter case
 // aside, leaving out folders and hidden (on Windows also system) files; sorted by name, letter
 // case aside. Fails when the folder cannot be read.
-std::vector<std::string> ListFiles(std::string_view folder, std::string_view extension);
+std::vector<std::filesystem::path> ListFiles(const std::filesystem::path& folder,
+                                             std::string_view extension);
 
 // The whole content of the file, byte for byte. Fails when it is missing, cannot be read, is not
 // a regular file (or a link to one: a FIFO or a device is refused without waiting on it), or
 // holds more than maxBytes ("File too large"), which it never reads past.
-std::string ReadWholeFile(std::string_view path, std::uintmax_t maxBytes);
+std::string ReadWholeFile(const std::filesystem::path& path, std::uintmax_t maxBytes);
 // The first maxBytes of the file, or all of it when it is shorter. Fails as ReadWholeFile does,
 // except that a longer file is read only that far.
-std::string ReadFileStart(std::string_view path, std::size_t maxBytes);
+std::string ReadFileStart(const std::filesystem::path& path, std::size_t maxBytes);
 
 // Replaces the file's whole content with the bytes, as CopyFile replaces a file: through a
 // temporary file beside it that is flushed and renamed over it, or in place where its folder
 // takes no new file. On failure the old file stays whole and no temporary file is left behind.
-void WriteFileAtomically(std::string_view path, std::string_view bytes);
+void WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes);
 
 // Writes a new file of the bytes, flushed to the disk when asked, where no file has that name
 // (fails then). Cheaper than WriteFileAtomically for a file no one has seen yet: a file cut short
 // by a crash is never one that was there before. On failure nothing is left of it.
-void WriteNewFile(std::string_view path, std::string_view bytes, bool flush);
+void WriteNewFile(const std::filesystem::path& path, std::string_view bytes, bool flush);
 
 // Whether the file may be written: it exists, is a regular file, and is not read-only by its own
 // permissions or attributes nor refused to this user. Never throws.
-bool FileIsWritable(std::string_view path) noexcept;
+bool FileIsWritable(const std::filesystem::path& path) noexcept;
 
 // Whether a new file can be made in the folder, found by making one and removing it. Never throws.
-bool FolderTakesNewFiles(std::string_view folder) noexcept;
+bool FolderTakesNewFiles(const std::filesystem::path& folder) noexcept;
 
 }  // namespace files
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include "files/paths.h"
+#include "files/internal/name_units.h"
 
 namespace files {
 namespace {
@@ -37,9 +37,9 @@ char32_t FoldCase(char32_t code) {
     return static_cast<char32_t>(static_cast<int>(code) + run.offset);
 }
 
-std::string FoldCase(std::string_view name) {
+std::filesystem::path FoldCase(const std::filesystem::path& name) {
     // Through UTF-16, which keeps what is not UTF-8 as lone surrogates and gives it back.
-    std::u16string text = ToUtf16(name);
+    const std::u16string text = internal::Utf16Of(name);
     std::u16string folded;
     folded.reserve(text.size());
     for (std::size_t at = 0; at < text.size(); ++at) {
@@ -58,7 +58,7 @@ std::string FoldCase(std::string_view name) {
             folded.push_back(static_cast<char16_t>(result));
         }
     }
-    return FromUtf16(folded);
+    return internal::PathOfUtf16(folded);
 }
 
 }  // namespace files

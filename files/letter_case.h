@@ -1,8 +1,7 @@
 // Names compared without regard to letter case, as Windows' file systems compare them.
 #pragma once
 
-#include <string>
-#include <string_view>
+#include <filesystem>
 
 namespace files {
 
@@ -11,8 +10,8 @@ namespace files {
 // point, a lone surrogate among them, is itself.
 char32_t FoldCase(char32_t code);
 
-// Path text (files/paths.h) folded code point by code point; bytes of a POSIX name that are not
-// UTF-8 are kept as they are. Two names that fold to the same text differ in letter case only.
-std::string FoldCase(std::string_view name);
+// A name folded code point by code point; bytes of a POSIX name that are not UTF-8 are kept as
+// they are. Two names that fold to the same path differ in letter case only.
+std::filesystem::path FoldCase(const std::filesystem::path& name);
 
 }  // namespace files

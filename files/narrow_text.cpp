@@ -64,30 +64,46 @@ bool NarrowSpells(std::string_view text) {
     return NarrowToUtf8(Utf8ToNarrow(text)) == text;
 }
 
-std::optional<std::string> NarrowPathOf(std::string_view path) {
-    if (NarrowSpells(path)) {
-        return std::string(path);
+namespace {
+
+// The path as UTF-8 text, or nothing where it has none (a Windows name's lone surrogate).
+std::optional<std::string> Utf8Spelling(const std::filesystem::path& path) {
+    try {
+        return Utf8Of(path);
+    } catch (const std::exception&) {
+        return std::nullopt;
     }
-    const std::string shortForm = FromPath(native::ShortPathOf(ToPath(path)));
-    if (!shortForm.empty() && shortForm != path && NarrowSpells(shortForm) &&
-        SameFile(shortForm, path)) {
+}
+
+}  // namespace
+
+std::optional<std::string> NarrowPathOf(const std::filesystem::path& path) {
+    const std::optional<std::string> text = Utf8Spelling(path);
+    if (text && NarrowSpells(*text)) {
+        return text;
+    }
+    const std::filesystem::path shortPath = native::ShortPathOf(path);
+    const std::optional<std::string> shortForm = Utf8Spelling(shortPath);
+    if (shortForm && !shortForm->empty() && shortPath.native() != path.native() &&
+        NarrowSpells(*shortForm) && SameFile(shortPath, path)) {
         return shortForm;
     }
     return std::nullopt;
 }
 
-std::string PathFromNarrow(std::string_view stored) {
+std::filesystem::path PathFromNarrow(std::string_view stored) {
     if (!NarrowSpells(stored)) {
         return {};
     }
+    const std::filesystem::path path = PathFromUtf8(stored);
     // Only a short name holds a '~'; any other path is taken as it was stored, letter for letter.
     if (stored.find('~') != std::string_view::npos) {
-        const std::string longForm = FromPath(native::LongPathOf(ToPath(stored)));
+        std::filesystem::path longForm = native::LongPathOf(path);
         if (!longForm.empty()) {
             return longForm;
         }
     }
-    return std::string(stored);
+    return path;
 }
 
 }  // namespace files

@@ -279,12 +279,12 @@ void ReplaceWith(const fs::path& from, const fs::path& to) {
 }
 
 // Names here are exact, letter case included, and there are no short forms.
-std::string StoredName(const fs::path& path) {
+fs::path StoredName(const fs::path& path) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) {
         Fail("cannot look up", path);
     }
-    return FromPath(path.filename());
+    return path.filename();
 }
 
 fs::path ShortPathOf(const fs::path& path) noexcept {
@@ -301,12 +301,12 @@ fs::path LongPathOf(const fs::path& path) noexcept {
 namespace files {
 namespace {
 
-[[noreturn]] void FailAt(const char* what, const std::string& path, int error = errno) {
-    throw fs::filesystem_error(what, ToPath(path), std::error_code(error, std::generic_category()));
+[[noreturn]] void FailAt(const char* what, const fs::path& path, int error = errno) {
+    throw fs::filesystem_error(what, path, std::error_code(error, std::generic_category()));
 }
 
-[[noreturn]] void FailAt(const char* what, const std::string& path, FileError error) {
-    throw fs::filesystem_error(what, ToPath(path), make_error_code(error));
+[[noreturn]] void FailAt(const char* what, const fs::path& path, FileError error) {
+    throw fs::filesystem_error(what, path, make_error_code(error));
 }
 
 int Descriptor(const FolderHandle& folder) {
@@ -320,7 +320,7 @@ bool ErrnoMeansUnsupported(int error) {
 // Renames without ever replacing what has the new name (EEXIST then). Some file systems (FUSE
 // clients, some shares) know no such rename: there a hard link, which fails on a taken name as
 // well, and where neither exists a look before the rename, the one gap left on such a system.
-bool RenameNoReplace(int fromFolder, const std::string& from, int toFolder, const std::string& to) {
+bool RenameNoReplace(int fromFolder, const fs::path& from, int toFolder, const fs::path& to) {
     if (::renameat2(fromFolder, from.c_str(), toFolder, to.c_str(), RENAME_NOREPLACE) == 0) {
         return true;
     }
@@ -347,14 +347,14 @@ bool RenameNoReplace(int fromFolder, const std::string& from, int toFolder, cons
     return ::renameat(fromFolder, from.c_str(), toFolder, to.c_str()) == 0;
 }
 
-bool RenameNoReplace(int folder, const std::string& from, const std::string& to) {
+bool RenameNoReplace(int folder, const fs::path& from, const fs::path& to) {
     return RenameNoReplace(folder, from, folder, to);
 }
 
 }  // namespace
 
-FolderHandle::FolderHandle(std::string_view path) : path_(path), handle_(-1) {
-    const fs::path folder = ToPath(path_.empty() ? std::string_view(".") : path_);
+FolderHandle::FolderHandle(const fs::path& path) : path_(path), handle_(-1) {
+    const fs::path folder = path_.empty() ? fs::path(".") : path_;
     const int d = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (d < 0) {
         FailAt("cannot open the folder", path_);
@@ -374,10 +374,10 @@ FileIdentity FolderHandle::identity() const {
     return native::FromStat(info);
 }
 
-EntryStatus StatusIn(const FolderHandle& folder, std::string_view name) noexcept {
+EntryStatus StatusIn(const FolderHandle& folder, const fs::path& name) noexcept {
     EntryStatus status;
     struct stat info {};
-    if (::fstatat(Descriptor(folder), std::string(name).c_str(), &info, 0) != 0) {
+    if (::fstatat(Descriptor(folder), name.c_str(), &info, 0) != 0) {
         return status;
     }
     status.identity = native::FromStat(info);
@@ -389,10 +389,10 @@ EntryStatus StatusIn(const FolderHandle& folder, std::string_view name) noexcept
 
 namespace native {
 
-File OpenIn(const FolderHandle& folder, std::string_view name) {
-    const std::string path = JoinPath(folder.path(), name);
-    const int d = ::openat(Descriptor(folder), std::string(name).c_str(),
-                           O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+File OpenIn(const FolderHandle& folder, const fs::path& name) {
+    const fs::path path = JoinPath(folder.path(), name);
+    const int d =
+        ::openat(Descriptor(folder), name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (d < 0) {
         FailAt("cannot open", path);
     }
@@ -416,9 +416,9 @@ bool StampsAreCoarse(const FileIdentity& identity) {
 
 }  // namespace native
 
-Claim::Claim(FolderHandle& folder, std::string_view name) : folder_(folder), name_(name) {
+Claim::Claim(FolderHandle& folder, const fs::path& name) : folder_(folder), name_(name) {
     const int dir = Descriptor(folder_);
-    const std::string path = JoinPath(folder_.path(), name_);
+    const fs::path path = JoinPath(folder_.path(), name_);
     struct stat info {};
     if (::fstatat(dir, name_.c_str(), &info, 0) == 0) {
         if (S_ISDIR(info.st_mode)) {
@@ -478,7 +478,7 @@ void Claim::CheckDeletable() const {
     if (descriptor_ < 0) {
         return;
     }
-    const std::string path = JoinPath(folder_.path(), name_);
+    const fs::path path = JoinPath(folder_.path(), name_);
     // A read-only photo is kept, for root too: its owner meant it so.
     struct stat info {};
     if (::fstat(descriptor_, &info) == 0 && (info.st_mode & 0222) == 0) {
@@ -491,7 +491,7 @@ void Claim::CheckDeletable() const {
 
 void Claim::Delete() {
     const int dir = Descriptor(folder_);
-    const std::string path = JoinPath(folder_.path(), name_);
+    const fs::path path = JoinPath(folder_.path(), name_);
     CheckDeletable();
     if (::unlinkat(dir, held_.c_str(), 0) != 0) {
         FailAt("cannot delete", path);
@@ -499,39 +499,35 @@ void Claim::Delete() {
     settled_ = true;
 }
 
-void Claim::SetAside(std::string_view path) {
+void Claim::SetAside(const fs::path& path) {
     CheckDeletable();
-    const std::string target(path);
-    if (!RenameNoReplace(Descriptor(folder_), held_, AT_FDCWD, target)) {
+    if (!RenameNoReplace(Descriptor(folder_), held_, AT_FDCWD, path)) {
         FailAt("cannot set aside", JoinPath(folder_.path(), name_));
     }
     settled_ = true;
 }
 
-bool RenameNoReplace(std::string_view from, std::string_view to) {
-    const std::string source(from);
-    const std::string target(to);
-    if (RenameNoReplace(AT_FDCWD, source, AT_FDCWD, target)) {
+bool RenameNoReplace(const fs::path& from, const fs::path& to) {
+    if (RenameNoReplace(AT_FDCWD, from, AT_FDCWD, to)) {
         return true;
     }
     if (errno != EEXIST) {
-        FailAt("cannot rename", source);
+        FailAt("cannot rename", from);
     }
     return false;
 }
 
-bool HardLink(std::string_view existing, std::string_view link) {
-    const std::string source(existing);
-    if (::link(source.c_str(), std::string(link).c_str()) == 0) {
+bool HardLink(const fs::path& existing, const fs::path& link) {
+    if (::link(existing.c_str(), link.c_str()) == 0) {
         return true;
     }
     if (errno == EPERM || errno == EXDEV || ErrnoMeansUnsupported(errno)) {
         return false;
     }
-    FailAt("cannot link", source);
+    FailAt("cannot link", existing);
 }
 
-std::string native::MakeAsideFolder(const std::string& aside) {
+fs::path native::MakeAsideFolder(const fs::path& aside) {
     if (::mkdir(aside.c_str(), 0700) != 0 && errno != EEXIST) {
         FailAt("cannot make the undo folder", aside);
     }
@@ -543,12 +539,12 @@ std::string native::MakeAsideFolder(const std::string& aside) {
     return aside;
 }
 
-std::string Claim::PutBack() {
+fs::path Claim::PutBack() {
     if (settled_) {
         return name_;
     }
     const int dir = Descriptor(folder_);
-    std::string target = name_;
+    fs::path target = name_;
     for (int attempt = 1; !RenameNoReplace(dir, held_, target); ++attempt) {
         if (errno != EEXIST || attempt == 100) {
             FailAt("cannot put back", JoinPath(folder_.path(), held_));

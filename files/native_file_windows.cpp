@@ -186,7 +186,7 @@ File OpenForUpdating(const fs::path& path) {
 
 File CreateTemporaryIn(const fs::path& folder, fs::path& created) {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const fs::path candidate = folder / ToPath(NewTemporaryName());
+        const fs::path candidate = folder / NewTemporaryName();
         // _O_EXCL: a name that someone else holds is never opened, let alone truncated. The C
         // runtime shares no right to delete: while the file is open, no one else removes it.
         const int d =
@@ -308,10 +308,9 @@ std::vector<FolderEntry> ReadFolder(const fs::path& folder) {
     }
     std::vector<FolderEntry> entries;
     do {
-        // Path text, not UTF-8: a name with a lone surrogate must survive as it is.
+        // The UTF-16 itself: a name with a lone surrogate must survive as it is.
         entries.push_back(
-            {FromPath(fs::path(data.cFileName)),
-             (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0,
+            {fs::path(data.cFileName), (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0,
              (data.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0});
     } while (FindNextFileW(search, &data));
     const DWORD error = GetLastError();
@@ -348,12 +347,12 @@ bool StampsAreCoarse(const FileIdentity&) {
     return false;
 }
 
-File OpenIn(const FolderHandle& folder, std::string_view name) {
+File OpenIn(const FolderHandle& folder, const fs::path& name) {
     // The folder is held open without leave to rename or remove it, so its path still leads to it.
-    return OpenForReading(ToPath(JoinPath(folder.path(), name)));
+    return OpenForReading(JoinPath(folder.path(), name));
 }
 
-std::string StoredName(const fs::path& path) {
+fs::path StoredName(const fs::path& path) {
     // A search for the one name, without wildcards, answers with the entry as the folder spells it.
     WIN32_FIND_DATAW data{};
     HANDLE search =
@@ -362,7 +361,7 @@ std::string StoredName(const fs::path& path) {
         FailLastError("cannot look up", path);
     }
     FindClose(search);
-    return FromPath(fs::path(data.cFileName));
+    return fs::path(data.cFileName);
 }
 
 namespace {
@@ -408,14 +407,14 @@ HANDLE HandleOf(const FolderHandle& folder) {
     return reinterpret_cast<HANDLE>(folder.native());
 }
 
-fs::path PathIn(const FolderHandle& folder, std::string_view name) {
-    return ToPath(JoinPath(folder.path(), name));
+fs::path PathIn(const FolderHandle& folder, const fs::path& name) {
+    return JoinPath(folder.path(), name);
 }
 
 }  // namespace
 
-FolderHandle::FolderHandle(std::string_view path) : path_(path), handle_(-1) {
-    const fs::path folder = ToPath(path_);
+FolderHandle::FolderHandle(const fs::path& path) : path_(path), handle_(-1) {
+    const fs::path& folder = path_;
     constexpr DWORD kAccess = FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
     HANDLE handle = CreateFileW(folder.c_str(), kAccess, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                 nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
@@ -443,10 +442,10 @@ FolderHandle::~FolderHandle() {
 }
 
 FileIdentity FolderHandle::identity() const {
-    return native::IdentityOfHandle(HandleOf(*this), ToPath(path_));
+    return native::IdentityOfHandle(HandleOf(*this), path_);
 }
 
-EntryStatus StatusIn(const FolderHandle& folder, std::string_view name) noexcept {
+EntryStatus StatusIn(const FolderHandle& folder, const fs::path& name) noexcept {
     EntryStatus status;
     try {
         const fs::path path = PathIn(folder, name);
@@ -495,7 +494,7 @@ HANDLE ClaimedHandle(int descriptor) {
 
 }  // namespace
 
-Claim::Claim(FolderHandle& folder, std::string_view name) : folder_(folder), name_(name) {
+Claim::Claim(FolderHandle& folder, const fs::path& name) : folder_(folder), name_(name) {
     const fs::path path = PathIn(folder_, name_);
     const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
@@ -566,9 +565,9 @@ void Claim::Delete() {
     settled_ = true;
 }
 
-void Claim::SetAside(std::string_view path) {
+void Claim::SetAside(const fs::path& path) {
     CheckDeletable();
-    if (!RenameHandle(ClaimedHandle(descriptor_), ToPath(path))) {
+    if (!RenameHandle(ClaimedHandle(descriptor_), path)) {
         native::FailLastError("cannot set aside", PathIn(folder_, name_));
     }
     ::_close(descriptor_);
@@ -576,9 +575,9 @@ void Claim::SetAside(std::string_view path) {
     settled_ = true;
 }
 
-bool RenameNoReplace(std::string_view from, std::string_view to) {
-    const fs::path source = ToPath(from);
-    if (MoveFileExW(source.c_str(), ToPath(to).c_str(), MOVEFILE_WRITE_THROUGH)) {
+bool RenameNoReplace(const fs::path& from, const fs::path& to) {
+    const fs::path& source = from;
+    if (MoveFileExW(source.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) {
         return true;
     }
     const DWORD error = GetLastError();
@@ -588,9 +587,9 @@ bool RenameNoReplace(std::string_view from, std::string_view to) {
     native::Fail("cannot rename", source, native::FromWindowsError(error));
 }
 
-bool HardLink(std::string_view existing, std::string_view link) {
-    const fs::path source = ToPath(existing);
-    if (CreateHardLinkW(ToPath(link).c_str(), source.c_str(), nullptr)) {
+bool HardLink(const fs::path& existing, const fs::path& link) {
+    const fs::path& source = existing;
+    if (CreateHardLinkW(link.c_str(), source.c_str(), nullptr)) {
         return true;
     }
     const DWORD error = GetLastError();
@@ -601,8 +600,8 @@ bool HardLink(std::string_view existing, std::string_view link) {
     native::Fail("cannot link", source, native::FromWindowsError(error));
 }
 
-std::string native::MakeAsideFolder(const std::string& aside) {
-    const fs::path path = ToPath(aside);
+fs::path native::MakeAsideFolder(const fs::path& aside) {
+    const fs::path& path = aside;
     if (!CreateDirectoryW(path.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
         native::FailLastError("cannot make the undo folder", path);
     }
@@ -618,12 +617,12 @@ std::string native::MakeAsideFolder(const std::string& aside) {
     return aside;
 }
 
-std::string Claim::PutBack() {
+fs::path Claim::PutBack() {
     if (settled_) {
         return name_;
     }
     const HANDLE handle = ClaimedHandle(descriptor_);
-    std::string target = name_;
+    fs::path target = name_;
     for (int attempt = 1; !RenameHandle(handle, PathIn(folder_, target)); ++attempt) {
         const DWORD error = GetLastError();
         if (!NameTaken(error) || attempt == 100) {

@@ -3,16 +3,15 @@
 #include <filesystem>
 
 #include "files/internal/native_file.h"
-#include "files/paths.h"
 
 namespace fs = std::filesystem;
 
 namespace files {
 
-PathLook LookAt(std::string_view path) noexcept {
+PathLook LookAt(const fs::path& path) noexcept {
     try {
         std::error_code error;
-        const fs::file_status status = fs::status(ToPath(path), error);
+        const fs::file_status status = fs::status(path, error);
         switch (status.type()) {
             case fs::file_type::regular:
                 return {PathKind::File, {}};
@@ -27,8 +26,8 @@ PathLook LookAt(std::string_view path) noexcept {
                 return {PathKind::Socket, {}};
             case fs::file_type::not_found:
                 // A reserved device name of Windows (NUL, COM1) may answer as no file at all.
-                return {native::KindOf(ToPath(path)) == native::Kind::Special ? PathKind::Device
-                                                                              : PathKind::Missing,
+                return {native::KindOf(path) == native::Kind::Special ? PathKind::Device
+                                                                      : PathKind::Missing,
                         {}};
             case fs::file_type::none:
                 return {PathKind::Failed, error};

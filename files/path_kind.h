@@ -1,8 +1,8 @@
 // What a path names, for telling a person why it is neither a photo nor a folder.
 #pragma once
 
+#include <filesystem>
 #include <string>
-#include <string_view>
 #include <system_error>
 
 namespace files {
@@ -24,7 +24,7 @@ struct PathLook {
 };
 
 // Links followed. Never throws.
-PathLook LookAt(std::string_view path) noexcept;
+PathLook LookAt(const std::filesystem::path& path) noexcept;
 
 // Why the path is not a photo or a folder to open, in a person's words: "No such file or
 // folder", "It is a named pipe (FIFO), not a photo or a folder", the system's reason for a loop

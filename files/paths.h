@@ -1,5 +1,6 @@
-// Path text: joining a folder and a name, splitting at the last separator, and the one place
-// where UTF-8 text becomes a std::filesystem::path and back.
+// Paths: joining a folder and a name, splitting at the last separator, the program's own words
+// and UTF-8 text as paths, and the text of messages that quote names. Every path below the window
+// is a std::filesystem::path, which keeps a POSIX name's bytes and a Windows name's UTF-16 exactly.
 #pragma once
 
 #include <filesystem>
@@ -9,36 +10,37 @@
 namespace files {
 
 // The separator that paths are joined with: '\' on Windows, '/' elsewhere.
-#ifdef _WIN32
-inline constexpr char kSeparator = '\\';
-#else
-inline constexpr char kSeparator = '/';
-#endif
+inline constexpr std::filesystem::path::value_type kSeparator =
+    std::filesystem::path::preferred_separator;
 
 // folder + separator + name, exactly: no normalisation, and no test for a separator that already
-// ends the folder (a list showing "C:\" joins to "C:\\name", and splits back to "C:\").
-std::string JoinPath(std::string_view folder, std::string_view name);
+// ends the folder (a list showing "C:\" joins to "C:\\name", and splits back to "C:\"), nor for a
+// name that is a root (which operator/ would take for the whole path).
+std::filesystem::path JoinPath(const std::filesystem::path& folder,
+                               const std::filesystem::path& name);
 
 struct SplitPath {
-    std::string folder;  // the text before the last separator
-    std::string name;    // the text after it
+    std::filesystem::path folder;  // what comes before the last separator
+    std::filesystem::path name;    // what comes after it
 };
 
-// Splits at the last separator. Without a separator the folder is empty and the name is the text.
-SplitPath SplitAtLastSeparator(std::string_view path, char separator = kSeparator);
+// Splits at the last separator. Without a separator the folder is empty and the name is the path.
+SplitPath SplitAtLastSeparator(const std::filesystem::path& path);
 
-// Path text to a path and back, exactly. Path text is the name as the system keeps it: on POSIX
-// systems its bytes, whatever they are (UTF-8 as a rule, but not always); on Windows its UTF-16
-// as WTF-8 (UTF-8 that also spells the lone surrogates a Windows name may hold), never through
-// the ANSI code page.
-std::filesystem::path ToPath(std::string_view text);
-std::string FromPath(const std::filesystem::path& path);
+// Text in the system's own form for names (a POSIX name's bytes, a Windows name's UTF-16, lone
+// surrogates and all): a message that quotes names holds them exactly, so that the window shows
+// the very name the failure's path has.
+using NameText = std::filesystem::path::string_type;
 
-// Path text as UTF-16 and back, with nothing lost either way round, so that the window's text can
-// carry any name. On POSIX systems each byte that is not part of a UTF-8 sequence becomes the lone
-// surrogate U+DC00 + byte (which UTF-8 never decodes to) and turns back into that byte. On Windows
-// the UTF-16 is the name itself; bytes that are not WTF-8 become U+FFFD.
-std::u16string ToUtf16(std::string_view text);
-std::string FromUtf16(std::u16string_view text);
+// The program's own words (ASCII: messages, the names it makes) in that form, letter for letter,
+// never through a code page.
+NameText Words(std::string_view ascii);
+
+// UTF-8 text (a value of the settings file) as a path and back, through the library's UTF-8
+// conversion, never the ANSI code page. On POSIX systems the bytes themselves either way round.
+// PathFromUtf8 throws std::filesystem::filesystem_error for text that is not UTF-8 on Windows;
+// Utf8Of for a Windows name with a lone surrogate, which UTF-8 cannot spell.
+std::filesystem::path PathFromUtf8(std::string_view text);
+std::string Utf8Of(const std::filesystem::path& path);
 
 }  // namespace files

@@ -2,16 +2,23 @@
 
 #include <filesystem>
 #include <system_error>
+#include <type_traits>
+
+#include "files/internal/name_units.h"
 
 namespace files {
 
-std::string ToCorePath(const QString& path) {
-    return FromUtf16(std::u16string_view(reinterpret_cast<const char16_t*>(path.utf16()),
-                                         static_cast<std::size_t>(path.size())));
+// On Windows the QString's UTF-16 is the path's own. On POSIX systems the bytes of a name that
+// are not UTF-8 ride in the QString as lone surrogates (files/internal/name_units.h, a small codec
+// shared with the letter-case rule): the one thing std::filesystem::path cannot do for us, as its
+// own conversion refuses such a name.
+std::filesystem::path ToCorePath(const QString& path) {
+    return internal::PathOfUtf16(std::u16string_view(
+        reinterpret_cast<const char16_t*>(path.utf16()), static_cast<std::size_t>(path.size())));
 }
 
-QString FromCorePath(std::string_view path) {
-    const std::u16string wide = ToUtf16(path);
+QString FromCorePath(const std::filesystem::path& path) {
+    const std::u16string wide = internal::Utf16Of(path);
     return QString(reinterpret_cast<const QChar*>(wide.data()),
                    static_cast<qsizetype>(wide.size()));
 }
@@ -21,16 +28,17 @@ QString LocalPathOf(const QUrl& url) {
         return {};
     }
     const QString path = url.toLocalFile();
-    // Only a file URL without a host (no share: file:///path) is a path of its own bytes.
-    if (!url.host().isEmpty() || path.isEmpty() || path.front() != u'/' ||
+    // Only a file URL without a host (no share: file:///path) is a path of its own bytes, and only
+    // where names are bytes (never on Windows, whose names are UTF-16).
+    constexpr bool kNamesAreBytes = std::is_same_v<std::filesystem::path::value_type, char>;
+    if (!kNamesAreBytes || !url.host().isEmpty() || path.isEmpty() || path.front() != u'/' ||
         !path.contains(QChar::ReplacementCharacter)) {
         return path;
     }
     // QUrl keeps a percent-encoded byte that is not UTF-8 as it came.
     const QByteArray bytes =
         QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
-    return FromCorePath(
-        std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    return FromCorePath(std::filesystem::path(bytes.toStdString()));
 }
 
 QString ForDisplay(const QString& text) {

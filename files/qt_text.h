@@ -24,11 +24,12 @@ inline QString FromUtf8(std::string_view text) {
 
 // A path the window holds, as the plain rooms take it, and back. Every path that crosses between
 // the two goes through these, so that how a name is kept is decided here alone. Both ways round
-// without loss (files::ToUtf16): a name that is not UTF-8 comes back as the very bytes it came
-// as, so that the window acts on the file it listed and never on one whose name only looks the
-// same. Such a path holds lone surrogates: show it through ForDisplay.
-std::string ToCorePath(const QString& path);
-QString FromCorePath(std::string_view path);
+// without loss: on Windows the QString's UTF-16 is the path's own; on POSIX systems a name that
+// is not UTF-8 comes back as the very bytes it came as (each such byte is a lone surrogate in the
+// QString), so that the window acts on the file it listed and never on one whose name only looks
+// the same. Such a path holds lone surrogates: show it through ForDisplay.
+std::filesystem::path ToCorePath(const QString& path);
+QString FromCorePath(const std::filesystem::path& path);
 
 // The local file or folder a file: URL names (a drop, a file manager's list), exactly: on POSIX
 // systems its bytes, also those that are not UTF-8, which QUrl::toLocalFile() would turn into
@@ -38,14 +39,6 @@ QString LocalPathOf(const QUrl& url);
 // The text as a person should see it: what cannot be shown (the lone surrogates that stand for
 // the bytes of a name that are not UTF-8) becomes U+FFFD.
 QString ForDisplay(const QString& text);
-
-// A path the window holds as the rooms below it take it, and back; a failure's path1 too.
-inline std::filesystem::path ToFsPath(const QString& path) {
-    return ToPath(ToCorePath(path));
-}
-inline QString FromFsPath(const std::filesystem::path& path) {
-    return FromCorePath(FromPath(path));
-}
 
 // JoinPath for the window's paths: folder + separator + name, no normalisation.
 inline QString JoinPath(const QString& folder, const QString& name) {
@@ -58,7 +51,7 @@ struct QtSplitPath {
     QString name;
 };
 inline QtSplitPath SplitAtLastSeparator(const QString& path) {
-    const SplitPath split = SplitAtLastSeparator(ToCorePath(path));
+    const SplitPath split = files::SplitAtLastSeparator(ToCorePath(path));
     return {FromCorePath(split.folder), FromCorePath(split.name)};
 }
 

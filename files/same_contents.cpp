@@ -4,7 +4,6 @@
 #include <memory>
 
 #include "files/internal/native_file.h"
-#include "files/paths.h"
 
 namespace fs = std::filesystem;
 
@@ -51,10 +50,10 @@ bool SameBytes(File& first, const fs::path& firstPath, File& second, const fs::p
 
 }  // namespace native
 
-bool SameContents(std::string_view file1, std::string_view file2, FileIdentity* identity1,
+bool SameContents(const fs::path& file1, const fs::path& file2, FileIdentity* identity1,
                   FileIdentity* identity2) {
-    const fs::path path1 = ToPath(file1);
-    const fs::path path2 = ToPath(file2);
+    const fs::path& path1 = file1;
+    const fs::path& path2 = file2;
     native::File first = native::OpenForReading(path1);
     native::File second = native::OpenForReading(path2);
     if (identity1 != nullptr) {

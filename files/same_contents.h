@@ -2,7 +2,7 @@
 #pragma once
 
 #include <cstddef>
-#include <string_view>
+#include <filesystem>
 
 #include "files/file_system.h"
 
@@ -18,7 +18,7 @@ inline constexpr std::size_t kCompareChunk = std::size_t{1} << 16;
 // cannot be read. The identities, when asked for, are those of the very files that were read,
 // taken as they were opened: a caller acting on the answer later can tell whether its paths
 // still name those files, unchanged.
-bool SameContents(std::string_view file1, std::string_view file2, FileIdentity* identity1 = nullptr,
-                  FileIdentity* identity2 = nullptr);
+bool SameContents(const std::filesystem::path& file1, const std::filesystem::path& file2,
+                  FileIdentity* identity1 = nullptr, FileIdentity* identity2 = nullptr);
 
 }  // namespace files

@@ -318,7 +318,7 @@ Picture LoadPicture(const QString& path, const PictureRequest& request, std::sto
     if (stop.stop_requested()) {
         return Failed(PictureError::Cancelled);
     }
-    const std::string file = files::ToCorePath(path);
+    const std::filesystem::path file = files::ToCorePath(path);
     // The header first, from the start of the file: what the decode will hold is known before
     // the file is read whole.
     MemoryBudget::Reservation memory = budget.reserve(kHeadBytes, stop);
@@ -570,7 +570,7 @@ Picture LoadThumbnail(const QString& path, std::stop_token stop, MemoryBudget& b
 
 void ThrowIfFailed(const Picture& picture, const QString& path) {
     if (picture.error) {
-        throw PictureFailure(picture, files::ToPath(files::ToCorePath(path)));
+        throw PictureFailure(picture, files::ToCorePath(path));
     }
 }
 

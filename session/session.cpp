@@ -9,31 +9,13 @@
 namespace fs = std::filesystem;
 
 namespace session {
-namespace {
-
-// The engine takes path text; the session's paths turn into it here alone.
-std::string TextOf(const fs::path& path) {
-    return files::FromPath(path);
-}
-
-std::vector<std::string> TextsOf(const std::vector<fs::path>& paths) {
-    std::vector<std::string> texts;
-    texts.reserve(paths.size());
-    for (const fs::path& path : paths) {
-        texts.push_back(TextOf(path));
-    }
-    return texts;
-}
-
-}  // namespace
 
 std::optional<Headshot> HeadshotOf(const fs::path& headshotFolder, const fs::path& name) {
-    const auto counterpart = files::FindCounterpart(TextOf(headshotFolder), TextOf(name));
+    const auto counterpart = files::FindCounterpart(headshotFolder, name);
     if (!counterpart) {
         return std::nullopt;
     }
-    return Headshot{files::ToPath(files::JoinPath(TextOf(headshotFolder), counterpart->name)),
-                    counterpart->otherCase};
+    return Headshot{files::JoinPath(headshotFolder, counterpart->name), counterpart->otherCase};
 }
 
 Session::Session(Deliver deliver) : jobs_(std::move(deliver)) {}
@@ -53,12 +35,10 @@ JobHandle Session::readFolder(fs::path folder, std::function<void(Listing)> done
                 return listing;
             }
             try {
-                for (const std::string& name : files::ListFiles(TextOf(folder), ".jpg")) {
-                    listing.names.push_back(files::ToPath(name));
-                }
+                listing.names = files::ListFiles(folder, ".jpg");
             } catch (const fs::filesystem_error& error) {
                 listing.failure =
-                    Failure{"Could not read " + file_actions::Quoted(TextOf(folder)), error};
+                    Failure{files::Words("Could not read ") + file_actions::Quoted(folder), error};
             }
             return listing;
         },
@@ -74,17 +54,14 @@ JobHandle Session::lookAtPair(fs::path newImage, std::function<void(PairLook)> d
                 return look;
             }
             try {
-                look.seen = files::IdentifyFile(TextOf(newImage));
+                look.seen = files::IdentifyFile(newImage);
             } catch (const std::exception&) {
             }
-            if (!files::FileExists(TextOf(newImage))) {
+            if (!files::FileExists(newImage)) {
                 look.seen.reset();
             }
             if (!headshots.empty()) {
                 look.headshot = HeadshotOf(headshots, newImage.filename());
-                if (look.headshot && !files::FileExists(TextOf(look.headshot->path))) {
-                    look.headshot.reset();
-                }
             }
             return look;
         },
@@ -96,14 +73,14 @@ JobHandle Session::haveHeadshots(std::vector<fs::path> names,
     return jobs_.run<std::vector<bool>>(
         look_,
         [names = std::move(names), headshots = headshotFolder](Job&) {
-            return file_actions::HaveCounterparts(TextOf(headshots), TextsOf(names));
+            return file_actions::HaveCounterparts(headshots, names);
         },
         std::move(done));
 }
 
 JobHandle Session::folderExists(fs::path folder, std::function<void(bool)> done) {
     return jobs_.run<bool>(
-        look_, [folder = std::move(folder)](Job&) { return files::FolderExists(TextOf(folder)); },
+        look_, [folder = std::move(folder)](Job&) { return files::FolderExists(folder); },
         std::move(done));
 }
 
@@ -111,15 +88,14 @@ JobHandle Session::checkRemoval(fs::path folder, std::function<void(std::optiona
     return jobs_.run<std::optional<Failure>>(
         look_,
         [folder = std::move(folder), headshots = headshotFolder](Job&) {
-            return file_actions::CheckRemoval(TextOf(headshots), TextOf(folder));
+            return file_actions::CheckRemoval(headshots, folder);
         },
         std::move(done));
 }
 
 JobHandle Session::lookAtPath(fs::path path, std::function<void(files::PathLook)> done) {
     return jobs_.run<files::PathLook>(
-        look_, [path = std::move(path)](Job&) { return files::LookAt(TextOf(path)); },
-        std::move(done));
+        look_, [path = std::move(path)](Job&) { return files::LookAt(path); }, std::move(done));
 }
 
 void Session::discardJournal() {
@@ -137,9 +113,9 @@ JobHandle Session::copy(fs::path newImage, std::optional<files::FileIdentity> sh
         actions_,
         [this, newImage = std::move(newImage), shown, headshots = headshotFolder,
          additional = alsoCopy ? additionalFolder : fs::path()](Job&) {
-            return file_actions::CopyNewImage(
-                TextOf(newImage.parent_path()), TextOf(newImage.filename()), TextOf(headshots),
-                TextOf(additional), shown ? &*shown : nullptr, &journal_);
+            return file_actions::CopyNewImage(newImage.parent_path(), newImage.filename(),
+                                              headshots, additional, shown ? &*shown : nullptr,
+                                              &journal_);
         },
         std::move(done));
 }
@@ -152,7 +128,7 @@ JobHandle Session::copyAll(fs::path folder, std::vector<fs::path> names, bool al
         [this, folder = std::move(folder), names = std::move(names), headshots = headshotFolder,
          additional = alsoCopy ? additionalFolder : fs::path()](Job& job) {
             return file_actions::CopyNewImages(
-                TextOf(folder), TextsOf(names), TextOf(headshots), TextOf(additional),
+                folder, names, headshots, additional,
                 [&job](std::size_t done, std::size_t total) { return job.report(done, total); },
                 &journal_);
         },
@@ -168,7 +144,7 @@ JobHandle Session::deleteEntries(fs::path folder, std::vector<file_actions::List
         [this, folder = std::move(folder), entries = std::move(entries),
          discard = std::move(discard)](Job& job) {
             return file_actions::DeleteSelected(
-                TextOf(folder), entries,
+                folder, entries,
                 [&job](std::size_t done, std::size_t total) { return job.report(done, total); }, {},
                 &journal_, discard);
         },
@@ -184,7 +160,7 @@ JobHandle Session::removeIdenticals(fs::path folder, std::vector<fs::path> names
         [this, folder = std::move(folder), names = std::move(names), headshots = headshotFolder,
          discard = std::move(discard)](Job& job) {
             return file_actions::RemoveIdenticals(
-                TextOf(headshots), TextOf(folder), TextsOf(names),
+                headshots, folder, names,
                 [&job](std::size_t done, std::size_t total) { return job.report(done, total); }, {},
                 &journal_, discard);
         },

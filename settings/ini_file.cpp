@@ -12,7 +12,7 @@ namespace settings {
 namespace {
 
 // The file's own bytes (narrow text); empty when it cannot be read.
-std::string ReadFileBytes(std::string_view filePath) {
+std::string ReadFileBytes(const std::filesystem::path& filePath) {
     try {
         return files::ReadWholeFile(filePath, kMaxSettingsFileBytes);
     } catch (const std::exception&) {
@@ -23,7 +23,7 @@ std::string ReadFileBytes(std::string_view filePath) {
 // The bytes a write starts from: the file's, or none for a file that is not there. A file that
 // is there but cannot be read fails: rewriting it from nothing would lose every other setting
 // in it.
-std::string BytesToUpdate(std::string_view filePath) {
+std::string BytesToUpdate(const std::filesystem::path& filePath) {
     try {
         return files::ReadWholeFile(filePath, kMaxSettingsFileBytes);
     } catch (const std::filesystem::filesystem_error& failure) {
@@ -39,7 +39,7 @@ std::string BytesToUpdate(std::string_view filePath) {
 // The rules work on the file's narrow bytes and only the caller's names and values are
 // converted, so that bytes elsewhere in the file that the code page cannot map survive a write.
 IniValue ReadIniValue(std::string_view section, std::string_view key, const IniValue& defaultValue,
-                      std::string_view filePath) {
+                      const std::filesystem::path& filePath) {
     const std::optional<std::string> value = FindIniValue(
         ReadFileBytes(filePath), files::Utf8ToNarrow(section), files::Utf8ToNarrow(key));
     if (!value) {
@@ -49,7 +49,7 @@ IniValue ReadIniValue(std::string_view section, std::string_view key, const IniV
 }
 
 void WriteIniValue(std::string_view section, std::string_view key, std::string_view value,
-                   std::string_view filePath) {
+                   const std::filesystem::path& filePath) {
     try {
         StoreIniValues(section, {{std::string(key), std::string(value)}}, filePath);
     } catch (const std::exception&) {
@@ -57,7 +57,8 @@ void WriteIniValue(std::string_view section, std::string_view key, std::string_v
     }
 }
 
-void StoreIniValues(std::string_view section, const IniValues& values, std::string_view filePath) {
+void StoreIniValues(std::string_view section, const IniValues& values,
+                    const std::filesystem::path& filePath) {
     const std::string old = BytesToUpdate(filePath);
     std::string updated = old;
     for (const auto& [key, value] : values) {
@@ -72,7 +73,7 @@ void StoreIniValues(std::string_view section, const IniValues& values, std::stri
 }
 
 void WriteIniValue(std::string_view section, std::string_view key, long long value,
-                   std::string_view filePath) {
+                   const std::filesystem::path& filePath) {
     WriteIniValue(section, key, std::to_string(value), filePath);
 }
 

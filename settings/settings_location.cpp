@@ -8,9 +8,15 @@
 #include "settings/ini_file.h"
 
 namespace settings {
+namespace {
 
-SettingsLocation LocateSettings(std::string_view programFolder, std::string_view userFolder) {
-    const std::string beside = files::JoinPath(programFolder, "Settings.ini");
+const std::filesystem::path kFileName = u8"Settings.ini";
+
+}  // namespace
+
+SettingsLocation LocateSettings(const std::filesystem::path& programFolder,
+                                const std::filesystem::path& userFolder) {
+    const std::filesystem::path beside = files::JoinPath(programFolder, kFileName);
     if (userFolder.empty() || (files::FileExists(beside) && files::FileIsWritable(beside))) {
         return {beside, false};
     }
@@ -20,17 +26,17 @@ SettingsLocation LocateSettings(std::string_view programFolder, std::string_view
     // itself, never the installed copy's.
     std::error_code error;
     const bool nothingBeside =
-        !std::filesystem::exists(std::filesystem::symlink_status(files::ToPath(beside), error));
+        !std::filesystem::exists(std::filesystem::symlink_status(beside, error));
     if (nothingBeside && files::FolderTakesNewFiles(programFolder)) {
         return {beside, false};
     }
-    const std::string own = files::JoinPath(userFolder, "Settings.ini");
+    const std::filesystem::path own = files::JoinPath(userFolder, kFileName);
     if (files::FileExists(own)) {
         return {own, false};
     }
     try {
         std::error_code ignored;
-        std::filesystem::create_directories(files::ToPath(userFolder), ignored);
+        std::filesystem::create_directories(userFolder, ignored);
         // The settings made beside the program so far (by an installer, or before its folder
         // became read-only) go on from where they were.
         std::string kept;

@@ -2,13 +2,12 @@
 // in the user's own settings folder, and from then on there.
 #pragma once
 
-#include <string>
-#include <string_view>
+#include <filesystem>
 
 namespace settings {
 
 struct SettingsLocation {
-    std::string file;
+    std::filesystem::path file;
     // The settings that stood beside the program have just been moved to the user's folder,
     // because that Settings.ini cannot be written (a read-only file, a folder of another user):
     // say where they now are. An installed program whose folder never held one says nothing.
@@ -23,8 +22,9 @@ struct SettingsLocation {
 // 3. Otherwise one in the user's folder that exists is the one.
 // 4. Otherwise one is made in the user's folder (and the folder with it), starting from the
 //    settings beside the program when there are any: `moved` when there were.
-// With no user folder (empty text), or one that cannot be made, the file beside the program
+// With no user folder (an empty path), or one that cannot be made, the file beside the program
 // stays the one, whether or not it can be written.
-SettingsLocation LocateSettings(std::string_view programFolder, std::string_view userFolder);
+SettingsLocation LocateSettings(const std::filesystem::path& programFolder,
+                                const std::filesystem::path& userFolder);
 
 }  // namespace settings

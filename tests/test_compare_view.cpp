@@ -370,8 +370,8 @@ TEST_F(CompareViewTest, UprightAtOnceAndSharpOnceTheFullResolutionArrives) {
 // naming the file, and the view goes on.
 TEST_F(CompareViewTest, SteppingOnDropsThePairsLeftAndTellsAPhotoThatCannotBeShown) {
     for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg"}) {
-        WriteJpeg(files::JoinPath(fresh, name), 1200, 900);
-        WriteJpeg(files::JoinPath(heads, name), 900, 1200);
+        WriteJpeg(files::JoinPath(fresh, testing_support::Utf8Path(name)), 1200, 900);
+        WriteJpeg(files::JoinPath(heads, testing_support::Utf8Path(name)), 900, 1200);
     }
     frmMain& w = startShown();
     click(0);

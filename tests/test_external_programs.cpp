@@ -25,7 +25,8 @@
 
 namespace {
 
-using files::FromUtf8;
+using files::FromCorePath;
+using testing_support::Setting;
 using testing_support::TempFolder;
 using testing_support::WindowTest;
 
@@ -38,8 +39,8 @@ const std::string kProgramSuffix = ".exe";
 const std::string kProgramSuffix;
 #endif
 
-void MakeExecutable(const std::string& path) {
-    std::filesystem::permissions(files::ToPath(path), std::filesystem::perms::owner_all,
+void MakeExecutable(const std::filesystem::path& path) {
+    std::filesystem::permissions(std::filesystem::path(path), std::filesystem::perms::owner_all,
                                  std::filesystem::perm_options::add);
 }
 
@@ -49,13 +50,15 @@ protected:
 
     // Settings that need no folder picker at start-up, plus the given lines.
     void writeSettingsWith(std::vector<std::string> lines) {
-        lines.insert(lines.begin(), "HeadshotFolder=" + headshots);
+        lines.insert(lines.begin(), Setting("HeadshotFolder", headshots));
         writeSettings(lines);
     }
 
     // An executable file standing for an editor; its content matters only to real starts.
-    std::string editorFile(const std::string& name, const std::string& script = "#!/bin/sh\n") {
-        const std::string path = files::JoinPath(data.folder("programs"), name);
+    std::filesystem::path editorFile(std::string_view name,
+                                     const std::string& script = "#!/bin/sh\n") {
+        const std::filesystem::path path =
+            files::JoinPath(data.folder("programs"), testing_support::Utf8Path(name));
         testing_support::WriteBytes(path, script);
         MakeExecutable(path);
         return path;
@@ -63,8 +66,8 @@ protected:
 
     // What showing a new image leaves behind: the image on disk and the current image fields.
     QString show(frmMain& w, const QString& name = QStringLiteral("new photo.jpg")) {
-        const QString folder = FromUtf8(data.folder("new images"));
-        const QString path = FromUtf8(files::JoinPath(files::ToUtf8(folder), files::ToUtf8(name)));
+        const QString folder = FromCorePath(data.folder("new images"));
+        const QString path = files::JoinPath(folder, name);
         QImage image(8, 8, QImage::Format_RGB32);
         image.fill(Qt::gray);
         EXPECT_TRUE(image.save(path, "JPEG"));
@@ -75,12 +78,13 @@ protected:
 
     // A copy of the stand-in program (stand_in_program.cpp) named `name` among the programs,
     // writing what it is handed into the test's folder once the file "release" is there.
-    std::string standIn(const std::string& name) {
+    std::filesystem::path standIn(const std::string& name) {
         const QString built = QCoreApplication::applicationDirPath() +
-                              QStringLiteral("/lunetra_stand_in") + FromUtf8(kProgramSuffix);
-        const std::string path = files::JoinPath(data.folder("programs"), name + kProgramSuffix);
+                              QStringLiteral("/lunetra_stand_in") + FromCorePath(kProgramSuffix);
+        const std::filesystem::path path = files::JoinPath(
+            data.folder("programs"), testing_support::Utf8Path(name + kProgramSuffix));
         EXPECT_TRUE(QFile::copy(built, files::FromCorePath(path))) << built.toStdString();
-        qputenv("LUNETRA_STAND_IN_FOLDER", QByteArray::fromStdString(data.path()));
+        qputenv("LUNETRA_STAND_IN_FOLDER", files::FromCorePath(data.path()).toUtf8());
         return path;
     }
     // The arguments the stand-in program was handed, once it has written them down.
@@ -110,13 +114,13 @@ protected:
         return *window;
     }
 
-    std::string headshots;
+    std::filesystem::path headshots;
     desktop::DesktopShell desktop;
-    Services desktopServices{dialogs, desktop, FromUtf8(program.path()), {}};
+    Services desktopServices{dialogs, desktop, FromCorePath(program.path()), {}};
 };
 
 TEST_F(ExternalProgramsTest, NothingHappensBeforeAnImageIsShown) {
-    writeSettingsWith({"ImageEditor=" + editorFile("editor")});
+    writeSettingsWith({Setting("ImageEditor", editorFile("editor"))});
     frmMain& w = start();
     QTest::mouseClick(w.cbOpenImage, Qt::LeftButton);
     w.WaitForIdle();
@@ -153,8 +157,8 @@ TEST_F(ExternalProgramsTest, ImageGoneBeforeOpeningIsReported) {
 }
 
 TEST_F(ExternalProgramsTest, StoredEditorStartsAtOnceAndIsReadOnlyOnce) {
-    const QString editor = FromUtf8(editorFile("editor"));
-    writeSettingsWith({"ImageEditor=" + editor.toStdString()});
+    const QString editor = FromCorePath(editorFile("editor"));
+    writeSettingsWith({Setting("ImageEditor", editor.toStdString())});
     frmMain& w = start();
     const QString image = show(w);
     QTest::mouseClick(w.cbEditImage, Qt::LeftButton);
@@ -164,7 +168,7 @@ TEST_F(ExternalProgramsTest, StoredEditorStartsAtOnceAndIsReadOnlyOnce) {
     EXPECT_EQ(shell.started[0].arguments, QStringList({image}));
 
     // Another editor stored meanwhile is not taken up while the program runs.
-    writeSettingsWith({"ImageEditor=" + editorFile("other editor")});
+    writeSettingsWith({Setting("ImageEditor", editorFile("other editor"))});
     w.cbEditImage_Click();
     ASSERT_EQ(shell.started.size(), 2u);
     EXPECT_EQ(shell.started[1].program, editor);
@@ -172,11 +176,11 @@ TEST_F(ExternalProgramsTest, StoredEditorStartsAtOnceAndIsReadOnlyOnce) {
 }
 
 TEST_F(ExternalProgramsTest, RemovedEditorIsChosenStoredAndStartedInTheSameClick) {
-    writeSettingsWith({"ImageEditor=" + data.file("removed editor")});
+    writeSettingsWith({Setting("ImageEditor", data.file("removed editor"))});
     frmMain& w = start();
     w.CMD.FileName = QStringLiteral("left over from before");
     const QString image = show(w);
-    const QString chosen = FromUtf8(editorFile("new editor"));
+    const QString chosen = FromCorePath(editorFile("new editor"));
     dialogs.expectOpenFile(kEditorTitle, chosen);
     w.cbEditImage_Click();
 
@@ -213,8 +217,8 @@ class EditorDialogCancelled : public ExternalProgramsTest,
 
 TEST_P(EditorDialogCancelled, ChangesNothingAndStartsNothing) {
     const bool stored = GetParam();
-    const std::string removed = data.file("removed editor");
-    writeSettingsWith(stored ? std::vector<std::string>{"ImageEditor=" + removed}
+    const std::filesystem::path removed = data.file("removed editor");
+    writeSettingsWith(stored ? std::vector<std::string>{Setting("ImageEditor", removed)}
                              : std::vector<std::string>{});
     frmMain& w = start();
     const std::string before = settingsText();
@@ -223,7 +227,7 @@ TEST_P(EditorDialogCancelled, ChangesNothingAndStartsNothing) {
     w.cbEditImage_Click();
 
     EXPECT_EQ(settingsText(), before);
-    EXPECT_EQ(w.imageEditor, stored ? FromUtf8(removed) : QString());
+    EXPECT_EQ(w.imageEditor, stored ? FromCorePath(removed) : QString());
     EXPECT_TRUE(shell.started.empty());
     EXPECT_TRUE(dialogs.errors.isEmpty());
     EXPECT_EQ(w.CMD.FileName, image);
@@ -262,12 +266,13 @@ protected:
     }
     // An xdg-open that writes its argument down and ends with the exit code.
     void opener(int exitCode) const {
-        const std::string path = files::JoinPath(programs, "xdg-open");
-        testing_support::WriteBytes(path, "#!/bin/sh\nPATH=/usr/bin:/bin\nprintf '%s' \"$1\" > '" +
-                                              files::JoinPath(programs, "argument.part") +
-                                              "'\nmv '" + files::JoinPath(programs, "argument.part") +
-                                              "' '" + files::JoinPath(programs, "argument") +
-                                              "'\nexit " + std::to_string(exitCode) + "\n");
+        const std::filesystem::path path = files::JoinPath(programs, "xdg-open");
+        testing_support::WriteBytes(
+            path, "#!/bin/sh\nPATH=/usr/bin:/bin\nprintf '%s' \"$1\" > '" +
+                      files::JoinPath(programs, "argument.part").native() + "'\nmv '" +
+                      files::JoinPath(programs, "argument.part").native() + "' '" +
+                      files::JoinPath(programs, "argument").native() + "'\nexit " +
+                      std::to_string(exitCode) + "\n");
         MakeExecutable(path);
     }
     std::string argument() const {
@@ -277,7 +282,7 @@ protected:
     }
 
     QByteArray previousPath;
-    std::string programs;
+    std::filesystem::path programs;
 };
 
 TEST_F(DesktopOpenerTest, IsHandedTheImageAsAFileUrlSpeltFromItsBytes) {
@@ -285,7 +290,7 @@ TEST_F(DesktopOpenerTest, IsHandedTheImageAsAFileUrlSpeltFromItsBytes) {
     writeSettingsWith({});
     frmMain& w = startOnDesktop();
     // A name that is not UTF-8, written by its bytes.
-    const std::string folder = data.folder("new images");
+    const std::filesystem::path folder = data.folder("new images");
     testing_support::WriteJpeg(files::JoinPath(folder, "caf\xE9 #1.jpg"), 8, 8);
     w.newImageFolder = files::FromCorePath(folder);
     w.newImageName = files::FromCorePath("caf\xE9 #1.jpg");
@@ -300,9 +305,10 @@ TEST_F(DesktopOpenerTest, IsHandedTheImageAsAFileUrlSpeltFromItsBytes) {
 // than hand the editor the name of another file, nothing is started and the user is told.
 TEST_F(ExternalProgramsTest, AnImageWhoseNameIsNotTextIsNotHandedToTheEditor) {
     const std::string marker = data.file("started");
-    writeSettingsWith({"ImageEditor=" + editorFile("editor", "#!/bin/sh\n: > '" + marker + "'\n")});
+    writeSettingsWith(
+        {Setting("ImageEditor", editorFile("editor", "#!/bin/sh\n: > '" + marker + "'\n"))});
     frmMain& w = startOnDesktop();
-    const std::string folder = data.folder("new images");
+    const std::filesystem::path folder = data.folder("new images");
     testing_support::WriteJpeg(files::JoinPath(folder, "caf\xE9.jpg"), 8, 8);
     w.newImageFolder = files::FromCorePath(folder);
     w.newImageName = files::FromCorePath("caf\xE9.jpg");
@@ -334,8 +340,10 @@ TEST_F(DesktopOpenerTest, ThatIsMissingIsReportedAtOnce) {
 // program the way Windows opens a photo with its viewer; gone again with the test.
 class RegisteredFileType {
 public:
-    RegisteredFileType(const std::wstring& suffix, const std::string& program) : suffix_(suffix) {
-        const std::wstring command = L"\"" + files::ToPath(program).wstring() + L"\" \"%1\"";
+    RegisteredFileType(const std::wstring& suffix, const std::filesystem::path& program)
+        : suffix_(suffix) {
+        const std::wstring command =
+            L"\"" + std::filesystem::path(program).wstring() + L"\" \"%1\"";
         roots_.push_back(HKEY_CURRENT_USER);
         write(HKEY_CURRENT_USER, command);
         // Windows reads the user's classes over the machine's; wine 8 reads only the machine's,
@@ -383,7 +391,7 @@ TEST_F(ExternalProgramsTest, TheViewerWindowsAssociatesIsHandedThePhotoAsOneArgu
     const QString image = show(w, QStringLiteral("my 'best' photo & 100%.lunetra-test"));
     w.cbOpenImage_Click();
     EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join(u'\n').toStdString();
-    EXPECT_EQ(handed(), std::vector<std::string>{files::ToCorePath(image)});
+    EXPECT_EQ(handed(), std::vector<std::string>{files::Utf8Of(files::ToCorePath(image))});
 }
 
 TEST_F(ExternalProgramsTest, AFileTypeWindowsHasNoViewerForIsToldNamingThePhoto) {
@@ -409,15 +417,15 @@ class EditorThatCannotStart : public ExternalProgramsTest,
 
 TEST_P(EditorThatCannotStart, IsReportedWithItsReason) {
     const UnstartableEditor& editor = GetParam();
-    const std::string path = data.file(editor.file);
+    const std::filesystem::path path = data.file(editor.file);
     testing_support::WriteBytes(path, editor.content);
     if (editor.executable) {
         MakeExecutable(path);
     }
-    writeSettingsWith({"ImageEditor=" + path});
+    writeSettingsWith({Setting("ImageEditor", path)});
     frmMain& w = startOnDesktop();
     show(w);
-    dialogs.expectError({"\"" + FromUtf8(path) + "\"", editor.reason});
+    dialogs.expectError({"\"" + FromCorePath(path) + "\"", editor.reason});
     w.cbEditImage_Click();
     ASSERT_EQ(dialogs.errors.size(), 1);
     EXPECT_FALSE(dialogs.errors[0].contains("exec")) << dialogs.errors[0].toStdString();
@@ -448,14 +456,14 @@ protected:
         ExternalProgramsTest::SetUp();
         workingFolder = data.folder("working");
         previousFolder = QDir::currentPath();
-        QDir::setCurrent(FromUtf8(workingFolder));
+        QDir::setCurrent(FromCorePath(workingFolder));
     }
     void TearDown() override {
         QDir::setCurrent(previousFolder);
         ExternalProgramsTest::TearDown();
     }
 
-    std::string workingFolder;
+    std::filesystem::path workingFolder;
     QString previousFolder;
 };
 
@@ -479,11 +487,9 @@ void PrintTo(const RelativeCase& c, std::ostream* out) {
 class RelativePaths : public InWorkingFolder, public ::testing::WithParamInterface<RelativeCase> {
 protected:
     QString expand(const char* text) const {
-        std::string expanded = text;
-        if (const auto at = expanded.find('@'); at != std::string::npos) {
-            expanded.replace(at, 1, workingFolder);
-        }
-        return QDir::toNativeSeparators(FromUtf8(expanded));
+        QString expanded = QString::fromUtf8(text);
+        expanded.replace(QLatin1Char('@'), FromCorePath(workingFolder));
+        return QDir::toNativeSeparators(expanded);
     }
 };
 
@@ -491,13 +497,16 @@ TEST_P(RelativePaths, ReachTheShellInFull) {
     const RelativeCase& c = GetParam();
     data.folder("working/programs");
     for (const char* editor : {"editor", "programs/editor"}) {
-        testing_support::WriteBytes(workingFolder + "/" + editor, "#!/bin/sh\n");
-        MakeExecutable(workingFolder + "/" + editor);
+        const std::filesystem::path file = files::JoinPath(workingFolder, editor);
+        testing_support::WriteBytes(file, "#!/bin/sh\n");
+        MakeExecutable(file);
     }
     QImage photo(8, 8, QImage::Format_RGB32);
     photo.fill(Qt::gray);
-    ASSERT_TRUE(photo.save(FromUtf8(data.folder("working/new images") + "/" + c.image), "JPEG"));
-    writeSettingsWith({"ImageEditor=" + expand(c.editor).toStdString(),
+    ASSERT_TRUE(photo.save(
+        FromCorePath(data.folder("working/new images")) + u'/' + QString::fromUtf8(c.image),
+        "JPEG"));
+    writeSettingsWith({Setting("ImageEditor", expand(c.editor).toStdString()),
                        std::string("LastFolder=") + expand(c.lastFolder).toStdString()});
     frmMain& w = start();
     ASSERT_EQ(w.FileListImages->ListCount(), 1);
@@ -530,7 +539,7 @@ INSTANTIATE_TEST_SUITE_P(
 class RealEditorTest : public InWorkingFolder, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(RealEditorTest, ImagePathArrivesAsExactlyOneArgument) {
-    writeSettingsWith({"ImageEditor=" + standIn("image editor")});
+    writeSettingsWith({Setting("ImageEditor", standIn("image editor"))});
     frmMain& w = startOnDesktop();
     const QString image = show(w, QString::fromUtf8(GetParam()));
 
@@ -539,11 +548,13 @@ TEST_P(RealEditorTest, ImagePathArrivesAsExactlyOneArgument) {
     // The click came back while the editor still runs.
     EXPECT_FALSE(data.exists("arguments"));
     data.write("release", "");
-    EXPECT_EQ(handed(), std::vector<std::string>{files::ToCorePath(image)});
+    EXPECT_EQ(handed(), std::vector<std::string>{files::Utf8Of(files::ToCorePath(image))});
 
-    for (const std::string& folder : {workingFolder, data.path(), data.file("new images"),
-                                      data.file("programs"), program.path()}) {
-        EXPECT_FALSE(std::filesystem::exists(files::ToPath(files::JoinPath(folder, "pwned"))))
+    for (const std::filesystem::path& folder :
+         {std::filesystem::path(workingFolder), data.path(), data.file("new images"),
+          data.file("programs"), program.path()}) {
+        EXPECT_FALSE(
+            std::filesystem::exists(std::filesystem::path(files::JoinPath(folder, "pwned"))))
             << "something else ran in " << folder;
     }
 }
@@ -598,10 +609,10 @@ TEST(EditorDialog, OffersFoldersAndProgramsOnly) {
     desktop::QtDialogs qt;
     desktop::CommonDialog dialog(qt, nullptr);
     external_programs::PrepareEditorDialog(dialog);
-    dialog.FileName = FromUtf8(folder.file(editor));
+    dialog.FileName = FromCorePath(folder.file(editor));
     EXPECT_FALSE(dialog.ShowOpen());
     listed.sort();
-    EXPECT_EQ(listed, QStringList({FromUtf8(editor), "sub folder"}));
+    EXPECT_EQ(listed, QStringList({FromCorePath(editor), "sub folder"}));
 }
 
 }  // namespace

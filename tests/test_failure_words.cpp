@@ -31,7 +31,7 @@ class FailureWords : public ::testing::TestWithParam<WordsCase> {
 protected:
     void TearDown() override {
         std::error_code ignored;
-        fs::permissions(files::ToPath(temp.file("photo.jpg")), fs::perms::owner_write,
+        fs::permissions(fs::path(temp.file("photo.jpg")), fs::perms::owner_write,
                         fs::perm_options::add, ignored);
     }
     testing_support::TempFolder temp;
@@ -42,7 +42,7 @@ TEST_P(FailureWords, SayWhatIsWrong) {
     fs::path path;
     if (c.target != Target::None) {
         temp.write("photo.jpg", "a photo");
-        path = files::ToPath(temp.file("photo.jpg"));
+        path = fs::path(temp.file("photo.jpg"));
     }
     if (c.target == Target::ReadOnlyFile) {
         fs::permissions(path,

@@ -34,18 +34,19 @@ std::string Bytes(std::size_t size, char seed) {
 class FileActionsTest : public ::testing::Test {
 protected:
     TempFolder temp;
-    std::string fresh = temp.folder("new");
-    std::string heads = temp.folder("heads");
-    std::string extra = temp.folder("extra");
+    std::filesystem::path fresh = temp.folder("new");
+    std::filesystem::path heads = temp.folder("heads");
+    std::filesystem::path extra = temp.folder("extra");
 
-    static void Write(const std::string& folder, const std::string& name,
+    static void Write(const std::filesystem::path& folder, const std::filesystem::path& name,
                       const std::string& bytes) {
         testing_support::WriteBytes(files::JoinPath(folder, name), bytes);
     }
-    static std::string Read(const std::string& folder, const std::string& name) {
+    static std::string Read(const std::filesystem::path& folder,
+                            const std::filesystem::path& name) {
         return testing_support::ReadBytes(files::JoinPath(folder, name));
     }
-    static bool Exists(const std::string& folder, const std::string& name) {
+    static bool Exists(const std::filesystem::path& folder, const std::filesystem::path& name) {
         return files::FileExists(files::JoinPath(folder, name));
     }
 };
@@ -57,7 +58,7 @@ TEST_F(FileActionsTest, CopyReplacesTheCounterpartAndFillsTheAdditionalFolder) {
     Write(heads, "smith.jpg", "old photo, longer than the new one");
     Write(extra, "smith.jpg", "old extra");
     const auto outcome = file_actions::CopyNewImage(fresh, "smith.jpg", heads, extra);
-    ASSERT_FALSE(outcome.failure) << outcome.failure->what;
+    ASSERT_FALSE(outcome.failure) << files::Utf8Of(outcome.failure->what);
     EXPECT_EQ(outcome.headshotCopy, files::JoinPath(heads, "smith.jpg"));
     EXPECT_TRUE(outcome.additionalCopyMade);
     EXPECT_EQ(Read(heads, "smith.jpg"), "new photo");
@@ -67,7 +68,7 @@ TEST_F(FileActionsTest, CopyReplacesTheCounterpartAndFillsTheAdditionalFolder) {
 
 TEST_F(FileActionsTest, CopyWithoutOrWithAGoneAdditionalFolderMakesOnlyTheHeadshotCopy) {
     Write(fresh, "smith.jpg", "new photo");
-    for (const std::string& additional : {std::string(), temp.file("removed-meanwhile")}) {
+    for (const fs::path& additional : {fs::path(), temp.file("removed-meanwhile")}) {
         const auto outcome = file_actions::CopyNewImage(fresh, "smith.jpg", heads, additional);
         EXPECT_FALSE(outcome.failure);
         EXPECT_FALSE(outcome.additionalCopyMade);
@@ -93,13 +94,13 @@ TEST_P(CopyRefusal, CopiesNothingAndAsksForTheHeadshotFolder) {
     // A name no other file on the machine has: an empty folder would have put it in the root.
     const std::string name = "lunetra-refused-" + std::to_string(std::random_device{}()) + ".jpg";
     Write(fresh, name, "new photo");
-    const std::string folder = GetParam().set ? temp.file("gone") : std::string();
+    const fs::path folder = GetParam().set ? temp.file("gone") : fs::path();
     const auto outcome = file_actions::CopyNewImage(fresh, name, folder, extra);
     ASSERT_TRUE(outcome.failure);
     EXPECT_EQ(outcome.failure->error.code(), make_error_code(GetParam().refusal));
     EXPECT_NE(outcome.failure->error.code().message().find("Set Headshot Folder"),
               std::string::npos);
-    EXPECT_NE(outcome.failure->what.find(name), std::string::npos);
+    EXPECT_NE(files::Utf8Of(outcome.failure->what).find(name), std::string::npos);
     EXPECT_FALSE(files::FileExists(files::JoinPath("", name)));
     EXPECT_TRUE(temp.list("extra").empty());
     EXPECT_FALSE(temp.exists("gone"));
@@ -123,7 +124,7 @@ TEST_F(FileActionsTest, CopyOntoItselfIsRefusedAndTheFileStaysWhole) {
 TEST_F(FileActionsTest, CopyOntoAFullDiskLeavesTheOldHeadshotWholeAndNoTemporaryFile) {
     // The new image is written before the disk fills (or a write limit is set), the old
     // headshot after: it fits, its replacement does not.
-    const std::string small = temp.folder("small");
+    const std::filesystem::path small = temp.folder("small");
     const std::string old = Bytes(100 * 1024, 'o');
     Write(fresh, "smith.jpg", Bytes(400 * 1024, 'n'));
     FULL_DISK_OR_SKIP(disk, small, 256 * 1024);
@@ -133,7 +134,8 @@ TEST_F(FileActionsTest, CopyOntoAFullDiskLeavesTheOldHeadshotWholeAndNoTemporary
     EXPECT_TRUE(outcome.failure->error.code() == std::errc::no_space_on_device ||
                 outcome.failure->error.code() == std::errc::file_too_large)
         << outcome.failure->error.code().message();
-    EXPECT_EQ(outcome.failure->what, "Could not copy \"smith.jpg\" to \"" + small + "\"");
+    EXPECT_EQ(files::Utf8Of(outcome.failure->what),
+              "Could not copy \"smith.jpg\" to \"" + files::Utf8Of(small) + "\"");
     EXPECT_EQ(Read(small, "smith.jpg"), old);
     EXPECT_EQ(temp.list("small"), std::vector<std::string>{"smith.jpg"});
     EXPECT_FALSE(outcome.additionalCopyMade);
@@ -146,8 +148,9 @@ TEST_F(FileActionsTest, AFailingSecondCopyKeepsTheFirstAndNamesTheAdditionalFold
     LOCK_OR_SKIP(locked, files::JoinPath(extra, "smith.jpg"));
     const auto outcome = file_actions::CopyNewImage(fresh, "smith.jpg", heads, extra);
     ASSERT_TRUE(outcome.failure);
-    EXPECT_EQ(outcome.failure->what, "Replaced the headshot \"smith.jpg\" in \"" + heads +
-                                         "\", but could not copy it to \"" + extra + "\"");
+    EXPECT_EQ(files::Utf8Of(outcome.failure->what),
+              "Replaced the headshot \"smith.jpg\" in \"" + files::Utf8Of(heads) +
+                  "\", but could not copy it to \"" + files::Utf8Of(extra) + "\"");
     EXPECT_EQ(outcome.headshotCopy, files::JoinPath(heads, "smith.jpg"));
     EXPECT_EQ(Read(heads, "smith.jpg"), "new photo");
     EXPECT_EQ(Read(extra, "smith.jpg"), "locked extra");
@@ -157,39 +160,41 @@ TEST_F(FileActionsTest, AFailingSecondCopyKeepsTheFirstAndNamesTheAdditionalFold
 // What another program may do to a file or a folder at the worst moment.
 
 // Writes the bytes to a new file and renames it over the path, as a program saving a file does.
-bool RenameOver(const std::string& path, const std::string& bytes) {
-    testing_support::WriteBytes(path + ".new", bytes);
+bool RenameOver(const std::filesystem::path& path, const std::string& bytes) {
+    const fs::path written = testing_support::WithEnding(path, ".new");
+    testing_support::WriteBytes(written, bytes);
     std::error_code error;
-    fs::rename(files::ToPath(path + ".new"), files::ToPath(path), error);
+    fs::rename(written, path, error);
     if (error) {
-        fs::remove(files::ToPath(path + ".new"), error);
+        fs::remove(written, error);
     }
     return !error;
 }
 
 // Writes other bytes of the same size into the file itself and puts its old times back, as a
 // careless editor or a sync tool may.
-bool RewriteInPlace(const std::string& path, const std::string& bytes) {
+bool RewriteInPlace(const std::filesystem::path& path, const std::string& bytes) {
     std::error_code error;
-    const auto written = fs::last_write_time(files::ToPath(path), error);
-    std::ofstream out(files::ToPath(path), std::ios::binary | std::ios::in);
+    const auto written = fs::last_write_time(fs::path(path), error);
+    std::ofstream out(fs::path(path), std::ios::binary | std::ios::in);
     if (error || !out) {
         return false;
     }
     out << bytes;
     out.close();
-    fs::last_write_time(files::ToPath(path), written, error);
+    fs::last_write_time(fs::path(path), written, error);
     return !error;
 }
 
 // The folder of new photos becomes a link to the headshot folder, its photos moved aside.
-bool SwapForLinkToHeadshots(const std::string& heads, const std::string& fresh) {
+bool SwapForLinkToHeadshots(const std::filesystem::path& heads,
+                            const std::filesystem::path& fresh) {
     std::error_code error;
-    fs::rename(files::ToPath(fresh), files::ToPath(fresh + "-moved"), error);
+    fs::rename(fresh, testing_support::WithEnding(fresh, "-moved"), error);
     if (error) {
         return false;
     }
-    fs::create_directory_symlink(files::ToPath(heads), files::ToPath(fresh), error);
+    fs::create_directory_symlink(fs::path(heads), fs::path(fresh), error);
     return !error;
 }
 
@@ -202,7 +207,7 @@ struct MidCopyCase {
     const char* label;
     // Changes the source in the middle of the copy; false when the system refused it (Windows
     // shuts writers out of a copy's source).
-    bool (*meanwhile)(const std::string& source);
+    bool (*meanwhile)(const fs::path& source);
 };
 
 void PrintTo(const MidCopyCase& c, std::ostream* out) {
@@ -227,7 +232,7 @@ TEST_P(MidCopy, LeavesTheOldHeadshotAndSaysSoOrCopiesThePhotoAsItWas) {
     const std::string photo = Bytes(kThreePieces, 'n');
     Write(fresh, "a.jpg", photo);
     Write(heads, "a.jpg", "old headshot");
-    const std::string source = files::JoinPath(fresh, "a.jpg");
+    const std::filesystem::path source = files::JoinPath(fresh, "a.jpg");
     bool changed = false;
     files::CopyOptions options;
     options.afterPiece = [&](std::uint64_t copied) {
@@ -255,22 +260,22 @@ TEST_P(MidCopy, LeavesTheOldHeadshotAndSaysSoOrCopiesThePhotoAsItWas) {
 INSTANTIATE_TEST_SUITE_P(
     Changes, MidCopy,
     ::testing::Combine(::testing::Values(MidCopyCase{"Truncated",
-                                                     [](const std::string& source) {
+                                                     [](const fs::path& source) {
                                                          std::error_code error;
-                                                         fs::resize_file(files::ToPath(source),
-                                                                         1000, error);
+                                                         fs::resize_file(fs::path(source), 1000,
+                                                                         error);
                                                          return !error;
                                                      }},
                                          MidCopyCase{"Grown",
-                                                     [](const std::string& source) {
+                                                     [](const fs::path& source) {
                                                          std::ofstream out(
-                                                             files::ToPath(source),
+                                                             fs::path(source),
                                                              std::ios::binary | std::ios::app);
                                                          out << "more";
                                                          return static_cast<bool>(out);
                                                      }},
                                          MidCopyCase{"RewrittenInPlaceWithItsTimesPutBack",
-                                                     [](const std::string& source) {
+                                                     [](const fs::path& source) {
                                                          return RewriteInPlace(
                                                              source, Bytes(kThreePieces, 'm'));
                                                      }}),
@@ -327,7 +332,7 @@ TEST_P(DeleteSelection, DeletesDownwardAndReportsTheLowestIndex) {
     }
     const auto outcome = file_actions::DeleteSelected(fresh, entries);
     EXPECT_FALSE(outcome.failure);
-    EXPECT_EQ(outcome.deleted, GetParam().deletedInOrder);
+    EXPECT_EQ(testing_support::Utf8Names(outcome.deleted), GetParam().deletedInOrder);
     EXPECT_EQ(outcome.lowestDeletedIndex, GetParam().lowest);
     for (const auto& entry : entries) {
         EXPECT_EQ(Exists(fresh, entry.name), !entry.selected) << entry.name;
@@ -349,10 +354,11 @@ TEST_F(FileActionsTest, AFailingDeletionStopsThereAndKeepsTheEntriesBelow) {
     LOCK_OR_SKIP(locked, files::JoinPath(fresh, "p3.jpg"));
     const auto outcome = file_actions::DeleteSelected(fresh, entries);
     ASSERT_TRUE(outcome.failure);
-    EXPECT_EQ(outcome.failure->what, "Could not delete \"p3.jpg\" from \"" + fresh + "\"");
+    EXPECT_EQ(files::Utf8Of(outcome.failure->what),
+              "Could not delete \"p3.jpg\" from \"" + files::Utf8Of(fresh) + "\"");
     EXPECT_EQ(outcome.failure->error.code(), testing_support::UnchangeableFile::Refusal())
         << outcome.failure->error.code().message();
-    EXPECT_EQ(outcome.deleted, std::vector<std::string>{"p5.jpg"});
+    EXPECT_EQ(testing_support::Utf8Names(outcome.deleted), std::vector<std::string>{"p5.jpg"});
     EXPECT_TRUE(Exists(fresh, "p3.jpg"));
     EXPECT_TRUE(Exists(fresh, "p1.jpg"));
 }
@@ -371,7 +377,8 @@ TEST_F(FileActionsTest, ProgressIsToldBeforeEachDeletionAndCanStopIt) {
     EXPECT_TRUE(outcome.cancelled);
     EXPECT_FALSE(outcome.failure);
     EXPECT_EQ(told, (std::vector<std::pair<std::size_t, std::size_t>>{{0, 3}, {1, 3}, {2, 3}}));
-    EXPECT_EQ(outcome.deleted, (std::vector<std::string>{"p5.jpg", "p3.jpg"}));
+    EXPECT_EQ(testing_support::Utf8Names(outcome.deleted),
+              (std::vector<std::string>{"p5.jpg", "p3.jpg"}));
     EXPECT_TRUE(Exists(fresh, "p1.jpg"));
 }
 
@@ -385,13 +392,14 @@ TEST_F(FileActionsTest, DeletionStaysInTheFolderItOpened) {
     }
     bool swapped = false;
     const auto outcome = file_actions::DeleteSelected(
-        fresh, entries, {}, [&](const std::string& name, files::ClaimStep step) {
+        fresh, entries, {}, [&](const fs::path& name, files::ClaimStep step) {
             if (name == "p3.jpg" && step == files::ClaimStep::BeforeClaim) {
                 swapped = SwapForLinkToHeadshots(heads, fresh);
             }
         });
-    ASSERT_FALSE(outcome.failure) << outcome.failure->what;
-    EXPECT_EQ(outcome.deleted, (std::vector<std::string>{"p3.jpg", "p1.jpg"}));
+    ASSERT_FALSE(outcome.failure) << files::Utf8Of(outcome.failure->what);
+    EXPECT_EQ(testing_support::Utf8Names(outcome.deleted),
+              (std::vector<std::string>{"p3.jpg", "p1.jpg"}));
     for (const auto& entry : entries) {
         EXPECT_EQ(Read(heads, entry.name), "headshot") << entry.name;
     }
@@ -405,8 +413,8 @@ TEST_F(FileActionsTest, AFolderThatTookAPhotosNameIsNotDeleted) {
     for (const auto& entry : entries) {
         Write(fresh, entry.name, "x");
     }
-    fs::remove(files::ToPath(files::JoinPath(fresh, "p4.jpg")));
-    fs::create_directory(files::ToPath(files::JoinPath(fresh, "p4.jpg")));
+    fs::remove(fs::path(files::JoinPath(fresh, "p4.jpg")));
+    fs::create_directory(fs::path(files::JoinPath(fresh, "p4.jpg")));
     Write(files::JoinPath(fresh, "p4.jpg"), "inside.jpg", "kept");
     const auto outcome = file_actions::DeleteSelected(fresh, entries);
     ASSERT_TRUE(outcome.failure);
@@ -473,7 +481,8 @@ TEST_F(FileActionsTest, RemovesTheFirstAndThirdOfThreeInOneRun) {
     Write(heads, "c.jpg", "same c");
     const auto outcome = file_actions::RemoveIdenticals(heads, fresh, {"a.jpg", "b.jpg", "c.jpg"});
     EXPECT_FALSE(outcome.failure);
-    EXPECT_EQ(outcome.removed, (std::vector<std::string>{"a.jpg", "c.jpg"}));
+    EXPECT_EQ(testing_support::Utf8Names(outcome.removed),
+              (std::vector<std::string>{"a.jpg", "c.jpg"}));
     EXPECT_EQ(temp.list("new"), std::vector<std::string>{"b.jpg"});
     EXPECT_EQ(temp.list("heads"), (std::vector<std::string>{"a.jpg", "b.jpg", "c.jpg"}));
 }
@@ -481,7 +490,7 @@ TEST_F(FileActionsTest, RemovesTheFirstAndThirdOfThreeInOneRun) {
 // Ways in which the folder of new images is the headshot folder.
 struct SameFolderCase {
     const char* label;
-    std::string (*folder)(const TempFolder& temp, const std::string& heads);
+    fs::path (*folder)(const TempFolder& temp, const fs::path& heads);
 };
 
 void PrintTo(const SameFolderCase& c, std::ostream* out) {
@@ -492,7 +501,7 @@ class SameFolder : public FileActionsTest, public ::testing::WithParamInterface<
 
 TEST_P(SameFolder, IsRefusedAndNothingIsDeleted) {
     Write(heads, "a.jpg", "the only copy");
-    const std::string folder = GetParam().folder(temp, heads);
+    const std::filesystem::path folder = GetParam().folder(temp, heads);
     if (folder.empty()) {
         // Symbolic links need a privilege on Windows, and wine has none.
         GTEST_SKIP() << "cannot make a symbolic link here";
@@ -507,20 +516,17 @@ TEST_P(SameFolder, IsRefusedAndNothingIsDeleted) {
 
 INSTANTIATE_TEST_SUITE_P(
     Folders, SameFolder,
-    ::testing::Values(SameFolderCase{"SamePath",
-                                     [](const TempFolder&, const std::string& h) { return h; }},
-                      SameFolderCase{"OtherSpelling",
-                                     [](const TempFolder&, const std::string& h) {
-                                         return files::JoinPath(h, ".");
-                                     }},
-                      SameFolderCase{"SymbolicLink",
-                                     [](const TempFolder& t, const std::string& h) {
-                                         std::error_code error;
-                                         fs::create_directory_symlink(files::ToPath(h),
-                                                                      files::ToPath(t.file("link")),
-                                                                      error);
-                                         return error ? std::string() : t.file("link");
-                                     }}),
+    ::testing::Values(
+        SameFolderCase{"SamePath", [](const TempFolder&, const fs::path& h) { return h; }},
+        SameFolderCase{"OtherSpelling", [](const TempFolder&,
+                                           const fs::path& h) { return files::JoinPath(h, "."); }},
+        SameFolderCase{"SymbolicLink",
+                       [](const TempFolder& t, const fs::path& h) {
+                           std::error_code error;
+                           fs::create_directory_symlink(fs::path(h), fs::path(t.file("link")),
+                                                        error);
+                           return error ? fs::path() : t.file("link");
+                       }}),
     [](const auto& info) { return std::string(info.param.label); });
 
 // Ways in which a new image is the very file of its counterpart.
@@ -545,21 +551,21 @@ void PrintTo(Link link, std::ostream* out) {
 class LinkedPair : public FileActionsTest, public ::testing::WithParamInterface<Link> {};
 
 TEST_P(LinkedPair, IsNeverDeleted) {
-    const std::string image = files::JoinPath(fresh, "a.jpg");
-    const std::string headshot = files::JoinPath(heads, "a.jpg");
+    const std::filesystem::path image = files::JoinPath(fresh, "a.jpg");
+    const std::filesystem::path headshot = files::JoinPath(heads, "a.jpg");
     std::error_code error;
     switch (GetParam()) {
         case Link::Hard:
             Write(heads, "a.jpg", "one photo");
-            fs::create_hard_link(files::ToPath(headshot), files::ToPath(image), error);
+            fs::create_hard_link(fs::path(headshot), fs::path(image), error);
             break;
         case Link::NewIsSymbolic:
             Write(heads, "a.jpg", "one photo");
-            fs::create_symlink(files::ToPath(headshot), files::ToPath(image), error);
+            fs::create_symlink(fs::path(headshot), fs::path(image), error);
             break;
         case Link::HeadshotIsSymbolic:
             Write(fresh, "a.jpg", "one photo");
-            fs::create_symlink(files::ToPath(image), files::ToPath(headshot), error);
+            fs::create_symlink(fs::path(image), fs::path(headshot), error);
             break;
     }
     if (error) {
@@ -585,7 +591,7 @@ struct RaceCase {
     files::ClaimStep at;
     // What the other program does, given the folders; false when the system refused it (Windows
     // shuts other programs out of a claimed file).
-    bool (*meanwhile)(const std::string& heads, const std::string& fresh);
+    bool (*meanwhile)(const std::filesystem::path& heads, const std::filesystem::path& fresh);
     bool removed;           // the photo compared, with the headshot's bytes, was deleted
     const char* underName;  // what fresh/a.jpg holds afterwards: "p", "q", or "" for nothing
     const char* keptAs;     // where the compared photo went, when not under its name
@@ -620,25 +626,26 @@ TEST_P(RemovalRace, LosesNoPhoto) {
     bool happened = false;
     std::vector<std::string> steps;
     const auto outcome = file_actions::RemoveIdenticals(
-        heads, fresh, {"a.jpg", "b.jpg"}, {}, [&](const std::string& name, files::ClaimStep step) {
-            steps.push_back(name + "@" + StepName(step));
+        heads, fresh, {"a.jpg", "b.jpg"}, {}, [&](const fs::path& name, files::ClaimStep step) {
+            steps.push_back(files::Utf8Of(name) + "@" + StepName(step));
             if (name == "a.jpg" && step == c.at) {
                 happened = c.meanwhile(heads, fresh);
             }
         });
-    ASSERT_FALSE(outcome.failure) << outcome.failure->what;
+    ASSERT_FALSE(outcome.failure) << files::Utf8Of(outcome.failure->what);
     // The headshots are never touched, whatever the folder of new photos became.
     EXPECT_EQ(Read(heads, "a.jpg").size(), kBig);
     EXPECT_EQ(Read(heads, "b.jpg"), "same b");
     // The rest of the run goes on, in the folder as it was opened.
-    EXPECT_EQ(outcome.removed.back(), "b.jpg");
+    EXPECT_EQ(files::Utf8Of(outcome.removed.back()), "b.jpg");
     if (!happened) {
         // Refused by the system: the removal went on as if nothing had been tried.
-        EXPECT_EQ(outcome.removed, (std::vector<std::string>{"a.jpg", "b.jpg"}));
+        EXPECT_EQ(testing_support::Utf8Names(outcome.removed),
+                  (std::vector<std::string>{"a.jpg", "b.jpg"}));
         return;
     }
     const bool swapped = c.meanwhile == SwapForLinkToHeadshots;
-    const std::string folder = swapped ? fresh + "-moved" : fresh;
+    const fs::path folder = swapped ? testing_support::WithEnding(fresh, "-moved") : fresh;
     EXPECT_EQ(outcome.removed.front() == "a.jpg", c.removed);
     const std::string under = std::string(c.underName);
     if (under.empty()) {
@@ -655,7 +662,7 @@ TEST_P(RemovalRace, LosesNoPhoto) {
         EXPECT_TRUE(outcome.renamed.empty());
     }
     // Nothing is left under a private name.
-    for (const auto& entry : fs::directory_iterator(files::ToPath(folder))) {
+    for (const auto& entry : fs::directory_iterator(fs::path(folder))) {
         EXPECT_EQ(entry.path().filename().string().find(".lunetra-"), std::string::npos)
             << entry.path();
     }
@@ -665,30 +672,30 @@ INSTANTIATE_TEST_SUITE_P(
     Meanwhile, RemovalRace,
     ::testing::Values(
         RaceCase{"Nothing", files::ClaimStep::Compared,
-                 [](const std::string&, const std::string&) { return true; }, true, "", ""},
+                 [](const fs::path&, const fs::path&) { return true; }, true, "", ""},
         // Another photo renamed over the name before the claim is what gets compared: it differs,
         // and stays.
         RaceCase{"OtherPhotoRenamedOverTheNameBeforeTheClaim", files::ClaimStep::BeforeClaim,
-                 [](const std::string&, const std::string& fresh) {
+                 [](const fs::path&, const fs::path& fresh) {
                      return RenameOver(files::JoinPath(fresh, "a.jpg"), Bytes(kBig, 'q'));
                  },
                  false, "q", ""},
         // Renamed over the name once the photo is claimed: the claimed photo is the one compared
         // and deleted, and the newcomer keeps the name.
         RaceCase{"OtherPhotoRenamedOverTheNameWhileClaimed", files::ClaimStep::Claimed,
-                 [](const std::string&, const std::string& fresh) {
+                 [](const fs::path&, const fs::path& fresh) {
                      return RenameOver(files::JoinPath(fresh, "a.jpg"), Bytes(kBig, 'q'));
                  },
                  true, "q", ""},
         RaceCase{"OtherPhotoRenamedOverTheNameAfterTheComparison", files::ClaimStep::Compared,
-                 [](const std::string&, const std::string& fresh) {
+                 [](const fs::path&, const fs::path& fresh) {
                      return RenameOver(files::JoinPath(fresh, "a.jpg"), Bytes(kBig, 'q'));
                  },
                  true, "q", ""},
         // Other bytes of the same size written into the photo with its times put back: a clock
         // would not tell, the comparison of what was claimed does.
         RaceCase{"RewrittenInPlaceWithItsTimesPutBack", files::ClaimStep::BeforeClaim,
-                 [](const std::string&, const std::string& fresh) {
+                 [](const fs::path&, const fs::path& fresh) {
                      return RewriteInPlace(files::JoinPath(fresh, "a.jpg"), Bytes(kBig, 'q'));
                  },
                  false, "q", ""},
@@ -700,13 +707,13 @@ INSTANTIATE_TEST_SUITE_P(
                  files::ClaimStep::Compared, SwapForLinkToHeadshots, true, "", ""},
         // The headshot compared is no longer the headshot: the new photo may be the last copy.
         RaceCase{"HeadshotReplacedByTheSameBytesAfterTheComparison", files::ClaimStep::Compared,
-                 [](const std::string& heads, const std::string&) {
+                 [](const fs::path& heads, const fs::path&) {
                      return RenameOver(files::JoinPath(heads, "a.jpg"), Bytes(kBig, 'p'));
                  },
                  false, "p", ""},
         // Kept, and the name taken meanwhile: both stay, the claimed one beside the other.
         RaceCase{"NameTakenWhileAChangedPairIsGivenBack", files::ClaimStep::Compared,
-                 [](const std::string& heads, const std::string& fresh) {
+                 [](const std::filesystem::path& heads, const std::filesystem::path& fresh) {
                      return RenameOver(files::JoinPath(fresh, "a.jpg"), Bytes(kBig, 'q')) &&
                             RenameOver(files::JoinPath(heads, "a.jpg"), Bytes(kBig, 'p'));
                  },
@@ -718,7 +725,7 @@ TEST_F(FileActionsTest, RemovalGoesOnPastEntriesThatAreGoneOddOrLockedAndTellsTh
     // last.jpg is identical and must go all the same.
     Write(heads, "gone.jpg", "photo");
     Write(heads, "folder.jpg", "photo");
-    fs::create_directory(files::ToPath(files::JoinPath(fresh, "folder.jpg")));
+    fs::create_directory(fs::path(files::JoinPath(fresh, "folder.jpg")));
     Write(fresh, "locked.jpg", "photo");
     Write(heads, "locked.jpg", "photo");
     Write(fresh, "last.jpg", "photo");
@@ -727,15 +734,16 @@ TEST_F(FileActionsTest, RemovalGoesOnPastEntriesThatAreGoneOddOrLockedAndTellsTh
     const auto outcome = file_actions::RemoveIdenticals(
         heads, fresh, {"folder.jpg", "gone.jpg", "last.jpg", "locked.jpg"});
     EXPECT_FALSE(outcome.failure);
-    EXPECT_EQ(outcome.removed, std::vector<std::string>{"last.jpg"});
+    EXPECT_EQ(testing_support::Utf8Names(outcome.removed), std::vector<std::string>{"last.jpg"});
     ASSERT_EQ(outcome.failures.size(), 3u);
     const std::vector<std::pair<std::string, std::error_code>> expected = {
         {"folder.jpg", files::make_error_code(files::FileError::NotAFile)},
         {"gone.jpg", std::make_error_code(std::errc::no_such_file_or_directory)},
         {"locked.jpg", testing_support::UnchangeableFile::Refusal()}};
     for (std::size_t i = 0; i < expected.size(); ++i) {
-        EXPECT_NE(outcome.failures[i].what.find("\"" + expected[i].first + "\""), std::string::npos)
-            << outcome.failures[i].what;
+        EXPECT_NE(files::Utf8Of(outcome.failures[i].what).find("\"" + expected[i].first + "\""),
+                  std::string::npos)
+            << files::Utf8Of(outcome.failures[i].what);
         EXPECT_EQ(outcome.failures[i].error.code(), expected[i].second)
             << expected[i].first << ": " << outcome.failures[i].error.code().message();
     }
@@ -754,7 +762,7 @@ TEST_F(FileActionsTest, AFifoInAPhotosPlaceIsToldAndNeverWaitedOn) {
         GTEST_SKIP() << whyNot;
     }
     const auto outcome = file_actions::RemoveIdenticals(heads, fresh, {"last.jpg", "pipe.jpg"});
-    EXPECT_EQ(outcome.removed, std::vector<std::string>{"last.jpg"});
+    EXPECT_EQ(testing_support::Utf8Names(outcome.removed), std::vector<std::string>{"last.jpg"});
     ASSERT_EQ(outcome.failures.size(), 1u);
     EXPECT_EQ(outcome.failures[0].error.code(),
               files::make_error_code(files::FileError::SpecialFile));
@@ -762,7 +770,7 @@ TEST_F(FileActionsTest, AFifoInAPhotosPlaceIsToldAndNeverWaitedOn) {
 
 TEST_F(FileActionsTest, RemovalWithoutAHeadshotFolderIsRefused) {
     Write(fresh, "a.jpg", "photo");
-    for (const std::string& folder : {std::string(), temp.file("gone")}) {
+    for (const fs::path& folder : {fs::path(), temp.file("gone")}) {
         const auto outcome = file_actions::RemoveIdenticals(folder, fresh, {"a.jpg"});
         ASSERT_TRUE(outcome.failure);
         EXPECT_EQ(outcome.failure->error.code().category(), file_actions::RefusalCategory());
@@ -785,7 +793,7 @@ TEST_F(FileActionsTest, CompareFileSizeNeedsBothFiles) {
 
 TEST_F(FileActionsTest, CounterpartsAreTheHeadshotsOfTheSameName) {
     Write(heads, "b.jpg", "x");
-    const std::vector<std::string> names = {"a.jpg", "b.jpg"};
+    const std::vector<fs::path> names = {"a.jpg", "b.jpg"};
     EXPECT_EQ(file_actions::HaveCounterparts(heads, names), (std::vector<bool>{false, true}));
     EXPECT_EQ(file_actions::HaveCounterparts("", names), (std::vector<bool>{false, false}));
 }

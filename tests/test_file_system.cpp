@@ -41,7 +41,7 @@ protected:
     std::map<std::string, std::string> snapshot() const {
         std::map<std::string, std::string> files;
         for (const std::string& name : temp.list()) {
-            if (fs::is_regular_file(files::ToPath(temp.file(name)))) {
+            if (fs::is_regular_file(fs::path(temp.file(name)))) {
                 files[name] = temp.read(name);
             } else {
                 files[name] = "<not a file>";
@@ -89,8 +89,10 @@ TEST_F(FileSystem, CopyOfAnEmptyFile) {
 // code page, which could not hold all of these.
 TEST_F(FileSystem, NonAsciiNamesAreCopiedComparedAndDeleted) {
     const std::string name = "M\xC3\xBCller \xC5\x81ukasz \xE6\x9D\xB1.jpg";
-    const std::string newFile = files::JoinPath(temp.folder("new"), name);
-    const std::string oldFile = files::JoinPath(temp.folder("heads"), name);
+    const std::filesystem::path newFile =
+        files::JoinPath(temp.folder("new"), testing_support::Utf8Path(name));
+    const std::filesystem::path oldFile =
+        files::JoinPath(temp.folder("heads"), testing_support::Utf8Path(name));
     testing_support::WriteBytes(newFile, "the new photo");
     testing_support::WriteBytes(oldFile, "old");
     ASSERT_TRUE(files::FileExists(oldFile));
@@ -110,13 +112,13 @@ TEST_F(FileSystem, NonAsciiNamesAreCopiedComparedAndDeleted) {
 // itself.
 TEST_F(FileSystem, ANameThatIsNoTextIsActedOnExactlyBesideItsTwin) {
 #ifdef _WIN32
-    const std::string odd = "caf\xED\xB3\xA9.jpg";
+    const std::filesystem::path odd = L"caf\xDCE9.jpg";
 #else
-    const std::string odd = "caf\xE9.jpg";
+    const std::filesystem::path odd = "caf\xE9.jpg";
 #endif
-    const std::string twin = "caf\xEF\xBF\xBD.jpg";
-    const std::string fresh = temp.folder("new");
-    const std::string heads = temp.folder("heads");
+    const std::filesystem::path twin = testing_support::Utf8Path("caf\xEF\xBF\xBD.jpg");
+    const std::filesystem::path fresh = temp.folder("new");
+    const std::filesystem::path heads = temp.folder("heads");
     try {
         testing_support::WriteBytes(files::JoinPath(fresh, odd), "the odd one");
     } catch (const std::exception& failure) {
@@ -136,7 +138,7 @@ TEST_F(FileSystem, ANameThatIsNoTextIsActedOnExactlyBesideItsTwin) {
     EXPECT_TRUE(files::SameContents(files::JoinPath(fresh, odd), files::JoinPath(heads, odd)));
 
     files::DeleteFile(files::JoinPath(fresh, odd));
-    EXPECT_EQ(files::ListFiles(fresh, ".jpg"), std::vector<std::string>{twin});
+    EXPECT_TRUE(files::ListFiles(fresh, ".jpg") == std::vector<std::filesystem::path>{twin});
 }
 
 TEST_F(FileSystem, SizeWriteTimeAndWholeFile) {
@@ -145,8 +147,7 @@ TEST_F(FileSystem, SizeWriteTimeAndWholeFile) {
     EXPECT_EQ(files::ReadWholeFile(temp.file("a.jpg"), 4), std::string("\0\r\n\xFF", 4));
     // A time the file system's own clock would never give by chance: 2001-09-09 01:46:40 UTC.
     const auto written = std::chrono::sys_seconds(std::chrono::seconds(1'000'000'000));
-    fs::last_write_time(files::ToPath(temp.file("a.jpg")),
-                        std::chrono::file_clock::from_sys(written));
+    fs::last_write_time(fs::path(temp.file("a.jpg")), std::chrono::file_clock::from_sys(written));
     EXPECT_EQ(std::chrono::floor<std::chrono::seconds>(files::LastWriteTime(temp.file("a.jpg"))),
               written);
 }
@@ -159,7 +160,7 @@ TEST_F(FileSystem, AWholeFileOverTheBoundIsRefused) {
         ADD_FAILURE() << "a file over the bound was read";
     } catch (const fs::filesystem_error& failure) {
         EXPECT_EQ(failure.code(), std::errc::file_too_large) << failure.what();
-        EXPECT_EQ(failure.path1(), files::ToPath(temp.file("big.jpg")));
+        EXPECT_EQ(failure.path1(), fs::path(temp.file("big.jpg")));
     }
     EXPECT_EQ(files::ReadWholeFile(temp.file("big.jpg"), 200'000).size(), 200'000u);
 }
@@ -169,7 +170,7 @@ TEST_F(FileSystem, AWholeFileOverTheBoundIsRefused) {
 // at once, naming it, rather than reading for ever.
 TEST_F(FileSystem, ADeviceIsRefusedWithoutBeingRead) {
     std::string whyNot;
-    const std::string path = testing_support::MakeNotAFile(
+    const std::filesystem::path path = testing_support::MakeNotAFile(
         temp.file("odd.jpg"), testing_support::NotAFile::Device, whyNot);
     if (path.empty()) {
         GTEST_SKIP() << whyNot;
@@ -187,7 +188,7 @@ TEST_F(FileSystem, ADeviceIsRefusedWithoutBeingRead) {
             ADD_FAILURE() << "no failure reported";
         } catch (const fs::filesystem_error& failure) {
             EXPECT_EQ(failure.code(), files::FileError::SpecialFile) << failure.what();
-            EXPECT_EQ(failure.path1(), files::ToPath(path)) << failure.what();
+            EXPECT_EQ(failure.path1(), fs::path(path)) << failure.what();
         }
     }
     EXPECT_FALSE(files::FileExists(temp.file("copy.jpg")));
@@ -204,11 +205,11 @@ TEST_F(FileSystem, AReplacedFileKeepsItsPermissions) {
     temp.write("new.jpg", "new");
     temp.write("old.jpg", "old");
     const fs::perms kept = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
-    fs::permissions(files::ToPath(temp.file("new.jpg")), fs::perms::owner_all);
-    fs::permissions(files::ToPath(temp.file("old.jpg")), kept);
+    fs::permissions(fs::path(temp.file("new.jpg")), fs::perms::owner_all);
+    fs::permissions(fs::path(temp.file("old.jpg")), kept);
     files::CopyFile(temp.file("new.jpg"), temp.file("old.jpg"));
     EXPECT_EQ(temp.read("old.jpg"), "new");
-    EXPECT_EQ(fs::status(files::ToPath(temp.file("old.jpg"))).permissions(), kept);
+    EXPECT_EQ(fs::status(fs::path(temp.file("old.jpg"))).permissions(), kept);
 }
 #endif
 
@@ -220,19 +221,18 @@ enum class Reason { Missing, Refused, InUse, SameFile, NotAFile, Special };
 // ends, when it gets them back so that its folder can be removed.
 class ReadOnly {
 public:
-    explicit ReadOnly(std::string path) : path_(std::move(path)) {
-        fs::permissions(files::ToPath(path_),
+    explicit ReadOnly(fs::path path) : path_(std::move(path)) {
+        fs::permissions(fs::path(path_),
                         fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                         fs::perm_options::remove);
     }
     ~ReadOnly() {
         std::error_code ignored;
-        fs::permissions(files::ToPath(path_), fs::perms::owner_write, fs::perm_options::add,
-                        ignored);
+        fs::permissions(fs::path(path_), fs::perms::owner_write, fs::perm_options::add, ignored);
     }
 
 private:
-    std::string path_;
+    fs::path path_;
 };
 
 // What a case holds on to while it runs.
@@ -308,13 +308,13 @@ std::string MakeSpecial(const TempFolder& temp, Holds& holds, Special kind) {
     return "a Windows folder holds no pipes, sockets or links to devices";
 #else
     const std::string old = temp.file("old.jpg");
-    fs::remove(files::ToPath(old));
+    fs::remove(fs::path(old));
     switch (kind) {
         case Special::PipeLinkedAsOld:
             if (::mkfifo(temp.file("pipe").c_str(), 0644) != 0) {
                 return std::string("cannot make a pipe: ") + std::strerror(errno);
             }
-            fs::create_symlink("pipe", files::ToPath(old));
+            fs::create_symlink("pipe", fs::path(old));
             break;
         case Special::SocketAsOld: {
             const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
@@ -335,7 +335,7 @@ std::string MakeSpecial(const TempFolder& temp, Holds& holds, Special kind) {
         }
         case Special::DeviceLinkedAsDev:
             temp.write("old.jpg", "the old photo");
-            fs::create_symlink("/dev/null", files::ToPath(temp.file("dev.jpg")));
+            fs::create_symlink("/dev/null", fs::path(temp.file("dev.jpg")));
             break;
     }
     return {};
@@ -352,8 +352,8 @@ std::string OpenOld(const TempFolder& temp, Holds& holds) {
 std::string LinkOld(const TempFolder& temp, bool hard) {
     temp.write("old.jpg", "the old photo");
     std::error_code error;
-    const fs::path target = files::ToPath(temp.file("old.jpg"));
-    const fs::path link = files::ToPath(temp.file("link.jpg"));
+    const fs::path target = fs::path(temp.file("old.jpg"));
+    const fs::path link = fs::path(temp.file("link.jpg"));
     if (hard) {
         fs::create_hard_link(target, link, error);
     } else {
@@ -381,7 +381,7 @@ TEST_P(FileSystemFailures, LeaveEverythingAsItWas) {
     } catch (const fs::filesystem_error& failure) {
         EXPECT_TRUE(Matches(failure.code(), c.reason)) << failure.code().message();
         EXPECT_FALSE(failure.code().message().empty());
-        const fs::path named = files::ToPath(temp.file(c.namedFile));
+        const fs::path named = fs::path(temp.file(c.namedFile));
         EXPECT_TRUE(failure.path1() == named || failure.path2() == named) << failure.what();
     }
     EXPECT_EQ(snapshot(), before);
@@ -509,9 +509,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(FileSystem, CopyOntoAFullDiskLeavesTheOldFileWhole) {
     const std::string photo(512 * 1024, 'n');
     temp.write("new.jpg", photo);
-    const std::string disk = temp.folder("disk");
+    const std::filesystem::path disk = temp.folder("disk");
     FULL_DISK_OR_SKIP(full, disk, 64 * 1024);
-    const std::string old = files::JoinPath(disk, "new.jpg");
+    const std::filesystem::path old = files::JoinPath(disk, "new.jpg");
     testing_support::WriteBytes(old, "the old photo");
 
     try {
@@ -521,7 +521,7 @@ TEST_F(FileSystem, CopyOntoAFullDiskLeavesTheOldFileWhole) {
         EXPECT_TRUE(failure.code() == std::errc::no_space_on_device ||
                     failure.code() == std::errc::file_too_large)
             << failure.what();
-        EXPECT_EQ(failure.path1(), files::ToPath(old)) << failure.what();
+        EXPECT_EQ(failure.path1(), fs::path(old)) << failure.what();
     }
     EXPECT_EQ(testing_support::ReadBytes(old), "the old photo");
     EXPECT_EQ(temp.list("disk"), std::vector<std::string>{"new.jpg"});
@@ -530,8 +530,8 @@ TEST_F(FileSystem, CopyOntoAFullDiskLeavesTheOldFileWhole) {
 // The longest name a file system allows fits its temporary file too, new or replaced.
 TEST_F(FileSystem, ALongestNameIsCopiedAndReplaced) {
     const std::string name = std::string(251, 'n') + ".jpg";
-    const std::string source = files::JoinPath(temp.folder("new"), name);
-    const std::string destination = files::JoinPath(temp.folder("heads"), name);
+    const std::filesystem::path source = files::JoinPath(temp.folder("new"), name);
+    const std::filesystem::path destination = files::JoinPath(temp.folder("heads"), name);
     try {
         testing_support::WriteBytes(source, "the new photo");
     } catch (const std::exception& failure) {
@@ -564,7 +564,7 @@ TEST_P(LeftTemporaries, AreRemovedAtTheNextWrite) {
     // Left a while ago; one written a moment ago may be a copy's between its close and its rename.
     for (const char* left :
          {"heads/.lunetra-AbC123.tmp", "heads/.lunetra-zz9ZZ9.tmp", "heads/.lunetra-Held01.tmp"}) {
-        fs::last_write_time(files::ToPath(temp.file(left)),
+        fs::last_write_time(fs::path(temp.file(left)),
                             fs::file_time_type::clock::now() - std::chrono::minutes(5));
     }
     temp.write("heads/.lunetra-Fresh1.tmp", "a copy about to be renamed");
@@ -598,7 +598,7 @@ INSTANTIATE_TEST_SUITE_P(Writes, LeftTemporaries,
 // A file that may be written in a folder that takes no new file (cp can write it, so must this):
 // written in place, the same file afterwards, with no temporary file anywhere.
 TEST_F(FileSystem, AWritableFileInAFolderThatTakesNoNewFileIsWrittenInPlace) {
-    const std::string heads = temp.folder("heads");
+    const std::filesystem::path heads = temp.folder("heads");
     temp.write("new.jpg", "the new photo, longer than the old one");
     temp.write("heads/old.jpg", "the old photo");
     temp.write("heads/settings.ini", "[Main]\r\nLastFolder=a much longer folder than the next");
@@ -618,7 +618,7 @@ TEST_F(FileSystem, AWritableFileInAFolderThatTakesNoNewFileIsWrittenInPlace) {
         files::CopyFile(temp.file("new.jpg"), temp.file("heads/new.jpg"));
         ADD_FAILURE() << "a new file in a folder that takes none reported success";
     } catch (const fs::filesystem_error& failure) {
-        EXPECT_EQ(failure.path1(), files::ToPath(temp.file("heads/new.jpg"))) << failure.what();
+        EXPECT_EQ(failure.path1(), fs::path(temp.file("heads/new.jpg"))) << failure.what();
     }
     EXPECT_EQ(temp.list("heads"), (std::vector<std::string>{"old.jpg", "settings.ini"}));
 }
@@ -626,14 +626,14 @@ TEST_F(FileSystem, AWritableFileInAFolderThatTakesNoNewFileIsWrittenInPlace) {
 TEST_F(FileSystem, AWriteInPlaceOnAFullDiskPutsTheOldBytesBack) {
     const std::string photo(512 * 1024, 'n');
     temp.write("new.jpg", photo);
-    const std::string disk = temp.folder("disk");
+    const std::filesystem::path disk = temp.folder("disk");
     std::string whyNot;
     const auto full = testing_support::FullDisk::Make(disk, 256 * 1024, whyNot);
     if (!full) {
         GTEST_SKIP() << whyNot;
     }
     const std::string old(100 * 1024, 'o');
-    const std::string headshot = files::JoinPath(disk, "smith.jpg");
+    const std::filesystem::path headshot = files::JoinPath(disk, "smith.jpg");
     testing_support::WriteBytes(headshot, old);
     const auto unwritable = testing_support::UnwritableFolder::Make(disk, whyNot);
     if (!unwritable) {
@@ -646,7 +646,7 @@ TEST_F(FileSystem, AWriteInPlaceOnAFullDiskPutsTheOldBytesBack) {
         EXPECT_TRUE(failure.code() == std::errc::no_space_on_device ||
                     failure.code() == std::errc::file_too_large)
             << failure.what();
-        EXPECT_EQ(failure.path1(), files::ToPath(headshot)) << failure.what();
+        EXPECT_EQ(failure.path1(), fs::path(headshot)) << failure.what();
     }
     EXPECT_TRUE(testing_support::ReadBytes(headshot) == old) << "the old headshot was not put back";
     EXPECT_EQ(temp.list("disk"), std::vector<std::string>{"smith.jpg"});
@@ -655,24 +655,23 @@ TEST_F(FileSystem, AWriteInPlaceOnAFullDiskPutsTheOldBytesBack) {
 TEST_F(FileSystem, AnIdentityTellsTheSameFileUntouchedFromOneReplacedOrChanged) {
     temp.write("a.jpg", "photo");
     temp.write("b.jpg", "other");
-    const std::string a = temp.file("a.jpg");
+    const std::filesystem::path a = temp.file("a.jpg");
     const files::FileIdentity before = files::IdentifyFile(a);
     EXPECT_EQ(files::IdentifyFile(a), before);
 
     std::error_code error;
-    fs::create_hard_link(files::ToPath(a), files::ToPath(temp.file("link.jpg")), error);
+    fs::create_hard_link(fs::path(a), fs::path(temp.file("link.jpg")), error);
     if (!error) {
         const files::FileIdentity link = files::IdentifyFile(temp.file("link.jpg"));
         EXPECT_EQ(link.file, before.file);
         EXPECT_EQ(link.device, before.device);
         EXPECT_TRUE(files::SameFile(a, temp.file("link.jpg")));
     }
-    fs::last_write_time(files::ToPath(a),
-                        fs::last_write_time(files::ToPath(a)) + std::chrono::hours(1));
+    fs::last_write_time(fs::path(a), fs::last_write_time(fs::path(a)) + std::chrono::hours(1));
     EXPECT_NE(files::IdentifyFile(a), before) << "a changed time went unseen";
 
     const files::FileIdentity touched = files::IdentifyFile(a);
-    fs::rename(files::ToPath(temp.file("b.jpg")), files::ToPath(a));
+    fs::rename(fs::path(temp.file("b.jpg")), fs::path(a));
     EXPECT_NE(files::IdentifyFile(a).file, touched.file) << "a file renamed over it went unseen";
     EXPECT_FALSE(files::SameFile(a, temp.file("link.jpg")));
     EXPECT_THROW(files::IdentifyFile(temp.file("missing.jpg")), fs::filesystem_error);
@@ -681,7 +680,7 @@ TEST_F(FileSystem, AnIdentityTellsTheSameFileUntouchedFromOneReplacedOrChanged) 
 #ifndef _WIN32
 TEST_F(FileSystem, PipesAndLinksToDevicesAreNoFiles) {
     ASSERT_EQ(::mkfifo(temp.file("pipe.jpg").c_str(), 0644), 0) << std::strerror(errno);
-    fs::create_symlink("/dev/null", files::ToPath(temp.file("dev.jpg")));
+    fs::create_symlink("/dev/null", fs::path(temp.file("dev.jpg")));
     EXPECT_FALSE(files::FileExists(temp.file("pipe.jpg")));
     EXPECT_FALSE(files::FileExists(temp.file("dev.jpg")));
     EXPECT_FALSE(files::FileIsWritable(temp.file("dev.jpg")));
@@ -694,9 +693,8 @@ TEST_F(FileSystem, NewFilesTakeTheUsersMaskWhileAnotherThreadCreatesFiles) {
     const mode_t mask = ::umask(027);
     temp.write("new.jpg", "the new photo");
     // A copy carries no set-user-ID or set-group-ID bit of its source.
-    fs::permissions(
-        files::ToPath(temp.file("new.jpg")),
-        fs::perms::owner_all | fs::perms::group_read | fs::perms::set_uid | fs::perms::set_gid);
+    fs::permissions(fs::path(temp.file("new.jpg")), fs::perms::owner_all | fs::perms::group_read |
+                                                        fs::perms::set_uid | fs::perms::set_gid);
     const std::string others = temp.folder("others");
     std::atomic<bool> stop = false;
     std::atomic<int> wrong = 0;
@@ -734,10 +732,10 @@ TEST_F(FileSystem, NewFilesTakeTheUsersMaskWhileAnotherThreadCreatesFiles) {
 TEST_F(FileSystem, AReplacedFileKeepsItsPermissionsButNoSetIdBits) {
     temp.write("new.jpg", "new");
     temp.write("old.jpg", "old");
-    fs::permissions(files::ToPath(temp.file("old.jpg")),
+    fs::permissions(fs::path(temp.file("old.jpg")),
                     fs::perms::owner_read | fs::perms::owner_write | fs::perms::set_gid);
     files::CopyFile(temp.file("new.jpg"), temp.file("old.jpg"));
-    EXPECT_EQ(fs::status(files::ToPath(temp.file("old.jpg"))).permissions(),
+    EXPECT_EQ(fs::status(fs::path(temp.file("old.jpg"))).permissions(),
               fs::perms::owner_read | fs::perms::owner_write);
 }
 #endif
@@ -751,7 +749,7 @@ TEST_F(FileSystem, ListFilesGivesTheFilesOfOneKindSortedLetterCaseAside) {
 #ifndef _WIN32
     temp.write(".hidden.jpg", "x");  // on Windows the hidden attribute hides, not the name
 #endif
-    EXPECT_EQ(files::ListFiles(temp.path(), ".jpg"), expected);
+    EXPECT_EQ(testing_support::Utf8Names(files::ListFiles(temp.path(), ".jpg")), expected);
     EXPECT_TRUE(files::ListFiles(temp.folder("empty"), ".jpg").empty());
     EXPECT_THROW(files::ListFiles(temp.file("gone"), ".jpg"), fs::filesystem_error);
 }
@@ -778,7 +776,7 @@ TEST_F(FileSystem, AFileBeingReadMayBeDeletedMeanwhile) {
         }
     });
     for (int round = 0; round < 20; ++round) {
-        const std::string b = temp.file("b" + std::to_string(round) + ".jpg");
+        const std::filesystem::path b = temp.file("b" + std::to_string(round) + ".jpg");
         files::WriteFileAtomically(b, photo);
         reading = round;
         // Two comparisons begun since: the reader has the file open nearly all the time.
@@ -798,7 +796,7 @@ TEST_F(FileSystem, AFileBeingReadMayBeDeletedMeanwhile) {
 TEST_F(FileSystem, AFileReadForAMomentIsReplacedOnceItIsLetGo) {
     temp.write("old.jpg", "the old photo");
     temp.write("new.jpg", "the new photo");
-    std::ifstream reader(files::ToPath(temp.file("old.jpg")), std::ios::binary);
+    std::ifstream reader(fs::path(temp.file("old.jpg")), std::ios::binary);
     ASSERT_TRUE(reader.is_open());
     std::thread lettingGo([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
@@ -813,14 +811,14 @@ TEST_F(FileSystem, AFileReadForAMomentIsReplacedOnceItIsLetGo) {
 // long-path aware, and every call takes the wide path): a photo copied over its headshot,
 // compared, listed, read, its settings written, and deleted.
 TEST_F(FileSystem, APathOfThreeHundredCharactersWorksLikeAnyOther) {
-    std::string folder = temp.path();
-    while (folder.size() < 300) {
+    std::filesystem::path folder = temp.path();
+    while (folder.native().size() < 300) {
         folder = files::JoinPath(folder, "a folder name of forty letters, or more");
     }
-    fs::create_directories(files::ToPath(folder));
-    const std::string fresh = files::JoinPath(folder, "new.jpg");
-    const std::string old = files::JoinPath(folder, "old.jpg");
-    ASSERT_GT(old.size(), 300u);
+    fs::create_directories(fs::path(folder));
+    const std::filesystem::path fresh = files::JoinPath(folder, "new.jpg");
+    const std::filesystem::path old = files::JoinPath(folder, "old.jpg");
+    ASSERT_GT(old.native().size(), 300u);
     files::WriteFileAtomically(fresh, "the new photo");
     files::WriteFileAtomically(old, "the old photo");
 
@@ -828,7 +826,8 @@ TEST_F(FileSystem, APathOfThreeHundredCharactersWorksLikeAnyOther) {
     EXPECT_EQ(files::ReadWholeFile(old, 100), "the new photo");
     EXPECT_TRUE(files::SameContents(fresh, old));
     EXPECT_FALSE(files::SameFile(fresh, old));
-    EXPECT_EQ(files::ListFiles(folder, ".jpg"), (std::vector<std::string>{"new.jpg", "old.jpg"}));
+    EXPECT_EQ(testing_support::Utf8Names(files::ListFiles(folder, ".jpg")),
+              (std::vector<std::string>{"new.jpg", "old.jpg"}));
     EXPECT_TRUE(files::FolderTakesNewFiles(folder));
     files::DeleteFile(old);
     EXPECT_FALSE(files::FileExists(old));

@@ -20,7 +20,7 @@
 namespace {
 
 using namespace testing_support;
-using files::FromUtf8;
+using files::FromCorePath;
 
 class ImageListTest : public PairFoldersTest {
 protected:
@@ -28,7 +28,6 @@ protected:
     void click(int row) {
         window->FileListImages->setCurrentRow(row);
         window->FileListImages_Click();
-        window->WaitForIdle();
         window->WaitForIdle();
     }
     QStringList entries() const {
@@ -42,7 +41,7 @@ protected:
 
 TEST_F(ImageListTest, ListsJpegFilesOfAnyCaseSortedWithoutHiddenOnes) {
     for (const char* name : {"b.jpg", "A.JPG", "c.Jpg", ".hidden.jpg", "d.png", "e.jpeg"}) {
-        WriteJpeg(files::JoinPath(fresh, name), 8, 8);
+        WriteJpeg(files::JoinPath(fresh, testing_support::Utf8Path(name)), 8, 8);
     }
     std::filesystem::create_directory(files::JoinPath(fresh, "folder.jpg"));
     startShown();
@@ -78,7 +77,7 @@ TEST_F(ImageListTest, OnlyTheLastReadingAskedForIsShown) {
 
 TEST_F(ImageListTest, ReReadingAfterTheCurrentFileWentKeepsTheKeyboardInPlace) {
     for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) {
-        WriteJpeg(files::JoinPath(fresh, name), 8, 8);
+        WriteJpeg(files::JoinPath(fresh, testing_support::Utf8Path(name)), 8, 8);
     }
     frmMain& w = startShown();
     FileListBox& list = *w.FileListImages;
@@ -118,7 +117,6 @@ TEST_F(ImageListTest, MouseClickAndArrowKeysShowTheEntry) {
     // The next Browse Image starts at the image clicked last.
     dialogs.expectOpenFile("Select New Image", std::nullopt);
     w.cbBrowseImage_Click();
-    w.WaitForIdle();
     w.WaitForIdle();
     ASSERT_EQ(dialogs.openRequests.size(), 1u);
     EXPECT_EQ(dialogs.openRequests[0].fileName, newImage("b.jpg"));
@@ -182,11 +180,9 @@ void PrintTo(const FolderCase& c, std::ostream* out) {
 
 class ListFolder : public ImageListTest, public ::testing::WithParamInterface<FolderCase> {
 protected:
-    std::string expand(const char* text) const {
-        std::string expanded = text;
-        if (const auto at = expanded.find('@'); at != std::string::npos) {
-            expanded.replace(at, 1, fresh);
-        }
+    QString expand(const char* text) const {
+        QString expanded = QString::fromUtf8(text);
+        expanded.replace(QLatin1Char('@'), FromCorePath(fresh));
         return expanded;
     }
 };
@@ -194,15 +190,15 @@ protected:
 TEST_P(ListFolder, HasNoClosingSeparatorButInARoot) {
     WriteJpeg(files::JoinPath(fresh, "a.jpg"), 8, 8);
     if (GetParam().another != nullptr) {
-        const std::string another = expand(GetParam().another);
-        std::filesystem::create_directory(files::ToPath(another));
+        const std::filesystem::path another = files::ToCorePath(expand(GetParam().another));
+        std::filesystem::create_directory(std::filesystem::path(another));
         WriteJpeg(files::JoinPath(another, "b.jpg"), 8, 8);
     }
     frmMain& w = startShown();
 
-    w.FileListImages->setPath(FromUtf8(expand(GetParam().given)));
+    w.FileListImages->setPath(expand(GetParam().given));
     w.WaitForIdle();
-    const QString path = FromUtf8(expand(GetParam().path));
+    const QString path = expand(GetParam().path);
     EXPECT_EQ(w.FileListImages->Path(), path);
     if (GetParam().entry != nullptr) {
         EXPECT_EQ(entries(), QStringList({GetParam().entry}));
@@ -234,7 +230,7 @@ TEST_F(ImageListTest, AFolderThatCannotBeReadIsToldAndListsNothing) {
     frmMain& w = startShown();
     std::filesystem::remove_all(fresh);
     dialogs.expectError(
-        {"Could not read the folder \"" + FromUtf8(fresh) + "\"", "No such file or directory"});
+        {"Could not read the folder \"" + FromCorePath(fresh) + "\"", "No such file or directory"});
     QTest::keyClick(w.FileListImages, Qt::Key_F5);
     w.WaitForIdle();
     EXPECT_EQ(w.FileListImages->ListCount(), 0);
@@ -272,11 +268,10 @@ TEST_F(ImageListTest, BrowseCancelledChangesNothing) {
     dialogs.expectOpenFile("Select New Image", std::nullopt);
     w.cbBrowseImage_Click();
     w.WaitForIdle();
-    w.WaitForIdle();
 
     ASSERT_EQ(dialogs.openRequests.size(), 1u);
     EXPECT_EQ(dialogs.openRequests[0].filter, "Images (*.jpg)|*.jpg|All Files (*.*)|*.*");
-    EXPECT_EQ(w.FileListImages->Path(), FromUtf8(fresh));
+    EXPECT_EQ(w.FileListImages->Path(), FromCorePath(fresh));
     EXPECT_EQ(w.labelImageCount->text(), "1 Images");
     EXPECT_EQ(w.newImageName, "a.jpg");
     EXPECT_EQ(w.labelImageSizeNew->text(), "64 x 48");
@@ -285,39 +280,37 @@ TEST_F(ImageListTest, BrowseCancelledChangesNothing) {
 
 TEST_F(ImageListTest, BrowseIntoAnotherFolderMovesTheListAndShowsTheFile) {
     WriteJpeg(files::JoinPath(fresh, "a.jpg"), 64, 48);
-    const std::string other = data.folder("other");
+    const std::filesystem::path other = data.folder("other");
     WriteJpeg(files::JoinPath(other, "x.jpg"), 120, 90);
     WriteJpeg(files::JoinPath(other, "y.jpg"), 8, 8);
     frmMain& w = startShown();
 
-    dialogs.expectOpenFile("Select New Image", FromUtf8(files::JoinPath(other, "x.jpg")));
+    dialogs.expectOpenFile("Select New Image", FromCorePath(files::JoinPath(other, "x.jpg")));
     w.cbBrowseImage_Click();
     w.WaitForIdle();
-    w.WaitForIdle();
 
-    EXPECT_EQ(w.FileListImages->Path(), FromUtf8(other));
+    EXPECT_EQ(w.FileListImages->Path(), FromCorePath(other));
     EXPECT_EQ(w.labelImageCount->text(), "2 Images");
     EXPECT_EQ(w.labelImageSizeNew->text(), "120 x 90");
-    EXPECT_EQ(w.newImageFolder, FromUtf8(other));
+    EXPECT_EQ(w.newImageFolder, FromCorePath(other));
     // Browsing selects no entry and leaves the tooltip.
     EXPECT_EQ(w.FileListImages->FileName(), "");
     EXPECT_EQ(w.FileListImages->toolTip(), "");
     w.close();
-    EXPECT_NE(settingsText().find("LastFolder=" + other), std::string::npos);
+    EXPECT_NE(settingsText().find(Setting("LastFolder", other)), std::string::npos);
 }
 
 TEST_F(ImageListTest, BrowseToAFileThatCannotBeShownStillMovesTheList) {
-    const std::string other = data.folder("other");
+    const std::filesystem::path other = data.folder("other");
     WriteBytes(files::JoinPath(other, "broken.jpg"), "not a picture");
     frmMain& w = startShown();
 
-    dialogs.expectOpenFile("Select New Image", FromUtf8(files::JoinPath(other, "broken.jpg")));
-    dialogs.expectError({FromUtf8(files::JoinPath(other, "broken.jpg")), "no picture"});
+    dialogs.expectOpenFile("Select New Image", FromCorePath(files::JoinPath(other, "broken.jpg")));
+    dialogs.expectError({FromCorePath(files::JoinPath(other, "broken.jpg")), "no picture"});
     w.cbBrowseImage_Click();
     w.WaitForIdle();
-    w.WaitForIdle();
 
-    EXPECT_EQ(w.FileListImages->Path(), FromUtf8(other));
+    EXPECT_EQ(w.FileListImages->Path(), FromCorePath(other));
     EXPECT_EQ(w.labelImageCount->text(), "1 Images");
     EXPECT_EQ(w.newImageName, "broken.jpg");
     EXPECT_FALSE(w.picNew->hasPicture());
@@ -326,7 +319,6 @@ TEST_F(ImageListTest, BrowseToAFileThatCannotBeShownStillMovesTheList) {
 TEST_F(ImageListTest, ReloadBeforeAnyImageDoesNothing) {
     frmMain& w = startShown();
     w.cbReload_Click();
-    w.WaitForIdle();
     w.WaitForIdle();
     EXPECT_FALSE(w.picNew->hasPicture());
     EXPECT_EQ(w.labelImageSizeNew->text(), "");
@@ -356,28 +348,26 @@ TEST_F(ImageListTest, ChangedFileShowsAsItIsNow) {
     WriteJpeg(files::JoinPath(heads, "a.jpg"), 120, 100);
     w.cbReload_Click();
     w.WaitForIdle();
-    w.WaitForIdle();
     EXPECT_EQ(w.labelImageSizeNew->text(), "300 x 500");
     EXPECT_EQ(w.labelImageSizeExisting->text(), "120 x 100");
     EXPECT_EQ(w.picNew->height(), TwipsToPixels(4000.0 * 500 / 300 - 50));
 
     // Rewritten with the old modification time put back, as a careless editor might: only the
     // change time tells, once the clock it is read with has moved on.
-    const std::string file = files::JoinPath(fresh, "a.jpg");
+    const std::filesystem::path file = files::JoinPath(fresh, "a.jpg");
     const auto modified = std::filesystem::last_write_time(file);
-    const QDateTime changed = QFileInfo(FromUtf8(file)).metadataChangeTime();
-    const std::string probe = data.file("clock probe");
+    const QDateTime changed = QFileInfo(FromCorePath(file)).metadataChangeTime();
+    const std::filesystem::path probe = data.file("clock probe");
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             WriteBytes(probe, "tick");
-            return QFileInfo(FromUtf8(probe)).metadataChangeTime() > changed;
+            return QFileInfo(FromCorePath(probe)).metadataChangeTime() > changed;
         },
         kPatienceMs));
     write(landscape);
     std::filesystem::last_write_time(file, modified);
     ASSERT_EQ(std::filesystem::file_size(file), std::uintmax_t(length));
     w.FileListImages_Click();
-    w.WaitForIdle();
     w.WaitForIdle();
     EXPECT_EQ(w.labelImageSizeNew->text(), "500 x 300");
 }
@@ -392,7 +382,6 @@ TEST_F(ImageListTest, ReloadOfAVanishedFileTellsAndEmptiesItsBox) {
     dialogs.expectError({newImage("a.jpg"), "No such file or directory"});
     w.cbReload_Click();
     w.WaitForIdle();
-    w.WaitForIdle();
     EXPECT_EQ(w.labelImageSizeNew->text(), "No such file or directory");
     EXPECT_FALSE(w.picNew->hasPicture());
 }
@@ -405,15 +394,14 @@ namespace {
 // folder is listed; a path that does not exist is told and the window stays as it was.
 TEST_F(ImageListTest, OpenedOnAPhotoListsItsFolderWithThePhotoCurrent) {
     WriteJpeg(files::JoinPath(fresh, "a.jpg"), 64, 48);
-    const std::string other = data.folder("other");
+    const std::filesystem::path other = data.folder("other");
     WriteJpeg(files::JoinPath(other, "x.jpg"), 120, 90);
     WriteJpeg(files::JoinPath(other, "y.jpg"), 8, 8);
     WriteJpeg(files::JoinPath(heads, "y.jpg"), 30, 20);
     frmMain& w = startShown();
-    w.OpenPath(FromUtf8(files::JoinPath(other, "y.jpg")));
+    w.OpenPath(FromCorePath(files::JoinPath(other, "y.jpg")));
     w.WaitForIdle();
-    w.WaitForIdle();
-    EXPECT_EQ(w.FileListImages->Path(), FromUtf8(other));
+    EXPECT_EQ(w.FileListImages->Path(), FromCorePath(other));
     EXPECT_EQ(w.labelImageCount->text(), "2 Images");
     EXPECT_EQ(w.FileListImages->FileName(), "y.jpg");
     EXPECT_EQ(w.labelImageSizeNew->text(), "8 x 8");
@@ -426,13 +414,12 @@ TEST_F(ImageListTest, OpenedOnAPhotoListsItsFolderWithThePhotoCurrent) {
 }
 
 TEST_F(ImageListTest, OpenedOnAFolderListsIt) {
-    const std::string other = data.folder("other photos");
+    const std::filesystem::path other = data.folder("other photos");
     WriteJpeg(files::JoinPath(other, "x.jpg"), 120, 90);
     frmMain& w = startShown();
-    w.OpenPath(FromUtf8(other));
+    w.OpenPath(FromCorePath(other));
     w.WaitForIdle();
-    w.WaitForIdle();
-    EXPECT_EQ(w.FileListImages->Path(), FromUtf8(other));
+    EXPECT_EQ(w.FileListImages->Path(), FromCorePath(other));
     EXPECT_EQ(entries(), QStringList{"x.jpg"});
     EXPECT_EQ(w.labelImageCount->text(), "1 Images");
 }
@@ -441,12 +428,11 @@ TEST_F(ImageListTest, OpenedOnAMissingPathSaysSoAndKeepsTheList) {
     WriteJpeg(files::JoinPath(fresh, "a.jpg"), 64, 48);
     frmMain& w = startShown();
     const QString missing =
-        FromUtf8(files::JoinPath(files::JoinPath(data.path(), "gone"), "smith.jpg"));
+        FromCorePath(files::JoinPath(files::JoinPath(data.path(), "gone"), "smith.jpg"));
     dialogs.expectError({"Could not open \"" + missing + "\"", "No such file or folder"});
     w.OpenPath(missing);
     w.WaitForIdle();
-    w.WaitForIdle();
-    EXPECT_EQ(w.FileListImages->Path(), FromUtf8(fresh));
+    EXPECT_EQ(w.FileListImages->Path(), FromCorePath(fresh));
     EXPECT_EQ(entries(), QStringList{"a.jpg"});
 }
 
@@ -491,38 +477,38 @@ private:
 };
 
 TEST_F(ImageListTest, DroppedPhotoIsShownAsIfChosenWithBrowse) {
-    const std::string other = data.folder("other");
+    const std::filesystem::path other = data.folder("other");
     // Named as cameras name them: the ending's letter case is no part of what makes a photo.
     WriteJpeg(files::JoinPath(other, "x.JPG"), 120, 90);
     WriteJpeg(files::JoinPath(other, "y.jpg"), 8, 8);
     frmMain& w = startShown();
-    Dragged drag({FromUtf8(files::JoinPath(other, "x.JPG"))});
+    Dragged drag({FromCorePath(files::JoinPath(other, "x.JPG"))});
     // Answered as a copy all the way, never as the Move proposed, which would have the source
     // delete the photo.
     ASSERT_EQ(drag.enter(w), Qt::CopyAction);
     EXPECT_EQ(drag.move(w), Qt::CopyAction);
     EXPECT_EQ(drag.drop(w), Qt::CopyAction);
     w.WaitForIdle();
-    EXPECT_EQ(w.FileListImages->Path(), FromUtf8(other));
+    EXPECT_EQ(w.FileListImages->Path(), FromCorePath(other));
     EXPECT_EQ(w.labelImageSizeNew->text(), "120 x 90");
     EXPECT_EQ(w.newImageName, "x.JPG");
 }
 
 TEST_F(ImageListTest, DroppedFolderIsListed) {
-    const std::string other = data.folder("other");
+    const std::filesystem::path other = data.folder("other");
     WriteJpeg(files::JoinPath(other, "x.jpg"), 120, 90);
     frmMain& w = startShown();
-    Dragged drag({FromUtf8(other)});
+    Dragged drag({FromCorePath(other)});
     ASSERT_EQ(drag.enter(w), Qt::CopyAction);
     EXPECT_EQ(drag.drop(w), Qt::CopyAction);
     w.WaitForIdle();
-    EXPECT_EQ(w.FileListImages->Path(), FromUtf8(other));
+    EXPECT_EQ(w.FileListImages->Path(), FromCorePath(other));
     EXPECT_EQ(entries(), QStringList{"x.jpg"});
 }
 
 struct RefusedDrop {
     const char* name;
-    QStringList (*paths)(const std::string& folder);
+    QStringList (*paths)(const std::filesystem::path& folder);
     Qt::DropActions offered = Dragged::kCopyOrMove;
 };
 
@@ -533,7 +519,7 @@ void PrintTo(const RefusedDrop& c, std::ostream* out) {
 class RefusedDrops : public ImageListTest, public ::testing::WithParamInterface<RefusedDrop> {};
 
 TEST_P(RefusedDrops, AreRefusedWhileDraggedAndChangeNothing) {
-    const std::string other = data.folder("other");
+    const std::filesystem::path other = data.folder("other");
     WriteJpeg(files::JoinPath(other, "x.jpg"), 120, 90);
     WriteBytes(files::JoinPath(other, "notes.txt"), "not a photo");
     WriteJpeg(files::JoinPath(fresh, "a.jpg"), 8, 8);
@@ -541,41 +527,43 @@ TEST_P(RefusedDrops, AreRefusedWhileDraggedAndChangeNothing) {
     Dragged drag(GetParam().paths(other));
     EXPECT_EQ(drag.enter(w, GetParam().offered), Qt::IgnoreAction);
     EXPECT_EQ(drag.drop(w, GetParam().offered), Qt::IgnoreAction);
-    EXPECT_EQ(w.FileListImages->Path(), FromUtf8(fresh));
+    EXPECT_EQ(w.FileListImages->Path(), FromCorePath(fresh));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, RefusedDrops,
     ::testing::Values(RefusedDrop{"TextFile",
-                                  [](const std::string& f) {
-                                      return QStringList{FromUtf8(files::JoinPath(f, "notes.txt"))};
+                                  [](const std::filesystem::path& f) {
+                                      return QStringList{
+                                          FromCorePath(files::JoinPath(f, "notes.txt"))};
                                   }},
                       RefusedDrop{"MissingPhoto",
-                                  [](const std::string& f) {
-                                      return QStringList{FromUtf8(files::JoinPath(f, "gone.jpg"))};
+                                  [](const std::filesystem::path& f) {
+                                      return QStringList{
+                                          FromCorePath(files::JoinPath(f, "gone.jpg"))};
                                   }},
                       RefusedDrop{"TwoPhotos",
-                                  [](const std::string& f) {
-                                      return QStringList{FromUtf8(files::JoinPath(f, "x.jpg")),
-                                                         FromUtf8(files::JoinPath(f, "x.jpg"))};
+                                  [](const std::filesystem::path& f) {
+                                      return QStringList{FromCorePath(files::JoinPath(f, "x.jpg")),
+                                                         FromCorePath(files::JoinPath(f, "x.jpg"))};
                                   }},
                       // Taken only as a move, the drop would cost the source its photo.
                       RefusedDrop{"PhotoOfferedOnlyToMove",
-                                  [](const std::string& f) {
-                                      return QStringList{FromUtf8(files::JoinPath(f, "x.jpg"))};
+                                  [](const std::filesystem::path& f) {
+                                      return QStringList{FromCorePath(files::JoinPath(f, "x.jpg"))};
                                   },
                                   Qt::MoveAction}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Every button answers its key, which its tooltip tells.
 TEST_F(ImageListTest, ButtonsAnswerTheirKeys) {
-    const std::string other = data.folder("other");
+    const std::filesystem::path other = data.folder("other");
     WriteJpeg(files::JoinPath(other, "x.jpg"), 120, 90);
     frmMain& w = startShown();
     QApplication::setActiveWindow(&w);
     ASSERT_TRUE(WaitUntilActive(w));
     w.FileListImages->setFocus();
-    dialogs.expectOpenFile("Select New Image", FromUtf8(files::JoinPath(other, "x.jpg")));
+    dialogs.expectOpenFile("Select New Image", FromCorePath(files::JoinPath(other, "x.jpg")));
     QTest::keyClick(w.FileListImages, Qt::Key_B, Qt::AltModifier);
     w.WaitForIdle();
     // A button's key presses it as a click would, the click coming once it has shown pressed.
@@ -693,7 +681,7 @@ INSTANTIATE_TEST_SUITE_P(Counts, SummaryLine,
 TEST_F(ListMarksTest, WithoutAHeadshotFolderTheSummarySaysSoInsteadOfCountingAllAsNew) {
     WriteBytes(files::JoinPath(fresh, "a.jpg"), "photo");
     dialogs.expectPickFolder("Set folder for existing headshots:", "");
-    writeSettings({"LastFolder=" + fresh});
+    writeSettings({Setting("LastFolder", fresh)});
     frmMain& w = start();
     w.show();
     waitForMarks();
@@ -709,7 +697,6 @@ TEST_F(ListMarksTest, APhotoTheWindowCannotShowIsMarkedSoAndStaysSo) {
     ASSERT_EQ(markOf(0), "Replaces its headshot");
     w.FileListImages->setCurrentRow(0, QItemSelectionModel::ClearAndSelect);
     w.FileListImages_Click();
-    w.WaitForIdle();
     w.WaitForIdle();
     EXPECT_TRUE(markOf(0).startsWith("Cannot be shown: ")) << markOf(0).toStdString();
     EXPECT_TRUE(w.labelMarkSummary->toolTip().contains("1 unreadable"))

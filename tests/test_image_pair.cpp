@@ -17,7 +17,7 @@
 namespace {
 
 using namespace testing_support;
-using files::FromUtf8;
+using files::FromCorePath;
 
 bool Near(const QColor& actual, const QColor& expected) {
     return std::abs(actual.red() - expected.red()) < 60 &&
@@ -65,9 +65,9 @@ protected:
 // A region decoded on its own must show what the same region of the whole upright picture
 // shows.
 TEST_P(OrientedPicture, RegionMatchesTheWholeUprightPicture) {
-    const std::string file = folder.file("photo.jpg");
+    const std::filesystem::path file = folder.file("photo.jpg");
     WriteJpeg(file, 240, 160, GetParam().exif);
-    const QString path = FromUtf8(file);
+    const QString path = FromCorePath(file);
 
     const pictures::Picture whole =
         pictures::LoadPicture(path, pictures::PictureRequest::Region({}));
@@ -89,10 +89,10 @@ TEST_P(OrientedPicture, RegionMatchesTheWholeUprightPicture) {
 // A portrait of 160 x 240 upright, however the camera stored it, fitted to a width of 120 is
 // 120 x 180 and upright: the size asked of the reader is turned with the picture.
 TEST_P(OrientedPicture, FittedRenditionIsUprightAtTheWidthAsked) {
-    const std::string file = folder.file("portrait.jpg");
+    const std::filesystem::path file = folder.file("portrait.jpg");
     const QSize stored = GetParam().turnsByAQuarter() ? QSize(240, 160) : QSize(160, 240);
     WriteJpeg(file, stored.width(), stored.height(), GetParam().exif);
-    const QString path = FromUtf8(file);
+    const QString path = FromCorePath(file);
 
     const pictures::Picture fitted =
         pictures::LoadPicture(path, pictures::PictureRequest::Fitted(120));
@@ -116,13 +116,13 @@ INSTANTIATE_TEST_SUITE_P(Exif, OrientedPicture, ::testing::ValuesIn(kOrientation
 // and scaling afterwards would show nothing at all.
 TEST(LargePicture, FittedLoadHoldsLittleMemory) {
     TempFolder folder;
-    const std::string file = folder.file("large.jpg");
+    const std::filesystem::path file = folder.file("large.jpg");
     WriteLargeJpeg(file, 8660, 5774);
     ASSERT_EQ(QImageReader::allocationLimit(), 128) << "Qt's default limit is not in force";
 
     pictures::Picture fitted;
     const std::optional<std::int64_t> peak = PeakHeapGrowth([&] {
-        fitted = pictures::LoadPicture(FromUtf8(file), pictures::PictureRequest::Fitted(265));
+        fitted = pictures::LoadPicture(FromCorePath(file), pictures::PictureRequest::Fitted(265));
     });
     ASSERT_FALSE(fitted.error) << fitted.error.message();
     EXPECT_EQ(fitted.size, QSize(8660, 5774));
@@ -145,7 +145,7 @@ int ChannelDistance(QColor a, QColor b) {
                      std::abs(a.blue() - b.blue())});
 }
 
-QColor CentreOf(const std::string& file) {
+QColor CentreOf(const std::filesystem::path& file) {
     const pictures::Picture picture =
         pictures::LoadPicture(files::FromCorePath(file), pictures::PictureRequest::Fitted(40));
     EXPECT_FALSE(picture.error) << picture.error.message();
@@ -158,7 +158,7 @@ TEST(PictureColours, AProfileTaggedPhotoIsShownInSrgb) {
     QImage tagged(64, 64, QImage::Format_RGB32);
     tagged.fill(stored);
     tagged.setColorSpace(QColorSpace(QColorSpace::AdobeRgb));
-    const std::string file = folder.file("adobe.jpg");
+    const std::filesystem::path file = folder.file("adobe.jpg");
     ASSERT_TRUE(tagged.save(files::FromCorePath(file), "JPEG", 98));
     const QColor expected = QColorSpace(QColorSpace::AdobeRgb)
                                 .transformationToColorSpace(QColorSpace::SRgb)
@@ -170,7 +170,7 @@ TEST(PictureColours, AProfileTaggedPhotoIsShownInSrgb) {
 
     QImage plain(64, 64, QImage::Format_RGB32);
     plain.fill(stored);
-    const std::string untagged = folder.file("plain.jpg");
+    const std::filesystem::path untagged = folder.file("plain.jpg");
     ASSERT_TRUE(plain.save(files::FromCorePath(untagged), "JPEG", 98));
     EXPECT_LE(ChannelDistance(CentreOf(untagged), stored), 6);
 }
@@ -186,7 +186,7 @@ TEST(PictureColours, AProfileOfAnotherKindIsIgnored) {
     plain.fill(stored);
     const QByteArray jpeg =
         testing_support::WithIccProfile(testing_support::JpegBytes(plain, 0, 98), gray);
-    const std::string file = folder.file("gray-profile.jpg");
+    const std::filesystem::path file = folder.file("gray-profile.jpg");
     testing_support::WriteBytes(file, std::string_view(jpeg.constData(), size_t(jpeg.size())));
     const QColor shown = CentreOf(file);
     EXPECT_LE(ChannelDistance(shown, stored), 4) << "shown " << shown.name().toStdString();
@@ -194,7 +194,7 @@ TEST(PictureColours, AProfileOfAnotherKindIsIgnored) {
 
 TEST(PictureColours, ACmykPhotoIsShownInItsOwnColours) {
     testing_support::TempFolder folder;
-    const std::string file = folder.file("cmyk.jpg");
+    const std::filesystem::path file = folder.file("cmyk.jpg");
     // Full cyan ink: the colour cyan.
     testing_support::WriteCmykJpeg(file, 64, 64, 255, 0, 0, 0);
     EXPECT_LE(ChannelDistance(CentreOf(file), QColor(0, 255, 255)), 8)
@@ -206,12 +206,12 @@ TEST(PictureCache, StaysWithinItsBudgetAndFollowsTheFile) {
     const auto request = pictures::PictureRequest::Fitted(100);  // 100 x 100: 40000 bytes
     pictures::PictureCache cache(100'000, 2);
     for (int i = 0; i < 10; ++i) {
-        const std::string file = folder.file(std::to_string(i) + ".jpg");
+        const std::filesystem::path file = folder.file(std::to_string(i) + ".jpg");
         WriteJpeg(file, 64, 64);
-        cache.request(FromUtf8(file), request).waitForFinished();
+        cache.request(FromCorePath(file), request).waitForFinished();
         EXPECT_LE(cache.bytesHeld(), 100'000);
     }
-    const QString path = FromUtf8(folder.file("9.jpg"));
+    const QString path = FromCorePath(folder.file("9.jpg"));
     EXPECT_EQ(cache.request(path, request).result().size, QSize(64, 64));
     WriteJpeg(folder.file("9.jpg"), 64, 32);
     EXPECT_EQ(cache.request(path, request).result().size, QSize(64, 32));
@@ -222,7 +222,7 @@ TEST(PictureCache, StaysWithinItsBudgetAndFollowsTheFile) {
 TEST(PictureCache, AFittedAndAnUnscaledRequestOfOneFileGetTheirOwnRenditions) {
     TempFolder folder;
     WriteJpeg(folder.file("a.jpg"), 400, 600);
-    const QString path = FromUtf8(folder.file("a.jpg"));
+    const QString path = FromCorePath(folder.file("a.jpg"));
     pictures::PictureCache cache;
     const auto fitted = pictures::PictureRequest::Fitted(100);
     const auto unscaled = pictures::PictureRequest::Region(QRect(0, 0, 250, 40));
@@ -242,19 +242,21 @@ protected:
     void SetUp() override {
         heads = data.folder("heads");
         fresh = data.folder("new");
-        writeSettings({"HeadshotFolder=" + heads, "LastFolder=" + fresh});
+        writeSettings({Setting("HeadshotFolder", heads), Setting("LastFolder", fresh)});
         start();
     }
-    QString newImage(const std::string& name) const {
-        return FromUtf8(files::JoinPath(fresh, name));
+    QString newImage(std::string_view name) const {
+        return FromCorePath(files::JoinPath(fresh, testing_support::Utf8Path(name)));
     }
-    std::string headshot(const std::string& name) const { return files::JoinPath(heads, name); }
+    std::filesystem::path headshot(std::string_view name) const {
+        return files::JoinPath(heads, testing_support::Utf8Path(name));
+    }
 
     // What the box shows on the screen, in its own coordinates.
     static QImage Shown(PictureBox& box) { return box.grab().toImage(); }
 
-    std::string heads;
-    std::string fresh;
+    std::filesystem::path heads;
+    std::filesystem::path fresh;
 };
 
 TEST_F(ImagePairTest, CounterpartShownThenCaptionGoesBackWithoutOne) {
@@ -270,7 +272,7 @@ TEST_F(ImagePairTest, CounterpartShownThenCaptionGoesBackWithoutOne) {
     w.WaitForIdle();
     w.WaitForIdle();
     EXPECT_EQ(w.newImageName, "smith.jpg");
-    EXPECT_EQ(w.newImageFolder, FromUtf8(fresh));
+    EXPECT_EQ(w.newImageFolder, FromCorePath(fresh));
     // The true pixel sizes, not one less.
     EXPECT_EQ(w.labelImageSizeNew->text(), "640 x 480");
     EXPECT_EQ(w.labelImageSizeExisting->text(), "320 x 400");
@@ -552,7 +554,7 @@ std::vector<BadCase> BadCases() {
 
 class BadFile : public ImagePairTest, public ::testing::WithParamInterface<BadCase> {
 protected:
-    void writeBad(const std::string& path) const {
+    void writeBad(const std::filesystem::path& path) const {
         if (GetParam().kind) {
             const QByteArray bytes = BadPictureBytes(*GetParam().kind);
             WriteBytes(path, std::string_view(bytes.constData(), size_t(bytes.size())));
@@ -632,7 +634,7 @@ TEST_P(BadFile, CounterpartToldAfterTheNewPictureIsShown) {
     }
     EXPECT_EQ(w.picExisting->problem(),
               QStringLiteral("Could not show \"%1\": %2")
-                  .arg(FromUtf8(headshot("other.jpg")), GetParam().reason));
+                  .arg(FromCorePath(headshot("other.jpg")), GetParam().reason));
     EXPECT_EQ(w.labelImageSizeExisting->text(), GetParam().reason);
     EXPECT_EQ(w.cbCopyImage->text(), "<< Replace Image");
 }

@@ -12,7 +12,7 @@
 namespace {
 
 using namespace testing_support;
-using files::FromUtf8;
+using files::FromCorePath;
 
 // Every window of this program at twice the scale, set before main makes the application, and by
 // the program itself: wine hands no QT_ variable from the test runner on to a Windows program.
@@ -21,16 +21,15 @@ using files::FromUtf8;
 class HighDpi : public WindowTest {};
 
 TEST_F(HighDpi, AFittedPictureIsDecodedAtTwiceTheBoxWidthAndDrawnAtTheBoxWidth) {
-    const std::string fresh = data.folder("new");
+    const std::filesystem::path fresh = data.folder("new");
     WriteJpeg(files::JoinPath(fresh, "a.jpg"), 2000, 3000);
-    writeSettings({"HeadshotFolder=" + data.folder("heads"), "LastFolder=" + fresh});
+    writeSettings({Setting("HeadshotFolder", data.folder("heads")), Setting("LastFolder", fresh)});
     frmMain& w = start();
     w.show();
     ASSERT_TRUE(testing_support::WaitUntilExposed(w));
     ASSERT_DOUBLE_EQ(w.devicePixelRatioF(), 2.0);
 
-    w.LoadImage(FromUtf8(files::JoinPath(fresh, "a.jpg")));
-    w.WaitForIdle();
+    w.LoadImage(FromCorePath(files::JoinPath(fresh, "a.jpg")));
     w.WaitForIdle();
     PictureBox& box = *w.picNew;
     const int inner = box.contentsRect().width();
@@ -46,7 +45,7 @@ TEST_F(HighDpi, AFittedPictureIsDecodedAtTwiceTheBoxWidthAndDrawnAtTheBoxWidth) 
 // At 1:1 the compare view puts one photo pixel on one pixel of the screen, not on two by two:
 // columns one pixel wide stay one device pixel wide.
 TEST_F(HighDpi, TheCompareViewAtOneToOneShowsEachPhotoPixelOnOneDevicePixel) {
-    const std::string fresh = data.folder("new");
+    const std::filesystem::path fresh = data.folder("new");
     QImage stripes(900, 700, QImage::Format_RGB32);
     for (int x = 0; x < stripes.width(); ++x) {
         for (int y = 0; y < stripes.height(); ++y) {
@@ -54,11 +53,11 @@ TEST_F(HighDpi, TheCompareViewAtOneToOneShowsEachPhotoPixelOnOneDevicePixel) {
         }
     }
     WriteJpeg(files::JoinPath(fresh, "a.jpg"), stripes, 0, 100);
-    writeSettings({"HeadshotFolder=" + data.folder("heads"), "LastFolder=" + fresh});
+    writeSettings({Setting("HeadshotFolder", data.folder("heads")), Setting("LastFolder", fresh)});
     frmMain& w = start();
     w.show();
     ASSERT_TRUE(testing_support::WaitUntilExposed(w));
-    w.LoadImage(FromUtf8(files::JoinPath(fresh, "a.jpg")));
+    w.LoadImage(FromCorePath(files::JoinPath(fresh, "a.jpg")));
     w.WaitForIdle();
     w.ShowCompareView();
     w.WaitForIdle();
@@ -91,16 +90,16 @@ TEST_F(HighDpi, TheCompareViewAtOneToOneShowsEachPhotoPixelOnOneDevicePixel) {
 // Every kind of bad file, clicked on a 200 % display, where a fitted picture is asked for at
 // twice the box's width: each is told or shown within its box, and none takes the window down.
 TEST_F(HighDpi, BadFilesAreToldOrShownAndTheWindowGoesOn) {
-    const std::string fresh = data.folder("new");
-    const std::string heads = data.folder("heads");
+    const std::filesystem::path fresh = data.folder("new");
+    const std::filesystem::path heads = data.folder("heads");
     for (const BadPicture kind : AllBadPictures()) {
         const QByteArray bytes = BadPictureBytes(kind);
         const std::string name = std::string(Name(kind)) + ".jpg";
-        WriteBytes(files::JoinPath(fresh, name),
+        WriteBytes(files::JoinPath(fresh, testing_support::Utf8Path(name)),
                    std::string_view(bytes.constData(), size_t(bytes.size())));
-        WriteJpeg(files::JoinPath(heads, name), 40, 60);
+        WriteJpeg(files::JoinPath(heads, testing_support::Utf8Path(name)), 40, 60);
     }
-    writeSettings({"HeadshotFolder=" + heads, "LastFolder=" + fresh});
+    writeSettings({Setting("HeadshotFolder", heads), Setting("LastFolder", fresh)});
     frmMain& w = start();
     w.show();
     ASSERT_TRUE(testing_support::WaitUntilExposed(w));
@@ -117,12 +116,11 @@ TEST_F(HighDpi, BadFilesAreToldOrShownAndTheWindowGoesOn) {
         w.FileListImages->setCurrentRow(row);
         w.FileListImages_Click();
         w.WaitForIdle();
-        w.WaitForIdle();
         EXPECT_EQ(w.picNew->hasPicture(), reason == nullptr);
         if (reason != nullptr) {
             EXPECT_EQ(w.labelImageSizeNew->text(), reason);
             EXPECT_TRUE(w.picNew->problem().contains(
-                FromUtf8(files::JoinPath(fresh, files::ToUtf8(name)))));
+                FromCorePath(files::JoinPath(fresh, files::ToCorePath(name)))));
         }
         EXPECT_EQ(w.labelImageSizeExisting->text(), "40 x 60");
         EXPECT_EQ(w.cbCopyImage->text(), "<< Replace Image");

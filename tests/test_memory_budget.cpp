@@ -33,7 +33,7 @@ constexpr std::int64_t kMegabyte = 1 << 20;
 QString Write(const TempFolder& folder, const std::string& name, const QByteArray& bytes) {
     testing_support::WriteBytes(folder.file(name),
                                 std::string_view(bytes.constData(), size_t(bytes.size())));
-    return files::FromUtf8(folder.file(name));
+    return files::FromCorePath(folder.file(name));
 }
 
 // Files that cost memory without being large on screen, as a folder may hold them.

@@ -33,9 +33,18 @@ class LetterCase : public ::testing::TestWithParam<FoldCase> {};
 
 TEST_P(LetterCase, NamesAreOneExactlyWhenTheyDifferInLetterCaseOnly) {
     const FoldCase& c = GetParam();
-    EXPECT_EQ(files::FoldCase(c.first) == files::FoldCase(c.second), c.same)
-        << c.first << " folds to " << files::FoldCase(c.first) << ", " << c.second << " to "
-        << files::FoldCase(c.second);
+    std::filesystem::path first;
+    std::filesystem::path second;
+    try {
+        first = testing_support::Utf8Path(c.first);
+        second = testing_support::Utf8Path(c.second);
+    } catch (const std::exception&) {
+        GTEST_SKIP()
+            << "a Windows name is UTF-16: only a POSIX name holds bytes that are not UTF-8";
+    }
+    EXPECT_EQ(files::FoldCase(first).native() == files::FoldCase(second).native(), c.same)
+        << c.first << " folds to " << files::Utf8Of(files::FoldCase(first)) << ", " << c.second
+        << " to " << files::Utf8Of(files::FoldCase(second));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -81,28 +90,31 @@ protected:
 
 TEST_P(PairRule, PairsThePhotoWithItsOneHeadshotLetterCaseAside) {
     const PairCase& c = GetParam();
-    const std::string heads = temp.folder("heads");
+    const std::filesystem::path heads = temp.folder("heads");
     for (const std::string name : c.headshots) {
         if (name.ends_with('/')) {
             temp.folder("heads/" + name.substr(0, name.size() - 1));
         } else {
-            testing_support::WriteBytes(files::JoinPath(heads, name), name);
+            testing_support::WriteBytes(files::JoinPath(heads, testing_support::Utf8Path(name)),
+                                        name);
         }
     }
     if (temp.list("heads").size() != c.headshots.size()) {
         GTEST_SKIP() << "this file system keeps no two names apart that differ in letter case "
                         "only, as Windows' do not";
     }
-    const std::optional<files::Counterpart> found = files::FindCounterpart(heads, c.photo);
+    const std::filesystem::path photo = testing_support::Utf8Path(c.photo);
+    const std::optional<files::Counterpart> found = files::FindCounterpart(heads, photo);
     const std::optional<files::Counterpart> listed =
-        files::FolderNames::Read(heads).CounterpartOf(c.photo);
+        files::FolderNames::Read(heads).CounterpartOf(photo);
     if (c.pairedWith == nullptr) {
-        EXPECT_FALSE(found) << "paired with " << found->name;
-        EXPECT_FALSE(listed) << "paired with " << listed->name << " in the folder's list";
+        EXPECT_FALSE(found) << "paired with " << files::Utf8Of(found->name);
+        EXPECT_FALSE(listed) << "paired with " << files::Utf8Of(listed->name)
+                             << " in the folder's list";
         return;
     }
     ASSERT_TRUE(found) << "no headshot found";
-    EXPECT_EQ(found->name, c.pairedWith);
+    EXPECT_EQ(files::Utf8Of(found->name), c.pairedWith);
     EXPECT_EQ(found->otherCase, c.pairedWith != std::string(c.photo));
     ASSERT_TRUE(listed) << "no headshot in the folder's list";
     EXPECT_EQ(listed->name, found->name);
@@ -129,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
 // best-fit, which may be the name of another folder.
 struct NarrowCase {
     const char* name;
-    const char* folder;  // path text
+    const char* folder;  // in UTF-8, where it has a spelling in it (kNoText has none)
     bool spelt;          // the narrow text spells it as it is
 };
 
@@ -155,7 +167,7 @@ TEST_P(NarrowPaths, AreKeptSoThatTheyNameThatVeryFolder) {
     const NarrowCase& c = GetParam();
     std::string folder;
     try {
-        folder = temp.folder(c.folder);
+        folder = files::Utf8Of(temp.folder(c.folder));
     } catch (const std::exception& failure) {
         GTEST_SKIP() << "this file system takes no such name: " << failure.what();
     }
@@ -163,11 +175,13 @@ TEST_P(NarrowPaths, AreKeptSoThatTheyNameThatVeryFolder) {
     const std::string bestFit = files::NarrowToUtf8(files::Utf8ToNarrow(folder));
     if (bestFit != folder && files::NarrowSpells(bestFit)) {
         try {
-            temp.folder(files::SplitAtLastSeparator(bestFit).name);
+            temp.folder(files::Utf8Of(
+                files::SplitAtLastSeparator(testing_support::Utf8Path(bestFit)).name));
         } catch (const std::exception&) {
         }
     }
-    const std::optional<std::string> stored = files::NarrowPathOf(folder);
+    const std::optional<std::string> stored =
+        files::NarrowPathOf(testing_support::Utf8Path(folder));
     ASSERT_TRUE(stored) << "not kept at all";
     EXPECT_TRUE(files::NarrowSpells(*stored)) << *stored;
     if (c.spelt || kNarrowIsUtf8) {
@@ -177,16 +191,18 @@ TEST_P(NarrowPaths, AreKeptSoThatTheyNameThatVeryFolder) {
                                 [](char byte) { return static_cast<unsigned char>(byte) < 0x80; }))
             << "not plain ASCII: " << *stored;
         EXPECT_NE(*stored, bestFit);
-        EXPECT_TRUE(files::SameFile(*stored, folder));
+        EXPECT_TRUE(
+            files::SameFile(testing_support::Utf8Path(*stored), testing_support::Utf8Path(folder)));
     }
-    EXPECT_EQ(files::PathFromNarrow(*stored), folder);
+    EXPECT_EQ(files::Utf8Of(files::PathFromNarrow(*stored)), folder);
 }
 
 TEST_F(NarrowPaths, APathWithNoShortFormToStandInIsNotKept) {
     // Gone, so that there is no short form to look up.
-    const std::string gone = files::JoinPath(temp.path(), "\xE6\x97\xA5\xE6\x9C\xAC");
+    const std::filesystem::path gone =
+        files::JoinPath(temp.path(), testing_support::Utf8Path("\xE6\x97\xA5\xE6\x9C\xAC"));
     if (kNarrowIsUtf8) {
-        EXPECT_EQ(files::NarrowPathOf(gone), gone) << "UTF-8 spells every name";
+        EXPECT_EQ(files::NarrowPathOf(gone), files::Utf8Of(gone)) << "UTF-8 spells every name";
     } else {
         EXPECT_EQ(files::NarrowPathOf(gone), std::nullopt);
     }

@@ -46,24 +46,25 @@ const MarkCase kCases[] = {
 class Marks : public ::testing::Test {
 protected:
     TempFolder temp;
-    std::string fresh = temp.folder("new");
-    std::string heads = temp.folder("heads");
+    std::filesystem::path fresh = temp.folder("new");
+    std::filesystem::path heads = temp.folder("heads");
 
-    std::map<std::size_t, std::string> mark(const std::vector<std::string>& names,
-                                            const std::string& headshots, unsigned threads = 4) {
+    std::map<std::size_t, std::string> mark(const std::vector<std::filesystem::path>& names,
+                                            const std::filesystem::path& headshots,
+                                            unsigned threads = 4) {
         std::map<std::size_t, std::string> marks;
         std::mutex guard;
         std::atomic<bool> stop{false};
         file_actions::MarkPairs(
             headshots, fresh, names,
-            [&](std::size_t index, PairMark m, std::string_view) {
+            [&](std::size_t index, PairMark m, const std::filesystem::path&) {
                 const std::lock_guard lock(guard);
                 EXPECT_TRUE(marks.emplace(index, NameOf(m)).second) << "marked twice: " << index;
             },
             stop, threads);
         return marks;
     }
-    void write(const MarkCase& c, const std::string& name) const {
+    void write(const MarkCase& c, const std::filesystem::path& name) const {
         if (c.newBytes != nullptr) {
             testing_support::WriteBytes(files::JoinPath(fresh, name), c.newBytes);
         }
@@ -91,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(Table, EachMark, ::testing::ValuesIn(kCases),
 TEST_F(Marks, ASameSizedPairThatCannotBeReadIsMarkedUnreadable) {
     std::error_code error;
     std::filesystem::create_symlink("/proc/self/mem",
-                                    files::ToPath(files::JoinPath(fresh, "a.jpg")), error);
+                                    std::filesystem::path(files::JoinPath(fresh, "a.jpg")), error);
     if (error || !std::filesystem::exists("/proc/self/mem")) {
         GTEST_SKIP() << "no file here fails to read as a bad sector does";
     }
@@ -103,7 +104,7 @@ TEST_F(Marks, ASameSizedPairThatCannotBeReadIsMarkedUnreadable) {
 
 // Many pairs of every kind, compared several at a time: every entry marked once, rightly.
 TEST_F(Marks, ManyPairsAtOnceAreEachMarkedOnceAndRightly) {
-    std::vector<std::string> names;
+    std::vector<std::filesystem::path> names;
     std::vector<PairMark> expected;
     for (int i = 0; i < 200; ++i) {
         const MarkCase& c = kCases[static_cast<std::size_t>(i) % std::size(kCases)];
@@ -130,7 +131,8 @@ TEST_F(Marks, AStopBeforeTheStartMarksNothing) {
     std::atomic<bool> stop{true};
     int told = 0;
     file_actions::MarkPairs(
-        heads, fresh, {"a.jpg"}, [&](std::size_t, PairMark, std::string_view) { ++told; }, stop);
+        heads, fresh, {"a.jpg"},
+        [&](std::size_t, PairMark, const std::filesystem::path&) { ++told; }, stop);
     EXPECT_EQ(told, 0);
 }
 

@@ -56,7 +56,7 @@ protected:
 };
 
 TEST_P(BadFileLoaded, FailsClearlyOrStaysWithinTheBoxAndTheBound) {
-    const QString path = files::FromUtf8(folder.file("bad.jpg"));
+    const QString path = files::FromCorePath(folder.file("bad.jpg"));
     for (const double scale : {1.0, 1.5, 2.0}) {
         const int width = static_cast<int>(std::ceil(kBoxWidth * scale));
         const QRect box(0, 0, width, static_cast<int>(std::ceil(kBoxHeight * scale)));
@@ -137,7 +137,7 @@ TEST(FittedRendition, OfASmallPictureIsThePictureItself) {
     TempFolder folder;
     testing_support::WriteJpeg(folder.file("small.jpg"), 60, 45, 6);
     const pictures::Picture picture = pictures::LoadPicture(
-        files::FromUtf8(folder.file("small.jpg")), PictureRequest::Fitted(530));
+        files::FromCorePath(folder.file("small.jpg")), PictureRequest::Fitted(530));
     ASSERT_FALSE(picture.error) << picture.reason();
     EXPECT_EQ(picture.size, QSize(45, 60));
     EXPECT_EQ(picture.image.size(), QSize(45, 60));
@@ -148,7 +148,7 @@ TEST(FittedRendition, OfASmallPictureIsThePictureItself) {
 TEST(Decode, StopsWhenAskedTo) {
     TempFolder folder;
     testing_support::WriteJpeg(folder.file("a.jpg"), 640, 480);
-    const QString path = files::FromUtf8(folder.file("a.jpg"));
+    const QString path = files::FromCorePath(folder.file("a.jpg"));
     std::stop_source stop;
     stop.request_stop();
     const pictures::Picture stopped =
@@ -169,9 +169,9 @@ TEST(PictureCache, StopsTheDecodesNoLongerNeeded) {
     testing_support::WriteJpeg(folder.file("large.jpg"), 6000, 4000);
     testing_support::WriteJpeg(folder.file("b.jpg"), 64, 48);
     testing_support::WriteJpeg(folder.file("c.jpg"), 48, 64);
-    const QString large = files::FromUtf8(folder.file("large.jpg"));
-    const QString b = files::FromUtf8(folder.file("b.jpg"));
-    const QString c = files::FromUtf8(folder.file("c.jpg"));
+    const QString large = files::FromCorePath(folder.file("large.jpg"));
+    const QString b = files::FromCorePath(folder.file("b.jpg"));
+    const QString c = files::FromCorePath(folder.file("c.jpg"));
     const auto whole = PictureRequest::Region({});
     const auto fitted = PictureRequest::Fitted(265);
 

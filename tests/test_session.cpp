@@ -49,15 +49,15 @@ private:
 class SessionTest : public ::testing::Test {
 protected:
     TempFolder temp;
-    std::string fresh = temp.folder("new");
-    std::string heads = temp.folder("heads");
+    fs::path fresh = temp.folder("new");
+    fs::path heads = temp.folder("heads");
     Queue queue;
     session::Session session{queue.deliver()};
 
-    fs::path at(const std::string& folder, const std::string& name) {
-        return files::ToPath(files::JoinPath(folder, name));
+    static fs::path at(const fs::path& folder, const std::string& name) {
+        return files::JoinPath(folder, name);
     }
-    void write(const std::string& folder, const std::string& name, const std::string& bytes) {
+    static void write(const fs::path& folder, const std::string& name, const std::string& bytes) {
         testing_support::WriteBytes(files::JoinPath(folder, name), bytes);
     }
 };
@@ -65,7 +65,7 @@ protected:
 TEST_F(SessionTest, OutcomesArriveOnlyThroughTheViewsQueueAndActionsRunInTheOrderAsked) {
     write(fresh, "a.jpg", "new a");
     write(heads, "a.jpg", "old a");
-    session.headshotFolder = files::ToPath(heads);
+    session.headshotFolder = heads;
     std::vector<std::string> order;
     session.copy(at(fresh, "a.jpg"), std::nullopt, false, [&](const file_actions::CopyOutcome& outcome) {
         EXPECT_FALSE(outcome.failure);
@@ -84,7 +84,7 @@ TEST_F(SessionTest, OutcomesArriveOnlyThroughTheViewsQueueAndActionsRunInTheOrde
 }
 
 TEST_F(SessionTest, AStopFromTheProgressEndsTheRemovalThereKeepingWhatItDid) {
-    session.headshotFolder = files::ToPath(heads);
+    session.headshotFolder = heads;
     std::vector<fs::path> names;
     for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) {
         write(fresh, name, "same");
@@ -94,7 +94,7 @@ TEST_F(SessionTest, AStopFromTheProgressEndsTheRemovalThereKeepingWhatItDid) {
     std::size_t reports = 0;
     file_actions::RemovalOutcome removal;
     session.removeIdenticals(
-        files::ToPath(fresh), names, {},
+        fresh, names, {},
         [&](file_actions::RemovalOutcome outcome) { removal = std::move(outcome); },
         [&](std::size_t, std::size_t) { return ++reports < 2; });
     queue.drain(session);
@@ -126,7 +126,7 @@ TEST_P(PairLooks, FindThePairAsItIsOnTheDisk) {
     if (c.headshot != nullptr) {
         write(heads, c.headshot, "headshot");
     }
-    session.headshotFolder = files::ToPath(heads);
+    session.headshotFolder = heads;
     session::PairLook look;
     session.lookAtPair(at(fresh, "smith.jpg"), [&](session::PairLook found) { look = found; });
     queue.drain(session);

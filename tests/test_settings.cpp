@@ -57,7 +57,7 @@ std::string Bytes(const char (&literal)[N]) {
 
 class SettingsFile : public ::testing::Test {
 protected:
-    std::string file() const { return temp.file("Settings.ini"); }
+    std::filesystem::path file() const { return temp.file("Settings.ini"); }
     void store(std::string_view bytes) const { temp.write("Settings.ini", bytes); }
     std::string stored() const { return temp.read("Settings.ini"); }
 
@@ -218,7 +218,7 @@ TEST_F(SettingsFile, NumbersAreStoredAsDecimalTextAndReadAsText) {
 
 TEST_F(SettingsFile, AWriteThatChangesNothingLeavesTheFileAlone) {
     store(Lines("[Main]¶AskOnDelete=-1¶LastFolder=x"));
-    const auto path = files::ToPath(file());
+    const auto path = fs::path(file());
     const auto long_ago = fs::last_write_time(path) - std::chrono::hours(24);
     fs::last_write_time(path, long_ago);
     WriteIniValue("Main", "AskOnDelete", -1LL, file());
@@ -316,9 +316,9 @@ TEST_F(SettingsFile, SeveralValuesStoredAtOnceAreWrittenAsOneByOne) {
 }
 
 TEST_F(SettingsFile, AFullDiskLeavesTheOldFileWholeAndNoTemporaryFile) {
-    const std::string disk = temp.folder("disk");
+    const std::filesystem::path disk = temp.folder("disk");
     FULL_DISK_OR_SKIP(full, disk, 64 * 1024);
-    const std::string settingsFile = files::JoinPath(disk, "Settings.ini");
+    const std::filesystem::path settingsFile = files::JoinPath(disk, "Settings.ini");
     const std::string before = Lines("[Main]¶HeadshotFolder=/photos/heads¶AskOnDelete=-1");
     testing_support::WriteBytes(settingsFile, before);
 
@@ -330,15 +330,15 @@ TEST_F(SettingsFile, AFullDiskLeavesTheOldFileWholeAndNoTemporaryFile) {
 }
 
 TEST_F(SettingsFile, AWriteThroughALinkKeepsTheLink) {
-    const std::string real = files::JoinPath(temp.folder("real"), "Settings.ini");
+    const std::filesystem::path real = files::JoinPath(temp.folder("real"), "Settings.ini");
     testing_support::WriteBytes(real, Lines("[Main]¶A=1"));
     std::error_code error;
-    fs::create_symlink(files::ToPath(real), files::ToPath(file()), error);
+    fs::create_symlink(fs::path(real), fs::path(file()), error);
     if (error) {
         GTEST_SKIP() << "cannot make a symbolic link: " << error.message();
     }
     WriteIniValue("Main", "A", "2", file());
-    EXPECT_TRUE(fs::is_symlink(files::ToPath(file())));
+    EXPECT_TRUE(fs::is_symlink(fs::path(file())));
     EXPECT_EQ(testing_support::ReadBytes(real), Lines("[Main]¶A=2"));
     EXPECT_EQ(temp.list("real"), std::vector<std::string>{"Settings.ini"});
 }
@@ -348,10 +348,10 @@ TEST_F(SettingsFile, AWriteKeepsTheFilesPermissions) {
     store(Lines("[Main]¶A=1"));
     // Not what a new file gets from the usual file-creation mask.
     const fs::perms chosen = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
-    fs::permissions(files::ToPath(file()), chosen);
+    fs::permissions(fs::path(file()), chosen);
     WriteIniValue("Main", "A", "2", file());
     EXPECT_EQ(stored(), Lines("[Main]¶A=2"));
-    EXPECT_EQ(fs::status(files::ToPath(file())).permissions(), chosen);
+    EXPECT_EQ(fs::status(fs::path(file())).permissions(), chosen);
 }
 
 // A Settings.ini that is there but cannot be read (here a socket, which no one can open, not
@@ -366,7 +366,7 @@ TEST_F(SettingsFile, AFileThatCannotBeReadIsNotReplaced) {
     std::copy(path.begin(), path.end(), address.sun_path);
     ASSERT_EQ(::bind(socketFd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
     WriteIniValue("Main", "A", "5", file());
-    EXPECT_TRUE(fs::is_socket(files::ToPath(file())));
+    EXPECT_TRUE(fs::is_socket(fs::path(file())));
     EXPECT_EQ(temp.list(), std::vector<std::string>{"Settings.ini"});
     ::close(socketFd);
 }
@@ -396,7 +396,7 @@ void PrintTo(OddSettings kind, std::ostream* out) {
 class OddSettingsFile : public SettingsFile, public ::testing::WithParamInterface<OddSettings> {};
 
 TEST_P(OddSettingsFile, GivesTheDefaultAndIsLeftAlone) {
-    std::string path = file();
+    std::filesystem::path path = file();
     std::string whyNot;
     const std::string large =
         Lines("[Main]¶A=1¶") + std::string(settings::kMaxSettingsFileBytes, ';');
@@ -420,7 +420,7 @@ TEST_P(OddSettingsFile, GivesTheDefaultAndIsLeftAlone) {
         EXPECT_EQ(stored(), large);
     } else {
         std::error_code error;
-        EXPECT_FALSE(fs::is_regular_file(files::ToPath(path), error)) << "replaced by a file";
+        EXPECT_FALSE(fs::is_regular_file(fs::path(path), error)) << "replaced by a file";
     }
 }
 
@@ -453,8 +453,8 @@ protected:
     void TearDown() override {
         if (GetParam().beside == Beside::ReadOnly) {
             std::error_code ignored;
-            fs::permissions(files::ToPath(temp.file("program/Settings.ini")),
-                            fs::perms::owner_write, fs::perm_options::add, ignored);
+            fs::permissions(fs::path(temp.file("program/Settings.ini")), fs::perms::owner_write,
+                            fs::perm_options::add, ignored);
         }
     }
     TempFolder temp;
@@ -462,10 +462,10 @@ protected:
 
 TEST_P(SettingsLocation, IsBesideTheProgramWhileThatCanBeWrittenAndElseTheUsersOwn) {
     const LocationCase& c = GetParam();
-    const std::string program = temp.folder("program");
-    const std::string user = c.userFolderKnown ? temp.file("user/Lunetra") : std::string();
-    const std::string beside = files::JoinPath(program, "Settings.ini");
-    const std::string own = files::JoinPath(user, "Settings.ini");
+    const fs::path program = temp.folder("program");
+    const fs::path user = c.userFolderKnown ? temp.file("user/Lunetra") : fs::path();
+    const fs::path beside = files::JoinPath(program, "Settings.ini");
+    const fs::path own = files::JoinPath(user, "Settings.ini");
     const std::string stored = Lines("[Main]¶HeadshotFolder=/photos/heads");
     if (c.beside != Beside::None) {
         temp.write("program/Settings.ini", stored);
@@ -474,12 +474,12 @@ TEST_P(SettingsLocation, IsBesideTheProgramWhileThatCanBeWrittenAndElseTheUsersO
 #ifdef _WIN32
         GTEST_SKIP() << "a Windows folder holds no links to devices";
 #else
-        fs::remove(files::ToPath(beside));
-        fs::create_symlink("/dev/null", files::ToPath(beside));
+        fs::remove(fs::path(beside));
+        fs::create_symlink("/dev/null", fs::path(beside));
 #endif
     }
     if (c.beside == Beside::ReadOnly) {
-        fs::permissions(files::ToPath(beside),
+        fs::permissions(fs::path(beside),
                         fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                         fs::perm_options::remove);
     }

@@ -18,7 +18,7 @@
 namespace {
 
 using namespace testing_support;
-using files::FromUtf8;
+using files::FromCorePath;
 
 // Holds every decode back until opened; a decode that is stopped meanwhile goes at once, and its
 // file is noted.
@@ -95,7 +95,8 @@ protected:
                 WriteJpeg(files::JoinPath(heads, name(i)), 50 + i, 60);
             }
         }
-        writeSettings({"HeadshotFolder=" + heads, "LastFolder=" + fresh, "AskOnDelete=0"});
+        writeSettings(
+            {Setting("HeadshotFolder", heads), Setting("LastFolder", fresh), "AskOnDelete=0"});
         start();
         // The caption tells what a click would do from the marks, before the files are looked at.
         window->WaitForMarks();
@@ -110,7 +111,7 @@ protected:
         WindowTest::TearDown();
     }
     static std::string name(int i) { return "p" + std::to_string(i) + ".jpg"; }
-    QString newImage(int i) const { return FromUtf8(files::JoinPath(fresh, name(i))); }
+    QString newImage(int i) const { return FromCorePath(files::JoinPath(fresh, name(i))); }
     void clickRow(int row) {
         window->FileListImages->setCurrentRow(row);
         window->FileListImages_Click();
@@ -125,8 +126,8 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    std::string heads;
-    std::string fresh;
+    std::filesystem::path heads;
+    std::filesystem::path fresh;
     DecodeGate gate;
 };
 
@@ -140,7 +141,7 @@ TEST_F(SteppingTest, ABurstOfDownKeysMovesAtOnceAndShowsOnlyTheLastPair) {
         SCOPED_TRACE("after the Down key to row " + std::to_string(row));
         EXPECT_EQ(w.FileListImages->currentRow(), row);
         EXPECT_EQ(w.CurrentImagePath(), newImage(row));
-        EXPECT_EQ(w.FileListImages->toolTip(), FromUtf8(name(row)));
+        EXPECT_EQ(w.FileListImages->toolTip(), FromCorePath(name(row)));
         EXPECT_EQ(w.cbCopyImage->text(), row % 2 == 1 ? "<< Replace Image" : "<< Copy Image");
         // Nothing of an entry passed stands beside this one's name.
         EXPECT_FALSE(w.picNew->hasPicture());
@@ -153,7 +154,7 @@ TEST_F(SteppingTest, ABurstOfDownKeysMovesAtOnceAndShowsOnlyTheLastPair) {
     const int last = kEntries - 1;
     EXPECT_EQ(w.picNew->picturePath(), newImage(last));
     EXPECT_EQ(w.labelImageSizeNew->text(), QStringLiteral("%1 x 80").arg(100 + last));
-    EXPECT_EQ(w.picExisting->picturePath(), FromUtf8(files::JoinPath(heads, name(last))));
+    EXPECT_EQ(w.picExisting->picturePath(), FromCorePath(files::JoinPath(heads, name(last))));
     EXPECT_EQ(w.labelImageSizeExisting->text(), QStringLiteral("%1 x 60").arg(50 + last));
     // Decodes still under way at the end come in late: none of them is drawn.
     w.pictures().waitForIdle();
@@ -163,7 +164,7 @@ TEST_F(SteppingTest, ABurstOfDownKeysMovesAtOnceAndShowsOnlyTheLastPair) {
         EXPECT_EQ(path, newImage(last)) << "a passed entry was painted";
     }
     for (const QString& path : paintedExisting.paths) {
-        EXPECT_EQ(path, FromUtf8(files::JoinPath(heads, name(last))))
+        EXPECT_EQ(path, FromCorePath(files::JoinPath(heads, name(last))))
             << "a passed headshot was painted";
     }
     EXPECT_EQ(w.picNew->picturePath(), newImage(last));
@@ -182,8 +183,8 @@ TEST_F(SteppingTest, OpeningTheCompareViewStopsTheDecodesAhead) {
     clickRow(2);  // a jump: both neighbours are decoded ahead, each with its headshot
     w.ShowCompareView();
     ASSERT_NE(w.compareView(), nullptr);
-    const std::set<QString> ahead = {newImage(1), FromUtf8(files::JoinPath(heads, name(1))),
-                                     newImage(3), FromUtf8(files::JoinPath(heads, name(3)))};
+    const std::set<QString> ahead = {newImage(1), FromCorePath(files::JoinPath(heads, name(1))),
+                                     newImage(3), FromCorePath(files::JoinPath(heads, name(3)))};
     // A decode sees its stop at its next look.
     QDeadlineTimer deadline(30000);
     std::set<QString> stopped = gate.stopped();
@@ -194,7 +195,7 @@ TEST_F(SteppingTest, OpeningTheCompareViewStopsTheDecodesAhead) {
     }
     for (const int row : {1, 3}) {
         EXPECT_TRUE(stopped.count(newImage(row))) << name(row) << " went on decoding ahead";
-        EXPECT_TRUE(stopped.count(FromUtf8(files::JoinPath(heads, name(row)))))
+        EXPECT_TRUE(stopped.count(FromCorePath(files::JoinPath(heads, name(row)))))
             << "the headshot of " << name(row) << " went on decoding ahead";
     }
     EXPECT_FALSE(stopped.count(newImage(2))) << "the pair shown was stopped";
@@ -241,7 +242,7 @@ TEST_F(SteppingTest, TheThumbnailStandsInWhileThePhotoDecodes) {
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(jpeg_exif::WithThumbnail(JpegBytes(photo), JpegBytes(thumbnail)));
     };
-    const QString existing = FromUtf8(files::JoinPath(heads, name(3)));
+    const QString existing = FromCorePath(files::JoinPath(heads, name(3)));
     withThumbnail(newImage(3), 103, 80);
     withThumbnail(existing, 53, 60);
     withThumbnail(newImage(4), 104, 80);

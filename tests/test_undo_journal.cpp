@@ -23,26 +23,27 @@ using testing_support::TempFolder;
 
 // Every file below the folders that a person sees (the hidden aside folder left out), with its
 // bytes.
-using Contents = std::map<std::string, std::string>;
+using Contents = std::map<std::filesystem::path, std::string>;
 
 class UndoTest : public ::testing::Test {
 public:
     TempFolder temp;
-    std::string fresh = temp.folder("new");
-    std::string heads = temp.folder("heads");
-    std::string extra = temp.folder("extra");
+    std::filesystem::path fresh = temp.folder("new");
+    std::filesystem::path heads = temp.folder("heads");
+    std::filesystem::path extra = temp.folder("extra");
 
-    void write(const std::string& folder, const std::string& name, const std::string& bytes) {
-        testing_support::WriteBytes(files::JoinPath(folder, name), bytes);
+    void write(const std::filesystem::path& folder, const std::string& name,
+               const std::string& bytes) {
+        testing_support::WriteBytes(files::JoinPath(folder, testing_support::Utf8Path(name)),
+                                    bytes);
     }
     Contents contents() const {
         Contents all;
-        for (const std::string& folder : {fresh, heads, extra}) {
-            for (const auto& item : fs::directory_iterator(files::ToPath(folder))) {
-                const std::string name = files::FromPath(item.path().filename());
+        for (const std::filesystem::path& folder : {fresh, heads, extra}) {
+            for (const auto& item : fs::directory_iterator(fs::path(folder))) {
+                const std::filesystem::path name = fs::path(item.path().filename());
                 if (name != files::kAsideFolderName) {
-                    all[files::FromPath(item.path())] =
-                        testing_support::ReadBytes(files::FromPath(item.path()));
+                    all[fs::path(item.path())] = testing_support::ReadBytes(fs::path(item.path()));
                 }
             }
         }
@@ -86,15 +87,15 @@ TEST_P(EachAction, IsUndoneByteForByteAndCostsNoCopy) {
     ASSERT_NE(contents(), before) << "the action changed nothing";
     ASSERT_TRUE(journal.canUndo());
     const auto outcome = journal.undo();
-    EXPECT_TRUE(outcome.failures.empty()) << outcome.failures.front().what;
+    EXPECT_TRUE(outcome.failures.empty()) << files::Utf8Of(outcome.failures.front().what);
     EXPECT_EQ(contents(), before);
     EXPECT_FALSE(journal.canUndo());
     // The headshot that came back is the very file it was, not a copy of its bytes.
     const files::FileIdentity back = files::IdentifyFile(files::JoinPath(heads, "a.jpg"));
     EXPECT_EQ(back.file, oldHeadshot.file);
     journal.discard();
-    EXPECT_FALSE(fs::exists(files::ToPath(files::JoinPath(fresh, files::kAsideFolderName))));
-    EXPECT_FALSE(fs::exists(files::ToPath(files::JoinPath(heads, files::kAsideFolderName))));
+    EXPECT_FALSE(fs::exists(fs::path(files::JoinPath(fresh, files::kAsideFolderName))));
+    EXPECT_FALSE(fs::exists(fs::path(files::JoinPath(heads, files::kAsideFolderName))));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -117,7 +118,8 @@ INSTANTIATE_TEST_SUITE_P(
                        const auto outcome = file_actions::CopyNewImages(
                            t.fresh, {"a.jpg", "b.jpg", "c.jpg"}, t.heads, t.extra, {}, &journal);
                        for (const auto& failure : outcome.failures) {
-                           ADD_FAILURE() << failure.what << ": " << failure.error.what();
+                           ADD_FAILURE()
+                               << files::Utf8Of(failure.what) << ": " << failure.error.what();
                        }
                        EXPECT_EQ(outcome.copied.size(), 3u);
                    }},
@@ -137,7 +139,8 @@ INSTANTIATE_TEST_SUITE_P(
                    [](UndoTest& t, UndoJournal& journal) {
                        const auto outcome = file_actions::RemoveIdenticals(
                            t.heads, t.fresh, {"a.jpg", "b.jpg", "c.jpg"}, {}, {}, &journal);
-                       EXPECT_EQ(outcome.removed, std::vector<std::string>{"b.jpg"});
+                       EXPECT_EQ(testing_support::Utf8Names(outcome.removed),
+                                 std::vector<std::string>{"b.jpg"});
                    }}),
     [](const auto& info) { return std::string(info.param.label); });
 
@@ -151,10 +154,10 @@ TEST_F(UndoTest, StepByStepBackToTheStart) {
     const Contents afterRemoval = contents();
     file_actions::DeleteSelected(fresh, selected({"c.jpg"}), {}, {}, &journal);
     ASSERT_EQ(journal.steps(), 3u);
-    EXPECT_EQ(journal.nextUndo(), "Delete 1 photo");
+    EXPECT_EQ(files::Utf8Of(journal.nextUndo()), "Delete 1 photo");
     journal.undo();
     EXPECT_EQ(contents(), afterRemoval);
-    EXPECT_EQ(journal.nextUndo(), "Remove identical files");
+    EXPECT_EQ(files::Utf8Of(journal.nextUndo()), "Remove identical files");
     journal.undo();
     EXPECT_EQ(contents(), afterCopy);
     journal.undo();
@@ -169,8 +172,8 @@ TEST_F(UndoTest, ANameTakenSinceIsNotOverwrittenAndThePhotoComesBackBesideIt) {
     write(fresh, "c.jpg", "another c");
     const auto outcome = journal.undo();
     ASSERT_EQ(outcome.failures.size(), 1u);
-    EXPECT_NE(outcome.failures[0].what.find("\"c (kept).jpg\""), std::string::npos)
-        << outcome.failures[0].what;
+    EXPECT_NE(files::Utf8Of(outcome.failures[0].what).find("\"c (kept).jpg\""), std::string::npos)
+        << files::Utf8Of(outcome.failures[0].what);
     EXPECT_EQ(testing_support::ReadBytes(files::JoinPath(fresh, "c.jpg")), "another c");
     EXPECT_EQ(testing_support::ReadBytes(files::JoinPath(fresh, "c (kept).jpg")), "new c");
 }
@@ -193,14 +196,14 @@ TEST_F(UndoTest, DiscardDeletesForGoodWhatWasSetAside) {
     const Contents after = contents();
     journal.discard();
     EXPECT_EQ(contents(), after);
-    EXPECT_FALSE(fs::exists(files::ToPath(files::JoinPath(fresh, files::kAsideFolderName))));
+    EXPECT_FALSE(fs::exists(fs::path(files::JoinPath(fresh, files::kAsideFolderName))));
     EXPECT_FALSE(journal.canUndo());
     EXPECT_TRUE(file_actions::FindLeftovers({fresh, heads}).empty());
 }
 
 TEST_F(UndoTest, AReadOnlyPhotoIsKeptAsADeletionWithoutUndoKeepsIt) {
     photos();
-    const fs::path photo = files::ToPath(files::JoinPath(fresh, "c.jpg"));
+    const fs::path photo = fs::path(files::JoinPath(fresh, "c.jpg"));
     fs::permissions(photo, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     UndoJournal journal;
     const auto outcome = file_actions::DeleteSelected(fresh, selected({"c.jpg"}), {}, {}, &journal);
@@ -237,17 +240,17 @@ TEST_P(Leftovers, AreFoundAtTheNextStartAndAnsweredAsTheUserSays) {
     ASSERT_EQ(leftovers.size(), 3u);
     if (GetParam() == Answer::PutBack) {
         const auto outcome = file_actions::PutBackLeftovers(leftovers);
-        EXPECT_TRUE(outcome.failures.empty()) << outcome.failures.front().what;
+        EXPECT_TRUE(outcome.failures.empty()) << files::Utf8Of(outcome.failures.front().what);
         // The photos come back; the copy over the headshot is taken back as well.
         EXPECT_EQ(contents(), start);
     } else {
         const auto outcome = file_actions::DeleteLeftovers(leftovers);
-        EXPECT_TRUE(outcome.failures.empty()) << outcome.failures.front().what;
+        EXPECT_TRUE(outcome.failures.empty()) << files::Utf8Of(outcome.failures.front().what);
         EXPECT_EQ(contents(), after);
     }
     EXPECT_TRUE(file_actions::FindLeftovers({fresh, heads}).empty());
-    EXPECT_FALSE(fs::exists(files::ToPath(files::JoinPath(fresh, files::kAsideFolderName))));
-    EXPECT_FALSE(fs::exists(files::ToPath(files::JoinPath(heads, files::kAsideFolderName))));
+    EXPECT_FALSE(fs::exists(fs::path(files::JoinPath(fresh, files::kAsideFolderName))));
+    EXPECT_FALSE(fs::exists(fs::path(files::JoinPath(heads, files::kAsideFolderName))));
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, Leftovers, ::testing::Values(Answer::PutBack, Answer::Delete),

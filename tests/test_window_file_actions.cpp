@@ -18,8 +18,9 @@
 namespace {
 
 namespace fs = std::filesystem;
-using files::FromUtf8;
+using files::FromCorePath;
 using testing_support::ReadBytes;
+using testing_support::Setting;
 using testing_support::WriteBytes;
 
 // The words the user reads for a change refused to a locked file: on Windows the lock is the
@@ -35,22 +36,24 @@ QString RefusalText() {
 // A window started on a headshot folder and a listed folder of new images.
 class ActionsWindowTest : public testing_support::WindowTest {
 protected:
-    std::string heads = data.folder("heads");
-    std::string fresh = data.folder("new");
-    std::string extra = data.folder("extra");
+    std::filesystem::path heads = data.folder("heads");
+    std::filesystem::path fresh = data.folder("new");
+    std::filesystem::path extra = data.folder("extra");
 
     frmMain& startOn(const std::vector<std::string>& more = {}) {
-        std::vector<std::string> lines = {"HeadshotFolder=" + heads, "LastFolder=" + fresh};
+        std::vector<std::string> lines = {Setting("HeadshotFolder", heads),
+                                          Setting("LastFolder", fresh)};
         lines.insert(lines.end(), more.begin(), more.end());
         writeSettings(lines);
         return start();
     }
     // What showing the image from the list leaves behind, for the handlers that act on it.
-    void shown(const std::string& name, const std::string& folder) const {
-        window->newImageName = FromUtf8(name);
-        window->newImageFolder = FromUtf8(folder);
+    void shown(const std::string& name, const std::filesystem::path& folder) const {
+        window->newImageName = FromCorePath(name);
+        window->newImageFolder = FromCorePath(folder);
         try {
-            window->newImageSeen = files::IdentifyFile(files::JoinPath(folder, name));
+            window->newImageSeen =
+                files::IdentifyFile(files::JoinPath(folder, testing_support::Utf8Path(name)));
         } catch (const std::exception&) {
             window->newImageSeen = {};
         }
@@ -60,7 +63,8 @@ protected:
         QApplication::setActiveWindow(window.get());
         ASSERT_TRUE(testing_support::WaitUntilActive(*window));
     }
-    static std::string In(const std::string& folder, const std::string& name) {
+    static std::filesystem::path In(const std::filesystem::path& folder,
+                                    const std::filesystem::path& name) {
         return files::JoinPath(folder, name);
     }
     QStringList listed() const {
@@ -90,7 +94,7 @@ TEST_F(ActionsWindowTest, CopyWithNoImageShownDoesNothingAndKeepsTheFocus) {
     w.cbCopyImage->setFocus();
     QTest::mouseClick(w.cbCopyImage, Qt::LeftButton);
     w.WaitForIdle();
-    EXPECT_TRUE(fs::is_empty(files::ToPath(heads)));
+    EXPECT_TRUE(fs::is_empty(fs::path(heads)));
     EXPECT_EQ(QApplication::focusWidget(), w.cbCopyImage);
 }
 
@@ -128,11 +132,11 @@ class SecondCopy : public ActionsWindowTest,
 
 TEST_P(SecondCopy, IsMadeOnlyWhileTheBoxIsCheckedAndTheFolderExists) {
     testing_support::WriteJpeg(In(fresh, "a.jpg"), 16, 12);
-    frmMain& w = startOn({"AdditionalCopyFolder=" + extra});
+    frmMain& w = startOn({Setting("AdditionalCopyFolder", extra)});
     w.checkAlsoCopyTo->setValue(GetParam().boxValue);
     w.WaitForIdle();
     if (GetParam().folderRemovedMeanwhile) {
-        fs::remove(files::ToPath(extra));
+        fs::remove(fs::path(extra));
     }
     shown("a.jpg", fresh);
     w.cbCopyImage_Click();
@@ -151,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(Box, SecondCopy,
 
 TEST_F(ActionsWindowTest, CopyWithoutAHeadshotFolderAsksTheUserToSetIt) {
     dialogs.expectPickFolder("Set folder for existing headshots:", "");
-    writeSettings({"LastFolder=" + fresh});
+    writeSettings({Setting("LastFolder", fresh)});
     frmMain& w = start();
     ASSERT_TRUE(w.headshotFolder.isEmpty());
     WriteBytes(In(fresh, "lunetra-no-headshot-folder.jpg"), "photo");
@@ -172,7 +176,7 @@ TEST_F(ActionsWindowTest, AFailingCopyIsToldAndLeavesTheOldHeadshotAndTheFocus) 
     showAndActivate();
     w.cbCopyImage->setFocus();
     dialogs.expectError(
-        {QStringLiteral("Could not copy \"a.jpg\" to \"%1\": ").arg(FromUtf8(heads)),
+        {QStringLiteral("Could not copy \"a.jpg\" to \"%1\": ").arg(FromCorePath(heads)),
          RefusalText()});
     QTest::mouseClick(w.cbCopyImage, Qt::LeftButton);
     w.WaitForIdle();
@@ -187,15 +191,15 @@ TEST_F(ActionsWindowTest, AFailedSecondCopySaysTheHeadshotWasReplacedAndShowsIt)
     testing_support::WriteJpeg(In(fresh, "smith.jpg"), 90, 135);
     testing_support::WriteJpeg(In(heads, "smith.jpg"), 54, 81);
     WriteBytes(In(extra, "smith.jpg"), "a copy no one may change");
-    fs::permissions(files::ToPath(In(extra, "smith.jpg")),
+    fs::permissions(fs::path(In(extra, "smith.jpg")),
                     fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                     fs::perm_options::remove);
-    frmMain& w = startOn({"AdditionalCopyFolder=" + extra, "CheckAlsoCopy=1"});
+    frmMain& w = startOn({Setting("AdditionalCopyFolder", extra), "CheckAlsoCopy=1"});
     shown("smith.jpg", fresh);
     w.labelImageSizeExisting->setText("54 x 81");
     dialogs.expectError(
-        {QStringLiteral("Replaced the headshot \"smith.jpg\" in \"%1\"").arg(FromUtf8(heads)),
-         QStringLiteral("could not copy it to \"%1\"").arg(FromUtf8(extra)),
+        {QStringLiteral("Replaced the headshot \"smith.jpg\" in \"%1\"").arg(FromCorePath(heads)),
+         QStringLiteral("could not copy it to \"%1\"").arg(FromCorePath(extra)),
          "The file is read-only"});
     w.cbCopyImage_Click();
     w.WaitForIdle();
@@ -203,7 +207,7 @@ TEST_F(ActionsWindowTest, AFailedSecondCopySaysTheHeadshotWasReplacedAndShowsIt)
     EXPECT_EQ(ReadBytes(In(extra, "smith.jpg")), "a copy no one may change");
     EXPECT_EQ(w.picExisting->pictureSize(), QSize(90, 135));
     EXPECT_EQ(w.labelImageSizeExisting->text(), "90 x 135");
-    fs::permissions(files::ToPath(In(extra, "smith.jpg")), fs::perms::owner_write,
+    fs::permissions(fs::path(In(extra, "smith.jpg")), fs::perms::owner_write,
                     fs::perm_options::add);
 }
 
@@ -252,10 +256,10 @@ TEST_F(ActionsWindowTest, BrowsingToANameThatIsNotUtf8ShowsItsFileOrNoneThatLook
     const std::string odd = "caf\xE9.jpg";
     testing_support::WriteJpeg(In(fresh, odd), 40, 30);
     frmMain& w = startOn();
-    const QString fromDialog = files::JoinPath(FromUtf8(fresh), QStringLiteral("caf\uFFFD.jpg"));
+    const QString fromDialog =
+        files::JoinPath(FromCorePath(fresh), QStringLiteral("caf\uFFFD.jpg"));
     dialogs.expectOpenFile("Select New Image", fromDialog);
     QTest::mouseClick(w.cbBrowseImage, Qt::LeftButton);
-    w.WaitForIdle();
     w.WaitForIdle();
     EXPECT_EQ(w.newImageName, files::FromCorePath(odd));
     EXPECT_EQ(w.labelImageSizeNew->text(), "40 x 30");
@@ -273,8 +277,8 @@ TEST_F(ActionsWindowTest, ACopyWhoseNewPhotoWentNamesThatFile) {
     WriteBytes(In(heads, "a.jpg"), "old photo");
     frmMain& w = startOn();
     shown("a.jpg", fresh);  // shown, then removed by another program
-    dialogs.expectError(
-        {"Could not copy \"a.jpg\"", "No such file or directory", FromUtf8(In(fresh, "a.jpg"))});
+    dialogs.expectError({"Could not copy \"a.jpg\"", "No such file or directory",
+                         FromCorePath(In(fresh, "a.jpg"))});
     w.cbCopyImage_Click();
     w.WaitForIdle();
     EXPECT_EQ(ReadBytes(In(heads, "a.jpg")), "old photo");
@@ -309,8 +313,8 @@ TEST_P(DamagedCopy, AsksBeforeReplacingAHeadshot) {
     frmMain& w = startOn();
     showAndActivate();
     w.FileListImages->setCurrentRow(0);
-    const QString newPath = FromUtf8(In(fresh, "b.jpg"));
-    const QString headshot = FromUtf8(In(heads, "b.jpg"));
+    const QString newPath = FromCorePath(In(fresh, "b.jpg"));
+    const QString headshot = FromCorePath(In(heads, "b.jpg"));
     // Clicked at once, before the photo has been decoded: the copy finds out by then whether it
     // can be shown. Stepping onto it tells nothing in a message, only in its box.
     w.FileListImages_Click();
@@ -364,10 +368,10 @@ TEST_F(ActionsWindowTest, OnlyALeftClickOnTheFolderBoxChoosesTheFolder) {
     w.WaitForIdle();
     QTest::mouseClick(w.textCopyFolder, Qt::MiddleButton);
     w.WaitForIdle();
-    dialogs.expectPickFolder("Also copy images to following folder", FromUtf8(extra));
+    dialogs.expectPickFolder("Also copy images to following folder", FromCorePath(extra));
     QTest::mouseClick(w.textCopyFolder, Qt::LeftButton);
     w.WaitForIdle();
-    EXPECT_EQ(w.textCopyFolder->text(), FromUtf8(extra));
+    EXPECT_EQ(w.textCopyFolder->text(), FromCorePath(extra));
 }
 
 // Choosing the additional copy folder: what each way leaves behind.
@@ -393,18 +397,18 @@ class ChoosingTheFolder : public ActionsWindowTest,
 
 TEST_P(ChoosingTheFolder, LeavesTheFolderKeyAndBoxAsTheTableSays) {
     const ChoosingCase& c = GetParam();
-    const std::string old = c.start == Start::NoFolder ? "" : data.file("old");
+    const std::filesystem::path old = c.start == Start::NoFolder ? "" : data.file("old");
     if (c.start == Start::FolderExists) {
         data.folder("old");
     }
-    const std::string chosen = data.folder("chosen");
+    const std::filesystem::path chosen = data.folder("chosen");
     frmMain& w = startOn();
     // Set as start-up would have read it; not yet stored, so that a write shows.
-    w.additionalCopyFolder = FromUtf8(old);
+    w.additionalCopyFolder = FromCorePath(old);
     w.textCopyFolder->setText(w.additionalCopyFolder);
     if (c.picked != nullptr) {
         dialogs.expectPickFolder("Also copy images to following folder",
-                                 *c.picked != '\0' ? FromUtf8(chosen) : QString());
+                                 *c.picked != '\0' ? FromCorePath(chosen) : QString());
     }
     if (c.way == Way::CheckBox) {
         QTest::mouseClick(w.checkAlsoCopyTo, Qt::LeftButton);
@@ -413,14 +417,16 @@ TEST_P(ChoosingTheFolder, LeavesTheFolderKeyAndBoxAsTheTableSays) {
         QTest::mouseClick(w.textCopyFolder, Qt::LeftButton);
         w.WaitForIdle();
     }
-    const std::string after = std::string(c.folderAfter) == "old"      ? old
-                              : std::string(c.folderAfter) == "chosen" ? chosen
-                                                                       : "";
-    EXPECT_EQ(w.additionalCopyFolder, FromUtf8(after));
-    EXPECT_EQ(w.textCopyFolder->text(), FromUtf8(after));
-    EXPECT_EQ(settingsText().find("AdditionalCopyFolder=" + after + "\r\n") != std::string::npos ||
-                  settingsText().ends_with("AdditionalCopyFolder=" + after),
-              c.keyWritten)
+    const std::filesystem::path after = std::string(c.folderAfter) == "old" ? old
+                                        : std::string(c.folderAfter) == "chosen"
+                                            ? chosen
+                                            : std::filesystem::path();
+    EXPECT_EQ(w.additionalCopyFolder, FromCorePath(after));
+    EXPECT_EQ(w.textCopyFolder->text(), FromCorePath(after));
+    EXPECT_EQ(
+        settingsText().find(Setting("AdditionalCopyFolder", after) + "\r\n") != std::string::npos ||
+            settingsText().ends_with(Setting("AdditionalCopyFolder", after)),
+        c.keyWritten)
         << settingsText();
     EXPECT_EQ(w.checkAlsoCopyTo->Value(), c.boxAfter);
 }
@@ -440,21 +446,22 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(ActionsWindowTest, UncheckingTheBoxStoresNothing) {
-    frmMain& w = startOn({"AdditionalCopyFolder=" + extra, "CheckAlsoCopy=1"});
+    frmMain& w = startOn({Setting("AdditionalCopyFolder", extra), "CheckAlsoCopy=1"});
     const std::string before = settingsText();
     QTest::mouseClick(w.checkAlsoCopyTo, Qt::LeftButton);
     w.WaitForIdle();
     EXPECT_EQ(w.checkAlsoCopyTo->Value(), 0);
-    EXPECT_EQ(w.additionalCopyFolder, FromUtf8(extra));
+    EXPECT_EQ(w.additionalCopyFolder, FromCorePath(extra));
     EXPECT_EQ(settingsText(), before);
 }
 
 TEST_F(ActionsWindowTest, ARestoredBoxWithAGoneFolderAsksDuringStartUpAndACancelUnchecksIt) {
     dialogs.expectPickFolder("Also copy images to following folder", "");
-    frmMain& w = startOn({"AdditionalCopyFolder=" + data.file("gone"), "CheckAlsoCopy=1"});
+    frmMain& w = startOn({Setting("AdditionalCopyFolder", data.file("gone")), "CheckAlsoCopy=1"});
     EXPECT_EQ(w.checkAlsoCopyTo->Value(), 0);
-    EXPECT_EQ(w.textCopyFolder->text(), FromUtf8(data.file("gone")));
-    EXPECT_NE(settingsText().find("AdditionalCopyFolder=" + data.file("gone")), std::string::npos);
+    EXPECT_EQ(w.textCopyFolder->text(), FromCorePath(data.file("gone")));
+    EXPECT_NE(settingsText().find(Setting("AdditionalCopyFolder", data.file("gone"))),
+              std::string::npos);
 }
 
 // Deleting -----------------------------------------------------------------------------------
@@ -534,7 +541,7 @@ TEST_F(DeleteWindowTest, OtherKeysAndDeleteWithNoImageShownDoNothing) {
 TEST_F(DeleteWindowTest, AShownImageDeletedOutsideStopsFurtherDeletes) {
     frmMain& w = startOnEight();
     select({1});
-    fs::remove(files::ToPath(In(fresh, "p0.jpg")));
+    fs::remove(fs::path(In(fresh, "p0.jpg")));
     QTest::keyClick(w.FileListImages, Qt::Key_Delete);
     w.WaitForIdle();
     EXPECT_TRUE(files::FileExists(In(fresh, "p1.jpg")));
@@ -552,7 +559,7 @@ TEST_F(DeleteWindowTest, WithoutAskOnDeleteThereIsNoQuestion) {
 TEST_F(DeleteWindowTest, DeletesFromTheListedFolderNotFromTheShownImagesFolder) {
     frmMain& w = startOnEight();
     // Browse Image showed an image of another folder that holds files of the same names.
-    const std::string other = data.folder("other");
+    const std::filesystem::path other = data.folder("other");
     WriteBytes(In(other, "p0.jpg"), "other");
     WriteBytes(In(other, "p4.jpg"), "other");
     shown("p0.jpg", other);
@@ -768,14 +775,13 @@ TEST_P(ShownPairGone, IsShownNoMoreAndNothingOffersToCopyIt) {
     // shown one is the last, so that a deletion leaves nothing to show in its place.
     for (const char* name : {"a.jpg", "b.jpg"}) {
         testing_support::WriteJpeg(In(fresh, name), 40, 30);
-        fs::copy_file(files::ToPath(In(fresh, name)), files::ToPath(In(heads, name)));
+        fs::copy_file(fs::path(In(fresh, name)), fs::path(In(heads, name)));
     }
     frmMain& w = startOn({"AskOnDelete=0"});
     showAndActivate();
     w.FileListImages->setFocus();
     w.FileListImages->setCurrentRow(1, QItemSelectionModel::ClearAndSelect);
     w.FileListImages_Click();
-    w.WaitForIdle();
     w.WaitForIdle();
     ASSERT_EQ(w.labelImageSizeExisting->text(), "40 x 30");
     ASSERT_EQ(w.cbCopyImage->text(), "<< Replace Image");
@@ -791,19 +797,19 @@ TEST_P(ShownPairGone, IsShownNoMoreAndNothingOffersToCopyIt) {
             w.WaitForIdle();
             break;
         case Gone::OutsideThenF5:
-            fs::remove(files::ToPath(In(fresh, "b.jpg")));
+            fs::remove(fs::path(In(fresh, "b.jpg")));
             QTest::keyClick(w.FileListImages, Qt::Key_F5);
             w.WaitForIdle();
             break;
         case Gone::OutsideThenCopied:
-            fs::remove(files::ToPath(In(fresh, "b.jpg")));
+            fs::remove(fs::path(In(fresh, "b.jpg")));
             dialogs.expectError({"b.jpg"});
             QTest::mouseClick(w.cbCopyImage, Qt::LeftButton);
             w.WaitForIdle();
             dialogs.errors.clear();
             break;
         case Gone::HeadshotOutsideThenF5:
-            fs::remove(files::ToPath(In(heads, "b.jpg")));
+            fs::remove(fs::path(In(heads, "b.jpg")));
             QTest::keyClick(w.FileListImages, Qt::Key_F5);
             w.WaitForIdle();
             break;
@@ -820,9 +826,8 @@ TEST_P(ShownPairGone, IsShownNoMoreAndNothingOffersToCopyIt) {
     }
     EXPECT_FALSE(w.picNew->hasPicture());
     EXPECT_EQ(w.labelImageSizeNew->text(), "");
-    const auto filesIn = [](const std::string& folder) {
-        return std::distance(fs::directory_iterator(files::ToPath(folder)),
-                             fs::directory_iterator());
+    const auto filesIn = [](const std::filesystem::path& folder) {
+        return std::distance(fs::directory_iterator(fs::path(folder)), fs::directory_iterator());
     };
     const auto headshots = filesIn(heads);
     const auto photos = filesIn(fresh);
@@ -877,8 +882,8 @@ protected:
         for (const char* name : {"HOME", "XDG_DATA_HOME"}) {
             saved_.emplace_back(name, qgetenv(name));
         }
-        qputenv("HOME", QByteArray::fromStdString(home_.path()));
-        qputenv("XDG_DATA_HOME", QByteArray::fromStdString(home_.folder("data")));
+        qputenv("HOME", QFile::encodeName(files::FromCorePath(home_.path())));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(files::FromCorePath(home_.folder("data"))));
     }
     void TearDown() override {
         for (const auto& [name, value] : saved_) {
@@ -959,7 +964,7 @@ TEST_F(ActionsWindowTest, RemovalCancelledKeepsWhatIsLeftAndShowsTheListAsItIs) 
 
 TEST_F(ActionsWindowTest, RemovalInTheHeadshotFolderItselfIsRefusedWithoutAQuestion) {
     WriteBytes(In(heads, "a.jpg"), "the only copy");
-    writeSettings({"HeadshotFolder=" + heads, "LastFolder=" + heads});
+    writeSettings({Setting("HeadshotFolder", heads), Setting("LastFolder", heads)});
     frmMain& w = start();
     dialogs.expectError({"Could not remove identical files", "headshot folder itself"});
     w.cbRemoveIdenticals_Click();
@@ -970,9 +975,9 @@ TEST_F(ActionsWindowTest, RemovalInTheHeadshotFolderItselfIsRefusedWithoutAQuest
 TEST_F(ActionsWindowTest, RemovalActsOnTheListedFolderBeforeAnyImageWasShown) {
     WriteBytes(In(fresh, "a.jpg"), "same");
     WriteBytes(In(heads, "a.jpg"), "same");
-    writeSettings({"HeadshotFolder=" + heads});
+    writeSettings({Setting("HeadshotFolder", heads)});
     frmMain& w = start();
-    w.FileListImages->setPath(FromUtf8(fresh));
+    w.FileListImages->setPath(FromCorePath(fresh));
     w.WaitForIdle();
     ASSERT_TRUE(w.newImageFolder.isEmpty());
     dialogs.expectQuestion("Removal of images", kRemovalText, true);
@@ -1002,16 +1007,16 @@ TEST_F(ActionsWindowTest, ARemovalGoesOnPastOddEntriesAndTellsThemInOneMessage) 
     frmMain& w = startOn();
     ASSERT_EQ(w.FileListImages->ListCount(), 3);
     // Since the list was read: a.jpg is gone, and a folder has taken c.jpg's name.
-    fs::remove(files::ToPath(In(fresh, "a.jpg")));
-    fs::remove(files::ToPath(In(fresh, "c.jpg")));
-    fs::create_directory(files::ToPath(In(fresh, "c.jpg")));
+    fs::remove(fs::path(In(fresh, "a.jpg")));
+    fs::remove(fs::path(In(fresh, "c.jpg")));
+    fs::create_directory(fs::path(In(fresh, "c.jpg")));
     dialogs.expectQuestion("Removal of images", kRemovalText, true);
     dialogs.expectError({"Could not remove 2 of the files", "\"a.jpg\"", "No such file",
                          "\"c.jpg\"", "Not a file"});
     w.cbRemoveIdenticals_Click();
     w.WaitForIdle();
     EXPECT_FALSE(files::FileExists(In(fresh, "b.jpg")));
-    EXPECT_TRUE(fs::is_directory(files::ToPath(In(fresh, "c.jpg"))));
+    EXPECT_TRUE(fs::is_directory(fs::path(In(fresh, "c.jpg"))));
     EXPECT_EQ(w.FileListImages->ListCount(), 0);
 }
 
@@ -1118,7 +1123,6 @@ TEST_F(ActionsWindowTest, CtrlZTakesBackAReplaceThenADeletionStepByStep) {
     w.FileListImages->setCurrentRow(1, QItemSelectionModel::ClearAndSelect);
     w.FileListImages_Click();
     w.WaitForIdle();
-    w.WaitForIdle();
     QTest::mouseClick(w.cbCopyImage, Qt::LeftButton);
     w.WaitForIdle();
     ASSERT_EQ(ReadBytes(In(heads, "smith.jpg")), ReadBytes(In(fresh, "smith.jpg")));
@@ -1156,7 +1160,7 @@ TEST_F(ActionsWindowTest, ClosingDeletesForGoodWhatWasSetAside) {
     ASSERT_FALSE(files::FileExists(In(fresh, "a.jpg")));
     w.Form_Unload();
     w.WaitForIdle();
-    EXPECT_TRUE(fs::is_empty(files::ToPath(fresh)));
+    EXPECT_TRUE(fs::is_empty(fs::path(fresh)));
 }
 
 // A session that ended without closing left photos set aside; the next start asks.
@@ -1178,7 +1182,7 @@ TEST_P(LeftoversAtStart, ArePutBackOrDeletedAsAnswered) {
     dialogs.verify();
     EXPECT_EQ(files::FileExists(In(fresh, "a.jpg")), GetParam());
     EXPECT_EQ(w.FileListImages->ListCount(), GetParam() ? 2 : 1);
-    EXPECT_FALSE(fs::exists(files::ToPath(In(fresh, files::kAsideFolderName))));
+    EXPECT_FALSE(fs::exists(fs::path(In(fresh, files::kAsideFolderName))));
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, LeftoversAtStart, ::testing::Bool(), [](const auto& info) {

@@ -19,8 +19,8 @@
 namespace {
 
 using files::FromCorePath;
-using files::FromUtf8;
 using testing_support::ReadBytes;
+using testing_support::Setting;
 using testing_support::WriteBytes;
 using testing_support::WriteJpeg;
 
@@ -51,7 +51,7 @@ bool PlainAscii(const std::string& text) {
 
 struct OddName {
     const char* name;
-    const char* text;  // path text of a name
+    const char* text;  // the name in UTF-8, where it has a spelling in it (kNoText has none)
     // The bytes Windows-1252 (wine's ANSI code page) spells it with; nullptr where it cannot,
     // and the short form stands in.
     const char* codePage;
@@ -72,14 +72,15 @@ class OddFolderNames : public testing_support::WindowTest,
                        public ::testing::WithParamInterface<OddName> {
 protected:
     // A folder named by the case, and beside it the folder its best-fit spelling names.
-    std::string folder(const std::string& purpose) {
+    std::filesystem::path folder(const std::string& purpose) {
         const OddName& c = GetParam();
         if (c.bestFit != nullptr) {
             decoys.push_back(data.folder(std::string(c.bestFit) + " " + purpose));
         }
         return data.folder(std::string(c.text) + " " + purpose);
     }
-    void expectStored(const std::string& key, const std::string& path) {
+    void expectStored(const std::string& key, const std::filesystem::path& folder) {
+        const std::string path = files::Utf8Of(folder);
         const std::string value = StoredValue(settingsText(), key);
         if (kNarrowIsUtf8) {
             EXPECT_EQ(value, path) << key << ": UTF-8 keeps every name's bytes";
@@ -91,16 +92,16 @@ protected:
             EXPECT_NE(value.find('~'), std::string::npos) << key << ": " << value;
         }
     }
-    std::vector<std::string> decoys;
+    std::vector<std::filesystem::path> decoys;
 };
 
 // Chosen once, remembered in Settings.ini, and acted on at the next start in those very folders:
 // the headshot replaced, the second copy made, the last folder listed; never in a folder that
 // only a best-fit spelling of the name would name.
 TEST_P(OddFolderNames, AreRememberedAndActedOnExactly) {
-    std::string heads;
-    std::string copies;
-    std::string fresh;
+    std::filesystem::path heads;
+    std::filesystem::path copies;
+    std::filesystem::path fresh;
     try {
         heads = folder("heads");
         copies = folder("copies");
@@ -130,14 +131,14 @@ TEST_P(OddFolderNames, AreRememberedAndActedOnExactly) {
     ASSERT_EQ(w.FileListImages->ListCount(), 1);
     w.LoadImage(files::JoinPath(w.FileListImages->Path(), w.FileListImages->List(0)));
     w.WaitForIdle();
-    w.WaitForIdle();
     w.cbCopyImage_Click();
     w.WaitForIdle();
     const std::string photo = ReadBytes(files::JoinPath(fresh, "anna.jpg"));
     EXPECT_EQ(ReadBytes(files::JoinPath(heads, "anna.jpg")), photo);
     EXPECT_EQ(ReadBytes(files::JoinPath(copies, "anna.jpg")), photo);
-    for (const std::string& decoy : decoys) {
-        EXPECT_TRUE(std::filesystem::is_empty(files::ToPath(decoy))) << decoy << " was written";
+    for (const std::filesystem::path& decoy : decoys) {
+        EXPECT_TRUE(std::filesystem::is_empty(std::filesystem::path(decoy)))
+            << decoy << " was written";
     }
 }
 
@@ -163,14 +164,14 @@ TEST_F(OddFolderNames, AFolderSettingsCannotKeepIsToldOnceAndStoredAsNone) {
         GTEST_SKIP() << "Settings.ini's UTF-8 spells every name here; only the ANSI code page of "
                         "Windows cannot";
     }
-    const std::string heads = data.folder("heads");
-    const std::string fresh = data.folder("\xE6\x97\xA5\xE6\x9C\xAC");
-    writeSettings({"HeadshotFolder=" + heads});
+    const std::filesystem::path heads = data.folder("heads");
+    const std::filesystem::path fresh = data.folder("\xE6\x97\xA5\xE6\x9C\xAC");
+    writeSettings({Setting("HeadshotFolder", heads)});
     frmMain& w = start();
     w.OpenPath(FromCorePath(fresh));
     w.WaitForIdle();
     // Gone before the window closes: there is no short form of it to store.
-    std::filesystem::remove(files::ToPath(fresh));
+    std::filesystem::remove(std::filesystem::path(fresh));
     dialogs.expectInformation(
         {QStringLiteral("cannot be remembered in Settings.ini"), FromCorePath(fresh)});
     w.StorePath("LastFolder", FromCorePath(fresh));
@@ -184,14 +185,14 @@ TEST_F(OddFolderNames, AFolderSettingsCannotKeepIsToldOnceAndStoredAsNone) {
 class LetterCase : public testing_support::PairFoldersTest {};
 
 TEST_F(LetterCase, APhotoPairsWithItsHeadshotOfOtherCaseAndReplacesItUnderItsName) {
-    const std::string copies = data.folder("copies");
+    const std::filesystem::path copies = data.folder("copies");
     WriteJpeg(files::JoinPath(heads, "adams.jpg"), 30, 20);
     WriteJpeg(files::JoinPath(fresh, "Adams.jpg"), 64, 48);
     WriteBytes(files::JoinPath(copies, "ADAMS.JPG"), "old copy");
     WriteBytes(files::JoinPath(heads, "berg.jpg"), "same bytes");
     WriteBytes(files::JoinPath(fresh, "Berg.jpg"), "same bytes");
-    writeSettings({"HeadshotFolder=" + heads, "LastFolder=" + fresh,
-                   "AdditionalCopyFolder=" + copies, "CheckAlsoCopy=1"});
+    writeSettings({Setting("HeadshotFolder", heads), Setting("LastFolder", fresh),
+                   Setting("AdditionalCopyFolder", copies), "CheckAlsoCopy=1"});
     frmMain& w = start();
     w.show();
     w.WaitForMarks();
@@ -202,7 +203,6 @@ TEST_F(LetterCase, APhotoPairsWithItsHeadshotOfOtherCaseAndReplacesItUnderItsNam
               "Berg.jpg: Identical to its headshot \"berg.jpg\" (the names differ in letter case)");
 
     w.LoadImage(newImage("Adams.jpg"));
-    w.WaitForIdle();
     w.WaitForIdle();
     EXPECT_EQ(w.cbCopyImage->text(), "<< Replace Image");
     EXPECT_EQ(w.labelImageSizeExisting->text(), "30 x 20");
@@ -247,14 +247,15 @@ class LastFolder : public testing_support::PairFoldersTest,
 
 TEST_P(LastFolder, IsTheFolderTheListShowedLast) {
     WriteJpeg(files::JoinPath(fresh, "a.jpg"), 16, 16);
-    const std::string other = data.folder("other");
+    const std::filesystem::path other = data.folder("other");
     frmMain& w = startShown();
     w.LoadImage(newImage("a.jpg"));  // a photo shown from the folder listed before
-    GetParam().open(w, FromUtf8(other));
     w.WaitForIdle();
-    EXPECT_EQ(w.FileListImages->Path(), FromUtf8(other));
+    GetParam().open(w, FromCorePath(other));
+    w.WaitForIdle();
+    EXPECT_EQ(w.FileListImages->Path(), FromCorePath(other));
     w.close();
-    EXPECT_EQ(StoredValue(settingsText(), "LastFolder"), files::Utf8ToNarrow(other));
+    EXPECT_EQ(StoredValue(settingsText(), "LastFolder"), files::Utf8ToNarrow(files::Utf8Of(other)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, LastFolder,
@@ -276,13 +277,14 @@ TEST_F(LetterCase, ADroppedPhotoWhoseNameIsNotTextOpensAsItself) {
         GTEST_SKIP() << "a Windows name is UTF-16, which a URL spells in UTF-8 as any text; only a "
                         "POSIX name can hold bytes that are not UTF-8";
     }
-    const std::string other = data.folder("other");
+    const std::filesystem::path other = data.folder("other");
     WriteJpeg(files::JoinPath(other, "caf\xE9.jpg"), 24, 18);
     WriteJpeg(files::JoinPath(other, "caf\xEF\xBF\xBD.jpg"), 8, 8);  // the look-alike
     frmMain& w = startShown();
-    Drop(w, QUrl::fromEncoded(QByteArray("file://") +
-                              QByteArray::fromStdString(other).toPercentEncoding("/") +
-                              "/caf%E9.jpg"));
+    Drop(w,
+         QUrl::fromEncoded(QByteArray("file://") +
+                           QByteArray::fromStdString(files::Utf8Of(other)).toPercentEncoding("/") +
+                           "/caf%E9.jpg"));
     w.WaitForIdle();
     EXPECT_EQ(files::ToCorePath(w.newImageName), "caf\xE9.jpg");
     EXPECT_EQ(w.labelImageSizeNew->text(), "24 x 18");
@@ -291,7 +293,7 @@ TEST_F(LetterCase, ADroppedPhotoWhoseNameIsNotTextOpensAsItself) {
 // What a command line names that is neither a photo nor a folder is told as what it is.
 struct NotOpenable {
     const char* name;
-    std::string (*make)(const std::string& folder, std::string& whyNot);
+    std::filesystem::path (*make)(const std::filesystem::path& folder, std::string& whyNot);
     const char* reason;
 };
 
@@ -304,7 +306,7 @@ class NotOpenables : public testing_support::PairFoldersTest,
 
 TEST_P(NotOpenables, AreToldAsWhatTheyAre) {
     std::string whyNot;
-    const std::string path = GetParam().make(data.path(), whyNot);
+    const std::filesystem::path path = GetParam().make(data.path(), whyNot);
     if (path.empty()) {
         GTEST_SKIP() << whyNot;
     }
@@ -312,54 +314,57 @@ TEST_P(NotOpenables, AreToldAsWhatTheyAre) {
     dialogs.expectError({"Could not open \"" + FromCorePath(path) + "\"", GetParam().reason});
     w.OpenPath(FromCorePath(path));
     w.WaitForIdle();
-    EXPECT_EQ(w.FileListImages->Path(), FromUtf8(fresh));
+    EXPECT_EQ(w.FileListImages->Path(), FromCorePath(fresh));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, NotOpenables,
     ::testing::Values(
-        NotOpenable{"Fifo",
-                    [](const std::string& folder, std::string& whyNot) {
-                        return testing_support::MakeNotAFile(files::JoinPath(folder, "pipe.jpg"),
-                                                             testing_support::NotAFile::Fifo,
-                                                             whyNot);
-                    },
-                    "It is a named pipe (FIFO), not a photo or a folder"},
+        NotOpenable{
+            "Fifo",
+            [](const std::filesystem::path& folder, std::string& whyNot) -> std::filesystem::path {
+                return testing_support::MakeNotAFile(files::JoinPath(folder, "pipe.jpg"),
+                                                     testing_support::NotAFile::Fifo, whyNot);
+            },
+            "It is a named pipe (FIFO), not a photo or a folder"},
         NotOpenable{
             "Device",
-            [](const std::string& folder, std::string& whyNot) {
-                const std::string device = testing_support::MakeNotAFile(
+            [](const std::filesystem::path& folder, std::string& whyNot) -> std::filesystem::path {
+                const std::filesystem::path device = testing_support::MakeNotAFile(
                     files::JoinPath(folder, "zero.jpg"), testing_support::NotAFile::Device, whyNot);
                 std::error_code error;
-                if (!device.empty() && !std::filesystem::exists(files::ToPath(device), error)) {
-                    whyNot = "this system answers the device name " + device +
+                if (!device.empty() &&
+                    !std::filesystem::exists(std::filesystem::path(device), error)) {
+                    whyNot = "this system answers the device name " + files::Utf8Of(device) +
                              " as no file at all (wine does; Windows itself answers it "
                              "as a character device), so what is told of it is untested";
-                    return std::string();
+                    return {};
                 }
                 return device;
             },
             "It is a device, not a photo or a folder"},
         NotOpenable{
             "LoopOfLinks",
-            [](const std::string& folder, std::string& whyNot) {
-                const std::string first = files::JoinPath(folder, "first.jpg");
-                const std::string second = files::JoinPath(folder, "second.jpg");
+            [](const std::filesystem::path& folder, std::string& whyNot) -> std::filesystem::path {
+                const std::filesystem::path first = files::JoinPath(folder, "first.jpg");
+                const std::filesystem::path second = files::JoinPath(folder, "second.jpg");
                 std::error_code error;
-                std::filesystem::create_symlink(files::ToPath(second), files::ToPath(first), error);
-                std::filesystem::create_symlink(files::ToPath(first), files::ToPath(second), error);
+                std::filesystem::create_symlink(std::filesystem::path(second),
+                                                std::filesystem::path(first), error);
+                std::filesystem::create_symlink(std::filesystem::path(first),
+                                                std::filesystem::path(second), error);
                 if (error) {
                     // mingw's std::filesystem makes none, and wine's CreateSymbolicLinkW only
                     // says it did.
                     whyNot = "no symbolic link can be made here (" + error.message() +
                              "), so what a loop of links is told as is untested here";
-                    return std::string();
+                    return {};
                 }
                 return first;
             },
             "Too many levels of symbolic links"},
         NotOpenable{"Missing",
-                    [](const std::string& folder, std::string&) {
+                    [](const std::filesystem::path& folder, std::string&) -> std::filesystem::path {
                         return files::JoinPath(folder, "gone.jpg");
                     },
                     "No such file or folder"}),

@@ -24,7 +24,8 @@
 
 namespace {
 
-using files::FromUtf8;
+using files::FromCorePath;
+using testing_support::Setting;
 using testing_support::WindowTest;
 
 const QString kHeadshotPrompt = QStringLiteral("Set folder for existing headshots:");
@@ -33,21 +34,22 @@ class Startup : public WindowTest {
 protected:
     // A settings file whose headshot folder exists, so that start-up asks nothing.
     void writeSettingsWith(std::vector<std::string> lines) {
-        lines.insert(lines.begin(), "HeadshotFolder=" + heads);
+        lines.insert(lines.begin(), Setting("HeadshotFolder", heads));
         writeSettings(lines);
     }
-    std::string heads = data.folder("heads");
+    std::filesystem::path heads = data.folder("heads");
 };
 
 TEST_F(Startup, FirstStartAsksForTheHeadshotFolderAndStoresItThenAskOnDelete) {
-    dialogs.expectPickFolder(kHeadshotPrompt, FromUtf8(heads));
+    dialogs.expectPickFolder(kHeadshotPrompt, FromCorePath(heads));
     frmMain& w = start();
 
     EXPECT_EQ(w.windowTitle(), "Lunetra v0.0.1");
-    EXPECT_EQ(w.headshotFolder, FromUtf8(heads));
+    EXPECT_EQ(w.headshotFolder, FromCorePath(heads));
     ASSERT_EQ(dialogs.pickerOwners.size(), 1U);
     EXPECT_EQ(dialogs.pickerOwners[0], nullptr);  // comes up on its own, before the window
-    EXPECT_EQ(settingsText(), "[Main]\r\nHeadshotFolder=" + heads + "\r\nAskOnDelete=-1");
+    EXPECT_EQ(settingsText(),
+              "[Main]\r\nHeadshotFolder=" + files::Utf8Of(heads) + "\r\nAskOnDelete=-1");
     EXPECT_EQ(w.checkNoResizeLeft->Value(), 0);
     EXPECT_EQ(w.checkNoResizeRight->Value(), 0);
     EXPECT_EQ(w.checkAlsoCopyTo->Value(), 0);
@@ -63,8 +65,8 @@ TEST_F(Startup, FirstStartAsksForTheHeadshotFolderAndStoresItThenAskOnDelete) {
 // headshot folder as on a first start, and leaves the FIFO as it was.
 TEST_F(Startup, ASettingsFileThatIsAFifoDoesNotHoldUpTheStart) {
     std::string whyNot;
-    const std::string fifo = testing_support::MakeNotAFile(program.file("Settings.ini"),
-                                                           testing_support::NotAFile::Fifo, whyNot);
+    const std::filesystem::path fifo = testing_support::MakeNotAFile(
+        program.file("Settings.ini"), testing_support::NotAFile::Fifo, whyNot);
     if (fifo.empty()) {
         GTEST_SKIP() << whyNot;
     }
@@ -84,7 +86,7 @@ TEST_F(Startup, ASettingsFileThatIsAFifoDoesNotHoldUpTheStart) {
         }
     });
     dialogs.expectInformation({"Settings cannot be saved beside the program"});
-    dialogs.expectPickFolder(kHeadshotPrompt, FromUtf8(heads));
+    dialogs.expectPickFolder(kHeadshotPrompt, FromCorePath(heads));
     frmMain& w = start();
     {
         const std::lock_guard lock(mutex);
@@ -94,8 +96,8 @@ TEST_F(Startup, ASettingsFileThatIsAFifoDoesNotHoldUpTheStart) {
     watchdog.join();
 
     EXPECT_FALSE(waited) << "start-up waited for a writer on the FIFO";
-    EXPECT_EQ(w.headshotFolder, FromUtf8(heads));
-    EXPECT_TRUE(std::filesystem::is_fifo(files::ToPath(fifo)));
+    EXPECT_EQ(w.headshotFolder, FromCorePath(heads));
+    EXPECT_TRUE(std::filesystem::is_fifo(std::filesystem::path(fifo)));
 }
 
 TEST_F(Startup, CancelledFirstPickerStoresNoFolderAndGoesOn) {
@@ -106,43 +108,43 @@ TEST_F(Startup, CancelledFirstPickerStoresNoFolderAndGoesOn) {
 }
 
 TEST_F(Startup, ClosingAfterAFirstStartAddsTheShutDownKeysInOrder) {
-    dialogs.expectPickFolder(kHeadshotPrompt, FromUtf8(heads));
+    dialogs.expectPickFolder(kHeadshotPrompt, FromCorePath(heads));
     start().close();
     EXPECT_EQ(settingsText(),
-              "[Main]\r\nHeadshotFolder=" + heads +
+              "[Main]\r\nHeadshotFolder=" + files::Utf8Of(heads) +
                   "\r\nAskOnDelete=-1\r\nNoResizeImageLeft=0\r\nNoResizeImageRight=0"
                   "\r\nLastFolder=\r\nCheckAlsoCopy=0");
 }
 
 TEST_F(Startup, StoredValuesAreRestored) {
-    const std::string news = data.folder("new");
+    const std::filesystem::path news = data.folder("new");
     data.write("new/a.jpg", "a");
     data.write("new/b.JPG", "b");
     data.write("new/c.png", "c");
     data.write("new/.hidden.jpg", "h");
-    const std::string extra = data.folder("extra");
-    writeSettingsWith({"AdditionalCopyFolder=" + extra, "NoResizeImageLeft=1",
-                       "NoResizeImageRight=2", "LastFolder=" + news, "AskOnDelete=0"});
+    const std::filesystem::path extra = data.folder("extra");
+    writeSettingsWith({Setting("AdditionalCopyFolder", extra), "NoResizeImageLeft=1",
+                       "NoResizeImageRight=2", Setting("LastFolder", news), "AskOnDelete=0"});
     frmMain& w = start();
 
-    EXPECT_EQ(w.headshotFolder, FromUtf8(heads));
-    EXPECT_EQ(w.additionalCopyFolder, FromUtf8(extra));
-    EXPECT_EQ(w.textCopyFolder->text(), FromUtf8(extra));
+    EXPECT_EQ(w.headshotFolder, FromCorePath(heads));
+    EXPECT_EQ(w.additionalCopyFolder, FromCorePath(extra));
+    EXPECT_EQ(w.textCopyFolder->text(), FromCorePath(extra));
     EXPECT_EQ(w.checkNoResizeLeft->Value(), 1);
     EXPECT_EQ(w.checkNoResizeRight->Value(), 2);
     EXPECT_EQ(w.checkNoResizeRight->checkState(), Qt::PartiallyChecked);
-    EXPECT_EQ(w.newImageFolder, FromUtf8(news));
-    EXPECT_EQ(w.FileListImages->Path(), FromUtf8(news));
+    EXPECT_EQ(w.newImageFolder, FromCorePath(news));
+    EXPECT_EQ(w.FileListImages->Path(), FromCorePath(news));
     EXPECT_EQ(w.labelImageCount->text(), "2 Images");
     EXPECT_EQ(w.FileListImages->List(0), "a.jpg");
     EXPECT_EQ(w.FileListImages->List(1), "b.JPG");
-    EXPECT_EQ(w.CMD.FileName, FromUtf8(files::JoinPath(news, "*.jpg")));
+    EXPECT_EQ(w.CMD.FileName, FromCorePath(files::JoinPath(news, "*.jpg")));
     EXPECT_FALSE(w.askOnDelete);
     EXPECT_NE(settingsText().find("\r\nAskOnDelete=0"), std::string::npos);
 }
 
 TEST_F(Startup, ARemovedLastFolderLeavesTheCountEmptyAndIsStoredEmpty) {
-    writeSettingsWith({"LastFolder=" + data.file("gone")});
+    writeSettingsWith({Setting("LastFolder", data.file("gone"))});
     frmMain& w = start();
     EXPECT_TRUE(w.newImageFolder.isEmpty());
     EXPECT_TRUE(w.labelImageCount->text().isEmpty());
@@ -152,10 +154,10 @@ TEST_F(Startup, ARemovedLastFolderLeavesTheCountEmptyAndIsStoredEmpty) {
 }
 
 TEST_F(Startup, AStoredHeadshotFolderThatIsGoneIsAskedForAgain) {
-    writeSettings({"HeadshotFolder=" + data.file("gone")});
-    const std::string other = data.folder("other");
-    dialogs.expectPickFolder(kHeadshotPrompt, FromUtf8(other));
-    EXPECT_EQ(start().headshotFolder, FromUtf8(other));
+    writeSettings({Setting("HeadshotFolder", data.file("gone"))});
+    const std::filesystem::path other = data.folder("other");
+    dialogs.expectPickFolder(kHeadshotPrompt, FromCorePath(other));
+    EXPECT_EQ(start().headshotFolder, FromCorePath(other));
 }
 
 struct StoredState {
@@ -218,29 +220,30 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Startup, ClosingStoresTheFourKeysEvenWhenNothingChanged) {
-    const std::string news = data.folder("new");
-    writeSettingsWith({"NoResizeImageLeft=2", "LastFolder=" + news, "CheckAlsoCopy=0"});
+    const std::filesystem::path news = data.folder("new");
+    writeSettingsWith({"NoResizeImageLeft=2", Setting("LastFolder", news), "CheckAlsoCopy=0"});
     frmMain& w = start();
     w.checkNoResizeRight->click();
     w.close();
-    EXPECT_EQ(settingsText(), "[Main]\r\nHeadshotFolder=" + heads +
-                                  "\r\nNoResizeImageLeft=2\r\nLastFolder=" + news +
+    EXPECT_EQ(settingsText(), "[Main]\r\nHeadshotFolder=" + files::Utf8Of(heads) +
+                                  "\r\nNoResizeImageLeft=2\r\nLastFolder=" + files::Utf8Of(news) +
                                   "\r\nCheckAlsoCopy=0\r\nAskOnDelete=-1\r\nNoResizeImageRight=1");
 }
 
 TEST_F(Startup, ASettingsFileDeletedMeanwhileIsWrittenAnewWithEverythingAtClose) {
-    const std::string news = data.folder("new");
-    const std::string extra = data.folder("extra");
-    writeSettingsWith({"AskOnDelete=0", "AdditionalCopyFolder=" + extra, "CheckAlsoCopy=1",
-                       "LastFolder=" + news});
+    const std::filesystem::path news = data.folder("new");
+    const std::filesystem::path extra = data.folder("extra");
+    writeSettingsWith({"AskOnDelete=0", Setting("AdditionalCopyFolder", extra), "CheckAlsoCopy=1",
+                       Setting("LastFolder", news)});
     frmMain& w = start();
-    std::filesystem::remove(files::ToPath(program.file("Settings.ini")));
+    std::filesystem::remove(std::filesystem::path(program.file("Settings.ini")));
     w.close();
-    EXPECT_EQ(settingsText(), "[Main]\r\nHeadshotFolder=" + heads +
-                                  "\r\nAskOnDelete=0\r\nAdditionalCopyFolder=" + extra +
-                                  "\r\nNoResizeImageLeft=0\r\nNoResizeImageRight=0"
-                                  "\r\nLastFolder=" +
-                                  news + "\r\nCheckAlsoCopy=1");
+    EXPECT_EQ(settingsText(),
+              "[Main]\r\nHeadshotFolder=" + files::Utf8Of(heads) +
+                  "\r\nAskOnDelete=0\r\nAdditionalCopyFolder=" + files::Utf8Of(extra) +
+                  "\r\nNoResizeImageLeft=0\r\nNoResizeImageRight=0"
+                  "\r\nLastFolder=" +
+                  files::Utf8Of(news) + "\r\nCheckAlsoCopy=1");
 }
 
 // Settings that cannot be stored at close are told, naming the file and why; where nothing would
@@ -268,13 +271,13 @@ TEST_P(SettingsAtClose, ThatCannotBeStoredAreTold) {
     writeSettingsWith(
         {"NoResizeImageLeft=0", "NoResizeImageRight=0", "LastFolder=", "CheckAlsoCopy=0"});
     frmMain& w = start();
-    const std::string file = program.file("Settings.ini");
+    const std::filesystem::path file = program.file("Settings.ini");
     const std::string before = settingsText();
     if (how != ClosingRefused::LockedButUnchanged) {
         w.checkNoResizeLeft->click();
     }
     if (how == ClosingRefused::DeletedAndFolderLocked) {
-        std::filesystem::remove(files::ToPath(file));
+        std::filesystem::remove(std::filesystem::path(file));
     }
     std::string whyNot;
     std::unique_ptr<testing_support::UnwritableFolder> folder;
@@ -295,9 +298,10 @@ TEST_P(SettingsAtClose, ThatCannotBeStoredAreTold) {
     if (how != ClosingRefused::LockedButUnchanged) {
         // The reason is the system's own refusal, in the words the user reads for it.
         const std::filesystem::filesystem_error refusal(
-            "", files::ToPath(file), testing_support::UnchangeableFile::Refusal());
+            "", std::filesystem::path(file), testing_support::UnchangeableFile::Refusal());
         dialogs.expectError({"Could not store the settings",
-                             QDir::toNativeSeparators(FromUtf8(file)), files::ReasonOf(refusal)});
+                             QDir::toNativeSeparators(FromCorePath(file)),
+                             files::ReasonOf(refusal)});
     }
     w.close();
     dialogs.verify();
@@ -329,14 +333,14 @@ struct CancelCase {
 class CancelInAPicker : public Startup, public ::testing::WithParamInterface<CancelCase> {};
 
 TEST_P(CancelInAPicker, ChangesNothing) {
-    const std::string gone = data.file("gone");
-    const std::string extra = data.folder("extra");
+    const std::filesystem::path gone = data.file("gone");
+    const std::filesystem::path extra = data.folder("extra");
     const Picker picker = GetParam().picker;
     // The folders as stored: one that is gone makes its picker come up by itself.
-    const std::string storedHeads = picker == Picker::HeadshotAtStartUp ? gone : heads;
-    const std::string storedExtra = picker == Picker::AlsoCopyBox ? gone : extra;
-    writeSettings(
-        {"HeadshotFolder=" + storedHeads, "AdditionalCopyFolder=" + storedExtra, "AskOnDelete=-1"});
+    const std::filesystem::path storedHeads = picker == Picker::HeadshotAtStartUp ? gone : heads;
+    const std::filesystem::path storedExtra = picker == Picker::AlsoCopyBox ? gone : extra;
+    writeSettings({Setting("HeadshotFolder", storedHeads),
+                   Setting("AdditionalCopyFolder", storedExtra), "AskOnDelete=-1"});
     const std::string before = settingsText();
     if (picker == Picker::HeadshotAtStartUp) {
         dialogs.expectPickFolder(kHeadshotPrompt, QString());
@@ -362,9 +366,9 @@ TEST_P(CancelInAPicker, ChangesNothing) {
             break;
     }
     EXPECT_EQ(settingsText(), before);
-    EXPECT_EQ(w.headshotFolder, FromUtf8(storedHeads));
-    EXPECT_EQ(w.additionalCopyFolder, FromUtf8(storedExtra));
-    EXPECT_EQ(w.textCopyFolder->text(), FromUtf8(storedExtra));
+    EXPECT_EQ(w.headshotFolder, FromCorePath(storedHeads));
+    EXPECT_EQ(w.additionalCopyFolder, FromCorePath(storedExtra));
+    EXPECT_EQ(w.textCopyFolder->text(), FromCorePath(storedExtra));
     EXPECT_EQ(w.checkAlsoCopyTo->Value(), 0);
 }
 
@@ -589,10 +593,9 @@ TEST_P(Screens, RealWindowScaledToTheScreenKeepsItsLayout) {
         }
     }
     // A fitted picture follows the scale: its box as high as the layout's at that scale.
-    const std::string photo = data.folder("new") + "/a.jpg";
+    const std::filesystem::path photo = files::JoinPath(data.folder("new"), "a.jpg");
     testing_support::WriteJpeg(photo, 400, 600);
-    w.LoadImage(FromUtf8(photo));
-    w.WaitForIdle();
+    w.LoadImage(FromCorePath(photo));
     w.WaitForIdle();
     EXPECT_EQ(w.picNew->height(), TwipsToPixels(4000 * 1.5 - 50, w.layoutScale()));
     EXPECT_TRUE(w.rect().contains(w.picNew->geometry()));
@@ -630,7 +633,7 @@ class SettingsInTheUserFolder : public Startup, public ::testing::WithParamInter
 protected:
     void TearDown() override {
         std::error_code ignored;
-        std::filesystem::permissions(files::ToPath(program.file("Settings.ini")),
+        std::filesystem::permissions(std::filesystem::path(program.file("Settings.ini")),
                                      std::filesystem::perms::owner_write,
                                      std::filesystem::perm_options::add, ignored);
         Startup::TearDown();
@@ -641,34 +644,34 @@ TEST_P(SettingsInTheUserFolder, AreKeptThereAndReadBackOnTheNextStart) {
     std::unique_ptr<testing_support::UnwritableFolder> unwritable;
     if (GetParam() == Unwritable::ReadOnlyFile) {
         writeSettingsWith({});
-        std::filesystem::permissions(files::ToPath(program.file("Settings.ini")),
+        std::filesystem::permissions(std::filesystem::path(program.file("Settings.ini")),
                                      std::filesystem::perms::owner_write |
                                          std::filesystem::perms::group_write |
                                          std::filesystem::perms::others_write,
                                      std::filesystem::perm_options::remove);
-        dialogs.expectInformation({FromUtf8(program.path()), FromUtf8(user.path())});
+        dialogs.expectInformation({FromCorePath(program.path()), FromCorePath(user.path())});
     } else {
         std::string whyNot;
         unwritable = testing_support::UnwritableFolder::Make(program.path(), whyNot);
         if (!unwritable) {
             GTEST_SKIP() << whyNot;
         }
-        dialogs.expectPickFolder(kHeadshotPrompt, FromUtf8(heads));
+        dialogs.expectPickFolder(kHeadshotPrompt, FromCorePath(heads));
     }
     const std::string besideBefore = program.exists("Settings.ini") ? settingsText() : "";
-    const std::string news = data.folder("new");
-    start().OpenPath(FromUtf8(news));
+    const std::filesystem::path news = data.folder("new");
+    start().OpenPath(FromCorePath(news));
     window->WaitForIdle();
     window->close();
     dialogs.verify();
-    EXPECT_NE(user.read("Settings.ini").find("HeadshotFolder=" + heads), std::string::npos);
-    EXPECT_NE(user.read("Settings.ini").find("LastFolder=" + news), std::string::npos);
+    EXPECT_NE(user.read("Settings.ini").find(Setting("HeadshotFolder", heads)), std::string::npos);
+    EXPECT_NE(user.read("Settings.ini").find(Setting("LastFolder", news)), std::string::npos);
     EXPECT_EQ(program.exists("Settings.ini") ? settingsText() : "", besideBefore);
 
     // No message and no question the second time: everything comes from the user's folder.
     frmMain& next = start();
-    EXPECT_EQ(next.headshotFolder, FromUtf8(heads));
-    EXPECT_EQ(next.newImageFolder, FromUtf8(news));
+    EXPECT_EQ(next.headshotFolder, FromCorePath(heads));
+    EXPECT_EQ(next.newImageFolder, FromCorePath(news));
 }
 
 INSTANTIATE_TEST_SUITE_P(ProgramFolder, SettingsInTheUserFolder,

@@ -57,7 +57,7 @@ void frmMain::CopyShownImage(std::function<void(bool)> then) {
     const std::uint64_t generation = pair_.generation;
     BeginAction(QStringLiteral("Copying image"));
     // Only a checked box (not a grayed one) asks for the second copy.
-    session().copy(files::ToFsPath(source), shown, checkAlsoCopyTo->Value() == 1,
+    session().copy(files::ToCorePath(source), shown, checkAlsoCopyTo->Value() == 1,
                    [this, source, generation,
                     then = std::move(then)](const file_actions::CopyOutcome& outcome) {
                        EndAction();
@@ -102,7 +102,7 @@ void frmMain::checkAlsoCopyTo_Click() {
         return;
     }
     // Looked at on a worker: the folder may be on a share.
-    session().folderExists(files::ToFsPath(additionalCopyFolder), [this](bool exists) {
+    session().folderExists(files::ToCorePath(additionalCopyFolder), [this](bool exists) {
         if (checkAlsoCopyTo->Value() != 1) {
             return;  // unchecked meanwhile
         }

@@ -15,13 +15,13 @@ std::vector<std::filesystem::path> ListedNames(const FileListBox& list) {
     std::vector<std::filesystem::path> names;
     names.reserve(static_cast<std::size_t>(list.ListCount()));
     for (int i = 0; i < list.ListCount(); ++i) {
-        names.push_back(files::ToFsPath(list.List(i)));
+        names.push_back(files::ToCorePath(list.List(i)));
     }
     return names;
 }
 
 // "a.jpg", "b.jpg" and 3 more: enough names to find them, never a message of thousands.
-QString QuotedList(const std::vector<std::string>& names) {
+QString QuotedList(const std::vector<std::filesystem::path>& names) {
     constexpr std::size_t kShown = 10;
     QStringList quoted;
     for (std::size_t i = 0; i < names.size() && i < kShown; ++i) {
@@ -39,7 +39,7 @@ file_actions::Discard DiscardFor(bool toTrash) {
     if (!toTrash) {
         return {};
     }
-    return [](const std::string& file) { desktop::MoveToTrash(files::ToPath(file)); };
+    return [](const std::filesystem::path& file) { desktop::MoveToTrash(file); };
 }
 
 }  // namespace
@@ -67,7 +67,7 @@ void frmMain::DeleteImages(std::function<void()> then) {
     // Nothing is deleted while the photo shown has gone from the disk: the list is out of date.
     // That is looked at on a worker; the window takes no other action meanwhile.
     busy_ = true;
-    session().lookAtPair(files::ToFsPath(CurrentImagePath()),
+    session().lookAtPair(files::ToCorePath(CurrentImagePath()),
                          [this, entries = std::move(entries), selected,
                           then = std::move(then)](const session::PairLook& look) mutable {
                              busy_ = false;
@@ -103,7 +103,7 @@ void frmMain::DeleteEntries(std::vector<file_actions::ListEntry> entries, int se
     }
     const session::Observer progress = BeginAction(QStringLiteral("Deleting images"));
     session().deleteEntries(
-        files::ToFsPath(FileListImages->Path()), std::move(entries), DiscardFor(deleteToTrash),
+        files::ToCorePath(FileListImages->Path()), std::move(entries), DiscardFor(deleteToTrash),
         [this, then = std::move(then)](const file_actions::DeleteOutcome& outcome) {
             EndAction();
             // The list shows what is on the disk afterwards, also when a deletion failed or the
@@ -135,7 +135,7 @@ void frmMain::cbRemoveIdenticals_Click() {
     // Refused before the warning: a question whose Yes cannot go ahead would only mislead. The
     // folders are looked at on a worker; the window takes no other action meanwhile.
     busy_ = true;
-    session().checkRemoval(files::ToFsPath(FileListImages->Path()),
+    session().checkRemoval(files::ToCorePath(FileListImages->Path()),
                            [this](const std::optional<file_actions::Failure>& refusal) {
                                busy_ = false;
                                if (refusal) {
@@ -156,7 +156,7 @@ void frmMain::RemoveIdenticals() {
     }
     const session::Observer progress = BeginAction(QStringLiteral("Removing identical files"));
     session().removeIdenticals(
-        files::ToFsPath(FileListImages->Path()), ListedNames(*FileListImages),
+        files::ToCorePath(FileListImages->Path()), ListedNames(*FileListImages),
         DiscardFor(deleteToTrash),
         [this](const file_actions::RemovalOutcome& outcome) {
             EndAction();

@@ -21,7 +21,7 @@ QString DroppedPath(const QMimeData* data) {
     if (path.isEmpty()) {
         return {};
     }
-    const std::string core = files::ToCorePath(path);
+    const std::filesystem::path core = files::ToCorePath(path);
     if (files::FolderExists(core)) {
         return path;
     }

@@ -11,7 +11,7 @@ namespace {
 
 QString PathOf(const std::exception& failure) {
     if (const auto* error = dynamic_cast<const std::filesystem::filesystem_error*>(&failure)) {
-        return files::FromFsPath(error->path1());
+        return files::FromCorePath(error->path1());
     }
     return {};
 }

@@ -56,7 +56,8 @@ namespace {
 FolderReading ReadNames(const QString& folder) {
     FolderReading reading;
     try {
-        for (const std::string& name : files::ListFiles(files::ToCorePath(folder), ".jpg")) {
+        for (const std::filesystem::path& name :
+             files::ListFiles(files::ToCorePath(folder), ".jpg")) {
             reading.names << files::FromCorePath(name);
         }
     } catch (const std::exception& failure) {

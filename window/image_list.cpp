@@ -85,11 +85,11 @@ void frmMain::cbBrowseImage_Click() {
 }
 
 void frmMain::ShowChosenImage(const QString& path, std::function<void()> then) {
-    const std::string chosen = ToCorePath(path);
-    std::string folder = files::SplitAtLastSeparator(chosen).folder;
+    const std::filesystem::path chosen = ToCorePath(path);
+    std::filesystem::path folder = files::SplitAtLastSeparator(chosen).folder;
     // A file in the root: the text before the separator is empty, but the list shows the root.
-    if (folder.empty() && !chosen.empty() && chosen.front() == files::kSeparator) {
-        folder = std::string(1, files::kSeparator);
+    if (folder.empty() && !chosen.empty() && chosen.native().front() == files::kSeparator) {
+        folder = std::filesystem::path::string_type(1, files::kSeparator);
     }
     // The photo is shown at once; the list follows once its folder is read. A name that may
     // stand for another waits for the list, below.
@@ -135,7 +135,7 @@ void frmMain::OpenPath(const QString& given) {
     // A dropped file's URL, and a path typed on Windows, may come with '/' between the names;
     // the list, the fields and the paths joined from them split at the system's own separator.
     const QString path = QDir::toNativeSeparators(given);
-    session().lookAtPath(files::ToFsPath(path),
+    session().lookAtPath(files::ToCorePath(path),
                          [this, path](const files::PathLook& look) { OpenLookedAt(path, look); });
 }
 

@@ -65,9 +65,9 @@ void frmMain::PreparePair(const QString& newImagePath) {
         return;
     }
     neighbourLooks_.push_back(
-        session().lookAtPair(files::ToFsPath(newImagePath), [this](const session::PairLook& look) {
+        session().lookAtPair(files::ToCorePath(newImagePath), [this](const session::PairLook& look) {
             if (look.headshot) {
-                PreparePicture(*picExisting, files::FromFsPath(look.headshot->path),
+                PreparePicture(*picExisting, files::FromCorePath(look.headshot->path),
                                *checkNoResizeLeft);
             }
         }));
@@ -115,7 +115,7 @@ void frmMain::LoadImage(const QString& FilePath, PairFailures failures) {
     pair_.predicted = known.has_value();
     pair_.pictures = std::move(pair);
     pair_.look = session().lookAtPair(
-        files::ToFsPath(FilePath),
+        files::ToCorePath(FilePath),
         [this, generation](const session::PairLook& look) { PairLooked(generation, look); });
     // The button tells what a click would do before the pictures are there, as far as the
     // marks know it; the look says it for certain.
@@ -147,7 +147,7 @@ void frmMain::PairLooked(std::uint64_t generation, const session::PairLook& look
     if (look.seen) {
         newImageSeen = *look.seen;
     }
-    const QString counterpart = look.headshot ? files::FromFsPath(look.headshot->path) : QString();
+    const QString counterpart = look.headshot ? files::FromCorePath(look.headshot->path) : QString();
     ShowCopyCaption(!counterpart.isEmpty());
     if (counterpart != pair_.counterpart) {
         // The marks knew another headshot than the folder now holds: the left box shows what
@@ -206,7 +206,7 @@ void frmMain::ShowPairAsOnDisk() {
     const QString path = CurrentImagePath();
     const std::uint64_t generation = pair_.generation;
     session().lookAtPair(
-        files::ToFsPath(path), [this, path, generation](const session::PairLook& look) {
+        files::ToCorePath(path), [this, path, generation](const session::PairLook& look) {
             if (generation != pair_.generation || path != CurrentImagePath()) {
                 return;  // another pair is shown by now, looked at on its own
             }
@@ -374,7 +374,7 @@ void frmMain::picStretch(PictureBox& PictureBox) {
             }
             if (fitted.error) {
                 const FailureReport report =
-                    ShowingReportOf(pictures::PictureFailure(fitted, files::ToFsPath(path)));
+                    ShowingReportOf(pictures::PictureFailure(fitted, files::ToCorePath(path)));
                 box->showProblem(MessageText(report));
                 return;
             }

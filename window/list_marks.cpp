@@ -94,7 +94,7 @@ void ListMarks::start(const QString& headshotFolder) {
     noHeadshotFolder_ = headshotFolder.isEmpty();
     rowMarks_.assign(static_cast<std::size_t>(list_.ListCount()), std::nullopt);
     rowOtherCase_.assign(static_cast<std::size_t>(list_.ListCount()), QString());
-    std::vector<std::string> names;
+    std::vector<std::filesystem::path> names;
     names.reserve(static_cast<std::size_t>(list_.ListCount()));
     for (int row = 0; row < list_.ListCount(); ++row) {
         names.push_back(files::ToCorePath(list_.List(row)));
@@ -110,7 +110,7 @@ void ListMarks::start(const QString& headshotFolder) {
         file_actions::MarkPairs(
             headshots, folder, names,
             [this, generation, stop](std::size_t index, PairMark mark,
-                                     std::string_view otherCaseName) {
+                                     const std::filesystem::path& otherCaseName) {
                 if (*stop) {
                     return;
                 }

@@ -143,11 +143,11 @@ void frmMain::createControls() {
     // The list's folder is read on the session's workers, and shown once it comes.
     FileListImages->setReader(
         [this](const QString& folder, std::function<void(FolderReading)> done) {
-            session().readFolder(files::ToFsPath(folder),
+            session().readFolder(files::ToCorePath(folder),
                                  [done = std::move(done)](const session::Listing& listing) {
                                      FolderReading reading;
                                      for (const std::filesystem::path& name : listing.names) {
-                                         reading.names << files::FromFsPath(name);
+                                         reading.names << files::FromCorePath(name);
                                      }
                                      if (listing.failure) {
                                          reading.failure = files::ReasonOf(listing.failure->error);
@@ -484,7 +484,7 @@ void frmMain::StorePath(std::string_view key, const QString& path) {
 
 QString frmMain::StorablePath(const QString& path) {
     if (const auto stored = files::NarrowPathOf(ToCorePath(path))) {
-        return files::FromCorePath(*stored);
+        return files::FromCorePath(files::PathFromUtf8(*stored));
     }
     if (!toldUnstorable_.contains(path)) {
         TellUnstorable(path);

@@ -283,8 +283,8 @@ public:
     void WaitForJobs();
     // The session the window is a view of, its folders as the window's.
     session::Session& session() {
-        session_->headshotFolder = files::ToFsPath(headshotFolder);
-        session_->additionalFolder = files::ToFsPath(additionalCopyFolder);
+        session_->headshotFolder = files::ToCorePath(headshotFolder);
+        session_->additionalFolder = files::ToCorePath(additionalCopyFolder);
         return *session_;
     }
     // Waits for the decodes of the current pair and shows it, when it is not shown yet (for the

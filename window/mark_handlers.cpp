@@ -114,7 +114,7 @@ void frmMain::ReplaceAllThatReplace() {
     std::vector<std::filesystem::path> names;
     for (int row = 0; row < FileListImages->ListCount(); ++row) {
         if (marks_->markOf(row) == PairMark::Replaces) {
-            names.push_back(files::ToFsPath(FileListImages->List(row)));
+            names.push_back(files::ToCorePath(FileListImages->List(row)));
         }
     }
     if (!marks_->complete()) {
@@ -145,7 +145,7 @@ void frmMain::ReplaceAllThatReplace() {
     const std::size_t asked = names.size();
     const session::Observer progress = BeginAction(QStringLiteral("Replacing headshots"));
     session().copyAll(
-        files::ToFsPath(FileListImages->Path()), std::move(names), !additional.isEmpty(),
+        files::ToCorePath(FileListImages->Path()), std::move(names), !additional.isEmpty(),
         [this, asked](const file_actions::BatchOutcome& batch) {
             EndAction();
             ReplacedAll(batch, asked);
@@ -204,9 +204,9 @@ void frmMain::ShowListMenu(const QPoint& at) {
     all->setEnabled(marks_->count(PairMark::Replaces) > 0);
     const file_actions::UndoJournal& journal = session_->journal();
     QAction* undo = menu.addAction(
-        journal.canUndo()
-            ? QStringLiteral("Undo %1").arg(QString::fromStdString(journal.nextUndo()))
-            : QStringLiteral("Undo"),
+        journal.canUndo() ? QStringLiteral("Undo %1").arg(
+                                files::ForDisplay(files::FromCorePath(journal.nextUndo())))
+                          : QStringLiteral("Undo"),
         [this] { Undo(); });
     undo->setShortcut(QKeySequence::Undo);
     undo->setEnabled(journal.canUndo());

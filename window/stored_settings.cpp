@@ -45,7 +45,7 @@ void StoredSettings::write(std::string_view key, long long value) const {
 void StoredSettings::store(const std::vector<std::pair<std::string_view, QString>>& values) const {
     settings::IniValues stored;
     for (const auto& [key, value] : values) {
-        stored.emplace_back(std::string(key), files::ToCorePath(value));
+        stored.emplace_back(std::string(key), files::Utf8Of(files::ToCorePath(value)));
     }
     settings::StoreIniValues(kSection, stored, files::ToCorePath(file_));
 }

@@ -103,7 +103,7 @@ FileIdentity IdentityOf(File& file, const std::filesystem::path& path);
 FileIdentity IdentityOf(const std::filesystem::path& path);
 
 struct FolderEntry {
-    std::string name;     // path text (files::FromPath)
+    std::filesystem::path name;
     bool isFile = false;  // a regular file, or a link to one
     bool hidden = false;  // a dot file, or on Windows the hidden or system attribute
 };
@@ -115,7 +115,7 @@ std::vector<FolderEntry> ReadFolder(const std::filesystem::path& folder);
 void ReplaceWith(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // Opens the file `name` of the folder for reading, links followed, as OpenForReading does.
-File OpenIn(const FolderHandle& folder, std::string_view name);
+File OpenIn(const FolderHandle& folder, const std::filesystem::path& name);
 
 // Whether two open files hold the same bytes from where they stand to their ends, read side by
 // side; stops at the first difference (same_contents.cpp).
@@ -128,12 +128,12 @@ bool StampsAreCoarse(const FileIdentity& identity);
 
 // Makes the folder where files are set aside, hidden and private, unless it is there; refuses
 // anything but a folder of its own under that name (a link, a junction). Returns the path.
-std::string MakeAsideFolder(const std::string& path);
+std::filesystem::path MakeAsideFolder(const std::filesystem::path& path);
 
 // The name under which the path's folder keeps the file: on Windows, whose file systems ignore
 // letter case, the spelling on the disk, which may differ from the path's; elsewhere the path's
 // own last name. Throws when there is no such file.
-std::string StoredName(const std::filesystem::path& path);
+std::filesystem::path StoredName(const std::filesystem::path& path);
 
 // The path in its short (8.3) form, every name of it that has one replaced by that, as Windows
 // keeps them on volumes that make short names; the path unchanged where none has one (and on
@@ -145,13 +145,13 @@ std::filesystem::path LongPathOf(const std::filesystem::path& path) noexcept;
 // Shared by both systems (file_system.cpp): the name a temporary file gets, ".lunetra-" and six
 // letters or digits and ".tmp", short enough that it fits wherever the file it stands for fits;
 // and whether a name is one of them.
-std::string NewTemporaryName();
-bool IsTemporaryName(std::string_view name);
+std::filesystem::path NewTemporaryName();
+bool IsTemporaryName(const std::filesystem::path& name);
 // The private name a claimed file has in its folder: ".lunetra-" and six letters or digits and
 // ".claim", which no tidying removes and no listing of photos shows.
-std::string NewClaimName();
+std::filesystem::path NewClaimName();
 // The visible name a claimed file is given back under when another file has taken its own:
 // "name (kept).jpg", then "name (kept 2).jpg" for the second attempt, and so on.
-std::string KeptName(const std::string& name, int attempt);
+std::filesystem::path KeptName(const std::filesystem::path& name, int attempt);
 
 }  // namespace files::native

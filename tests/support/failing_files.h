@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -16,7 +17,8 @@ namespace testing_support {
 class UnchangeableFile {
 public:
     // Nothing, with the reason in whyNot, when this system or file system does not allow it.
-    static std::unique_ptr<UnchangeableFile> Make(const std::string& path, std::string& whyNot);
+    static std::unique_ptr<UnchangeableFile> Make(const std::filesystem::path& path,
+                                                  std::string& whyNot);
     // What the system answers a change or deletion of such a file with: EPERM for an immutable
     // file, EACCES for a read-only one.
     static std::error_code Refusal();
@@ -25,15 +27,15 @@ public:
     UnchangeableFile& operator=(const UnchangeableFile&) = delete;
 
 private:
-    explicit UnchangeableFile(std::string path) : path_(std::move(path)) {}
-    std::string path_;
+    explicit UnchangeableFile(std::filesystem::path path) : path_(std::move(path)) {}
+    std::filesystem::path path_;
 };
 
 // A file held open by another program that lets no one else change or delete it: Windows' share
 // modes. Other systems have no such lock, so Make says why not there.
 class FileInUse {
 public:
-    static std::unique_ptr<FileInUse> Make(const std::string& path, std::string& whyNot);
+    static std::unique_ptr<FileInUse> Make(const std::filesystem::path& path, std::string& whyNot);
     ~FileInUse();
     FileInUse(const FileInUse&) = delete;
     FileInUse& operator=(const FileInUse&) = delete;
@@ -47,15 +49,16 @@ private:
 // on Linux (which stops root too), or without write permission where that is not allowed.
 class UnwritableFolder {
 public:
-    static std::unique_ptr<UnwritableFolder> Make(const std::string& folder, std::string& whyNot);
+    static std::unique_ptr<UnwritableFolder> Make(const std::filesystem::path& folder,
+                                                  std::string& whyNot);
     ~UnwritableFolder();
     UnwritableFolder(const UnwritableFolder&) = delete;
     UnwritableFolder& operator=(const UnwritableFolder&) = delete;
 
 private:
-    UnwritableFolder(std::string folder, bool immutable)
+    UnwritableFolder(std::filesystem::path folder, bool immutable)
         : folder_(std::move(folder)), immutable_(immutable) {}
-    std::string folder_;
+    std::filesystem::path folder_;
     bool immutable_;
 };
 
@@ -63,7 +66,7 @@ private:
 // opened without leave to delete it on Windows.
 class HeldOpen {
 public:
-    static std::unique_ptr<HeldOpen> Make(const std::string& path, std::string& whyNot);
+    static std::unique_ptr<HeldOpen> Make(const std::filesystem::path& path, std::string& whyNot);
     ~HeldOpen();
     HeldOpen(const HeldOpen&) = delete;
     HeldOpen& operator=(const HeldOpen&) = delete;
@@ -79,15 +82,15 @@ private:
 class FullDisk {
 public:
     // Says on the standard output how the disk was made full.
-    static std::unique_ptr<FullDisk> Make(const std::string& folder, std::size_t room,
+    static std::unique_ptr<FullDisk> Make(const std::filesystem::path& folder, std::size_t room,
                                           std::string& whyNot);
     ~FullDisk();
     FullDisk(const FullDisk&) = delete;
     FullDisk& operator=(const FullDisk&) = delete;
 
 private:
-    explicit FullDisk(std::string folder) : folder_(std::move(folder)) {}
-    std::string folder_;
+    explicit FullDisk(std::filesystem::path folder) : folder_(std::move(folder)) {}
+    std::filesystem::path folder_;
     bool mounted_ = false;
     std::size_t oldLimit_ = 0;
 };
@@ -98,16 +101,17 @@ private:
 // device); elsewhere Make says why not.
 class CoarseClockDisk {
 public:
-    static std::unique_ptr<CoarseClockDisk> Make(const std::string& folder, std::string& whyNot);
+    static std::unique_ptr<CoarseClockDisk> Make(const std::filesystem::path& folder,
+                                                 std::string& whyNot);
     ~CoarseClockDisk();
     CoarseClockDisk(const CoarseClockDisk&) = delete;
     CoarseClockDisk& operator=(const CoarseClockDisk&) = delete;
 
 private:
-    CoarseClockDisk(std::string folder, std::string image)
+    CoarseClockDisk(std::filesystem::path folder, std::filesystem::path image)
         : folder_(std::move(folder)), image_(std::move(image)) {}
-    std::string folder_;
-    std::string image_;
+    std::filesystem::path folder_;
+    std::filesystem::path image_;
 };
 
 // Things in a folder that are no file to read: a FIFO, whose reader waits for a writer, and a
@@ -119,11 +123,12 @@ enum class NotAFile { Fifo, Device };
 inline void PrintTo(NotAFile kind, std::ostream* out) {
     *out << (kind == NotAFile::Fifo ? "FIFO" : "device");
 }
-std::string MakeNotAFile(const std::string& path, NotAFile kind, std::string& whyNot);
+std::filesystem::path MakeNotAFile(const std::filesystem::path& path, NotAFile kind,
+                                   std::string& whyNot);
 
 // Gives a reader that waits on the FIFO at `path` a writer that closes at once, so that it reads
 // the end and goes on; true when one was waiting. For a test that must fail, not hang.
-bool ReleaseFifoReader(const std::string& path);
+bool ReleaseFifoReader(const std::filesystem::path& path);
 
 }  // namespace testing_support
 

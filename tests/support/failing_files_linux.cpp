@@ -22,7 +22,7 @@ std::string Reason(const char* what) {
     return std::string(what) + ": " + std::strerror(errno);
 }
 
-bool SetImmutable(const std::string& path, bool immutable, std::string& whyNot) {
+bool SetImmutable(const std::filesystem::path& path, bool immutable, std::string& whyNot) {
     const int d = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (d < 0) {
         whyNot = Reason("cannot open the file");
@@ -44,7 +44,7 @@ bool SetImmutable(const std::string& path, bool immutable, std::string& whyNot) 
 
 }  // namespace
 
-std::unique_ptr<UnchangeableFile> UnchangeableFile::Make(const std::string& path,
+std::unique_ptr<UnchangeableFile> UnchangeableFile::Make(const std::filesystem::path& path,
                                                          std::string& whyNot) {
     if (!SetImmutable(path, true, whyNot)) {
         return nullptr;
@@ -61,14 +61,14 @@ UnchangeableFile::~UnchangeableFile() {
     SetImmutable(path_, false, ignored);
 }
 
-std::unique_ptr<FileInUse> FileInUse::Make(const std::string&, std::string& whyNot) {
+std::unique_ptr<FileInUse> FileInUse::Make(const std::filesystem::path&, std::string& whyNot) {
     whyNot = "an open file does not stop others from replacing or deleting it here";
     return nullptr;
 }
 
 FileInUse::~FileInUse() = default;
 
-std::unique_ptr<UnwritableFolder> UnwritableFolder::Make(const std::string& folder,
+std::unique_ptr<UnwritableFolder> UnwritableFolder::Make(const std::filesystem::path& folder,
                                                          std::string& whyNot) {
     if (SetImmutable(folder, true, whyNot)) {
         return std::unique_ptr<UnwritableFolder>(new UnwritableFolder(folder, true));
@@ -90,7 +90,7 @@ UnwritableFolder::~UnwritableFolder() {
     }
 }
 
-std::unique_ptr<HeldOpen> HeldOpen::Make(const std::string& path, std::string& whyNot) {
+std::unique_ptr<HeldOpen> HeldOpen::Make(const std::filesystem::path& path, std::string& whyNot) {
     const int d = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (d < 0 || ::flock(d, LOCK_EX | LOCK_NB) != 0) {
         whyNot = Reason("cannot open and lock the file");
@@ -106,7 +106,7 @@ HeldOpen::~HeldOpen() {
     ::close(static_cast<int>(handle_));
 }
 
-std::unique_ptr<FullDisk> FullDisk::Make(const std::string& folder, std::size_t room,
+std::unique_ptr<FullDisk> FullDisk::Make(const std::filesystem::path& folder, std::size_t room,
                                          std::string& whyNot) {
     const std::string options = "size=" + std::to_string(room) + ",mode=0755";
     if (::mount("lunetra-test", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) ==
@@ -137,13 +137,13 @@ std::unique_ptr<FullDisk> FullDisk::Make(const std::string& folder, std::size_t 
     return disk;
 }
 
-std::unique_ptr<CoarseClockDisk> CoarseClockDisk::Make(const std::string& folder,
+std::unique_ptr<CoarseClockDisk> CoarseClockDisk::Make(const std::filesystem::path& folder,
                                                        std::string& whyNot) {
     // mke2fs and mount(8) find and set up the loop device, which mount(2) alone does not.
-    const std::string image = folder + ".ext4";
+    const std::string image = folder.native() + ".ext4";
     const std::string make = "truncate -s 32M '" + image + "' && mke2fs -q -F -t ext4 -I 128 '" +
-                             image + "' 2>/dev/null && mount -o loop '" + image + "' '" + folder +
-                             "' 2>/dev/null";
+                             image + "' 2>/dev/null && mount -o loop '" + image + "' '" +
+                             folder.native() + "' 2>/dev/null";
     if (std::system(make.c_str()) != 0) {
         ::unlink(image.c_str());
         whyNot = "cannot mount an ext4 image with 128-byte inodes (needs root and loop devices)";
@@ -170,7 +170,8 @@ FullDisk::~FullDisk() {
     std::signal(SIGXFSZ, SIG_DFL);
 }
 
-std::string MakeNotAFile(const std::string& path, NotAFile kind, std::string& whyNot) {
+std::filesystem::path MakeNotAFile(const std::filesystem::path& path, NotAFile kind,
+                                   std::string& whyNot) {
     const int made = kind == NotAFile::Fifo ? ::mkfifo(path.c_str(), 0600)
                                             : ::symlink("/dev/zero", path.c_str());
     if (made != 0) {
@@ -180,7 +181,7 @@ std::string MakeNotAFile(const std::string& path, NotAFile kind, std::string& wh
     return path;
 }
 
-bool ReleaseFifoReader(const std::string& path) {
+bool ReleaseFifoReader(const std::filesystem::path& path) {
     // Without a reader, a non-blocking open for writing fails at once.
     const int d = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
     if (d < 0) {

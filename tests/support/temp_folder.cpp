@@ -12,14 +12,30 @@ namespace fs = std::filesystem;
 
 namespace testing_support {
 
+fs::path Utf8Path(std::string_view utf8) {
+    return files::PathFromUtf8(utf8);
+}
+
+fs::path WithEnding(const fs::path& path, std::string_view ascii) {
+    return path.native() + files::Words(ascii);
+}
+
+std::vector<std::string> Utf8Names(const std::vector<fs::path>& names) {
+    std::vector<std::string> text;
+    for (const fs::path& name : names) {
+        text.push_back(files::Utf8Of(name));
+    }
+    return text;
+}
+
 TempFolder::TempFolder() {
     std::random_device seed;
     std::mt19937_64 random(seed());
     const fs::path base = fs::temp_directory_path();
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const fs::path candidate = base / ("lunetra-test-" + std::to_string(random()));
+        const fs::path candidate = base / files::Words("lunetra-test-" + std::to_string(random()));
         if (fs::create_directory(candidate)) {
-            path_ = files::FromPath(candidate);
+            path_ = candidate;
             return;
         }
     }
@@ -28,16 +44,16 @@ TempFolder::TempFolder() {
 
 TempFolder::~TempFolder() {
     std::error_code ignored;
-    fs::remove_all(files::ToPath(path_), ignored);
+    fs::remove_all(path_, ignored);
 }
 
-std::string TempFolder::file(std::string_view name) const {
-    return files::JoinPath(path_, name);
+fs::path TempFolder::file(std::string_view name) const {
+    return files::JoinPath(path_, Utf8Path(name));
 }
 
-std::string TempFolder::folder(std::string_view name) const {
-    const std::string path = file(name);
-    fs::create_directories(files::ToPath(path));
+fs::path TempFolder::folder(std::string_view name) const {
+    const fs::path path = file(name);
+    fs::create_directories(path);
     return path;
 }
 
@@ -51,36 +67,36 @@ std::string TempFolder::read(std::string_view name) const {
 
 bool TempFolder::exists(std::string_view name) const {
     std::error_code ignored;
-    return fs::exists(files::ToPath(file(name)), ignored);
+    return fs::exists(file(name), ignored);
 }
 
 std::vector<std::string> TempFolder::list(std::string_view subFolder) const {
-    const fs::path folder = files::ToPath(subFolder.empty() ? path_ : file(subFolder));
+    const fs::path folder = subFolder.empty() ? path_ : file(subFolder);
     std::vector<std::string> names;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
         // The hidden folder where a session keeps what it replaced or deleted, for undoing, is
         // not among the files a person works with; the tests of undoing look at it themselves.
-        const std::string name = files::FromPath(entry.path().filename());
+        const fs::path name = entry.path().filename();
         if (name != files::kAsideFolderName) {
-            names.push_back(name);
+            names.push_back(files::Utf8Of(name));
         }
     }
     std::sort(names.begin(), names.end());
     return names;
 }
 
-void WriteBytes(const std::string& path, std::string_view bytes) {
-    std::ofstream out(files::ToPath(path), std::ios::binary | std::ios::trunc);
+void WriteBytes(const fs::path& path, std::string_view bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (!out) {
-        throw std::runtime_error("cannot write " + path);
+        throw std::runtime_error("cannot write " + files::Utf8Of(path));
     }
 }
 
-std::string ReadBytes(const std::string& path) {
-    std::ifstream in(files::ToPath(path), std::ios::binary);
+std::string ReadBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
     if (!in) {
-        throw std::runtime_error("cannot read " + path);
+        throw std::runtime_error("cannot read " + files::Utf8Of(path));
     }
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }

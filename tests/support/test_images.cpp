@@ -186,12 +186,13 @@ QByteArray ProgressiveJpegBytes(const QImage& image, int quality) {
     return jpeg;
 }
 
-void WriteJpeg(const std::string& path, const QImage& image, int orientation, int quality) {
+void WriteJpeg(const std::filesystem::path& path, const QImage& image, int orientation,
+               int quality) {
     const QByteArray jpeg = JpegBytes(image, orientation, quality);
     WriteBytes(path, std::string_view(jpeg.constData(), static_cast<size_t>(jpeg.size())));
 }
 
-void WriteJpeg(const std::string& path, int width, int height, int orientation) {
+void WriteJpeg(const std::filesystem::path& path, int width, int height, int orientation) {
     WriteJpeg(path, CornerImage(width, height), orientation);
 }
 
@@ -234,7 +235,7 @@ QByteArray JpegLines(int width, int height, int components, J_COLOR_SPACE colour
 }
 
 template <class LineAt>
-void WriteJpegLines(const std::string& path, int width, int height, int components,
+void WriteJpegLines(const std::filesystem::path& path, int width, int height, int components,
                     J_COLOR_SPACE colourSpace, int quality, LineAt lineAt) {
     const QByteArray jpeg = JpegLines(width, height, components, colourSpace, quality, lineAt);
     WriteBytes(path, std::string_view(jpeg.constData(), static_cast<size_t>(jpeg.size())));
@@ -242,7 +243,7 @@ void WriteJpegLines(const std::string& path, int width, int height, int componen
 
 }  // namespace
 
-void WriteLargeJpeg(const std::string& path, int width, int height) {
+void WriteLargeJpeg(const std::filesystem::path& path, int width, int height) {
     // The lines of a CornerImage: red and green above, gray between (an odd height), blue and
     // white below.
     const int halfWidth = std::max(1, width / 2);
@@ -270,7 +271,8 @@ void WriteLargeJpeg(const std::string& path, int width, int height) {
     });
 }
 
-void WriteCmykJpeg(const std::string& path, int width, int height, int c, int m, int y, int k) {
+void WriteCmykJpeg(const std::filesystem::path& path, int width, int height, int c, int m, int y,
+                   int k) {
     std::vector<JSAMPLE> line(static_cast<std::size_t>(width) * 4);
     for (std::size_t x = 0; x < static_cast<std::size_t>(width); ++x) {
         line[x * 4] = static_cast<JSAMPLE>(255 - c);

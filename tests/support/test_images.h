@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QColor>
 #include <QImage>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -26,15 +27,17 @@ QByteArray JpegBytes(const QImage& image, int orientation = 0, int quality = 90)
 QByteArray ProgressiveJpegBytes(const QImage& image, int quality = 90);
 
 // Writes JpegBytes of the image to the path.
-void WriteJpeg(const std::string& path, const QImage& image, int orientation = 0, int quality = 90);
+void WriteJpeg(const std::filesystem::path& path, const QImage& image, int orientation = 0,
+               int quality = 90);
 // Writes a CornerImage of that size.
-void WriteJpeg(const std::string& path, int width, int height, int orientation = 0);
+void WriteJpeg(const std::filesystem::path& path, int width, int height, int orientation = 0);
 // Writes the JPEG of a CornerImage of that size line by line, never holding its pixels whole: a
 // photo of 50 megapixels and more, made in a moment and a few megabytes.
-void WriteLargeJpeg(const std::string& path, int width, int height);
+void WriteLargeJpeg(const std::filesystem::path& path, int width, int height);
 // A JPEG of one colour in CMYK (0 to 255 each, 255 the full ink), stored inverted as Adobe's
 // programs write it, with Adobe's marker that says so.
-void WriteCmykJpeg(const std::string& path, int width, int height, int c, int m, int y, int k);
+void WriteCmykJpeg(const std::filesystem::path& path, int width, int height, int c, int m, int y,
+                   int k);
 
 // The JPEG with segments of `marker` (0xFE for comments, 0xE0 to 0xEF for applications' data)
 // of `bytes` in all right after its start, before its frame header: a photo small on screen and

@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
+#include <filesystem>
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "files/qt_text.h"
 #include "tests/support/qt_printers.h"
@@ -25,6 +28,17 @@ inline bool WaitUntilActive(QWidget& window) {
 }
 inline bool WaitUntilExposed(QWidget& window) {
     return QTest::qWaitForWindowExposed(&window, kPatienceMs);
+}
+
+// A line of Settings.ini, "key=value": a path as the file keeps it (UTF-8 text here).
+inline std::string Setting(std::string_view key, const std::filesystem::path& value) {
+    return std::string(key) + "=" + files::Utf8Of(value);
+}
+inline std::string Setting(std::string_view key, const std::string& value) {
+    return std::string(key) + "=" + value;
+}
+inline std::string Setting(std::string_view key, const char* value) {
+    return std::string(key) + "=" + value;
 }
 
 class WindowTest : public ::testing::Test {
@@ -58,8 +72,8 @@ protected:
     TempFolder data;
     ScriptedDialogs dialogs;
     RecordingShell shell;
-    Services services{dialogs, shell, files::FromUtf8(program.path()),
-                      files::FromUtf8(user.path())};
+    Services services{dialogs, shell, files::FromCorePath(program.path()),
+                      files::FromCorePath(user.path())};
     std::unique_ptr<frmMain> window;
 };
 
@@ -73,18 +87,18 @@ protected:
     }
     // Starts the window on the two folders and shows it.
     frmMain& startShown() {
-        writeSettings({"HeadshotFolder=" + heads, "LastFolder=" + fresh});
+        writeSettings({Setting("HeadshotFolder", heads), Setting("LastFolder", fresh)});
         frmMain& w = start();
         w.show();
         EXPECT_TRUE(WaitUntilActive(w));
         return w;
     }
-    QString newImage(const std::string& name) const {
-        return files::FromUtf8(files::JoinPath(fresh, name));
+    QString newImage(std::string_view name) const {
+        return files::FromCorePath(files::JoinPath(fresh, Utf8Path(name)));
     }
 
-    std::string heads;
-    std::string fresh;
+    std::filesystem::path heads;
+    std::filesystem::path fresh;
 };
 
 }  // namespace testing_support
