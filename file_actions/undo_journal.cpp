@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <filesystem>
 #include <random>
 #include <sstream>
+#include <type_traits>
 
 #include "files/paths.h"
 
@@ -34,13 +36,50 @@ std::string NewAsideName() {
     return std::to_string(random());
 }
 
+// Where names are UTF-16 (Windows), one that UTF-8 cannot spell (a lone surrogate) is noted as
+// its code units in hexadecimal after this mark; a colon is in no Windows name.
+constexpr std::string_view kUnitsMark = "u16:";
+constexpr bool kWideNames = std::is_same_v<fs::path::value_type, wchar_t>;
+
+std::string NameLineOf(const fs::path& name) {
+    if constexpr (kWideNames) {
+        try {
+            return files::Utf8Of(name);
+        } catch (const fs::filesystem_error&) {
+            std::string line(kUnitsMark);
+            char unit[5];
+            for (const auto c : name.native()) {
+                std::snprintf(unit, sizeof unit, "%04x", static_cast<unsigned>(c) & 0xFFFFu);
+                line += unit;
+            }
+            return line;
+        }
+    }
+    return files::Utf8Of(name);
+}
+
+fs::path NameFromLine(std::string_view line) {
+    if constexpr (kWideNames) {
+        if (line.starts_with(kUnitsMark)) {
+            line.remove_prefix(kUnitsMark.size());
+            fs::path::string_type units;
+            for (std::size_t i = 0; i + 4 <= line.size(); i += 4) {
+                units.push_back(static_cast<fs::path::value_type>(
+                    std::stoul(std::string(line.substr(i, 4)), nullptr, 16)));
+            }
+            return fs::path(units);
+        }
+    }
+    return files::PathFromUtf8(line);
+}
+
 // The note beside a file set aside: its kind, the copy that took its place (or "-"), and then,
 // to the end of the note, its name: on POSIX systems its bytes exactly (which may be any byte), on
-// Windows its UTF-8 (a name with a lone surrogate, which UTF-8 cannot spell, is not set aside).
+// Windows its UTF-8, or its code units where UTF-8 cannot spell it (NameLineOf).
 std::string NoteOf(const UndoEntry& entry) {
     std::ostringstream note;
     note << (entry.kind == UndoEntry::Kind::Deleted ? "deleted" : "replaced") << "\n-\n"
-         << files::Utf8Of(entry.name);
+         << NameLineOf(entry.name);
     return note.str();
 }
 
@@ -80,8 +119,8 @@ std::optional<UndoEntry> ReadNote(const fs::path& notePath, const fs::path& fold
     }
     entry.folder = folder;
     try {
-        entry.name = files::PathFromUtf8(std::string_view(text).substr(second + 1));
-    } catch (const fs::filesystem_error&) {
+        entry.name = NameFromLine(std::string_view(text).substr(second + 1));
+    } catch (const std::exception&) {
         return std::nullopt;
     }
     entry.aside = Ending(notePath, kNote, kPhoto);
