@@ -117,7 +117,8 @@ QString SideName(Side side) {
 
 }  // namespace
 
-CompareView::CompareView(QWidget* parent) : QWidget(parent, Qt::Window) {
+CompareView::CompareView(pictures::PictureCache& pictures, QWidget* parent)
+    : QWidget(parent, Qt::Window), renditions_(pictures) {
     setObjectName(QStringLiteral("frmCompare"));
     setAccessibleName(QStringLiteral("Compare view"));
     setWindowModality(Qt::WindowModal);

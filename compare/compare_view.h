@@ -17,6 +17,7 @@
 #include "compare/compare_pictures.h"
 #include "compare/compare_zoom.h"
 #include "compare/renditions.h"
+#include "pictures/picture_cache.h"
 
 namespace compare {
 
@@ -29,8 +30,9 @@ struct ComparePair {
 class CompareView : public QWidget {
     Q_OBJECT
 public:
-    // A window of its own; while it is open, `parent` takes no input.
-    explicit CompareView(QWidget* parent = nullptr);
+    // A window of its own; while it is open, `parent` takes no input. Its pictures come from
+    // the window's picture service, which must outlive the view.
+    explicit CompareView(pictures::PictureCache& pictures, QWidget* parent = nullptr);
 
     // Shows the view on the pair, full screen (or maximised, as F11 chose last) on the screen of
     // `over`.

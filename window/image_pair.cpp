@@ -1,4 +1,5 @@
 // Showing a new image beside its counterpart, and fitting a picture to its box.
+#include <QTimer>
 #include <algorithm>
 #include <exception>
 
@@ -55,11 +56,8 @@ void frmMain::LoadImage(const QString& FilePath, PairFailures failures) {
     const files::QtSplitPath split = files::SplitAtLastSeparator(FilePath);
     newImageName = split.name;
     newImageFolder = split.folder;
-    try {
-        newImageSeen = files::IdentifyFile(ToCorePath(FilePath));
-    } catch (const std::exception&) {
-        newImageSeen = {};
-    }
+    // The file as it is shown comes with its picture, looked at on the worker that reads it.
+    newImageSeen = {};
 
     // Both pictures decode at the same time on worker threads. Whatever is still decoding for a
     // pair asked for before (one the user has stepped past, or neighbours made ready for a step
@@ -83,33 +81,51 @@ void frmMain::LoadImage(const QString& FilePath, PairFailures failures) {
     ShowCopyCaption(!pair_.counterpart.isEmpty());
     newImageProblem.clear();
 
-    bool ready = true;
-    for (const PendingPicture& picture : pair_.pictures) {
-        ready = ready && picture.picture.isFinished();
-    }
-    if (ready) {
-        ShowPair(generation);
-        return;
-    }
-    // Until the pictures come, the boxes show nothing rather than the pair of an entry passed.
+    // Until the pictures come, the boxes hold nothing rather than the pair of an entry passed,
+    // so that nothing can draw that pair as this one. A picture held by the service comes a turn
+    // of the event loop later, after its file has been looked at: meanwhile the boxes are not
+    // drawn, so that stepping between pairs held does not flash them empty. They are drawn
+    // again with what comes, or empty after a moment without it.
     picNew->clearPicture();
     labelImageSizeNew->clear();
     picExisting->clearPicture();
     labelImageSizeExisting->clear();
+    HoldPairBoxes(generation);
     for (std::size_t side = 0; side < pair_.pictures.size(); ++side) {
         PendingPicture& picture = pair_.pictures[side];
-        picture.picture.then(
-            this, [this, generation](const pictures::Picture&) { ShowPair(generation); });
+        pictures::WhenDone(picture.picture, this,
+                           [this, generation](const pictures::Picture&) { ShowPair(generation); });
         // Meanwhile the thumbnail a camera stores in the photo, which is there in a moment: a
         // held arrow key shows something of each photo it stops on.
         if (picture.key.request.width > 0) {
-            pictures()
-                .request(picture.key.path, pictures::PictureRequest::Thumbnail())
-                .then(this, [this, generation, side](const pictures::Picture& thumbnail) {
+            pictures::WhenDone(
+                pictures().request(picture.key.path, pictures::PictureRequest::Thumbnail()), this,
+                [this, generation, side](const pictures::Picture& thumbnail) {
                     ShowThumbnail(generation, side, thumbnail);
                 });
         }
     }
+}
+
+void frmMain::HoldPairBoxes(std::uint64_t generation) {
+    // Long enough for a picture held to come, short enough not to look like the old pair's.
+    constexpr int kHeldMilliseconds = 100;
+    for (QWidget* widget : {static_cast<QWidget*>(picNew), static_cast<QWidget*>(picExisting),
+                            static_cast<QWidget*>(labelImageSizeNew),
+                            static_cast<QWidget*>(labelImageSizeExisting)}) {
+        widget->setUpdatesEnabled(false);
+    }
+    QTimer::singleShot(kHeldMilliseconds, this, [this, generation] {
+        if (generation == pair_.generation) {
+            ReleasePairBox(0);
+            ReleasePairBox(1);
+        }
+    });
+}
+
+void frmMain::ReleasePairBox(std::size_t side) {
+    (side == 0 ? static_cast<QWidget*>(picNew) : picExisting)->setUpdatesEnabled(true);
+    (side == 0 ? labelImageSizeNew : labelImageSizeExisting)->setUpdatesEnabled(true);
 }
 
 void frmMain::ShowCopyCaption(bool replaces) {
@@ -138,6 +154,8 @@ void frmMain::ShowPairAsOnDisk() {
         labelImageSizeNew->clear();
         picExisting->clearPicture();
         labelImageSizeExisting->clear();
+        ReleasePairBox(0);
+        ReleasePairBox(1);
         ShowCopyCaption(false);
         return;
     }
@@ -163,6 +181,7 @@ void frmMain::ShowThumbnail(std::uint64_t generation, std::size_t side,
     FitBoxHeight(box);
     box.showFitted(thumbnail);
     label.setText(SizeText(thumbnail.size));
+    ReleasePairBox(side);
 }
 
 void frmMain::ShowPair(std::uint64_t generation) {
@@ -175,13 +194,15 @@ void frmMain::ShowPair(std::uint64_t generation) {
         }
     }
     for (const PendingPicture& picture : pair_.pictures) {
-        // Stopped by a change of the file on the disk while it was read: read it as it now is.
-        if (picture.picture.result().error == pictures::PictureError::Cancelled) {
+        // The file changed on the disk while it was read: read it as it now is. (A decode no
+        // longer wanted is of a pair passed, which the generation has told apart already.)
+        if (picture.picture.result().error == pictures::PictureError::Changed) {
             LoadImage(pair_.newPath, pair_.failures);
             return;
         }
     }
     pair_.pending = false;
+    newImageSeen = pair_.pictures[0].picture.result().file;
 
     // A picture that cannot be shown says why in its own box, naming the file; the other box
     // shows its picture all the same, so that the button tells whether a headshot would be
@@ -217,6 +238,8 @@ void frmMain::ShowPair(std::uint64_t generation) {
         picExisting->clearPicture();
         labelImageSizeExisting->clear();
     }
+    ReleasePairBox(0);
+    ReleasePairBox(1);
     if (pair_.failures == PairFailures::AlsoToldAlone) {
         for (const FailureReport& report : failures) {
             ReportFailure(report);
@@ -226,9 +249,8 @@ void frmMain::ShowPair(std::uint64_t generation) {
 
 void frmMain::WaitForPair() {
     while (pair_.pending) {
-        // A decode that has no thread yet runs in this wait itself, and its continuation with it:
-        // that shows the pair from inside the wait, and may ask for the pair anew, which replaces
-        // the pictures waited on. So the wait holds its own copies.
+        // Showing the pair may ask for it anew (a file that changed while it was read), which
+        // replaces the pictures waited on: the wait holds its own copies.
         std::vector<QFuture<pictures::Picture>> decoding;
         for (const PendingPicture& picture : pair_.pictures) {
             decoding.push_back(picture.picture);

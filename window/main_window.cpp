@@ -101,6 +101,9 @@ frmMain::frmMain(Services& services, QWidget* parent)
 
 frmMain::~frmMain() {
     qApp->removeEventFilter(this);
+    // The compare view draws from the window's picture service, which goes before the window's
+    // children do.
+    delete compareView_;
 }
 
 void frmMain::createControls() {

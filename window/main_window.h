@@ -232,6 +232,11 @@ private:
     // its counterpart) while the picture itself is still decoding.
     void ShowThumbnail(std::uint64_t generation, std::size_t side,
                        const pictures::Picture& thumbnail);
+    // Keeps the boxes of the pair and their size labels from being drawn until a picture of
+    // the pair asked for at `generation` comes, or a moment has passed; ReleasePairBox lets the
+    // box of a side (0 the new image, 1 its counterpart) and its label be drawn again.
+    void HoldPairBoxes(std::uint64_t generation);
+    void ReleasePairBox(std::size_t side);
     // "<< Replace Image" while the photo shown has a headshot, "<< Copy Image" otherwise.
     void ShowCopyCaption(bool replaces);
     // After the folders may have changed (a re-read of the list, a deletion): a photo shown
@@ -263,7 +268,8 @@ public:
     void WaitForPair();
     // Whether the current pair's pictures are still being decoded.
     bool pairPending() const { return pair_.pending; }
-    // Decoded pictures, shared by the pair shown and the neighbours made ready beforehand.
+    // The window's picture service, shared by the pair shown, the neighbours made ready
+    // beforehand and the compare view.
     pictures::PictureCache& pictures();
 
 private:
