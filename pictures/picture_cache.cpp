@@ -118,6 +118,14 @@ void PictureCache::look(const std::shared_ptr<Job>& job) {
         finish(job, FailedWith(PictureError::Stopped));
         return;
     }
+    LookHook lookHook;
+    {
+        QMutexLocker lock(&mutex_);
+        lookHook = lookHook_;
+    }
+    if (lookHook) {
+        lookHook(job->key.path);
+    }
     files::FileIdentity seen;
     std::error_code error;
     if (!internal::Identify(job->key.path, seen, error)) {
@@ -254,6 +262,11 @@ std::int64_t PictureCache::bytesHeld() const {
 void PictureCache::setDecodeHook(DecodeHook hook) {
     QMutexLocker lock(&mutex_);
     hook_ = std::move(hook);
+}
+
+void PictureCache::setLookHook(LookHook hook) {
+    QMutexLocker lock(&mutex_);
+    lookHook_ = std::move(hook);
 }
 
 void PictureCache::waitForIdle() {

@@ -86,6 +86,13 @@ public:
     // see what the views do meanwhile.
     using DecodeHook = std::function<void(const PictureKey&, std::stop_token)>;
     void setDecodeHook(DecodeHook hook);
+    // Runs on the worker before each look at a file from now on: tests make the looks as slow
+    // as on a file share with it.
+    using LookHook = std::function<void(const QString& path)>;
+    void setLookHook(LookHook hook);
+    // The service's threads that look at files: a view's other looks at the files it shows (the
+    // compare view's file size and date) go there, so that none is made on the view's thread.
+    QThreadPool& lookPool() { return lookPool_; }
     // Waits until no request is under way or waiting (for tests and benchmarks).
     void waitForIdle();
 
@@ -116,6 +123,7 @@ private:
     std::int64_t budget_;
     MemoryBudget& memory_;
     DecodeHook hook_;
+    LookHook lookHook_;
     Viewer viewers_ = kWindow;
     std::atomic<int> underWay_{0};
     // Looking at files: on a file share each look is a round trip or several, and a look that

@@ -2,6 +2,7 @@
 // once, only its own pair is ever shown, and the actions act on it meanwhile.
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPaintEvent>
 #include <QTest>
@@ -340,9 +341,10 @@ TEST_F(SteppingTest, AFileChangedWhileReadIsReadAgainAndOneNoLongerWantedIsNot) 
     EXPECT_EQ(decodesOf(newImage(4)), 1) << "a decode no longer wanted was read again";
 }
 
-// A held picture comes a turn of the event loop later, after a look at its file: stepping
-// between pairs already decoded never draws the boxes empty in between, and never draws a pair
-// as another's.
+// A held picture comes a turn of the event loop later, after a look at its file (slow, as on a
+// file share): stepping between pairs already decoded never draws the boxes empty in between
+// (unless the look takes longer than the window waits for it), and never draws a pair as
+// another's.
 TEST_F(SteppingTest, SteppingBetweenDecodedPairsNeverDrawsTheBoxesEmpty) {
     frmMain& w = *window;
     gate.open();
@@ -350,29 +352,36 @@ TEST_F(SteppingTest, SteppingBetweenDecodedPairsNeverDrawsTheBoxesEmpty) {
         clickRow(row);
         waitUntilShown();
     }
+    w.pictures().setLookHook(
+        [](const QString&) { std::this_thread::sleep_for(std::chrono::milliseconds(30)); });
+    QElapsedTimer sinceStep;
     struct Drawn {
         bool picture;
         QString path;
         QString current;
+        qint64 afterStep;
     };
     struct DrawLog : QObject {
-        DrawLog(PictureBox& box, frmMain& window) : box_(box), window_(window) {
+        DrawLog(PictureBox& box, frmMain& window, const QElapsedTimer& sinceStep)
+            : box_(box), window_(window), sinceStep_(sinceStep) {
             box.installEventFilter(this);
         }
         bool eventFilter(QObject*, QEvent* event) override {
             if (event->type() == QEvent::Paint) {
-                drawn.push_back(
-                    {box_.hasPicture(), box_.picturePath(), window_.CurrentImagePath()});
+                drawn.push_back({box_.hasPicture(), box_.picturePath(), window_.CurrentImagePath(),
+                                 sinceStep_.elapsed()});
             }
             return false;
         }
         PictureBox& box_;
         frmMain& window_;
+        const QElapsedTimer& sinceStep_;
         std::vector<Drawn> drawn;
     };
-    DrawLog newLog(*w.picNew, w);
-    DrawLog existingLog(*w.picExisting, w);
+    DrawLog newLog(*w.picNew, w, sinceStep);
+    DrawLog existingLog(*w.picExisting, w, sinceStep);
     for (const int row : {1, 3, 1}) {
+        sinceStep.start();
         clickRow(row);
         waitUntilShown();
         ASSERT_TRUE(QTest::qWaitFor(
@@ -384,10 +393,12 @@ TEST_F(SteppingTest, SteppingBetweenDecodedPairsNeverDrawsTheBoxesEmpty) {
             30000))
             << "the pair of row " << row << " was never drawn";
     }
+    w.pictures().setLookHook({});
     for (const DrawLog* log : {&newLog, &existingLog}) {
         for (const Drawn& drawn : log->drawn) {
-            EXPECT_TRUE(drawn.picture)
-                << "a box was drawn empty while stepping to " << qPrintable(drawn.current);
+            EXPECT_TRUE(drawn.picture || drawn.afterStep >= frmMain::kPairHoldMilliseconds)
+                << "a box was drawn empty " << drawn.afterStep << " ms after the step to "
+                << qPrintable(drawn.current);
             if (drawn.picture) {
                 EXPECT_EQ(files::SplitAtLastSeparator(drawn.path).name,
                           files::SplitAtLastSeparator(drawn.current).name)

@@ -108,14 +108,12 @@ void frmMain::LoadImage(const QString& FilePath, PairFailures failures) {
 }
 
 void frmMain::HoldPairBoxes(std::uint64_t generation) {
-    // Long enough for a picture held to come, short enough not to look like the old pair's.
-    constexpr int kHeldMilliseconds = 100;
     for (QWidget* widget : {static_cast<QWidget*>(picNew), static_cast<QWidget*>(picExisting),
                             static_cast<QWidget*>(labelImageSizeNew),
                             static_cast<QWidget*>(labelImageSizeExisting)}) {
         widget->setUpdatesEnabled(false);
     }
-    QTimer::singleShot(kHeldMilliseconds, this, [this, generation] {
+    QTimer::singleShot(kPairHoldMilliseconds, this, [this, generation] {
         if (generation == pair_.generation) {
             ReleasePairBox(0);
             ReleasePairBox(1);

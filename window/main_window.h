@@ -268,6 +268,10 @@ public:
     void WaitForPair();
     // Whether the current pair's pictures are still being decoded.
     bool pairPending() const { return pair_.pending; }
+    // How long the boxes are not drawn after a step while the new pair's pictures may still come
+    // from the cache (HoldPairBoxes): long enough for a look at a file on a share, too short for
+    // the old pair to seem to stay.
+    static constexpr int kPairHoldMilliseconds = 100;
     // The window's picture service, shared by the pair shown, the neighbours made ready
     // beforehand and the compare view.
     pictures::PictureCache& pictures();
