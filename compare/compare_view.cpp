@@ -8,6 +8,7 @@
 #include <QPalette>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <cmath>
 
@@ -117,7 +118,8 @@ QString SideName(Side side) {
 
 }  // namespace
 
-CompareView::CompareView(QWidget* parent) : QWidget(parent, Qt::Window) {
+CompareView::CompareView(pictures::PictureCache& pictures, QWidget* parent)
+    : QWidget(parent, Qt::Window), pictures_(pictures), renditions_(pictures) {
     setObjectName(QStringLiteral("frmCompare"));
     setAccessibleName(QStringLiteral("Compare view"));
     setWindowModality(Qt::WindowModal);
@@ -279,14 +281,12 @@ void CompareView::showPair(const ComparePair& pair, const QList<ComparePair>& ne
     for (const Side side : kSides) {
         SideFile& side_file = file(side);
         const QString& path = paths[static_cast<int>(side)];
-        if (path == side_file.path && !path.isEmpty()) {
-            side_file.facts = FileFacts(path);
-            continue;
+        if (path != side_file.path || path.isEmpty()) {
+            side_file = {};
+            side_file.path = path;
         }
-        side_file = {};
-        side_file.path = path;
         if (!path.isEmpty()) {
-            side_file.facts = FileFacts(path);
+            lookAtFile(side);
         }
     }
     pair_ = pair;
@@ -294,6 +294,24 @@ void CompareView::showPair(const ComparePair& pair, const QList<ComparePair>& ne
     setWindowTitle(
         QStringLiteral("Compare: %1").arg(files::SplitAtLastSeparator(pair.newImage).name));
     refresh();
+}
+
+void CompareView::lookAtFile(Side side) {
+    // On a file share each look is a round trip or several: the view's thread never waits for
+    // one. A look still under way for this side's file is let go unseen.
+    const QString path = file(side).path;
+    auto looking = std::make_shared<QFutureWatcher<QString>>();
+    connect(looking.get(), &QFutureWatcherBase::finished, this, [this, side, path] {
+        SideFile& side_file = file(side);
+        if (side_file.path != path || !side_file.looking) {
+            return;
+        }
+        side_file.facts = side_file.looking->result();
+        side_file.looking.reset();
+        updateTexts();
+    });
+    looking->setFuture(QtConcurrent::run(&pictures_.lookPool(), FileFacts, path));
+    file(side).looking = std::move(looking);
 }
 
 pictures::PictureRequest CompareView::screenRequest() const {

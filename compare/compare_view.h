@@ -4,12 +4,14 @@
 // alone; the keys are in its help (? or F1) and the ? button's tooltip.
 #pragma once
 
+#include <QFutureWatcher>
 #include <QLabel>
 #include <QList>
 #include <QString>
 #include <QToolButton>
 #include <QWidget>
 #include <array>
+#include <memory>
 #include <optional>
 #include <system_error>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "compare/compare_pictures.h"
 #include "compare/compare_zoom.h"
 #include "compare/renditions.h"
+#include "pictures/picture_cache.h"
 
 namespace compare {
 
@@ -29,8 +32,9 @@ struct ComparePair {
 class CompareView : public QWidget {
     Q_OBJECT
 public:
-    // A window of its own; while it is open, `parent` takes no input.
-    explicit CompareView(QWidget* parent = nullptr);
+    // A window of its own; while it is open, `parent` takes no input. Its pictures come from
+    // the window's picture service, which must outlive the view.
+    explicit CompareView(pictures::PictureCache& pictures, QWidget* parent = nullptr);
 
     // Shows the view on the pair, full screen (or maximised, as F11 chose last) on the screen of
     // `over`.
@@ -83,8 +87,10 @@ protected:
 private:
     void placeControls();
     struct SideFile {
-        QString path;                 // empty: nothing on this side
-        QString facts;                // the file's size and date, or why they cannot be read
+        QString path;   // empty: nothing on this side
+        QString facts;  // the file's size and date, or why they cannot be read
+        // Looking at the file for its facts, on the picture service's threads.
+        std::shared_ptr<QFutureWatcher<QString>> looking;
         QSize size;                   // the upright photo's pixels, once a rendition has told them
         std::error_code error;        // why the photo cannot be shown
         std::error_code detailError;  // why its full resolution cannot be shown
@@ -92,6 +98,8 @@ private:
     SideFile& file(Side side) { return files_[static_cast<int>(side)]; }
     const SideFile& file(Side side) const { return files_[static_cast<int>(side)]; }
 
+    // Looks at the side's file for its facts, which follow once they are known.
+    void lookAtFile(Side side);
     // After anything changed: the area, the photos' sizes, the renditions wanted, what each
     // side draws, and the texts.
     void refresh();
@@ -112,6 +120,7 @@ private:
     void toggleFullScreen();
 
     CompareZoom zoom_;
+    pictures::PictureCache& pictures_;
     Renditions renditions_;
     ComparePair pair_;
     QList<ComparePair> neighbours_;

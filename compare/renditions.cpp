@@ -1,39 +1,15 @@
 #include "compare/renditions.h"
 
-#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
-#include <system_error>
 
 namespace compare {
 
-Renditions::Renditions(QObject* parent) : QObject(parent) {
-    // Two of each: one per side of the pair.
-    screenPool_.setMaxThreadCount(2);
-    detailPool_.setMaxThreadCount(2);
-    // Threads that stay: starting one takes milliseconds, which a step would wait for.
-    screenPool_.setExpiryTimeout(-1);
-    detailPool_.setExpiryTimeout(-1);
-}
+Renditions::Renditions(pictures::PictureCache& pictures, QObject* parent)
+    : QObject(parent), pictures_(pictures), viewer_(pictures.addViewer()) {}
 
 Renditions::~Renditions() {
-    for (Job& job : jobs_) {
-        Drop(job);
-    }
     jobs_.clear();
-    screenPool_.waitForDone();
-    detailPool_.waitForDone();
-}
-
-void Renditions::Drop(Job& job) {
-    if (job.watcher) {
-        job.watcher->disconnect();
-        // A decode still queued never starts; one already running stops where it is (or, for
-        // a picture other than a JPEG, finishes), and what it gives is dropped unseen.
-        job.stop.request_stop();
-        job.watcher->future().cancel();
-        job.watcher.reset();
-    }
-    job.picture.reset();
+    pictures_.removeViewer(viewer_);
 }
 
 void Renditions::want(const std::vector<Wanted>& wanted) {
@@ -42,45 +18,40 @@ void Renditions::want(const std::vector<Wanted>& wanted) {
             return w.path == job.path && w.request == job.request;
         });
     };
-    for (auto job = jobs_.begin(); job != jobs_.end();) {
-        if (isWanted(*job)) {
-            ++job;
-            continue;
-        }
-        Drop(*job);
-        job = jobs_.erase(job);
-    }
+    // What the view lets go of is dropped unseen, whatever comes of it.
+    jobs_.remove_if([&](const Job& job) { return !isWanted(job); });
+    std::vector<pictures::PictureKey> keys;
     for (const Wanted& w : wanted) {
+        keys.push_back({w.path, w.request});
         if (findJob(w.path, w.request) != nullptr) {
             continue;
         }
         Job& job = jobs_.emplace_back();
         job.path = w.path;
         job.request = w.request;
-        job.watcher = std::make_unique<QFutureWatcher<pictures::Picture>>();
-        Job* slot = &job;  // list elements stay where they are
-        connect(job.watcher.get(), &QFutureWatcherBase::finished, this, [this, slot] {
-            const QFuture<pictures::Picture> future = slot->watcher->future();
-            if (future.isCanceled()) {
-                return;
-            }
-            if (future.resultCount() > 0) {
-                slot->picture = future.result();
-            } else {
-                // The decode threw; the only thing LoadPicture lets through is running out of
-                // memory.
-                slot->picture.emplace();
-                slot->picture->error = std::make_error_code(std::errc::not_enough_memory);
-            }
-            slot->watcher.reset();
-            emit arrived();
-        });
-        QThreadPool* pool = w.urgency == Urgency::Screen ? &screenPool_ : &detailPool_;
-        job.watcher->setFuture(QtConcurrent::run(
-            pool, [path = w.path, request = w.request, stop = job.stop.get_token()] {
-                return pictures::LoadPicture(path, request, stop);
-            }));
+        job.urgency = w.urgency;
+        ask(job);
     }
+    pictures_.cancelAllBut(keys, viewer_);
+}
+
+void Renditions::ask(Job& job) {
+    job.watcher = std::make_unique<QFutureWatcher<pictures::Picture>>();
+    Job* slot = &job;  // list elements stay where they are
+    connect(job.watcher.get(), &QFutureWatcherBase::finished, this, [this, slot] {
+        pictures::Picture picture = slot->watcher->future().result();
+        // The file changed while it was read: read it again as it now is. (Stopped it is not
+        // while the view wants it, but for a file forgotten meanwhile, which is read again too.)
+        if (picture.error == pictures::PictureError::Changed ||
+            picture.error == pictures::PictureError::Stopped) {
+            ask(*slot);
+            return;
+        }
+        slot->watcher.reset();
+        slot->picture = std::move(picture);
+        emit arrived();
+    });
+    job.watcher->setFuture(pictures_.request(job.path, job.request, viewer_, job.urgency));
 }
 
 const Renditions::Job* Renditions::findJob(const QString& path,
@@ -117,8 +88,7 @@ std::int64_t Renditions::bytesHeld() const {
 int Renditions::decodesUnderWay() const {
     const auto waiting =
         std::count_if(jobs_.begin(), jobs_.end(), [](const Job& job) { return !job.picture; });
-    return screenPool_.activeThreadCount() + detailPool_.activeThreadCount() +
-           static_cast<int>(waiting);
+    return pictures_.decodesUnderWay() + static_cast<int>(waiting);
 }
 
 }  // namespace compare

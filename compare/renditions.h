@@ -1,20 +1,19 @@
-// The pictures the compare view draws, decoded through pictures/ on worker threads of its own:
-// what the view wants is kept or started, and whatever it no longer wants is dropped at once,
-// its decode stopped.
+// What the compare view wants of the picture service now: its wanted set over the window's one
+// picture service (pictures/picture_cache.h), which decodes, caches and stops. What the view no
+// longer wants is let go at once; the service stops its decode unless the window wants it too.
 #pragma once
 
 #include <QFutureWatcher>
 #include <QObject>
 #include <QString>
-#include <QThreadPool>
 #include <cstdint>
 #include <list>
 #include <memory>
 #include <optional>
-#include <stop_token>
 #include <vector>
 
 #include "pictures/picture.h"
+#include "pictures/picture_cache.h"
 
 namespace compare {
 
@@ -24,18 +23,18 @@ public:
     // Screen-size renditions make the first frame and go first; full resolution and the
     // levels between decode on threads of their own, so that a large decode never holds up
     // the first frame of the next pair.
-    enum class Urgency { Screen, Detail };
+    using Urgency = pictures::Urgency;
     struct Wanted {
         QString path;
         pictures::PictureRequest request;
         Urgency urgency = Urgency::Screen;
     };
 
-    explicit Renditions(QObject* parent = nullptr);
-    // Waits for the decodes that have started; the queued ones never start.
+    explicit Renditions(pictures::PictureCache& pictures, QObject* parent = nullptr);
+    // Wants nothing any more.
     ~Renditions() override;
 
-    // Everything in `wanted` is kept, or started in its order; everything else is dropped.
+    // Everything in `wanted` is kept, or asked for in its order; everything else is let go.
     void want(const std::vector<Wanted>& wanted);
     // The picture once decoded (its `error` set when it could not be); nothing before that or
     // when it is not wanted.
@@ -45,7 +44,8 @@ public:
     bool pending(const QString& path, const pictures::PictureRequest& request) const;
     // Bytes of pixels held by the pictures wanted and decoded.
     std::int64_t bytesHeld() const;
-    // Decodes running (wanted or not) and wanted ones still to come; 0 once all is quiet.
+    // Wanted pictures still to come, and whatever the service still decodes; 0 once all is
+    // quiet.
     int decodesUnderWay() const;
 
 signals:
@@ -56,16 +56,16 @@ private:
     struct Job {
         QString path;
         pictures::PictureRequest request;
+        Urgency urgency = Urgency::Screen;
         std::unique_ptr<QFutureWatcher<pictures::Picture>> watcher;
-        std::stop_source stop;  // asked once the job is dropped
         std::optional<pictures::Picture> picture;
     };
     const Job* findJob(const QString& path, const pictures::PictureRequest& request) const;
-    static void Drop(Job& job);
+    void ask(Job& job);
 
+    pictures::PictureCache& pictures_;
+    const pictures::PictureCache::Viewer viewer_;
     std::list<Job> jobs_;
-    QThreadPool screenPool_;
-    QThreadPool detailPool_;
 };
 
 }  // namespace compare

@@ -84,7 +84,7 @@ void OnMessage(j_common_ptr info, int level) {
 void OnProgress(j_common_ptr info) {
     Session& session = SessionOf(info);
     if (session.stop.stop_requested()) {
-        Stop(session, make_error_code(PictureError::Cancelled));
+        Stop(session, make_error_code(PictureError::Stopped));
     }
 }
 

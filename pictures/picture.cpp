@@ -3,9 +3,7 @@
 #include <QBuffer>
 #include <QColorSpace>
 #include <QImageReader>
-#include <QMutexLocker>
 #include <QTransform>
-#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -17,6 +15,7 @@
 #include "pictures/exif_thumbnail.h"
 #include "pictures/internal/jpeg_decoder.h"
 #include "pictures/internal/jpeg_stream.h"
+#include "pictures/internal/load.h"
 
 namespace fs = std::filesystem;
 
@@ -35,8 +34,10 @@ const char* Describe(PictureError reason) {
             return "The picture is too large to show";
         case PictureError::NoSize:
             return "The picture has no pixels";
-        case PictureError::Cancelled:
+        case PictureError::Stopped:
             return "The picture was no longer needed";
+        case PictureError::Changed:
+            return "The file changed while it was read";
     }
     return nullptr;
 }
@@ -294,7 +295,7 @@ Plan PlanDecode(const Header& header, std::int64_t fileBytes, const PictureReque
 // The reservation's refusal as the picture's failure.
 Picture Refused(const MemoryBudget::Reservation& memory, QSize upright) {
     return Failed(memory.outcome() == MemoryBudget::Reservation::Outcome::Stopped
-                      ? PictureError::Cancelled
+                      ? PictureError::Stopped
                       : PictureError::TooLarge,
                   upright);
 }
@@ -311,12 +312,20 @@ void Free(std::string& bytes) {
     std::string().swap(bytes);
 }
 
-}  // namespace
+// Whether the file is still as it was seen: the change time moves with every write and rename,
+// also when a program puts the old modification time back.
+bool StillAsSeen(const std::string& file, const files::FileIdentity& seen) {
+    try {
+        return files::IdentifyFile(file) == seen;
+    } catch (const fs::filesystem_error&) {
+        return false;
+    }
+}
 
-Picture LoadPicture(const QString& path, const PictureRequest& request, std::stop_token stop,
-                    MemoryBudget& budget) {
+Picture DecodeAsSeen(const QString& path, const files::FileIdentity& seen,
+                     const PictureRequest& request, std::stop_token stop, MemoryBudget& budget) {
     if (stop.stop_requested()) {
-        return Failed(PictureError::Cancelled);
+        return Failed(PictureError::Stopped);
     }
     const std::filesystem::path file = files::ToCorePath(path);
     // The header first, from the start of the file: what the decode will hold is known before
@@ -331,10 +340,14 @@ Picture LoadPicture(const QString& path, const PictureRequest& request, std::sto
         bytes = files::ReadFileStart(file, kHeadBytes);
         fileBytes = static_cast<std::int64_t>(bytes.size());
         if (bytes.size() == kHeadBytes) {
-            fileBytes = static_cast<std::int64_t>(files::IdentifyFile(file).size);
+            fileBytes = static_cast<std::int64_t>(seen.size);
         }
     } catch (const fs::filesystem_error& failure) {
         return Failed(failure.code());
+    }
+    const bool whole = static_cast<std::int64_t>(bytes.size()) >= fileBytes;
+    if (whole && !StillAsSeen(file, seen)) {
+        return Failed(PictureError::Changed);
     }
     if (bytes.empty()) {
         return Failed(PictureError::EmptyFile);
@@ -342,7 +355,6 @@ Picture LoadPicture(const QString& path, const PictureRequest& request, std::sto
     if (fileBytes > kMaxPictureFileBytes) {
         return Failed(std::make_error_code(std::errc::file_too_large));
     }
-    const bool whole = static_cast<std::int64_t>(bytes.size()) >= fileBytes;
     Header header = ReadHeader(bytes);
     if (header.error && whole) {
         return Failed(header.error);
@@ -377,6 +389,9 @@ Picture LoadPicture(const QString& path, const PictureRequest& request, std::sto
                 bytes = files::ReadWholeFile(file, kMaxPictureFileBytes);
             } catch (const fs::filesystem_error& failure) {
                 return Failed(failure.code(), upright);
+            }
+            if (!StillAsSeen(file, seen)) {
+                return Failed(PictureError::Changed, upright);
             }
             if (bytes.empty()) {
                 return Failed(PictureError::EmptyFile);
@@ -486,7 +501,7 @@ Picture LoadPicture(const QString& path, const PictureRequest& request, std::sto
     return picture;
 }
 
-Picture LoadThumbnail(const QString& path, std::stop_token stop, MemoryBudget& budget) {
+Picture ThumbnailAsSeen(const QString& path, std::stop_token stop, MemoryBudget& budget) {
     // EXIF thumbnails are 160 x 120 as a rule, and fit into 64 KiB: this is beyond any.
     constexpr std::int64_t kMaxThumbnailPixels = 1024 * 1024;
     // A camera writes its thumbnail in one scan; a few more are still a thumbnail, and the
@@ -536,7 +551,7 @@ Picture LoadThumbnail(const QString& path, std::stop_token stop, MemoryBudget& b
     internal::JpegOutcome decoded = internal::DecodeJpeg(
         data, size, {}, kThumbnailBytes - kHeadBytes - 2 * 4 * kMaxThumbnailPixels, stop);
     if (decoded.error) {
-        return Failed(decoded.error == PictureError::Cancelled
+        return Failed(decoded.error == PictureError::Stopped
                           ? decoded.error
                           : make_error_code(PictureError::NotAPicture),
                       upright);
@@ -568,148 +583,64 @@ Picture LoadThumbnail(const QString& path, std::stop_token stop, MemoryBudget& b
     return picture;
 }
 
+}  // namespace
+
 void ThrowIfFailed(const Picture& picture, const QString& path) {
     if (picture.error) {
         throw PictureFailure(picture, files::ToCorePath(path));
     }
 }
 
-PictureCache::PictureCache(std::int64_t budgetBytes, int threads, MemoryBudget& memory)
-    : budget_(budgetBytes), memory_(memory) {
-    pool_.setMaxThreadCount(std::max(1, threads));
-    thumbnailPool_.setMaxThreadCount(1);
-}
+namespace internal {
 
-PictureCache::~PictureCache() {
-    {
-        QMutexLocker lock(&mutex_);
-        for (Entry& entry : entries_) {
-            entry.stop.request_stop();
-        }
-    }
-    waitForIdle();
-}
-
-PictureCache::Stamp PictureCache::StampOf(const QString& path) {
-    Stamp stamp;
+bool Identify(const QString& path, files::FileIdentity& identity, std::error_code& error) {
     try {
-        // Of the very file the path names, whatever bytes its name is made of.
-        const files::FileIdentity identity = files::IdentifyFile(files::ToCorePath(path));
-        stamp.size = static_cast<std::int64_t>(identity.size);
-        stamp.modified = identity.modified;
-        // The change time moves with every write and rename, also when a program puts the old
-        // modification time back.
-        stamp.changed = identity.changed;
-    } catch (const fs::filesystem_error&) {
+        identity = files::IdentifyFile(files::ToCorePath(path));
+        return true;
+    } catch (const fs::filesystem_error& failure) {
+        error = failure.code();
+        return false;
     }
-    return stamp;
 }
 
-QFuture<Picture> PictureCache::request(const QString& path, const PictureRequest& request) {
-    const PictureKey key{path, request};
-    const Stamp stamp = StampOf(path);
-    QMutexLocker lock(&mutex_);
-    for (auto entry = entries_.begin(); entry != entries_.end(); ++entry) {
-        if (entry->key == key) {
-            if (entry->stamp == stamp) {
-                entries_.splice(entries_.begin(), entries_, entry);
-                return entries_.front().picture;
-            }
-            entry->stop.request_stop();
-            entries_.erase(entry);
-            break;
-        }
-    }
-    auto bytes = std::make_shared<std::int64_t>(0);
-    std::stop_source stop;
-    // The size is known once decoded: that is when the budget is kept.
-    QFuture<Picture> picture =
-        QtConcurrent::run(request.thumbnail ? &thumbnailPool_ : &pool_, [this, key, bytes,
-                                                                         hook = hook_,
-                                                                         token = stop.get_token()] {
-            if (hook) {
-                hook(key, token);
-            }
-            // Stopped while it waited for a thread: not even the file is read.
-            Picture decoded;
-            decoded.error = make_error_code(PictureError::Cancelled);
-            if (!token.stop_requested()) {
-                decoded = key.request.thumbnail
-                              ? LoadThumbnail(key.path, token, memory_)
-                              : LoadPicture(key.path, key.request, token, memory_);
-            }
-            QMutexLocker trimming(&mutex_);
-            *bytes = decoded.bytes();
-            trimLocked();
-            return decoded;
-        });
-    entries_.push_front({key, stamp, picture, std::move(stop), bytes});
-    trimLocked();
+Picture LoadPictureAsSeen(const QString& path, const files::FileIdentity& seen,
+                          const PictureRequest& request, std::stop_token stop,
+                          MemoryBudget& budget) {
+    Picture picture = DecodeAsSeen(path, seen, request, std::move(stop), budget);
+    picture.file = seen;
     return picture;
 }
 
-void PictureCache::cancelAllBut(const std::vector<PictureKey>& needed) {
-    QMutexLocker lock(&mutex_);
-    dropLocked(needed, false);
+Picture LoadThumbnailAsSeen(const QString& path, const files::FileIdentity& seen,
+                            std::stop_token stop, MemoryBudget& budget) {
+    // Only a stand-in for the photo, from its first bytes: not looked at again afterwards.
+    Picture picture = ThumbnailAsSeen(path, std::move(stop), budget);
+    picture.file = seen;
+    return picture;
 }
 
-void PictureCache::dropAllBut(const std::vector<PictureKey>& kept) {
-    QMutexLocker lock(&mutex_);
-    dropLocked(kept, true);
-}
+}  // namespace internal
 
-void PictureCache::dropLocked(const std::vector<PictureKey>& kept, bool alsoDecoded) {
-    entries_.remove_if([&](Entry& entry) {
-        if ((!alsoDecoded && entry.picture.isFinished()) ||
-            std::find(kept.begin(), kept.end(), entry.key) != kept.end()) {
-            return false;
-        }
-        entry.stop.request_stop();
-        return true;
-    });
-}
-
-void PictureCache::forget(const QString& path) {
-    QMutexLocker lock(&mutex_);
-    entries_.remove_if([&](Entry& entry) {
-        if (entry.key.path != path) {
-            return false;
-        }
-        entry.stop.request_stop();
-        return true;
-    });
-}
-
-std::int64_t PictureCache::bytesHeld() const {
-    QMutexLocker lock(&mutex_);
-    std::int64_t held = 0;
-    for (const Entry& entry : entries_) {
-        held += *entry.bytes;
+Picture LoadPicture(const QString& path, const PictureRequest& request, std::stop_token stop,
+                    MemoryBudget& budget) {
+    if (stop.stop_requested()) {
+        return Failed(PictureError::Stopped);
     }
-    return held;
-}
-
-void PictureCache::setDecodeHook(DecodeHook hook) {
-    QMutexLocker lock(&mutex_);
-    hook_ = std::move(hook);
-}
-
-void PictureCache::trimLocked() {
-    constexpr std::size_t kMaxEntries = 64;
-    std::int64_t held = 0;
-    std::size_t kept = 0;
-    for (auto entry = entries_.begin(); entry != entries_.end();) {
-        const std::int64_t bytes = *entry->bytes;
-        if (kept > 0 && (held + bytes > budget_ || kept >= kMaxEntries)) {
-            // A decode no one waits for any more would hold a thread and its memory for nothing.
-            entry->stop.request_stop();
-            entry = entries_.erase(entry);
-            continue;
-        }
-        held += bytes;
-        ++kept;
-        ++entry;
+    files::FileIdentity seen;
+    std::error_code error;
+    if (!internal::Identify(path, seen, error)) {
+        return Failed(error);
     }
+    return internal::LoadPictureAsSeen(path, seen, request, std::move(stop), budget);
+}
+
+Picture LoadThumbnail(const QString& path, std::stop_token stop, MemoryBudget& budget) {
+    files::FileIdentity seen;
+    std::error_code error;
+    if (!internal::Identify(path, seen, error)) {
+        return Failed(error);
+    }
+    return internal::LoadThumbnailAsSeen(path, seen, std::move(stop), budget);
 }
 
 }  // namespace pictures

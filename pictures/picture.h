@@ -1,26 +1,21 @@
-// Loading pictures for the window's picture boxes: the upright size from the file's header, and
-// a rendition decoded for the size shown (a whole picture at a width, or a region at full
-// resolution) within a memory bound, with a cache of renditions that never outlives a change of
-// the file.
+// Loading pictures for display: the upright size from the file's header, and a rendition decoded
+// for the size shown (a whole picture at a width, or a region at full resolution) within a
+// memory bound, with the file it was decoded from. The views get them through the one picture
+// service, pictures/picture_cache.h.
 #pragma once
 
-#include <QFuture>
 #include <QImage>
-#include <QMutex>
 #include <QRect>
 #include <QSize>
 #include <QString>
-#include <QThreadPool>
 #include <cstdint>
 #include <filesystem>
-#include <functional>
-#include <list>
 #include <memory>
 #include <stop_token>
 #include <string>
 #include <system_error>
-#include <vector>
 
+#include "files/file_system.h"
 #include "pictures/memory_budget.h"
 
 namespace pictures {
@@ -32,7 +27,8 @@ enum class PictureError {
     Incomplete,  // the picture data stops before its end: a truncated or damaged file
     TooLarge,    // showing it would take more memory than one decode may have
     NoSize,      // a width or height of 0
-    Cancelled,   // stopped because it was no longer needed
+    Stopped,     // no one wanted it any more: nothing to show, nothing to read again
+    Changed,     // the file changed while it was read: read it again as it now is
 };
 const std::error_category& PictureErrorCategory();
 std::error_code make_error_code(PictureError error);
@@ -79,6 +75,10 @@ struct Picture {
     QRect region;            // the part of the upright picture that `image` shows
     PictureRequest request;  // what was asked for
     std::error_code error;   // set when the picture could not be loaded; `image` is then null
+    // The file as it was when it was read (looked at just before), also for a picture that
+    // could not be decoded; empty when the file could not be looked at. What was shown is this
+    // file: an action on "the photo shown" checks that it still is.
+    files::FileIdentity file;
     // The rendition's share of the memory budget, given back once no copy of the picture is left.
     std::shared_ptr<MemoryBudget::Reservation> memory;
     std::int64_t bytes() const { return image.sizeInBytes(); }
@@ -94,9 +94,10 @@ struct Picture {
 // JPEG data that libjpeg finds corrupt is Incomplete. What the decode will hold is reserved from
 // `budget` before the file is read whole (a JPEG's header read by the project's own scanner from
 // the start of the file), and the rendition keeps its share; one that can never fit is TooLarge.
-// Once `stop` is requested the decode ends at its next look, as Cancelled: libjpeg looks before
+// Once `stop` is requested the decode ends at its next look, as Stopped: libjpeg looks before
 // every row of blocks, and a decode waiting for its share stops waiting. (Qt's reader, for the
-// other formats, cannot be stopped.)
+// other formats, cannot be stopped.) The file is looked at before it is read and again once its
+// bytes are in: a file that changed meanwhile is Changed.
 Picture LoadPicture(const QString& path, const PictureRequest& request, std::stop_token stop = {},
                     MemoryBudget& budget = MemoryBudget::Process());
 
@@ -120,81 +121,6 @@ private:
 
 // Throws PictureFailure when the picture holds an error.
 void ThrowIfFailed(const Picture& picture, const QString& path);
-
-// What a cache entry is for: a file and a request.
-struct PictureKey {
-    QString path;
-    PictureRequest request;
-    bool operator==(const PictureKey& other) const = default;
-};
-
-// Renditions by file and request, decoded on worker threads. An entry belongs to the file as it
-// was on the disk (its size, modification and change times): a file written since is decoded
-// anew. The cache holds at most `budgetBytes` of pixels, dropping the least recently used (and
-// stopping its decode when it was still under way); every decode and every rendition it holds
-// draws from `memory`.
-class PictureCache {
-public:
-    explicit PictureCache(std::int64_t budgetBytes = 96ll << 20, int threads = 4,
-                          MemoryBudget& memory = MemoryBudget::Process());
-    ~PictureCache();
-    PictureCache(const PictureCache&) = delete;
-    PictureCache& operator=(const PictureCache&) = delete;
-
-    // The rendition, from the cache or decoded on a worker thread; the caller waits on the
-    // future when it needs the pixels.
-    QFuture<Picture> request(const QString& path, const PictureRequest& request);
-    // Stops every decode still under way (or waiting for a thread) that is for none of these,
-    // and forgets it: the user has moved on. What is decoded already stays. A future of a
-    // stopped decode ends with PictureError::Cancelled.
-    void cancelAllBut(const std::vector<PictureKey>& needed);
-    // Stops and forgets everything but these, decoded or not: another view is taking over the
-    // memory.
-    void dropAllBut(const std::vector<PictureKey>& kept);
-    // Forgets every rendition of the file, stopping its decodes, so that the next request reads
-    // it again.
-    void forget(const QString& path);
-    // Pixels held, in bytes.
-    std::int64_t bytesHeld() const;
-    // Runs on the worker thread before each decode from now on, with the decode's stop token:
-    // tests and benchmarks hold decodes back with it to see what the window does meanwhile.
-    using DecodeHook = std::function<void(const PictureKey&, std::stop_token)>;
-    void setDecodeHook(DecodeHook hook);
-    // Waits until no decode is under way or waiting (for tests and benchmarks).
-    void waitForIdle() {
-        pool_.waitForDone();
-        thumbnailPool_.waitForDone();
-    }
-
-private:
-    struct Stamp {
-        std::int64_t size = -1;
-        std::int64_t modified = 0;
-        std::int64_t changed = 0;
-        bool operator==(const Stamp& other) const = default;
-    };
-    struct Entry {
-        PictureKey key;
-        Stamp stamp;
-        QFuture<Picture> picture;
-        std::stop_source stop;
-        // Bytes of pixels once decoded; written by the worker under the mutex.
-        std::shared_ptr<std::int64_t> bytes;
-    };
-    static Stamp StampOf(const QString& path);
-    void trimLocked();
-    void dropLocked(const std::vector<PictureKey>& kept, bool alsoDecoded);
-
-    mutable QMutex mutex_;
-    std::list<Entry> entries_;  // most recently used first
-    std::int64_t budget_;
-    MemoryBudget& memory_;
-    DecodeHook hook_;
-    QThreadPool pool_;
-    // Thumbnails take a millisecond or two: a thread of their own, so that they never wait
-    // behind the decodes of whole photos.
-    QThreadPool thumbnailPool_;
-};
 
 }  // namespace pictures
 

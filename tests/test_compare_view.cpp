@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QTest>
 #include <QWheelEvent>
+#include <atomic>
 #include <filesystem>
 
 #include "compare/compare_view.h"
@@ -154,6 +155,31 @@ TEST_F(CompareViewTest, OpenedByADoubleClickSteppedThroughTheListAndClosedOntoIt
     doubleClick(v.picCompare, v.picCompare->rect().center());
     EXPECT_FALSE(v.isVisible());
     EXPECT_EQ(w.newImageName, "c.jpg");
+}
+
+// The view draws from the window's one picture service: what it decoded is held there within the
+// one budget, so that opening it again on the same pair decodes nothing anew, and what it holds
+// is the service's own pictures, not copies beside them.
+TEST_F(CompareViewTest, DrawsFromTheWindowsPictureServiceWithoutDecodingTwice) {
+    WriteJpeg(files::JoinPath(fresh, "a.jpg"), 1600, 1200);
+    WriteJpeg(files::JoinPath(heads, "a.jpg"), 1200, 1600);
+    WriteJpeg(files::JoinPath(fresh, "b.jpg"), 1600, 1200);
+    std::atomic<int> decodes{0};
+    CompareView& v = openOnTheFirstEntry();
+    frmMain& w = *window;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return v.renditions().decodesUnderWay() == 0; }, kWait));
+    EXPECT_GE(w.pictures().bytesHeld(), v.renditions().bytesHeld())
+        << "the view's pictures are not the service's";
+    w.pictures().setDecodeHook([&](const pictures::PictureKey&, std::stop_token) { ++decodes; });
+    press(Qt::Key_Escape);
+    ASSERT_FALSE(v.isVisible());
+    EXPECT_EQ(v.renditions().bytesHeld(), 0);
+    w.ShowCompareView();
+    ASSERT_TRUE(waitForFirstFrame());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return v.renditions().decodesUnderWay() == 0; }, kWait));
+    EXPECT_EQ(decodes, 0) << "the pair and its neighbour were decoded again";
+    w.pictures().setDecodeHook({});
+    v.close();
 }
 
 // Keys only: Enter opens, and every feature of the view answers a key; the keys are listed.

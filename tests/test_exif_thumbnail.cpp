@@ -206,7 +206,7 @@ TEST_F(LoadThumbnailTest, StopsWhenAsked) {
     std::stop_source stop;
     stop.request_stop();
     EXPECT_EQ(pictures::LoadThumbnail(path, stop.get_token()).error,
-              pictures::PictureError::Cancelled);
+              pictures::PictureError::Stopped);
     EXPECT_FALSE(pictures::LoadThumbnail(path).error);
 }
 

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "pictures/picture.h"
+#include "pictures/picture_cache.h"
 #include "tests/support/heap_peak.h"
 #include "tests/support/test_images.h"
 #include "tests/support/window_fixture.h"

@@ -15,6 +15,7 @@
 #include "files/qt_text.h"
 #include "pictures/memory_budget.h"
 #include "pictures/picture.h"
+#include "pictures/picture_cache.h"
 #include "tests/support/heap_peak.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/test_images.h"
@@ -230,9 +231,10 @@ struct HeldDecodes {
     }
 };
 
-// A cache that lets a decode go, by a trim or because another view takes over, stops it: it
-// neither holds a thread nor memory for a picture no one will see.
-TEST(PictureCache, StopsTheDecodesATrimOrADropLetsGo) {
+// A decode that no view wants any more, because the view moved on or another view takes over
+// the memory, stops: it neither holds a thread nor memory for a picture no one will see. A trim
+// of the renditions held never stops a decode someone waits for.
+TEST(PictureCache, StopsTheDecodesNoViewWantsAndTrimsOnlyWhatIsDecoded) {
     TempFolder folder;
     const QString path = Write(folder, "a.jpg", testing_support::JpegBytes(CornerImage(64, 48)));
     MemoryBudget budget(64 * kMegabyte);
@@ -240,22 +242,32 @@ TEST(PictureCache, StopsTheDecodesATrimOrADropLetsGo) {
     auto held = std::make_shared<HeldDecodes>();
     cache.setDecodeHook(
         [held](const pictures::PictureKey& key, std::stop_token stop) { (*held)(key, stop); });
-    // More entries than the cache keeps: the oldest go while their decodes are still waiting.
+    // More entries than the cache keeps: all are waited for, so all are decoded; what is held
+    // afterwards is trimmed to what the cache keeps.
     std::vector<QFuture<pictures::Picture>> futures;
     for (int width = 1; width <= 70; ++width) {
         futures.push_back(cache.request(path, PictureRequest::Fitted(width)));
     }
+    // The view moves on from the first six while they still wait.
+    std::vector<pictures::PictureKey> needed;
+    for (int width = 7; width <= 70; ++width) {
+        needed.push_back({path, PictureRequest::Fitted(width)});
+    }
+    cache.cancelAllBut(needed);
     held->letGo = true;
     for (int i = 0; i < 6; ++i) {
-        EXPECT_EQ(futures[std::size_t(i)].result().error, PictureError::Cancelled)
-            << "trimmed entry " << i << " was decoded all the same";
+        EXPECT_EQ(futures[std::size_t(i)].result().error, PictureError::Stopped)
+            << "entry " << i << " let go of was decoded all the same";
     }
-    EXPECT_FALSE(futures.back().result().error) << futures.back().result().reason();
+    for (std::size_t i = 6; i < futures.size(); ++i) {
+        EXPECT_FALSE(futures[i].result().error)
+            << "entry " << i << " was stopped by a trim: " << futures[i].result().reason();
+    }
 
     held->letGo = false;
     QFuture<pictures::Picture> running = cache.request(path, PictureRequest::Region({}));
     cache.dropAllBut({});
-    EXPECT_EQ(running.result().error, PictureError::Cancelled);
+    EXPECT_EQ(running.result().error, PictureError::Stopped);
     EXPECT_EQ(cache.bytesHeld(), 0) << "decoded entries are dropped too";
     futures.clear();
     running = {};

@@ -13,6 +13,7 @@
 #include "files/paths.h"
 #include "files/qt_text.h"
 #include "pictures/picture.h"
+#include "pictures/picture_cache.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/test_images.h"
 
@@ -143,7 +144,7 @@ TEST(FittedRendition, OfASmallPictureIsThePictureItself) {
     EXPECT_EQ(picture.image.size(), QSize(45, 60));
 }
 
-// Asked to stop, a JPEG decode ends as Cancelled at libjpeg's first look, without decoding the
+// Asked to stop, a JPEG decode ends as Stopped at libjpeg's first look, without decoding the
 // rest; not asked, the same decode goes through.
 TEST(Decode, StopsWhenAskedTo) {
     TempFolder folder;
@@ -154,7 +155,7 @@ TEST(Decode, StopsWhenAskedTo) {
     const pictures::Picture stopped =
         pictures::LoadPicture(path, PictureRequest::Fitted(265), stop.get_token());
 #ifdef LUNETRA_HAVE_LIBJPEG
-    EXPECT_EQ(stopped.error, PictureError::Cancelled) << stopped.reason();
+    EXPECT_EQ(stopped.error, PictureError::Stopped) << stopped.reason();
     EXPECT_TRUE(stopped.image.isNull());
 #endif
     const pictures::Picture whole = pictures::LoadPicture(path, PictureRequest::Fitted(265));
@@ -162,7 +163,7 @@ TEST(Decode, StopsWhenAskedTo) {
 }
 
 // The decodes a cache no longer needs stop: with one thread busy on a large decode, the others
-// queued behind it end as Cancelled once the user has moved on, and are decoded anew when asked
+// queued behind it end as Stopped once the user has moved on, and are decoded anew when asked
 // for again.
 TEST(PictureCache, StopsTheDecodesNoLongerNeeded) {
     TempFolder folder;
@@ -186,8 +187,8 @@ TEST(PictureCache, StopsTheDecodesNoLongerNeeded) {
     if (!waiting) {
         GTEST_SKIP() << "the large picture was decoded before the others could be stopped";
     }
-    EXPECT_EQ(second.result().error, PictureError::Cancelled);
-    EXPECT_EQ(third.result().error, PictureError::Cancelled);
+    EXPECT_EQ(second.result().error, PictureError::Stopped);
+    EXPECT_EQ(third.result().error, PictureError::Stopped);
     EXPECT_EQ(cache.request(b, fitted).result().size, QSize(64, 48));
 }
 

@@ -2,14 +2,18 @@
 // once, only its own pair is ever shown, and the actions act on it meanwhile.
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPaintEvent>
 #include <QTest>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <set>
+#include <thread>
 
 #include "tests/support/test_images.h"
 #include "tests/support/window_fixture.h"
@@ -288,6 +292,124 @@ TEST_F(SteppingTest, TheThumbnailStandsInWhileThePhotoDecodes) {
     EXPECT_FALSE(w.picNew->picture().request.thumbnail);
     EXPECT_EQ(w.labelImageSizeNew->text(), "103 x 80");
     EXPECT_EQ(w.picNew->height(), height);
+}
+
+// A file written while it was read is read again as it now is, and its pair shows the file that
+// was read; a decode the user stepped past is stopped and never read again.
+TEST_F(SteppingTest, AFileChangedWhileReadIsReadAgainAndOneNoLongerWantedIsNot) {
+    frmMain& w = *window;
+    gate.open();
+    std::mutex mutex;
+    std::map<QString, int> decodes;
+    std::atomic<bool> holdFour{false};
+    const std::string rewritten = newImage(1).toStdString();
+    w.pictures().setDecodeHook([&](const pictures::PictureKey& key, std::stop_token stop) {
+        if (key.request.thumbnail) {
+            return;
+        }
+        int count = 0;
+        {
+            std::lock_guard lock(mutex);
+            count = ++decodes[key.path];
+        }
+        // Written anew between the look at the file and its reading.
+        if (key.path == newImage(1) && count == 1) {
+            WriteJpeg(rewritten, 121, 80);
+        }
+        while (holdFour && key.path == newImage(4) && !stop.stop_requested()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    const auto decodesOf = [&](const QString& path) {
+        std::lock_guard lock(mutex);
+        return decodes[path];
+    };
+    clickRow(1);
+    waitUntilShown();
+    EXPECT_EQ(w.labelImageSizeNew->text(), "121 x 80") << "the file as it was before the change";
+    EXPECT_EQ(decodesOf(newImage(1)), 2);
+    EXPECT_EQ(w.newImageSeen, files::IdentifyFile(rewritten)) << "not the file that was shown";
+
+    // Neither shown nor next to what is: row 4 was never decoded ahead, and row 0 does not
+    // want it.
+    w.pictures().waitForIdle();
+    holdFour = true;
+    clickRow(4);
+    clickRow(0);
+    waitUntilShown();
+    holdFour = false;
+    w.pictures().waitForIdle();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.CurrentImagePath(), newImage(0));
+    EXPECT_EQ(w.labelImageSizeNew->text(), "100 x 80");
+    EXPECT_EQ(decodesOf(newImage(4)), 1) << "a decode no longer wanted was read again";
+}
+
+// A held picture comes a turn of the event loop later, after a look at its file (slow, as on a
+// file share): stepping between pairs already decoded never draws the boxes empty in between
+// (unless the look takes longer than the window waits for it), and never draws a pair as
+// another's.
+TEST_F(SteppingTest, SteppingBetweenDecodedPairsNeverDrawsTheBoxesEmpty) {
+    frmMain& w = *window;
+    gate.open();
+    for (const int row : {1, 3}) {
+        clickRow(row);
+        waitUntilShown();
+    }
+    w.pictures().setLookHook(
+        [](const QString&) { std::this_thread::sleep_for(std::chrono::milliseconds(30)); });
+    QElapsedTimer sinceStep;
+    struct Drawn {
+        bool picture;
+        QString path;
+        QString current;
+        qint64 afterStep;
+    };
+    struct DrawLog : QObject {
+        DrawLog(PictureBox& box, frmMain& window, const QElapsedTimer& sinceStep)
+            : box_(box), window_(window), sinceStep_(sinceStep) {
+            box.installEventFilter(this);
+        }
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint) {
+                drawn.push_back({box_.hasPicture(), box_.picturePath(), window_.CurrentImagePath(),
+                                 sinceStep_.elapsed()});
+            }
+            return false;
+        }
+        PictureBox& box_;
+        frmMain& window_;
+        const QElapsedTimer& sinceStep_;
+        std::vector<Drawn> drawn;
+    };
+    DrawLog newLog(*w.picNew, w, sinceStep);
+    DrawLog existingLog(*w.picExisting, w, sinceStep);
+    for (const int row : {1, 3, 1}) {
+        sinceStep.start();
+        clickRow(row);
+        waitUntilShown();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return !newLog.drawn.empty() && newLog.drawn.back().path == newImage(row) &&
+                       !existingLog.drawn.empty() &&
+                       existingLog.drawn.back().path == FromCorePath(files::JoinPath(heads, name(row)));
+            },
+            30000))
+            << "the pair of row " << row << " was never drawn";
+    }
+    w.pictures().setLookHook({});
+    for (const DrawLog* log : {&newLog, &existingLog}) {
+        for (const Drawn& drawn : log->drawn) {
+            EXPECT_TRUE(drawn.picture || drawn.afterStep >= frmMain::kPairHoldMilliseconds)
+                << "a box was drawn empty " << drawn.afterStep << " ms after the step to "
+                << qPrintable(drawn.current);
+            if (drawn.picture) {
+                EXPECT_EQ(files::SplitAtLastSeparator(drawn.path).name,
+                          files::SplitAtLastSeparator(drawn.current).name)
+                    << "another entry's picture was drawn as this one's";
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -71,7 +71,7 @@ void frmMain::ShowCompareView() {
         return;
     }
     if (compareView_ == nullptr) {
-        compareView_ = new compare::CompareView(this);
+        compareView_ = new compare::CompareView(pictures(), this);
         connect(compareView_, &compare::CompareView::stepRequested, this,
                 &frmMain::CompareView_Step);
         connect(compareView_, &compare::CompareView::closed, this, &frmMain::CompareView_Closed);

@@ -1,6 +1,7 @@
 // Showing a new image beside its counterpart, and fitting a picture to its box.
 #include <QCoreApplication>
 #include <QPointer>
+#include <QTimer>
 #include <algorithm>
 #include <exception>
 #include <utility>
@@ -64,8 +65,8 @@ void frmMain::PreparePair(const QString& newImagePath) {
         }
         return;
     }
-    neighbourLooks_.push_back(
-        session().lookAtPair(files::ToCorePath(newImagePath), [this](const session::PairLook& look) {
+    neighbourLooks_.push_back(session().lookAtPair(
+        files::ToCorePath(newImagePath), [this](const session::PairLook& look) {
             if (look.headshot) {
                 PreparePicture(*picExisting, files::FromCorePath(look.headshot->path),
                                *checkNoResizeLeft);
@@ -123,20 +124,17 @@ void frmMain::LoadImage(const QString& FilePath, PairFailures failures) {
         ShowCopyCaption(!known->isEmpty());
     }
 
-    bool ready = known.has_value();
-    for (const PendingPicture& picture : pair_.pictures) {
-        ready = ready && picture.picture.isFinished();
-    }
-    if (ready) {
-        ShowPair(generation);
-        return;
-    }
-    // Until the pictures come, the boxes show nothing rather than the pair of an entry passed.
+    // Until the pictures come, the boxes hold nothing rather than the pair of an entry passed,
+    // so that nothing can draw that pair as this one. A picture held by the service comes a turn
+    // of the event loop later, after its file has been looked at: meanwhile the boxes are not
+    // drawn, so that stepping between pairs held does not flash them empty. They are drawn
+    // again with what comes, or empty after a moment without it.
     picNew->clearPicture();
     labelImageSizeNew->clear();
     picExisting->clearPicture();
     labelImageSizeExisting->clear();
-    AwaitPictures(generation);
+    HoldPairBoxes(generation);
+    AwaitPictures(generation, 0);
 }
 
 void frmMain::PairLooked(std::uint64_t generation, const session::PairLook& look) {
@@ -147,7 +145,8 @@ void frmMain::PairLooked(std::uint64_t generation, const session::PairLook& look
     if (look.seen) {
         newImageSeen = *look.seen;
     }
-    const QString counterpart = look.headshot ? files::FromCorePath(look.headshot->path) : QString();
+    const QString counterpart =
+        look.headshot ? files::FromCorePath(look.headshot->path) : QString();
     ShowCopyCaption(!counterpart.isEmpty());
     if (counterpart != pair_.counterpart) {
         // The marks knew another headshot than the folder now holds: the left box shows what
@@ -162,7 +161,7 @@ void frmMain::PairLooked(std::uint64_t generation, const session::PairLook& look
             picExisting->clearPicture();
             labelImageSizeExisting->clear();
         }
-        AwaitPictures(generation);
+        AwaitPictures(generation, 1);
     }
     ShowPair(generation);
     if (copyWhenKnown_ && !pair_.pending) {
@@ -170,24 +169,40 @@ void frmMain::PairLooked(std::uint64_t generation, const session::PairLook& look
     }
 }
 
-void frmMain::AwaitPictures(std::uint64_t generation) {
-    for (std::size_t side = 0; side < pair_.pictures.size(); ++side) {
+void frmMain::AwaitPictures(std::uint64_t generation, std::size_t from) {
+    for (std::size_t side = from; side < pair_.pictures.size(); ++side) {
         PendingPicture& picture = pair_.pictures[side];
-        if (picture.picture.isFinished()) {
-            continue;
-        }
-        picture.picture.then(
-            this, [this, generation](const pictures::Picture&) { ShowPair(generation); });
+        pictures::WhenDone(picture.picture, this,
+                           [this, generation](const pictures::Picture&) { ShowPair(generation); });
         // Meanwhile the thumbnail a camera stores in the photo, which is there in a moment: a
         // held arrow key shows something of each photo it stops on.
         if (picture.key.request.width > 0) {
-            pictures()
-                .request(picture.key.path, pictures::PictureRequest::Thumbnail())
-                .then(this, [this, generation, side](const pictures::Picture& thumbnail) {
+            pictures::WhenDone(
+                pictures().request(picture.key.path, pictures::PictureRequest::Thumbnail()), this,
+                [this, generation, side](const pictures::Picture& thumbnail) {
                     ShowThumbnail(generation, side, thumbnail);
                 });
         }
     }
+}
+
+void frmMain::HoldPairBoxes(std::uint64_t generation) {
+    for (QWidget* widget : {static_cast<QWidget*>(picNew), static_cast<QWidget*>(picExisting),
+                            static_cast<QWidget*>(labelImageSizeNew),
+                            static_cast<QWidget*>(labelImageSizeExisting)}) {
+        widget->setUpdatesEnabled(false);
+    }
+    QTimer::singleShot(kPairHoldMilliseconds, this, [this, generation] {
+        if (generation == pair_.generation) {
+            ReleasePairBox(0);
+            ReleasePairBox(1);
+        }
+    });
+}
+
+void frmMain::ReleasePairBox(std::size_t side) {
+    (side == 0 ? static_cast<QWidget*>(picNew) : picExisting)->setUpdatesEnabled(true);
+    (side == 0 ? labelImageSizeNew : labelImageSizeExisting)->setUpdatesEnabled(true);
 }
 
 void frmMain::ShowCopyCaption(bool replaces) {
@@ -240,6 +255,8 @@ void frmMain::ClearPair() {
     labelImageSizeNew->clear();
     picExisting->clearPicture();
     labelImageSizeExisting->clear();
+    ReleasePairBox(0);
+    ReleasePairBox(1);
     ShowCopyCaption(false);
 }
 
@@ -256,6 +273,7 @@ void frmMain::ShowThumbnail(std::uint64_t generation, std::size_t side,
     FitBoxHeight(box);
     box.showFitted(thumbnail);
     label.setText(SizeText(thumbnail.size));
+    ReleasePairBox(side);
 }
 
 void frmMain::ShowPair(std::uint64_t generation) {
@@ -272,13 +290,19 @@ void frmMain::ShowPair(std::uint64_t generation) {
         }
     }
     for (const PendingPicture& picture : pair_.pictures) {
-        // Stopped by a change of the file on the disk while it was read: read it as it now is.
-        if (picture.picture.result().error == pictures::PictureError::Cancelled) {
+        // The file changed on the disk while it was read: read it as it now is. (A decode no
+        // longer wanted is of a pair passed, which the generation has told apart already.)
+        if (picture.picture.result().error == pictures::PictureError::Changed) {
             LoadImage(pair_.newPath, pair_.failures);
             return;
         }
     }
     pair_.pending = false;
+    // The photo as it was read for showing is the one a copy takes.
+    if (const files::FileIdentity& read = pair_.pictures[0].picture.result().file;
+        read != files::FileIdentity{}) {
+        newImageSeen = read;
+    }
 
     // A picture that cannot be shown says why in its own box, naming the file; the other box
     // shows its picture all the same, so that the button tells whether a headshot would be
@@ -317,6 +341,8 @@ void frmMain::ShowPair(std::uint64_t generation) {
         picExisting->clearPicture();
         labelImageSizeExisting->clear();
     }
+    ReleasePairBox(0);
+    ReleasePairBox(1);
     if (pair_.failures == PairFailures::AlsoToldAlone) {
         for (const FailureReport& report : failures) {
             ReportFailure(report);
@@ -366,9 +392,8 @@ void frmMain::picStretch(PictureBox& PictureBox) {
     // shows that file by then.
     const QString path = PictureBox.picturePath();
     QPointer<class PictureBox> box(&PictureBox);
-    pictures()
-        .request(path, request)
-        .then(this, [this, box, path](const pictures::Picture& fitted) {
+    pictures::WhenDone(
+        pictures().request(path, request), this, [box, path](const pictures::Picture& fitted) {
             if (!box || box->picturePath() != path || !box->hasPicture()) {
                 return;
             }

@@ -105,6 +105,9 @@ frmMain::frmMain(Services& services, QWidget* parent)
 
 frmMain::~frmMain() {
     qApp->removeEventFilter(this);
+    // The compare view draws from the window's picture service, which goes before the window's
+    // children do.
+    delete compareView_;
     // Its workers end (the file work under way whole) before the controls their outcomes are
     // for go.
     session_.reset();

@@ -242,7 +242,8 @@ private:
     // The look at the pair asked for last has come: the file shown, and its headshot.
     void PairLooked(std::uint64_t generation, const session::PairLook& look);
     // Waits for the pair's decodes to show it, from the event loop.
-    void AwaitPictures(std::uint64_t generation);
+    // From the pair's side `from` on (0 the new image, 1 its headshot).
+    void AwaitPictures(std::uint64_t generation, std::size_t from);
     // Shows the picture in the box, fitted unless the box's check box says otherwise; throws a
     // failure naming the file when the picture could not be loaded. Returns its upright size.
     QSize ShowPicture(PictureBox& box, const QString& path, const pictures::Picture& picture,
@@ -254,6 +255,11 @@ private:
     // its counterpart) while the picture itself is still decoding.
     void ShowThumbnail(std::uint64_t generation, std::size_t side,
                        const pictures::Picture& thumbnail);
+    // Keeps the boxes of the pair and their size labels from being drawn until a picture of
+    // the pair asked for at `generation` comes, or a moment has passed; ReleasePairBox lets the
+    // box of a side (0 the new image, 1 its counterpart) and its label be drawn again.
+    void HoldPairBoxes(std::uint64_t generation);
+    void ReleasePairBox(std::size_t side);
     // "<< Replace Image" while the photo shown has a headshot, "<< Copy Image" otherwise.
     void ShowCopyCaption(bool replaces);
     // After the folders may have changed (a re-read of the list, a deletion): a photo shown
@@ -292,7 +298,12 @@ public:
     void WaitForPair();
     // Whether the current pair's pictures are still being decoded.
     bool pairPending() const { return pair_.pending; }
-    // Decoded pictures, shared by the pair shown and the neighbours made ready beforehand.
+    // How long the boxes are not drawn after a step while the new pair's pictures may still come
+    // from the cache (HoldPairBoxes): long enough for a look at a file on a share, too short for
+    // the old pair to seem to stay.
+    static constexpr int kPairHoldMilliseconds = 100;
+    // The window's picture service, shared by the pair shown, the neighbours made ready
+    // beforehand and the compare view.
     pictures::PictureCache& pictures();
 
 private:

@@ -218,7 +218,7 @@ void PictureBox::fetchVisible() {
     connect(fetching_.get(), &QFutureWatcherBase::finished, this, [this] {
         const pictures::Picture part = fetching_->future().result();
         fetching_.reset();
-        if (part.error == pictures::PictureError::Cancelled) {
+        if (part.error == pictures::PictureError::Stopped) {
             return;  // another pair is being shown: this one is no longer needed
         }
         if (part.image.isNull()) {

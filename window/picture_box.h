@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "pictures/picture.h"
+#include "pictures/picture_cache.h"
 
 class PictureBox : public QFrame {
     Q_OBJECT

@@ -27,7 +27,7 @@ struct JpegOutcome {
 
 // Decodes the data. libjpeg's working memory and the decoded rows together stay within
 // memoryLimit bytes (TooLarge beyond it). The first warning that the data is corrupt ends the
-// decode as Incomplete, and a request to stop as Cancelled, both without finishing it.
+// decode as Incomplete, and a request to stop as Stopped, both without finishing it.
 JpegOutcome DecodeJpeg(const unsigned char* data, std::size_t size, const JpegRequest& request,
                        std::int64_t memoryLimit, std::stop_token stop);
 
