@@ -27,6 +27,7 @@ namespace {
 
 using files::FromUtf8;
 using testing_support::TempFolder;
+using testing_support::ui;
 using testing_support::WindowTest;
 
 const QString kEditorTitle = QStringLiteral("Select your image editing application:");
@@ -61,18 +62,17 @@ protected:
         return path;
     }
 
-    // What showing a new image leaves behind: the image on disk and the current image fields.
+    // A new image on disk, shown.
     QString show(frmMain& w, const QString& name = QStringLiteral("new photo.jpg")) {
         const QString folder = FromUtf8(data.folder("new images"));
         const QString path = FromUtf8(files::JoinPath(files::ToUtf8(folder), files::ToUtf8(name)));
         QImage image(8, 8, QImage::Format_RGB32);
         image.fill(Qt::gray);
         EXPECT_TRUE(image.save(path, "JPEG"));
-        w.newImageFolder = folder;
-        w.newImageName = name;
+        w.LoadImage(path);
+        w.WaitForIdle();
         return path;
     }
-
     // A copy of the stand-in program (stand_in_program.cpp) named `name` among the programs,
     // writing what it is handed into the test's folder once the file "release" is there.
     std::string standIn(const std::string& name) {
@@ -118,13 +118,20 @@ protected:
 TEST_F(ExternalProgramsTest, NothingHappensBeforeAnImageIsShown) {
     writeSettingsWith({"ImageEditor=" + editorFile("editor")});
     frmMain& w = start();
-    QTest::mouseClick(w.cbOpenImage, Qt::LeftButton);
+    QTest::mouseClick(ui(w).cbOpenImage, Qt::LeftButton);
     w.WaitForIdle();
-    QTest::mouseClick(w.cbEditImage, Qt::LeftButton);
+    QTest::mouseClick(ui(w).cbEditImage, Qt::LeftButton);
     w.WaitForIdle();
     EXPECT_TRUE(shell.opened.empty());
     EXPECT_TRUE(shell.started.empty());
-    EXPECT_TRUE(w.imageEditor.isEmpty()) << "the stored editor was read";
+    // The editor is read when an image is first edited, not before: one stored meanwhile is
+    // the one that starts.
+    const QString other = FromUtf8(editorFile("other editor"));
+    writeSettingsWith({"ImageEditor=" + other.toStdString()});
+    show(w);
+    w.cbEditImage_Click();
+    ASSERT_EQ(shell.started.size(), 1u);
+    EXPECT_EQ(shell.started[0].program, other) << "the stored editor was read before";
 }
 
 TEST_F(ExternalProgramsTest, ViewerIsAskedForThePlainPath) {
@@ -136,7 +143,7 @@ TEST_F(ExternalProgramsTest, ViewerIsAskedForThePlainPath) {
 #else
     const QString image = show(w, QStringLiteral("my \"best\" photo.jpg"));
 #endif
-    QTest::mouseClick(w.cbOpenImage, Qt::LeftButton);
+    QTest::mouseClick(ui(w).cbOpenImage, Qt::LeftButton);
     w.WaitForIdle();
     ASSERT_EQ(shell.opened.size(), 1u);
     EXPECT_EQ(shell.opened[0], image);
@@ -157,7 +164,7 @@ TEST_F(ExternalProgramsTest, StoredEditorStartsAtOnceAndIsReadOnlyOnce) {
     writeSettingsWith({"ImageEditor=" + editor.toStdString()});
     frmMain& w = start();
     const QString image = show(w);
-    QTest::mouseClick(w.cbEditImage, Qt::LeftButton);
+    QTest::mouseClick(ui(w).cbEditImage, Qt::LeftButton);
     w.WaitForIdle();
     ASSERT_EQ(shell.started.size(), 1u);
     EXPECT_EQ(shell.started[0].program, editor);
@@ -174,14 +181,17 @@ TEST_F(ExternalProgramsTest, StoredEditorStartsAtOnceAndIsReadOnlyOnce) {
 TEST_F(ExternalProgramsTest, RemovedEditorIsChosenStoredAndStartedInTheSameClick) {
     writeSettingsWith({"ImageEditor=" + data.file("removed editor")});
     frmMain& w = start();
-    w.CMD.FileName = QStringLiteral("left over from before");
     const QString image = show(w);
+    // Chosen with "Browse Image", which leaves its file name behind.
+    dialogs.expectOpenFile("Select New Image", image);
+    w.cbBrowseImage_Click();
+    w.WaitForIdle();
     const QString chosen = FromUtf8(editorFile("new editor"));
     dialogs.expectOpenFile(kEditorTitle, chosen);
     w.cbEditImage_Click();
 
-    ASSERT_EQ(dialogs.openRequests.size(), 1u);
-    const desktop::FileOpenRequest& asked = dialogs.openRequests[0];
+    ASSERT_EQ(dialogs.openRequests.size(), 2u);
+    const desktop::FileOpenRequest asked = dialogs.openRequests[1];
     EXPECT_EQ(asked.fileName, "");
 #ifdef _WIN32
     EXPECT_EQ(asked.filter, "Applications|*.exe");
@@ -189,22 +199,22 @@ TEST_F(ExternalProgramsTest, RemovedEditorIsChosenStoredAndStartedInTheSameClick
     EXPECT_EQ(asked.filter, "Applications|*");
     EXPECT_TRUE(asked.executablesOnly);
 #endif
-    EXPECT_TRUE(w.CMD.CancelError);
-    EXPECT_EQ(w.imageEditor, chosen);
     EXPECT_NE(settingsText().find("\r\nImageEditor=" + chosen.toStdString()), std::string::npos)
         << settingsText();
     ASSERT_EQ(shell.started.size(), 1u);
     EXPECT_EQ(shell.started[0].program, chosen);
     EXPECT_EQ(shell.started[0].arguments, QStringList({image}));
 
-    // The next "Browse Image" starts at the current image, listing every file again.
-    EXPECT_EQ(w.CMD.FileName, image);
-    EXPECT_FALSE(w.CMD.ExecutablesOnly);
-
-    // The chosen editor exists now, so no other is offered.
+    // The chosen editor exists now, so no other is offered, and it is the one that starts.
     w.cbEditImage_Click();
-    EXPECT_EQ(dialogs.openRequests.size(), 1u);
-    EXPECT_EQ(shell.started.size(), 2u);
+    EXPECT_EQ(dialogs.openRequests.size(), 2u);
+    ASSERT_EQ(shell.started.size(), 2u);
+    EXPECT_EQ(shell.started[1].program, chosen);
+
+    // The next "Browse Image" starts at the current image, listing every file again.
+    const desktop::FileOpenRequest browse = nextBrowse();
+    EXPECT_EQ(browse.fileName, image);
+    EXPECT_FALSE(browse.executablesOnly);
 }
 
 // A cancel stores nothing, keeps the field as it was and starts nothing.
@@ -223,10 +233,24 @@ TEST_P(EditorDialogCancelled, ChangesNothingAndStartsNothing) {
     w.cbEditImage_Click();
 
     EXPECT_EQ(settingsText(), before);
-    EXPECT_EQ(w.imageEditor, stored ? FromUtf8(removed) : QString());
     EXPECT_TRUE(shell.started.empty());
     EXPECT_TRUE(dialogs.errors.isEmpty());
-    EXPECT_EQ(w.CMD.FileName, image);
+    EXPECT_EQ(nextBrowse().fileName, image);
+
+    // The editor is still the one it was: the stored one, which starts once it is back; or
+    // none, so that one stored meanwhile is read and starts.
+    QString next;
+    if (stored) {
+        testing_support::WriteBytes(removed, "#!/bin/sh\n");
+        MakeExecutable(removed);
+        next = FromUtf8(removed);
+    } else {
+        next = FromUtf8(editorFile("editor"));
+        writeSettingsWith({"ImageEditor=" + next.toStdString()});
+    }
+    w.cbEditImage_Click();
+    ASSERT_EQ(shell.started.size(), 1u);
+    EXPECT_EQ(shell.started[0].program, next);
 }
 
 INSTANTIATE_TEST_SUITE_P(StoredOrNot, EditorDialogCancelled, ::testing::Bool(),
@@ -238,7 +262,7 @@ TEST_F(ExternalProgramsTest, AViewerThatTheDesktopFindsNoneForLaterIsReported) {
     writeSettingsWith({});
     frmMain& w = start();
     const QString image = show(w);
-    QTest::mouseClick(w.cbOpenImage, Qt::LeftButton);
+    QTest::mouseClick(ui(w).cbOpenImage, Qt::LeftButton);
     w.WaitForIdle();
     ASSERT_EQ(shell.lateFailures.size(), 1u);
     dialogs.expectError({"Could not open \"" + image + "\"", "no program that could open it"});
@@ -265,9 +289,10 @@ protected:
         const std::string path = files::JoinPath(programs, "xdg-open");
         testing_support::WriteBytes(path, "#!/bin/sh\nPATH=/usr/bin:/bin\nprintf '%s' \"$1\" > '" +
                                               files::JoinPath(programs, "argument.part") +
-                                              "'\nmv '" + files::JoinPath(programs, "argument.part") +
-                                              "' '" + files::JoinPath(programs, "argument") +
-                                              "'\nexit " + std::to_string(exitCode) + "\n");
+                                              "'\nmv '" +
+                                              files::JoinPath(programs, "argument.part") + "' '" +
+                                              files::JoinPath(programs, "argument") + "'\nexit " +
+                                              std::to_string(exitCode) + "\n");
         MakeExecutable(path);
     }
     std::string argument() const {
@@ -287,9 +312,9 @@ TEST_F(DesktopOpenerTest, IsHandedTheImageAsAFileUrlSpeltFromItsBytes) {
     // A name that is not UTF-8, written by its bytes.
     const std::string folder = data.folder("new images");
     testing_support::WriteJpeg(files::JoinPath(folder, "caf\xE9 #1.jpg"), 8, 8);
-    w.newImageFolder = files::FromCorePath(folder);
-    w.newImageName = files::FromCorePath("caf\xE9 #1.jpg");
-    const QString image = w.CurrentImagePath();
+    const QString image = files::FromCorePath(files::JoinPath(folder, "caf\xE9 #1.jpg"));
+    w.LoadImage(image);
+    w.WaitForIdle();
     w.cbOpenImage_Click();
     QByteArray expected = QByteArray::fromStdString(files::ToCorePath(image));
     EXPECT_EQ(argument(), "file://" + expected.toPercentEncoding("/").toStdString());
@@ -304,9 +329,10 @@ TEST_F(ExternalProgramsTest, AnImageWhoseNameIsNotTextIsNotHandedToTheEditor) {
     frmMain& w = startOnDesktop();
     const std::string folder = data.folder("new images");
     testing_support::WriteJpeg(files::JoinPath(folder, "caf\xE9.jpg"), 8, 8);
-    w.newImageFolder = files::FromCorePath(folder);
-    w.newImageName = files::FromCorePath("caf\xE9.jpg");
-    dialogs.expectError({"Could not start the image editor", "cannot be handed to another program"});
+    w.LoadImage(files::FromCorePath(files::JoinPath(folder, "caf\xE9.jpg")));
+    w.WaitForIdle();
+    dialogs.expectError(
+        {"Could not start the image editor", "cannot be handed to another program"});
     w.cbEditImage_Click();
     EXPECT_FALSE(files::FileExists(marker));
 }
@@ -500,8 +526,8 @@ TEST_P(RelativePaths, ReachTheShellInFull) {
     writeSettingsWith({"ImageEditor=" + expand(c.editor).toStdString(),
                        std::string("LastFolder=") + expand(c.lastFolder).toStdString()});
     frmMain& w = start();
-    ASSERT_EQ(w.FileListImages->ListCount(), 1);
-    w.FileListImages->setCurrentRow(0);
+    ASSERT_EQ(ui(w).FileListImages->ListCount(), 1);
+    ui(w).FileListImages->setCurrentRow(0);
     w.FileListImages_Click();
     w.WaitForIdle();
     w.WaitForIdle();
