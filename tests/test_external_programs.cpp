@@ -14,6 +14,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+// The window's own LoadImage, not the Win32 macro that would rename it in this file alone.
+#undef LoadImage
 #endif
 
 #include "desktop/shell.h"
@@ -73,6 +75,7 @@ protected:
         w.WaitForIdle();
         return path;
     }
+
     // A copy of the stand-in program (stand_in_program.cpp) named `name` among the programs,
     // writing what it is handed into the test's folder once the file "release" is there.
     std::string standIn(const std::string& name) {
