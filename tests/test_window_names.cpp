@@ -174,12 +174,14 @@ TEST_F(OddFolderNames, AFolderSettingsCannotKeepIsToldOnceAndStoredAsNone) {
     w.WaitForIdle();
     // Gone before the window closes: there is no short form of it to store.
     std::filesystem::remove(files::ToPath(fresh));
-    dialogs.expectInformation(
-        {QStringLiteral("cannot be remembered in Settings.ini"), FromCorePath(fresh)});
     // Chosen as the headshot folder twice, and stored at the close as the last folder: told
     // once.
     for (int time = 0; time < 2; ++time) {
         dialogs.expectPickFolder(kHeadshotPrompt, FromCorePath(fresh));
+        if (time == 0) {
+            dialogs.expectInformation(
+                {QStringLiteral("cannot be remembered in Settings.ini"), FromCorePath(fresh)});
+        }
         w.cbSetHeadshotFolder_Click();
         w.WaitForIdle();
     }
