@@ -132,7 +132,7 @@ int main(int argc, char* argv[]) {
     int headshotScale = 1;
     for (int run = 0; run < 11; ++run) {
         const int row = 2 * run;
-        window.FileListImages->setCurrentRow(row);
+        ui(window).FileListImages->setCurrentRow(row);
         window.FileListImages_Click();
         window.WaitForPair();
         CompareView* view = window.compareView();
@@ -176,7 +176,7 @@ int main(int argc, char* argv[]) {
 
     // 2. Stepping to a pair decoded ahead, against drawing that pair: its pictures, never drawn
     // before, and its labels, painted in the same frame.
-    window.FileListImages->setCurrentRow(20);
+    ui(window).FileListImages->setCurrentRow(20);
     window.FileListImages_Click();
     window.WaitForPair();
     window.ShowCompareView();
@@ -297,7 +297,7 @@ int main(int argc, char* argv[]) {
     // for every pair), each step once the pair is shown; then faster than the photos decode.
     const auto walkThrough = [&](const char* how, bool waitForFull, int pauseMs) {
         QTest::keyClick(&view, Qt::Key_Escape);
-        window.FileListImages->setCurrentRow(0);
+        ui(window).FileListImages->setCurrentRow(0);
         window.FileListImages_Click();
         window.WaitForPair();
         window.ShowCompareView();

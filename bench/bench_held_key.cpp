@@ -37,8 +37,7 @@ public:
         if (event->type() == QEvent::Paint && box_.hasPicture()) {
             const auto entry = entries_.find(box_.picturePath());
             if (entry != entries_.end()) {
-                paints.push_back(
-                    {*entry, Milliseconds(clock_), box_.picture().request.thumbnail});
+                paints.push_back({*entry, Milliseconds(clock_), box_.picture().request.thumbnail});
             }
         }
         return false;
@@ -114,30 +113,30 @@ void DropFolder(const Folder& folder) {
     }
 }
 
-std::unique_ptr<frmMain> OpenWindow(Services& services, const Folder& folder) {
+std::unique_ptr<frmMain> OpenWindow(Services& services, NoDialogs& dialogs, const Folder& folder) {
     auto window = std::make_unique<frmMain>(services);
     window->Form_Load();
     window->show();
-    window->headshotFolder = folder.heads;
-    window->FileListImages->setPath(folder.fresh);
-    window->FileListImages->setFocus();
+    ChooseHeadshotFolder(*window, dialogs, folder.heads);
+    ui(*window).FileListImages->setPath(folder.fresh);
+    ui(*window).FileListImages->setFocus();
     Pause(50);
     return window;
 }
 
 // One pair read from the disk and decoded at the fitted scale, then drawn: what a step must
 // cost at least, as the window does it with nothing decoded ahead.
-double PairFloor(Services& services, const Folder& folder) {
-    std::unique_ptr<frmMain> window = OpenWindow(services, folder);
+double PairFloor(Services& services, NoDialogs& dialogs, const Folder& folder) {
+    std::unique_ptr<frmMain> window = OpenWindow(services, dialogs, folder);
     std::vector<double> times;
     for (int i = 0; i < kFloorPairs; ++i) {
         DropFolder(folder);
         QElapsedTimer timer;
         timer.start();
-        window->LoadImage(folder.fresh + "/" + window->FileListImages->List(i));
+        window->LoadImage(folder.fresh + "/" + ui(*window).FileListImages->List(i));
         window->WaitForPair();
-        window->picNew->repaint();
-        window->picExisting->repaint();
+        ui(*window).picNew->repaint();
+        ui(*window).picExisting->repaint();
         times.push_back(Milliseconds(timer));
     }
     return Median(times);
@@ -152,15 +151,15 @@ struct HeldKey {
     int currentRow = -1;
 };
 
-HeldKey HoldDown(Services& services, const Folder& folder, int intervalMs) {
-    std::unique_ptr<frmMain> window = OpenWindow(services, folder);
+HeldKey HoldDown(Services& services, NoDialogs& dialogs, const Folder& folder, int intervalMs) {
+    std::unique_ptr<frmMain> window = OpenWindow(services, dialogs, folder);
     QHash<QString, int> entries;
     for (int i = 0; i < kEntries; ++i) {
-        const QString name = window->FileListImages->List(i);
+        const QString name = ui(*window).FileListImages->List(i);
         entries.insert(folder.fresh + "/" + name, i);
         entries.insert(folder.heads + "/" + name, i);
     }
-    window->FileListImages->setCurrentRow(0);
+    ui(*window).FileListImages->setCurrentRow(0);
     window->FileListImages_Click();
     window->WaitForPair();
     window->pictures().waitForIdle();
@@ -169,15 +168,15 @@ HeldKey HoldDown(Services& services, const Folder& folder, int intervalMs) {
 
     QElapsedTimer clock;
     clock.start();
-    PaintLog newPaints(*window->picNew, entries, clock);
-    PaintLog oldPaints(*window->picExisting, entries, clock);
+    PaintLog newPaints(*ui(*window).picNew, entries, clock);
+    PaintLog oldPaints(*ui(*window).picExisting, entries, clock);
     double lastKey = 0;
     for (int step = 1; step < kEntries; ++step) {
         while (Milliseconds(clock) < step * intervalMs) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
             QThread::usleep(200);
         }
-        PressDown(window->FileListImages);
+        PressDown(ui(*window).FileListImages);
         lastKey = Milliseconds(clock);
     }
     // Until the last pair is painted (a generous limit), then a while longer for a late paint of
@@ -204,7 +203,7 @@ HeldKey HoldDown(Services& services, const Folder& folder, int intervalMs) {
     }
     result.lastPairAfterKey = lastPair() < 0 ? -1 : lastPair() - lastKey;
     result.outOfOrder = newPaints.outOfOrder() + oldPaints.outOfOrder();
-    result.currentRow = window->FileListImages->currentRow();
+    result.currentRow = ui(*window).FileListImages->currentRow();
     window->pictures().waitForIdle();
     return result;
 }
@@ -232,13 +231,13 @@ int main(int argc, char* argv[]) {
     NoDialogs dialogs;
     NoShell shell;
     Services services{dialogs, shell, program, {}};
-    const double pairFloor = PairFloor(services, floor);
+    const double pairFloor = PairFloor(services, dialogs, floor);
     std::printf("floor: one pair read from the disk, decoded fitted and drawn: median %.1f ms\n",
                 pairFloor);
 
     bool failed = dialogs.errors != 0;
     for (const int interval : {33, 100}) {
-        const HeldKey run = HoldDown(services, held, interval);
+        const HeldKey run = HoldDown(services, dialogs, held, interval);
         std::printf("\nDown held, a key press every %d ms over %d entries:\n", interval, run.steps);
         std::printf("   steps whose pair (or its thumbnails) was painted: %d of %d (%.0f %%)\n",
                     run.stepsPainted, run.steps, 100.0 * run.stepsPainted / run.steps);

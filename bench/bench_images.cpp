@@ -109,18 +109,18 @@ int main(int argc, char* argv[]) {
     const auto showPair = [&] {
         window.cbReload_Click();  // reads both files again, as LoadImage does the first time
         window.WaitForPair();
-        window.picNew->repaint();
-        window.picExisting->repaint();
+        ui(window).picNew->repaint();
+        ui(window).picExisting->repaint();
     };
     window.LoadImage(fresh + "/pair.jpg");
     window.WaitForPair();
     const std::vector<double> shown = Repeat(kRuns, showPair);
-    const QSize newRendition = window.picNew->picture().image.size();
-    const QSize oldRendition = window.picExisting->picture().image.size();
+    const QSize newRendition = ui(window).picNew->picture().image.size();
+    const QSize oldRendition = ui(window).picExisting->picture().image.size();
     std::printf("\nfitted renditions: new %dx%d of %s, existing %dx%d of %s\n",
                 newRendition.width(), newRendition.height(),
-                qPrintable(window.labelImageSizeNew->text()), oldRendition.width(),
-                oldRendition.height(), qPrintable(window.labelImageSizeExisting->text()));
+                qPrintable(ui(window).labelImageSizeNew->text()), oldRendition.width(),
+                oldRendition.height(), qPrintable(ui(window).labelImageSizeExisting->text()));
 
     // The same DCT scale for the bare decodes as the reader took for the fitted boxes.
     const int denominatorNew = DctDenominator(QSize(6000, 4000), newRendition.transposed());
@@ -131,7 +131,7 @@ int main(int argc, char* argv[]) {
         first.join();
         second.join();
     });
-    const int boxWidth = window.picNew->contentsRect().width();
+    const int boxWidth = ui(window).picNew->contentsRect().width();
     const std::vector<double> naive = Repeat(3, [&] {
         NaiveFit(fresh + "/pair.jpg", boxWidth);
         NaiveFit(heads + "/pair.jpg", boxWidth);
@@ -153,19 +153,19 @@ int main(int argc, char* argv[]) {
     window.LoadImage(fresh + "/big.jpg");
     window.WaitForPair();
     const std::vector<double> bigFitted = Repeat(5, showPair);
-    const QString fittedNew = RenditionText(window.picNew->picture());
-    const QString fittedOld = RenditionText(window.picExisting->picture());
-    window.checkNoResizeLeft->setValue(1);
-    window.checkNoResizeRight->setValue(1);
+    const QString fittedNew = RenditionText(ui(window).picNew->picture());
+    const QString fittedOld = RenditionText(ui(window).picExisting->picture());
+    ui(window).checkNoResizeLeft->setValue(1);
+    ui(window).checkNoResizeRight->setValue(1);
     const std::vector<double> bigUnscaled = Repeat(5, showPair);
-    std::printf("\n50 MP pair (%s, %s):\n", qPrintable(window.labelImageSizeNew->text()),
-                qPrintable(window.labelImageSizeExisting->text()));
+    std::printf("\n50 MP pair (%s, %s):\n", qPrintable(ui(window).labelImageSizeNew->text()),
+                qPrintable(ui(window).labelImageSizeExisting->text()));
     std::printf("   fitted (the whole picture at the box width: %s, %s): median %.1f ms\n",
                 qPrintable(fittedNew), qPrintable(fittedOld), Median(bigFitted));
     std::printf("   unscaled (what each box shows, at full resolution: %s, %s): median %.1f ms\n",
-                qPrintable(RenditionText(window.picNew->picture())),
-                qPrintable(RenditionText(window.picExisting->picture())), Median(bigUnscaled));
-    for (const PictureBox* box : {window.picNew, window.picExisting}) {
+                qPrintable(RenditionText(ui(window).picNew->picture())),
+                qPrintable(RenditionText(ui(window).picExisting->picture())), Median(bigUnscaled));
+    for (const PictureBox* box : {ui(window).picNew, ui(window).picExisting}) {
         const pictures::Picture& shown = box->picture();
         if (shown.image.size() != shown.region.size() || shown.region.topLeft() != QPoint(0, 0) ||
             shown.region.size() != box->contentsRect().size().boundedTo(shown.size)) {
@@ -174,12 +174,12 @@ int main(int argc, char* argv[]) {
             ++dialogs.errors;
         }
     }
-    window.checkNoResizeLeft->setValue(0);
-    window.checkNoResizeRight->setValue(0);
+    ui(window).checkNoResizeLeft->setValue(0);
+    ui(window).checkNoResizeRight->setValue(0);
 
     // 4. Stepping through the folder with the arrow key's handling, a step every 300 ms.
-    window.headshotFolder = walkHeads;
-    window.FileListImages->setPath(walk);
+    ChooseHeadshotFolder(window, dialogs, walkHeads);
+    ui(window).FileListImages->setPath(walk);
     std::vector<double> steps;
     std::vector<long> resident;
     for (int i = 0; i < kWalk; ++i) {
@@ -270,8 +270,8 @@ int main(int argc, char* argv[]) {
                                               (mixedHeads + "/" + name).toStdString());
         }
     }
-    window.headshotFolder = mixedHeads;
-    window.FileListImages->setPath(mixed);
+    ChooseHeadshotFolder(window, dialogs, mixedHeads);
+    ui(window).FileListImages->setPath(mixed);
     dialogs.quiet = true;
     dialogs.errors = 0;
     const long mixedBefore = MemoryKilobytes("VmRSS:");

@@ -91,7 +91,7 @@ int main(int argc, char* argv[]) {
 
     ShownWindow started(program, heads[0], walks[0]);
     frmMain& window = started.window;
-    window.FileListImages->setPath(walks[0]);
+    ui(window).FileListImages->setPath(walks[0]);
     const long before = MemoryKilobytes("VmRSS:");
 
     // In the window, with the arrow key's handling: each step waits for its pair, then rests.
@@ -100,18 +100,19 @@ int main(int argc, char* argv[]) {
     ResetPeakMemory();
     for (int row = 0; row < kEntries; ++row) {
         windowPaced.steps.push_back(TimedStep(window, row));
-        told += (window.picNew->hasPicture() ? 0 : 1) + (window.picExisting->hasPicture() ? 0 : 1);
+        told += (ui(window).picNew->hasPicture() ? 0 : 1) +
+                (ui(window).picExisting->hasPicture() ? 0 : 1);
         Pause(300);
     }
     windowPaced.peakMegabytes = Megabytes(MemoryKilobytes("VmHWM:"));
     // As a held arrow key steps, 30 steps a second without waiting for the pairs, through the
     // folder not yet seen; the step's time is its handling alone.
-    window.headshotFolder = heads[1];
-    window.FileListImages->setPath(walks[1]);
+    ChooseHeadshotFolder(window, started.dialogs, heads[1]);
+    ui(window).FileListImages->setPath(walks[1]);
     Walk windowHeld;
     ResetPeakMemory();
     for (int row = 0; row < kEntries; ++row) {
-        window.FileListImages->setCurrentRow(row);
+        ui(window).FileListImages->setCurrentRow(row);
         QElapsedTimer timer;
         timer.start();
         window.FileListImages_Click();
@@ -124,7 +125,7 @@ int main(int argc, char* argv[]) {
     // In the compare view, with its Down key: each step once the view is quiet, fitted and at
     // 1:1, then a step every 60 ms.
     const auto inView = [&](bool sharp, int pauseMs) {
-        window.FileListImages->setCurrentRow(0);
+        ui(window).FileListImages->setCurrentRow(0);
         window.FileListImages_Click();
         window.WaitForPair();
         window.ShowCompareView();

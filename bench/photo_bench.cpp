@@ -45,18 +45,24 @@ void UseFullHdScreen(const QString& folder) {
     qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).toUtf8());
 }
 
+void ChooseHeadshotFolder(frmMain& window, NoDialogs& dialogs, const QString& folder) {
+    dialogs.folderChosen = folder;
+    window.cbSetHeadshotFolder_Click();
+    dialogs.folderChosen.clear();
+}
+
 double Milliseconds(const QElapsedTimer& timer) {
     return timer.nsecsElapsed() / 1e6;
 }
 
 double TimedStep(frmMain& window, int row) {
-    window.FileListImages->setCurrentRow(row);
+    ui(window).FileListImages->setCurrentRow(row);
     QElapsedTimer timer;
     timer.start();
     window.FileListImages_Click();
     window.WaitForPair();
-    window.picNew->repaint();
-    window.picExisting->repaint();
+    ui(window).picNew->repaint();
+    ui(window).picExisting->repaint();
     return Milliseconds(timer);
 }
 

@@ -13,16 +13,22 @@
 
 #include "desktop/dialogs.h"
 #include "desktop/shell.h"
+#include "tests/support/window_driver.h"
 #include "window/main_window.h"
 
 namespace bench {
+
+// The window's controls, found as the tests find them.
+using testing_support::ui;
 
 // Nobody answers: a benchmark must never open a dialog; an error is printed and counted.
 class NoDialogs : public desktop::Dialogs {
 public:
     int errors = 0;
     bool quiet = false;  // while bad files are stepped through, their errors are expected
-    QString pickFolder(QWidget*, const QString&) override { return {}; }
+    // The folder the folder picker answers with, as a person would choose it; none unless set.
+    QString folderChosen;
+    QString pickFolder(QWidget*, const QString&) override { return folderChosen; }
     std::optional<QString> openFile(QWidget*, const desktop::FileOpenRequest&) override {
         return std::nullopt;
     }
@@ -59,6 +65,9 @@ struct ShownWindow {
     Services services;
     frmMain window;
 };
+
+// Sets the window's headshot folder as a person does: "Set Headshot Folder", the folder chosen.
+void ChooseHeadshotFolder(frmMain& window, NoDialogs& dialogs, const QString& folder);
 
 // A 1920 x 1080 screen for the offscreen platform (unless another platform is chosen), so that
 // the compare view is the size it is on a common desktop; before the application starts.

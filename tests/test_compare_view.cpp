@@ -36,7 +36,7 @@ bool Near(const QColor& actual, const QColor& expected) {
 class CompareViewTest : public PairFoldersTest {
 protected:
     void click(int row) {
-        FileListBox& list = *window->FileListImages;
+        FileListBox& list = *ui(*window).FileListImages;
         QTest::mouseClick(list.viewport(), Qt::LeftButton, {},
                           list.visualItemRect(list.item(row)).center());
     }
@@ -65,7 +65,7 @@ protected:
     // The keyboard is back in the window's list once the window is active again.
     bool waitForTheList() const {
         return QTest::qWaitFor(
-            [&] { return QApplication::focusWidget() == window->FileListImages; }, kWait);
+            [&] { return QApplication::focusWidget() == ui(*window).FileListImages; }, kWait);
     }
     // Sends a key to whatever has the keyboard, as a person's key press goes.
     static void press(int key, Qt::KeyboardModifiers modifiers = {}) {
@@ -95,9 +95,9 @@ TEST_F(CompareViewTest, OpenedByADoubleClickSteppedThroughTheListAndClosedOntoIt
     WriteJpeg(files::JoinPath(fresh, "c.jpg"), 500, 500);  // a new photo without a headshot
     frmMain& w = startShown();
     click(0);
-    ASSERT_EQ(w.newImageName, "a.jpg");
+    ASSERT_EQ(shownName(w), "a.jpg");
 
-    doubleClick(w.picNew, w.picNew->rect().center());
+    doubleClick(ui(w).picNew, ui(w).picNew->rect().center());
     CompareView& v = view();
     ASSERT_TRUE(v.isVisible());
     EXPECT_TRUE(v.isFullScreen());
@@ -117,9 +117,9 @@ TEST_F(CompareViewTest, OpenedByADoubleClickSteppedThroughTheListAndClosedOntoIt
 
     press(Qt::Key_Down);
     EXPECT_EQ(v.pair().newImage, newImage("b.jpg"));
-    EXPECT_EQ(w.FileListImages->currentRow(), 1);
-    EXPECT_TRUE(w.FileListImages->Selected(1));
-    EXPECT_FALSE(w.FileListImages->Selected(0));
+    EXPECT_EQ(ui(w).FileListImages->currentRow(), 1);
+    EXPECT_TRUE(ui(w).FileListImages->Selected(1));
+    EXPECT_FALSE(ui(w).FileListImages->Selected(0));
     ASSERT_TRUE(waitForFirstFrame());
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return v.labelCompareExisting->text().contains("600 x 800"); }, kWait));
@@ -139,22 +139,22 @@ TEST_F(CompareViewTest, OpenedByADoubleClickSteppedThroughTheListAndClosedOntoIt
     EXPECT_FALSE(v.isVisible());
     // Back on the list, on the entry the view closed on, and the window shows that pair.
     EXPECT_TRUE(waitForTheList());
-    EXPECT_EQ(w.FileListImages->currentRow(), 1);
-    EXPECT_EQ(w.newImageName, "b.jpg");
+    EXPECT_EQ(ui(w).FileListImages->currentRow(), 1);
+    EXPECT_EQ(shownName(w), "b.jpg");
     w.WaitForIdle();
-    EXPECT_EQ(w.labelImageSizeNew->text(), "480 x 640");
-    EXPECT_EQ(w.cbCopyImage->text(), "<< Replace Image");
+    EXPECT_EQ(ui(w).labelImageSizeNew->text(), "480 x 640");
+    EXPECT_EQ(ui(w).cbCopyImage->text(), "<< Replace Image");
     // Nothing stays decoded once the view is closed.
     EXPECT_EQ(v.renditions().bytesHeld(), 0);
 
     // A double-click on a list entry opens it; a double-click in the view closes it.
-    FileListBox& list = *w.FileListImages;
+    FileListBox& list = *ui(w).FileListImages;
     doubleClick(list.viewport(), list.visualItemRect(list.item(2)).center());
     ASSERT_TRUE(v.isVisible());
     EXPECT_EQ(v.pair().newImage, newImage("c.jpg"));
     doubleClick(v.picCompare, v.picCompare->rect().center());
     EXPECT_FALSE(v.isVisible());
-    EXPECT_EQ(w.newImageName, "c.jpg");
+    EXPECT_EQ(shownName(w), "c.jpg");
 }
 
 // The view draws from the window's one picture service: what it decoded is held there within the
@@ -188,8 +188,8 @@ TEST_F(CompareViewTest, EverythingWorksByKeyboardAlone) {
     WriteJpeg(files::JoinPath(heads, "a.jpg"), 800, 600);
     WriteJpeg(files::JoinPath(fresh, "b.jpg"), 1200, 1600);
     frmMain& w = startShown();
-    w.FileListImages->setFocus();
-    w.FileListImages->setCurrentRow(0);
+    ui(w).FileListImages->setFocus();
+    ui(w).FileListImages->setCurrentRow(0);
     press(Qt::Key_Return);
     CompareView& v = view();
     ASSERT_TRUE(v.isVisible());
@@ -282,7 +282,7 @@ TEST_F(CompareViewTest, EverythingWorksByKeyboardAlone) {
     press(Qt::Key_Return);
     EXPECT_FALSE(v.isVisible());
     EXPECT_TRUE(waitForTheList());
-    EXPECT_EQ(w.newImageName, "b.jpg");
+    EXPECT_EQ(shownName(w), "b.jpg");
     // Space opens it too.
     press(Qt::Key_Space);
     EXPECT_TRUE(v.isVisible());
@@ -439,7 +439,7 @@ TEST_F(CompareViewTest, SteppingOnDropsThePairsLeftAndTellsAPhotoThatCannotBeSho
     QTest::keyClick(&v, Qt::Key_Escape);
     window->WaitForIdle();
     // Closing on the damaged photo's neighbour shows that one; no message was needed.
-    EXPECT_EQ(w.newImageName, "d.jpg");
+    EXPECT_EQ(shownName(w), "d.jpg");
 }
 
 // The window's actions from inside the view, with the window's keys, questions and marks: Alt+R

@@ -14,6 +14,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+// The window's own LoadImage, not the Win32 macro that would rename it in this file alone.
+#undef LoadImage
 #endif
 
 #include "desktop/shell.h"
@@ -28,6 +30,7 @@ namespace {
 using files::FromCorePath;
 using testing_support::Setting;
 using testing_support::TempFolder;
+using testing_support::ui;
 using testing_support::WindowTest;
 
 const QString kEditorTitle = QStringLiteral("Select your image editing application:");
@@ -64,15 +67,15 @@ protected:
         return path;
     }
 
-    // What showing a new image leaves behind: the image on disk and the current image fields.
+    // A new image on disk, shown.
     QString show(frmMain& w, const QString& name = QStringLiteral("new photo.jpg")) {
         const QString folder = FromCorePath(data.folder("new images"));
         const QString path = files::JoinPath(folder, name);
         QImage image(8, 8, QImage::Format_RGB32);
         image.fill(Qt::gray);
         EXPECT_TRUE(image.save(path, "JPEG"));
-        w.newImageFolder = folder;
-        w.newImageName = name;
+        w.LoadImage(path);
+        w.WaitForIdle();
         return path;
     }
 
@@ -122,13 +125,20 @@ protected:
 TEST_F(ExternalProgramsTest, NothingHappensBeforeAnImageIsShown) {
     writeSettingsWith({Setting("ImageEditor", editorFile("editor"))});
     frmMain& w = start();
-    QTest::mouseClick(w.cbOpenImage, Qt::LeftButton);
+    QTest::mouseClick(ui(w).cbOpenImage, Qt::LeftButton);
     w.WaitForIdle();
-    QTest::mouseClick(w.cbEditImage, Qt::LeftButton);
+    QTest::mouseClick(ui(w).cbEditImage, Qt::LeftButton);
     w.WaitForIdle();
     EXPECT_TRUE(shell.opened.empty());
     EXPECT_TRUE(shell.started.empty());
-    EXPECT_TRUE(w.imageEditor.isEmpty()) << "the stored editor was read";
+    // The editor is read when an image is first edited, not before: one stored meanwhile is
+    // the one that starts.
+    const QString other = FromCorePath(editorFile("other editor"));
+    writeSettingsWith({Setting("ImageEditor", editorFile("other editor"))});
+    show(w);
+    w.cbEditImage_Click();
+    ASSERT_EQ(shell.started.size(), 1u);
+    EXPECT_EQ(shell.started[0].program, other) << "the stored editor was read before";
 }
 
 TEST_F(ExternalProgramsTest, ViewerIsAskedForThePlainPath) {
@@ -140,7 +150,7 @@ TEST_F(ExternalProgramsTest, ViewerIsAskedForThePlainPath) {
 #else
     const QString image = show(w, QStringLiteral("my \"best\" photo.jpg"));
 #endif
-    QTest::mouseClick(w.cbOpenImage, Qt::LeftButton);
+    QTest::mouseClick(ui(w).cbOpenImage, Qt::LeftButton);
     w.WaitForIdle();
     ASSERT_EQ(shell.opened.size(), 1u);
     EXPECT_EQ(shell.opened[0], image);
@@ -161,7 +171,7 @@ TEST_F(ExternalProgramsTest, StoredEditorStartsAtOnceAndIsReadOnlyOnce) {
     writeSettingsWith({Setting("ImageEditor", editor.toStdString())});
     frmMain& w = start();
     const QString image = show(w);
-    QTest::mouseClick(w.cbEditImage, Qt::LeftButton);
+    QTest::mouseClick(ui(w).cbEditImage, Qt::LeftButton);
     w.WaitForIdle();
     ASSERT_EQ(shell.started.size(), 1u);
     EXPECT_EQ(shell.started[0].program, editor);
@@ -178,14 +188,17 @@ TEST_F(ExternalProgramsTest, StoredEditorStartsAtOnceAndIsReadOnlyOnce) {
 TEST_F(ExternalProgramsTest, RemovedEditorIsChosenStoredAndStartedInTheSameClick) {
     writeSettingsWith({Setting("ImageEditor", data.file("removed editor"))});
     frmMain& w = start();
-    w.CMD.FileName = QStringLiteral("left over from before");
     const QString image = show(w);
+    // Chosen with "Browse Image", which leaves its file name behind.
+    dialogs.expectOpenFile("Select New Image", image);
+    w.cbBrowseImage_Click();
+    w.WaitForIdle();
     const QString chosen = FromCorePath(editorFile("new editor"));
     dialogs.expectOpenFile(kEditorTitle, chosen);
     w.cbEditImage_Click();
 
-    ASSERT_EQ(dialogs.openRequests.size(), 1u);
-    const desktop::FileOpenRequest& asked = dialogs.openRequests[0];
+    ASSERT_EQ(dialogs.openRequests.size(), 2u);
+    const desktop::FileOpenRequest asked = dialogs.openRequests[1];
     EXPECT_EQ(asked.fileName, "");
 #ifdef _WIN32
     EXPECT_EQ(asked.filter, "Applications|*.exe");
@@ -193,22 +206,22 @@ TEST_F(ExternalProgramsTest, RemovedEditorIsChosenStoredAndStartedInTheSameClick
     EXPECT_EQ(asked.filter, "Applications|*");
     EXPECT_TRUE(asked.executablesOnly);
 #endif
-    EXPECT_TRUE(w.CMD.CancelError);
-    EXPECT_EQ(w.imageEditor, chosen);
     EXPECT_NE(settingsText().find("\r\nImageEditor=" + chosen.toStdString()), std::string::npos)
         << settingsText();
     ASSERT_EQ(shell.started.size(), 1u);
     EXPECT_EQ(shell.started[0].program, chosen);
     EXPECT_EQ(shell.started[0].arguments, QStringList({image}));
 
-    // The next "Browse Image" starts at the current image, listing every file again.
-    EXPECT_EQ(w.CMD.FileName, image);
-    EXPECT_FALSE(w.CMD.ExecutablesOnly);
-
-    // The chosen editor exists now, so no other is offered.
+    // The chosen editor exists now, so no other is offered, and it is the one that starts.
     w.cbEditImage_Click();
-    EXPECT_EQ(dialogs.openRequests.size(), 1u);
-    EXPECT_EQ(shell.started.size(), 2u);
+    EXPECT_EQ(dialogs.openRequests.size(), 2u);
+    ASSERT_EQ(shell.started.size(), 2u);
+    EXPECT_EQ(shell.started[1].program, chosen);
+
+    // The next "Browse Image" starts at the current image, listing every file again.
+    const desktop::FileOpenRequest browse = nextBrowse();
+    EXPECT_EQ(browse.fileName, image);
+    EXPECT_FALSE(browse.executablesOnly);
 }
 
 // A cancel stores nothing, keeps the field as it was and starts nothing.
@@ -227,10 +240,24 @@ TEST_P(EditorDialogCancelled, ChangesNothingAndStartsNothing) {
     w.cbEditImage_Click();
 
     EXPECT_EQ(settingsText(), before);
-    EXPECT_EQ(w.imageEditor, stored ? FromCorePath(removed) : QString());
     EXPECT_TRUE(shell.started.empty());
     EXPECT_TRUE(dialogs.errors.isEmpty());
-    EXPECT_EQ(w.CMD.FileName, image);
+    EXPECT_EQ(nextBrowse().fileName, image);
+
+    // The editor is still the one it was: the stored one, which starts once it is back; or
+    // none, so that one stored meanwhile is read and starts.
+    QString next;
+    if (stored) {
+        testing_support::WriteBytes(removed, "#!/bin/sh\n");
+        MakeExecutable(removed);
+        next = FromCorePath(removed);
+    } else {
+        next = FromCorePath(editorFile("editor"));
+        writeSettingsWith({Setting("ImageEditor", editorFile("editor"))});
+    }
+    w.cbEditImage_Click();
+    ASSERT_EQ(shell.started.size(), 1u);
+    EXPECT_EQ(shell.started[0].program, next);
 }
 
 INSTANTIATE_TEST_SUITE_P(StoredOrNot, EditorDialogCancelled, ::testing::Bool(),
@@ -242,7 +269,7 @@ TEST_F(ExternalProgramsTest, AViewerThatTheDesktopFindsNoneForLaterIsReported) {
     writeSettingsWith({});
     frmMain& w = start();
     const QString image = show(w);
-    QTest::mouseClick(w.cbOpenImage, Qt::LeftButton);
+    QTest::mouseClick(ui(w).cbOpenImage, Qt::LeftButton);
     w.WaitForIdle();
     ASSERT_EQ(shell.lateFailures.size(), 1u);
     dialogs.expectError({"Could not open \"" + image + "\"", "no program that could open it"});
@@ -292,9 +319,9 @@ TEST_F(DesktopOpenerTest, IsHandedTheImageAsAFileUrlSpeltFromItsBytes) {
     // A name that is not UTF-8, written by its bytes.
     const std::filesystem::path folder = data.folder("new images");
     testing_support::WriteJpeg(files::JoinPath(folder, "caf\xE9 #1.jpg"), 8, 8);
-    w.newImageFolder = files::FromCorePath(folder);
-    w.newImageName = files::FromCorePath("caf\xE9 #1.jpg");
-    const QString image = w.CurrentImagePath();
+    const QString image = files::FromCorePath(files::JoinPath(folder, "caf\xE9 #1.jpg"));
+    w.LoadImage(image);
+    w.WaitForIdle();
     w.cbOpenImage_Click();
     QByteArray expected = QByteArray::fromStdString(files::ToCorePath(image));
     EXPECT_EQ(argument(), "file://" + expected.toPercentEncoding("/").toStdString());
@@ -310,9 +337,10 @@ TEST_F(ExternalProgramsTest, AnImageWhoseNameIsNotTextIsNotHandedToTheEditor) {
     frmMain& w = startOnDesktop();
     const std::filesystem::path folder = data.folder("new images");
     testing_support::WriteJpeg(files::JoinPath(folder, "caf\xE9.jpg"), 8, 8);
-    w.newImageFolder = files::FromCorePath(folder);
-    w.newImageName = files::FromCorePath("caf\xE9.jpg");
-    dialogs.expectError({"Could not start the image editor", "cannot be handed to another program"});
+    w.LoadImage(files::FromCorePath(files::JoinPath(folder, "caf\xE9.jpg")));
+    w.WaitForIdle();
+    dialogs.expectError(
+        {"Could not start the image editor", "cannot be handed to another program"});
     w.cbEditImage_Click();
     EXPECT_FALSE(files::FileExists(marker));
 }
@@ -509,8 +537,8 @@ TEST_P(RelativePaths, ReachTheShellInFull) {
     writeSettingsWith({Setting("ImageEditor", expand(c.editor).toStdString()),
                        std::string("LastFolder=") + expand(c.lastFolder).toStdString()});
     frmMain& w = start();
-    ASSERT_EQ(w.FileListImages->ListCount(), 1);
-    w.FileListImages->setCurrentRow(0);
+    ASSERT_EQ(ui(w).FileListImages->ListCount(), 1);
+    ui(w).FileListImages->setCurrentRow(0);
     w.FileListImages_Click();
     w.WaitForIdle();
     w.WaitForIdle();

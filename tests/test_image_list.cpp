@@ -26,14 +26,14 @@ class ImageListTest : public PairFoldersTest {
 protected:
     // Clicks the entry in the row.
     void click(int row) {
-        window->FileListImages->setCurrentRow(row);
+        ui(*window).FileListImages->setCurrentRow(row);
         window->FileListImages_Click();
         window->WaitForIdle();
     }
     QStringList entries() const {
         QStringList names;
-        for (int i = 0; i < window->FileListImages->ListCount(); ++i) {
-            names << window->FileListImages->List(i);
+        for (int i = 0; i < ui(*window).FileListImages->ListCount(); ++i) {
+            names << ui(*window).FileListImages->List(i);
         }
         return names;
     }
@@ -46,7 +46,7 @@ TEST_F(ImageListTest, ListsJpegFilesOfAnyCaseSortedWithoutHiddenOnes) {
     std::filesystem::create_directory(files::JoinPath(fresh, "folder.jpg"));
     startShown();
     EXPECT_EQ(entries(), QStringList({"A.JPG", "b.jpg", "c.Jpg"}));
-    EXPECT_EQ(window->labelImageCount->text(), "3 Images");
+    EXPECT_EQ(ui(*window).labelImageCount->text(), "3 Images");
 }
 
 TEST_F(ImageListTest, OnlyTheLastReadingAskedForIsShown) {
@@ -80,7 +80,7 @@ TEST_F(ImageListTest, ReReadingAfterTheCurrentFileWentKeepsTheKeyboardInPlace) {
         WriteJpeg(files::JoinPath(fresh, testing_support::Utf8Path(name)), 8, 8);
     }
     frmMain& w = startShown();
-    FileListBox& list = *w.FileListImages;
+    FileListBox& list = *ui(w).FileListImages;
     list.setFocus();
     list.setCurrentRow(2);
     std::filesystem::remove(files::JoinPath(fresh, "c.jpg"));
@@ -89,7 +89,7 @@ TEST_F(ImageListTest, ReReadingAfterTheCurrentFileWentKeepsTheKeyboardInPlace) {
     // c.jpg went; d.jpg took its place, and the keyboard goes on from there, not from the top.
     EXPECT_EQ(list.currentRow(), 2);
     QTest::keyClick(&list, Qt::Key_Up);
-    EXPECT_EQ(w.newImageName, "b.jpg");
+    EXPECT_EQ(shownName(w), "b.jpg");
 }
 
 TEST_F(ImageListTest, MouseClickAndArrowKeysShowTheEntry) {
@@ -97,29 +97,25 @@ TEST_F(ImageListTest, MouseClickAndArrowKeysShowTheEntry) {
     WriteJpeg(files::JoinPath(fresh, "b.jpg"), 300, 500);
     WriteJpeg(files::JoinPath(heads, "b.jpg"), 200, 200);
     frmMain& w = startShown();
-    FileListBox& list = *w.FileListImages;
+    FileListBox& list = *ui(w).FileListImages;
 
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {},
                       list.visualItemRect(list.item(0)).center());
     w.WaitForIdle();
-    EXPECT_EQ(w.labelImageSizeNew->text(), "640 x 480");
+    EXPECT_EQ(ui(w).labelImageSizeNew->text(), "640 x 480");
     EXPECT_EQ(list.toolTip(), "a.jpg");
-    EXPECT_EQ(w.CMD.FileName, newImage("a.jpg"));
-    EXPECT_EQ(w.cbCopyImage->text(), "<< Copy Image");
+    EXPECT_EQ(nextBrowse().fileName, newImage("a.jpg"));
+    EXPECT_EQ(ui(w).cbCopyImage->text(), "<< Copy Image");
 
     QTest::keyClick(&list, Qt::Key_Down);
     w.WaitForIdle();
-    EXPECT_EQ(w.labelImageSizeNew->text(), "300 x 500");
-    EXPECT_EQ(w.labelImageSizeExisting->text(), "200 x 200");
+    EXPECT_EQ(ui(w).labelImageSizeNew->text(), "300 x 500");
+    EXPECT_EQ(ui(w).labelImageSizeExisting->text(), "200 x 200");
     EXPECT_EQ(list.toolTip(), "b.jpg");
-    EXPECT_EQ(w.cbCopyImage->text(), "<< Replace Image");
+    EXPECT_EQ(ui(w).cbCopyImage->text(), "<< Replace Image");
 
     // The next Browse Image starts at the image clicked last.
-    dialogs.expectOpenFile("Select New Image", std::nullopt);
-    w.cbBrowseImage_Click();
-    w.WaitForIdle();
-    ASSERT_EQ(dialogs.openRequests.size(), 1u);
-    EXPECT_EQ(dialogs.openRequests[0].fileName, newImage("b.jpg"));
+    EXPECT_EQ(nextBrowse().fileName, newImage("b.jpg"));
 }
 
 struct F5Case {
@@ -138,7 +134,7 @@ class F5 : public ImageListTest, public ::testing::WithParamInterface<F5Case> {}
 
 TEST_P(F5, ReReadsTheFolderFromAnyControl) {
     frmMain& w = startShown();
-    w.FileListImages->setCurrentRow(-1);
+    ui(w).FileListImages->setCurrentRow(-1);
     for (int i = 0; i < GetParam().files; ++i) {
         WriteJpeg(files::JoinPath(fresh, std::to_string(i) + ".jpg"), 8, 8);
     }
@@ -147,8 +143,8 @@ TEST_P(F5, ReReadsTheFolderFromAnyControl) {
     control->setFocus();
     QTest::keyClick(control, Qt::Key_F5, GetParam().modifiers);
     w.WaitForIdle();
-    EXPECT_EQ(w.labelImageCount->text(), GetParam().count);
-    EXPECT_EQ(w.FileListImages->ListCount(), GetParam().files);
+    EXPECT_EQ(ui(w).labelImageCount->text(), GetParam().count);
+    EXPECT_EQ(ui(w).FileListImages->ListCount(), GetParam().files);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -196,15 +192,15 @@ TEST_P(ListFolder, HasNoClosingSeparatorButInARoot) {
     }
     frmMain& w = startShown();
 
-    w.FileListImages->setPath(expand(GetParam().given));
+    ui(w).FileListImages->setPath(expand(GetParam().given));
     w.WaitForIdle();
     const QString path = expand(GetParam().path);
-    EXPECT_EQ(w.FileListImages->Path(), path);
+    EXPECT_EQ(ui(w).FileListImages->Path(), path);
     if (GetParam().entry != nullptr) {
         EXPECT_EQ(entries(), QStringList({GetParam().entry}));
         click(0);
-        EXPECT_EQ(w.CMD.FileName, files::JoinPath(path, GetParam().entry));
-        EXPECT_EQ(w.newImageFolder, path);
+        EXPECT_EQ(nextBrowse().fileName, files::JoinPath(path, GetParam().entry));
+        EXPECT_EQ(shownFolder(w), path);
     }
 }
 
@@ -231,10 +227,10 @@ TEST_F(ImageListTest, AFolderThatCannotBeReadIsToldAndListsNothing) {
     std::filesystem::remove_all(fresh);
     dialogs.expectError(
         {"Could not read the folder \"" + FromCorePath(fresh) + "\"", "No such file or directory"});
-    QTest::keyClick(w.FileListImages, Qt::Key_F5);
+    QTest::keyClick(ui(w).FileListImages, Qt::Key_F5);
     w.WaitForIdle();
-    EXPECT_EQ(w.FileListImages->ListCount(), 0);
-    EXPECT_EQ(w.labelImageCount->text(), "0 Images");
+    EXPECT_EQ(ui(w).FileListImages->ListCount(), 0);
+    EXPECT_EQ(ui(w).labelImageCount->text(), "0 Images");
 }
 
 TEST_F(ImageListTest, F5KeepsTheCurrentEntryAndShowsNoPhotoThatWent) {
@@ -245,19 +241,19 @@ TEST_F(ImageListTest, F5KeepsTheCurrentEntryAndShowsNoPhotoThatWent) {
     WriteJpeg(files::JoinPath(fresh, "b.jpg"), 8, 8);
     std::filesystem::remove(files::JoinPath(fresh, "c.jpg"));  // the shown image goes
 
-    QTest::keyClick(w.FileListImages, Qt::Key_F5);
+    QTest::keyClick(ui(w).FileListImages, Qt::Key_F5);
     w.WaitForIdle();
     EXPECT_EQ(entries(), QStringList({"a.jpg", "b.jpg"}));
-    EXPECT_EQ(w.labelImageCount->text(), "2 Images");
-    EXPECT_FALSE(w.picNew->hasPicture());
-    EXPECT_EQ(w.labelImageSizeNew->text(), "");
-    EXPECT_EQ(w.newImageName, "");
+    EXPECT_EQ(ui(w).labelImageCount->text(), "2 Images");
+    EXPECT_FALSE(ui(w).picNew->hasPicture());
+    EXPECT_EQ(ui(w).labelImageSizeNew->text(), "");
+    EXPECT_EQ(shownName(w), "");
 
     WriteJpeg(files::JoinPath(fresh, "c.jpg"), 64, 64);
-    w.FileListImages->setCurrentRow(0);
-    QTest::keyClick(w.FileListImages, Qt::Key_F5);
+    ui(w).FileListImages->setCurrentRow(0);
+    QTest::keyClick(ui(w).FileListImages, Qt::Key_F5);
     w.WaitForIdle();
-    EXPECT_EQ(w.FileListImages->FileName(), "a.jpg");
+    EXPECT_EQ(ui(w).FileListImages->FileName(), "a.jpg");
 }
 
 TEST_F(ImageListTest, BrowseCancelledChangesNothing) {
@@ -271,11 +267,11 @@ TEST_F(ImageListTest, BrowseCancelledChangesNothing) {
 
     ASSERT_EQ(dialogs.openRequests.size(), 1u);
     EXPECT_EQ(dialogs.openRequests[0].filter, "Images (*.jpg)|*.jpg|All Files (*.*)|*.*");
-    EXPECT_EQ(w.FileListImages->Path(), FromCorePath(fresh));
-    EXPECT_EQ(w.labelImageCount->text(), "1 Images");
-    EXPECT_EQ(w.newImageName, "a.jpg");
-    EXPECT_EQ(w.labelImageSizeNew->text(), "64 x 48");
-    EXPECT_EQ(w.CMD.FileName, newImage("a.jpg"));
+    EXPECT_EQ(ui(w).FileListImages->Path(), FromCorePath(fresh));
+    EXPECT_EQ(ui(w).labelImageCount->text(), "1 Images");
+    EXPECT_EQ(shownName(w), "a.jpg");
+    EXPECT_EQ(ui(w).labelImageSizeNew->text(), "64 x 48");
+    EXPECT_EQ(nextBrowse().fileName, newImage("a.jpg")) << "the cancel moved the next start";
 }
 
 TEST_F(ImageListTest, BrowseIntoAnotherFolderMovesTheListAndShowsTheFile) {
@@ -289,13 +285,13 @@ TEST_F(ImageListTest, BrowseIntoAnotherFolderMovesTheListAndShowsTheFile) {
     w.cbBrowseImage_Click();
     w.WaitForIdle();
 
-    EXPECT_EQ(w.FileListImages->Path(), FromCorePath(other));
-    EXPECT_EQ(w.labelImageCount->text(), "2 Images");
-    EXPECT_EQ(w.labelImageSizeNew->text(), "120 x 90");
-    EXPECT_EQ(w.newImageFolder, FromCorePath(other));
+    EXPECT_EQ(ui(w).FileListImages->Path(), FromCorePath(other));
+    EXPECT_EQ(ui(w).labelImageCount->text(), "2 Images");
+    EXPECT_EQ(ui(w).labelImageSizeNew->text(), "120 x 90");
+    EXPECT_EQ(shownFolder(w), FromCorePath(other));
     // Browsing selects no entry and leaves the tooltip.
-    EXPECT_EQ(w.FileListImages->FileName(), "");
-    EXPECT_EQ(w.FileListImages->toolTip(), "");
+    EXPECT_EQ(ui(w).FileListImages->FileName(), "");
+    EXPECT_EQ(ui(w).FileListImages->toolTip(), "");
     w.close();
     EXPECT_NE(settingsText().find(Setting("LastFolder", other)), std::string::npos);
 }
@@ -310,18 +306,18 @@ TEST_F(ImageListTest, BrowseToAFileThatCannotBeShownStillMovesTheList) {
     w.cbBrowseImage_Click();
     w.WaitForIdle();
 
-    EXPECT_EQ(w.FileListImages->Path(), FromCorePath(other));
-    EXPECT_EQ(w.labelImageCount->text(), "1 Images");
-    EXPECT_EQ(w.newImageName, "broken.jpg");
-    EXPECT_FALSE(w.picNew->hasPicture());
+    EXPECT_EQ(ui(w).FileListImages->Path(), FromCorePath(other));
+    EXPECT_EQ(ui(w).labelImageCount->text(), "1 Images");
+    EXPECT_EQ(shownName(w), "broken.jpg");
+    EXPECT_FALSE(ui(w).picNew->hasPicture());
 }
 
 TEST_F(ImageListTest, ReloadBeforeAnyImageDoesNothing) {
     frmMain& w = startShown();
     w.cbReload_Click();
     w.WaitForIdle();
-    EXPECT_FALSE(w.picNew->hasPicture());
-    EXPECT_EQ(w.labelImageSizeNew->text(), "");
+    EXPECT_FALSE(ui(w).picNew->hasPicture());
+    EXPECT_EQ(ui(w).labelImageSizeNew->text(), "");
 }
 
 // A file changed on the disk shows as it is now: after Reload Image, and at the next click even
@@ -348,9 +344,9 @@ TEST_F(ImageListTest, ChangedFileShowsAsItIsNow) {
     WriteJpeg(files::JoinPath(heads, "a.jpg"), 120, 100);
     w.cbReload_Click();
     w.WaitForIdle();
-    EXPECT_EQ(w.labelImageSizeNew->text(), "300 x 500");
-    EXPECT_EQ(w.labelImageSizeExisting->text(), "120 x 100");
-    EXPECT_EQ(w.picNew->height(), TwipsToPixels(4000.0 * 500 / 300 - 50));
+    EXPECT_EQ(ui(w).labelImageSizeNew->text(), "300 x 500");
+    EXPECT_EQ(ui(w).labelImageSizeExisting->text(), "120 x 100");
+    EXPECT_EQ(ui(w).picNew->height(), TwipsToPixels(4000.0 * 500 / 300 - 50));
 
     // Rewritten with the old modification time put back, as a careless editor might: only the
     // change time tells, once the clock it is read with has moved on.
@@ -369,7 +365,7 @@ TEST_F(ImageListTest, ChangedFileShowsAsItIsNow) {
     ASSERT_EQ(std::filesystem::file_size(file), std::uintmax_t(length));
     w.FileListImages_Click();
     w.WaitForIdle();
-    EXPECT_EQ(w.labelImageSizeNew->text(), "500 x 300");
+    EXPECT_EQ(ui(w).labelImageSizeNew->text(), "500 x 300");
 }
 
 // The picture of a file that is gone is not shown as if the file were there.
@@ -382,8 +378,8 @@ TEST_F(ImageListTest, ReloadOfAVanishedFileTellsAndEmptiesItsBox) {
     dialogs.expectError({newImage("a.jpg"), "No such file or directory"});
     w.cbReload_Click();
     w.WaitForIdle();
-    EXPECT_EQ(w.labelImageSizeNew->text(), "No such file or directory");
-    EXPECT_FALSE(w.picNew->hasPicture());
+    EXPECT_EQ(ui(w).labelImageSizeNew->text(), "No such file or directory");
+    EXPECT_FALSE(ui(w).picNew->hasPicture());
 }
 
 }  // namespace
@@ -401,16 +397,16 @@ TEST_F(ImageListTest, OpenedOnAPhotoListsItsFolderWithThePhotoCurrent) {
     frmMain& w = startShown();
     w.OpenPath(FromCorePath(files::JoinPath(other, "y.jpg")));
     w.WaitForIdle();
-    EXPECT_EQ(w.FileListImages->Path(), FromCorePath(other));
-    EXPECT_EQ(w.labelImageCount->text(), "2 Images");
-    EXPECT_EQ(w.FileListImages->FileName(), "y.jpg");
-    EXPECT_EQ(w.labelImageSizeNew->text(), "8 x 8");
-    EXPECT_EQ(w.labelImageSizeExisting->text(), "30 x 20");
-    EXPECT_EQ(w.cbCopyImage->text(), "<< Replace Image");
+    EXPECT_EQ(ui(w).FileListImages->Path(), FromCorePath(other));
+    EXPECT_EQ(ui(w).labelImageCount->text(), "2 Images");
+    EXPECT_EQ(ui(w).FileListImages->FileName(), "y.jpg");
+    EXPECT_EQ(ui(w).labelImageSizeNew->text(), "8 x 8");
+    EXPECT_EQ(ui(w).labelImageSizeExisting->text(), "30 x 20");
+    EXPECT_EQ(ui(w).cbCopyImage->text(), "<< Replace Image");
     // The keyboard goes on from the photo.
-    QTest::keyClick(w.FileListImages, Qt::Key_Up);
+    QTest::keyClick(ui(w).FileListImages, Qt::Key_Up);
     w.WaitForIdle();
-    EXPECT_EQ(w.newImageName, "x.jpg");
+    EXPECT_EQ(shownName(w), "x.jpg");
 }
 
 TEST_F(ImageListTest, OpenedOnAFolderListsIt) {
@@ -419,9 +415,9 @@ TEST_F(ImageListTest, OpenedOnAFolderListsIt) {
     frmMain& w = startShown();
     w.OpenPath(FromCorePath(other));
     w.WaitForIdle();
-    EXPECT_EQ(w.FileListImages->Path(), FromCorePath(other));
+    EXPECT_EQ(ui(w).FileListImages->Path(), FromCorePath(other));
     EXPECT_EQ(entries(), QStringList{"x.jpg"});
-    EXPECT_EQ(w.labelImageCount->text(), "1 Images");
+    EXPECT_EQ(ui(w).labelImageCount->text(), "1 Images");
 }
 
 TEST_F(ImageListTest, OpenedOnAMissingPathSaysSoAndKeepsTheList) {
@@ -432,7 +428,7 @@ TEST_F(ImageListTest, OpenedOnAMissingPathSaysSoAndKeepsTheList) {
     dialogs.expectError({"Could not open \"" + missing + "\"", "No such file or folder"});
     w.OpenPath(missing);
     w.WaitForIdle();
-    EXPECT_EQ(w.FileListImages->Path(), FromCorePath(fresh));
+    EXPECT_EQ(ui(w).FileListImages->Path(), FromCorePath(fresh));
     EXPECT_EQ(entries(), QStringList{"a.jpg"});
 }
 
@@ -489,9 +485,9 @@ TEST_F(ImageListTest, DroppedPhotoIsShownAsIfChosenWithBrowse) {
     EXPECT_EQ(drag.move(w), Qt::CopyAction);
     EXPECT_EQ(drag.drop(w), Qt::CopyAction);
     w.WaitForIdle();
-    EXPECT_EQ(w.FileListImages->Path(), FromCorePath(other));
-    EXPECT_EQ(w.labelImageSizeNew->text(), "120 x 90");
-    EXPECT_EQ(w.newImageName, "x.JPG");
+    EXPECT_EQ(ui(w).FileListImages->Path(), FromCorePath(other));
+    EXPECT_EQ(ui(w).labelImageSizeNew->text(), "120 x 90");
+    EXPECT_EQ(shownName(w), "x.JPG");
 }
 
 TEST_F(ImageListTest, DroppedFolderIsListed) {
@@ -502,7 +498,7 @@ TEST_F(ImageListTest, DroppedFolderIsListed) {
     ASSERT_EQ(drag.enter(w), Qt::CopyAction);
     EXPECT_EQ(drag.drop(w), Qt::CopyAction);
     w.WaitForIdle();
-    EXPECT_EQ(w.FileListImages->Path(), FromCorePath(other));
+    EXPECT_EQ(ui(w).FileListImages->Path(), FromCorePath(other));
     EXPECT_EQ(entries(), QStringList{"x.jpg"});
 }
 
@@ -527,7 +523,7 @@ TEST_P(RefusedDrops, AreRefusedWhileDraggedAndChangeNothing) {
     Dragged drag(GetParam().paths(other));
     EXPECT_EQ(drag.enter(w, GetParam().offered), Qt::IgnoreAction);
     EXPECT_EQ(drag.drop(w, GetParam().offered), Qt::IgnoreAction);
-    EXPECT_EQ(w.FileListImages->Path(), FromCorePath(fresh));
+    EXPECT_EQ(ui(w).FileListImages->Path(), FromCorePath(fresh));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -562,14 +558,14 @@ TEST_F(ImageListTest, ButtonsAnswerTheirKeys) {
     frmMain& w = startShown();
     QApplication::setActiveWindow(&w);
     ASSERT_TRUE(WaitUntilActive(w));
-    w.FileListImages->setFocus();
+    ui(w).FileListImages->setFocus();
     dialogs.expectOpenFile("Select New Image", FromCorePath(files::JoinPath(other, "x.jpg")));
-    QTest::keyClick(w.FileListImages, Qt::Key_B, Qt::AltModifier);
+    QTest::keyClick(ui(w).FileListImages, Qt::Key_B, Qt::AltModifier);
     w.WaitForIdle();
     // A button's key presses it as a click would, the click coming once it has shown pressed.
-    EXPECT_TRUE(QTest::qWaitFor([&w] { return w.newImageName == "x.jpg"; }, kPatienceMs));
-    EXPECT_TRUE(w.cbBrowseImage->toolTip().contains("Alt+B"))
-        << w.cbBrowseImage->toolTip().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&w] { return shownName(w) == "x.jpg"; }, kPatienceMs));
+    EXPECT_TRUE(ui(w).cbBrowseImage->toolTip().contains("Alt+B"))
+        << ui(w).cbBrowseImage->toolTip().toStdString();
 }
 
 // The copy button's caption changes with the pair shown; its key stays.
@@ -581,11 +577,11 @@ TEST_F(ImageListTest, TheCopyButtonKeepsItsKeyWhenItsCaptionChanges) {
     QApplication::setActiveWindow(&w);
     ASSERT_TRUE(WaitUntilActive(w));
     click(1);
-    ASSERT_EQ(w.cbCopyImage->text(), "<< Replace Image");
+    ASSERT_EQ(ui(w).cbCopyImage->text(), "<< Replace Image");
     click(0);
-    ASSERT_EQ(w.cbCopyImage->text(), "<< Copy Image");
-    w.FileListImages->setFocus();
-    QTest::keyClick(w.FileListImages, Qt::Key_R, Qt::AltModifier);
+    ASSERT_EQ(ui(w).cbCopyImage->text(), "<< Copy Image");
+    ui(w).FileListImages->setFocus();
+    QTest::keyClick(ui(w).FileListImages, Qt::Key_R, Qt::AltModifier);
     w.WaitForIdle();
     EXPECT_TRUE(QTest::qWaitFor(
         [this] { return std::filesystem::exists(files::JoinPath(heads, "a.jpg")); }, kPatienceMs))
@@ -597,10 +593,10 @@ TEST_F(ImageListTest, PicturesTellTheirFileAndSizeToAScreenReader) {
     WriteJpeg(files::JoinPath(heads, "a.jpg"), 30, 20);
     frmMain& w = startShown();
     click(0);
-    EXPECT_EQ(w.picNew->accessibleName(), "New photo");
-    EXPECT_EQ(w.picNew->accessibleDescription(), "a.jpg, 64 x 48 pixels");
-    EXPECT_EQ(w.picExisting->accessibleDescription(), "a.jpg, 30 x 20 pixels");
-    EXPECT_EQ(w.FileListImages->accessibleName(), "New photos");
+    EXPECT_EQ(ui(w).picNew->accessibleName(), "New photo");
+    EXPECT_EQ(ui(w).picNew->accessibleDescription(), "a.jpg, 64 x 48 pixels");
+    EXPECT_EQ(ui(w).picExisting->accessibleDescription(), "a.jpg, 30 x 20 pixels");
+    EXPECT_EQ(ui(w).FileListImages->accessibleName(), "New photos");
 }
 
 }  // namespace
@@ -612,7 +608,10 @@ namespace {
 class ListMarksTest : public ImageListTest {
 protected:
     QString markOf(int row) const {
-        return window->FileListImages->item(row)->data(Qt::AccessibleDescriptionRole).toString();
+        return ui(*window)
+            .FileListImages->item(row)
+            ->data(Qt::AccessibleDescriptionRole)
+            .toString();
     }
     void waitForMarks() const { window->WaitForMarks(); }
 };
@@ -631,11 +630,11 @@ TEST_F(ListMarksTest, EveryEntryIsMarkedAndSummedUp) {
     EXPECT_EQ(markOf(1), "Replaces its headshot");
     EXPECT_EQ(markOf(2), "New: no headshot of this name");
     EXPECT_EQ(markOf(3), "Replaces its headshot");
-    EXPECT_EQ(w.labelMarkSummary->text(), "2 replace \u00b7 1 identical \u00b7 1 new");
+    EXPECT_EQ(ui(w).labelMarkSummary->text(), "2 replace \u00b7 1 identical \u00b7 1 new");
     // The names stay the file names; the marks are beside them.
     EXPECT_EQ(entries(), QStringList({"a.jpg", "b.jpg", "c.jpg", "d.jpg"}));
-    EXPECT_FALSE(w.FileListImages->item(0)->icon().isNull());
-    EXPECT_EQ(w.labelImageCount->text(), "4 Images");
+    EXPECT_FALSE(ui(w).FileListImages->item(0)->icon().isNull());
+    EXPECT_EQ(ui(w).labelImageCount->text(), "4 Images");
 }
 
 // The summary under the list at the counts a folder may have: each count whole, in the label as
@@ -653,7 +652,7 @@ class SummaryLine : public ListMarksTest, public ::testing::WithParamInterface<S
 
 TEST_P(SummaryLine, ShowsEveryCountWholeInTheLabel) {
     frmMain& w = startShown();
-    const QLabel& label = *w.labelMarkSummary;
+    const QLabel& label = *ui(w).labelMarkSummary;
     const QStringList forms = ListMarks::SummaryForms(GetParam().counts, false, false);
     const QRect box = label.contentsRect();
     const QString shown = ListMarks::Fitting(forms, label.fontMetrics(), box);
@@ -685,7 +684,7 @@ TEST_F(ListMarksTest, WithoutAHeadshotFolderTheSummarySaysSoInsteadOfCountingAll
     frmMain& w = start();
     w.show();
     waitForMarks();
-    EXPECT_EQ(w.labelMarkSummary->text(), "No headshot folder set");
+    EXPECT_EQ(ui(w).labelMarkSummary->text(), "No headshot folder set");
 }
 
 TEST_F(ListMarksTest, APhotoTheWindowCannotShowIsMarkedSoAndStaysSo) {
@@ -695,14 +694,14 @@ TEST_F(ListMarksTest, APhotoTheWindowCannotShowIsMarkedSoAndStaysSo) {
     frmMain& w = startShown();
     waitForMarks();
     ASSERT_EQ(markOf(0), "Replaces its headshot");
-    w.FileListImages->setCurrentRow(0, QItemSelectionModel::ClearAndSelect);
+    ui(w).FileListImages->setCurrentRow(0, QItemSelectionModel::ClearAndSelect);
     w.FileListImages_Click();
     w.WaitForIdle();
     EXPECT_TRUE(markOf(0).startsWith("Cannot be shown: ")) << markOf(0).toStdString();
-    EXPECT_TRUE(w.labelMarkSummary->toolTip().contains("1 unreadable"))
-        << w.labelMarkSummary->toolTip().toStdString();
+    EXPECT_TRUE(ui(w).labelMarkSummary->toolTip().contains("1 unreadable"))
+        << ui(w).labelMarkSummary->toolTip().toStdString();
     // A later run of the marks keeps it.
-    w.FileListImages->Refresh();
+    ui(w).FileListImages->Refresh();
     w.WaitForIdle();
     waitForMarks();
     EXPECT_TRUE(markOf(0).startsWith("Cannot be shown: ")) << markOf(0).toStdString();
@@ -722,11 +721,11 @@ TEST_F(ListMarksTest, MarksFollowACopyAndARereading) {
     EXPECT_EQ(markOf(0), "Identical to its headshot");
 
     WriteJpeg(files::JoinPath(heads, "b.jpg"), 8, 9);
-    QTest::keyClick(w.FileListImages, Qt::Key_F5);
+    QTest::keyClick(ui(w).FileListImages, Qt::Key_F5);
     w.WaitForIdle();
     waitForMarks();
     EXPECT_EQ(markOf(1), "Replaces its headshot");
-    EXPECT_EQ(w.labelMarkSummary->text(), "1 replace \u00b7 1 identical \u00b7 0 new");
+    EXPECT_EQ(ui(w).labelMarkSummary->text(), "1 replace \u00b7 1 identical \u00b7 0 new");
 }
 
 }  // namespace

@@ -266,29 +266,29 @@ TEST_F(ImagePairTest, CounterpartShownThenCaptionGoesBackWithoutOne) {
     WriteJpeg(files::JoinPath(fresh, "jones.jpg"), 300, 300);
     frmMain& w = *window;
     // A box without a picture is left as it is.
-    w.picStretch(*w.picExisting);
-    EXPECT_EQ(w.picExisting->height(), TwipsToPixels(5415));
+    w.picStretch(*ui(w).picExisting);
+    EXPECT_EQ(ui(w).picExisting->height(), TwipsToPixels(5415));
 
     w.LoadImage(newImage("smith.jpg"));
     w.WaitForIdle();
     w.WaitForIdle();
-    EXPECT_EQ(w.newImageName, "smith.jpg");
-    EXPECT_EQ(w.newImageFolder, FromCorePath(fresh));
+    EXPECT_EQ(shownName(w), "smith.jpg");
+    EXPECT_EQ(shownFolder(w), FromCorePath(fresh));
     // The true pixel sizes, not one less.
-    EXPECT_EQ(w.labelImageSizeNew->text(), "640 x 480");
-    EXPECT_EQ(w.labelImageSizeExisting->text(), "320 x 400");
-    EXPECT_EQ(w.cbCopyImage->text(), "<< Replace Image");
-    EXPECT_EQ(w.picExisting->pictureSize(), QSize(320, 400));
+    EXPECT_EQ(ui(w).labelImageSizeNew->text(), "640 x 480");
+    EXPECT_EQ(ui(w).labelImageSizeExisting->text(), "320 x 400");
+    EXPECT_EQ(ui(w).cbCopyImage->text(), "<< Replace Image");
+    EXPECT_EQ(ui(w).picExisting->pictureSize(), QSize(320, 400));
 
     w.LoadImage(newImage("jones.jpg"));
     w.WaitForIdle();
     w.WaitForIdle();
-    EXPECT_EQ(w.labelImageSizeNew->text(), "300 x 300");
-    EXPECT_FALSE(w.picExisting->hasPicture());
-    EXPECT_EQ(w.labelImageSizeExisting->text(), "");
-    EXPECT_EQ(w.cbCopyImage->text(), "<< Copy Image");
+    EXPECT_EQ(ui(w).labelImageSizeNew->text(), "300 x 300");
+    EXPECT_FALSE(ui(w).picExisting->hasPicture());
+    EXPECT_EQ(ui(w).labelImageSizeExisting->text(), "");
+    EXPECT_EQ(ui(w).cbCopyImage->text(), "<< Copy Image");
     // The left box keeps the height its last fit gave it.
-    EXPECT_EQ(w.picExisting->height(), TwipsToPixels(4000.0 * 400 / 320 - 50));
+    EXPECT_EQ(ui(w).picExisting->height(), TwipsToPixels(4000.0 * 400 / 320 - 50));
 }
 
 TEST_F(ImagePairTest, WithoutAHeadshotFolderNoCounterpartIsLookedFor) {
@@ -298,14 +298,19 @@ TEST_F(ImagePairTest, WithoutAHeadshotFolderNoCounterpartIsLookedFor) {
     w.LoadImage(newImage("smith.jpg"));
     w.WaitForIdle();
     w.WaitForIdle();
-    ASSERT_EQ(w.cbCopyImage->text(), "<< Replace Image");
+    ASSERT_EQ(ui(w).cbCopyImage->text(), "<< Replace Image");
 
-    w.headshotFolder.clear();  // as after a cancelled folder picker
-    w.LoadImage(newImage("smith.jpg"));
-    w.WaitForIdle();
-    w.WaitForIdle();
-    EXPECT_FALSE(w.picExisting->hasPicture());
-    EXPECT_EQ(w.cbCopyImage->text(), "<< Copy Image");
+    // Started anew with no folder stored, and the folder picker start-up shows cancelled.
+    window.reset();
+    writeSettings({Setting("LastFolder", fresh)});
+    dialogs.expectPickFolder("Set folder for existing headshots:", "");
+    frmMain& again = start();
+    ASSERT_TRUE(headshotFolder(again).isEmpty());
+    again.LoadImage(newImage("smith.jpg"));
+    again.WaitForIdle();
+    again.WaitForIdle();
+    EXPECT_FALSE(ui(again).picExisting->hasPicture());
+    EXPECT_EQ(ui(again).cbCopyImage->text(), "<< Copy Image");
 }
 
 struct FitCase {
@@ -335,14 +340,14 @@ TEST_P(FittedHeight, BoxFollowsThePictureAndShowsAllOfIt) {
     }
     WriteJpeg(files::JoinPath(fresh, "a.jpg"), image);
     frmMain& w = *window;
-    const QRect before = w.picNew->geometry();
+    const QRect before = ui(w).picNew->geometry();
 
     w.LoadImage(newImage("a.jpg"));
     w.WaitForIdle();
     w.WaitForIdle();
-    w.picStretch(*w.picNew);  // a second fit changes nothing
+    w.picStretch(*ui(w).picNew);  // a second fit changes nothing
 
-    PictureBox& box = *w.picNew;
+    PictureBox& box = *ui(w).picNew;
     EXPECT_EQ(box.height(), c.boxHeight);
     EXPECT_EQ(box.pos(), before.topLeft());
     EXPECT_EQ(box.width(), before.width());
@@ -377,23 +382,23 @@ class NotFitted : public ImagePairTest, public ::testing::WithParamInterface<int
 TEST_P(NotFitted, PictureShownAtItsOwnSizeFromTheTopLeft) {
     WriteJpeg(files::JoinPath(fresh, "a.jpg"), 400, 600);
     frmMain& w = *window;
-    w.checkNoResizeRight->setValue(GetParam());
-    const int heightBefore = w.picNew->height();
+    ui(w).checkNoResizeRight->setValue(GetParam());
+    const int heightBefore = ui(w).picNew->height();
 
     w.LoadImage(newImage("a.jpg"));
     w.WaitForIdle();
     w.WaitForIdle();
 
-    EXPECT_EQ(w.picNew->height(), heightBefore);
-    EXPECT_EQ(w.labelImageSizeNew->text(), "400 x 600");
-    const QImage shown = Shown(*w.picNew);
-    const QPoint origin = w.picNew->contentsRect().topLeft();
+    EXPECT_EQ(ui(w).picNew->height(), heightBefore);
+    EXPECT_EQ(ui(w).labelImageSizeNew->text(), "400 x 600");
+    const QImage shown = Shown(*ui(w).picNew);
+    const QPoint origin = ui(w).picNew->contentsRect().topLeft();
     // At its own size the red top-left quarter reaches 200 pixels across; scaled it would stop
     // at half the box's width.
     EXPECT_TRUE(Near(shown.pixelColor(origin + QPoint(150, 100)), Qt::red));
     EXPECT_TRUE(Near(shown.pixelColor(origin + QPoint(250, 100)), Qt::green));
     // Only what the box can show was decoded.
-    EXPECT_LE(w.picNew->picture().image.height(), w.picNew->contentsRect().height());
+    EXPECT_LE(ui(w).picNew->picture().image.height(), ui(w).picNew->contentsRect().height());
 }
 
 INSTANTIATE_TEST_SUITE_P(CheckedAndGrayed, NotFitted, ::testing::Values(1, 2),
@@ -406,11 +411,11 @@ TEST_F(ImagePairTest, AnUnscaledPictureScrollsToItsFarCorner) {
     frmMain& w = *window;
     w.show();
     ASSERT_TRUE(testing_support::WaitUntilExposed(w));
-    w.checkNoResizeRight->setValue(1);
+    ui(w).checkNoResizeRight->setValue(1);
     w.LoadImage(newImage("big.jpg"));
     w.WaitForIdle();
     w.WaitForIdle();
-    PictureBox& box = *w.picNew;
+    PictureBox& box = *ui(w).picNew;
     ASSERT_TRUE(box.horizontalScrollBar()->isVisible());
     ASSERT_TRUE(box.verticalScrollBar()->isVisible());
     const QSize seen = box.visibleRegion().size();
@@ -436,11 +441,11 @@ TEST_F(ImagePairTest, AnUnscaledPictureScrollsToItsFarCorner) {
     const QPoint corner = box.contentsRect().topLeft() + QPoint(seen.width(), seen.height());
     EXPECT_TRUE(Near(shown.pixelColor(corner - QPoint(20, 20)), Qt::white));
     // The label and the size are still the picture's own.
-    EXPECT_EQ(w.labelImageSizeNew->text(), "1200 x 1600");
+    EXPECT_EQ(ui(w).labelImageSizeNew->text(), "1200 x 1600");
     EXPECT_EQ(box.pictureSize(), QSize(1200, 1600));
 
     // A fitted picture has nothing to scroll.
-    w.checkNoResizeRight->setValue(0);
+    ui(w).checkNoResizeRight->setValue(0);
     w.LoadImage(newImage("big.jpg"));
     w.WaitForIdle();
     w.WaitForIdle();
@@ -457,23 +462,23 @@ TEST_F(ImagePairTest, ExifRotatedPhotoShownUprightWithItsUprightSize) {
     w.LoadImage(newImage("turned.jpg"));
     w.WaitForIdle();
     w.WaitForIdle();
-    EXPECT_EQ(w.labelImageSizeNew->text(), "400 x 600");
-    EXPECT_EQ(w.picNew->height(), TwipsToPixels(4000 * 1.5 - 50));
-    const QImage shown = Shown(*w.picNew);
-    const QRect drawn = w.picNew->drawnRect();
+    EXPECT_EQ(ui(w).labelImageSizeNew->text(), "400 x 600");
+    EXPECT_EQ(ui(w).picNew->height(), TwipsToPixels(4000 * 1.5 - 50));
+    const QImage shown = Shown(*ui(w).picNew);
+    const QRect drawn = ui(w).picNew->drawnRect();
     const QPoint quarter(drawn.width() / 4, drawn.height() / 4);
     EXPECT_TRUE(Near(shown.pixelColor(drawn.topLeft() + quarter), Qt::blue));
     EXPECT_TRUE(
         Near(shown.pixelColor(drawn.topRight() + QPoint(-quarter.x(), quarter.y())), Qt::red));
 
     // Unscaled, the top-left corner of the upright picture is what the box shows.
-    w.checkNoResizeRight->setValue(1);
+    ui(w).checkNoResizeRight->setValue(1);
     w.LoadImage(newImage("turned.jpg"));
     w.WaitForIdle();
     w.WaitForIdle();
-    EXPECT_TRUE(
-        Near(Shown(*w.picNew).pixelColor(w.picNew->contentsRect().topLeft() + QPoint(20, 20)),
-             Qt::blue));
+    EXPECT_TRUE(Near(
+        Shown(*ui(w).picNew).pixelColor(ui(w).picNew->contentsRect().topLeft() + QPoint(20, 20)),
+        Qt::blue));
 }
 
 // A file path is split at its last separator, also next to the root of the file system; a
@@ -503,13 +508,13 @@ TEST_P(RootPath, FieldsNameTheFileAndThePreviousPairIsGone) {
     w.LoadImage(GetParam().path);
     w.WaitForIdle();
     w.WaitForIdle();
-    EXPECT_EQ(w.newImageFolder, GetParam().folder);
-    EXPECT_EQ(w.newImageName, GetParam().name);
-    EXPECT_FALSE(w.picNew->hasPicture());
-    EXPECT_EQ(w.labelImageSizeNew->text(), "No such file or directory");
-    EXPECT_FALSE(w.picExisting->hasPicture());
-    EXPECT_EQ(w.labelImageSizeExisting->text(), "");
-    EXPECT_EQ(w.cbCopyImage->text(), "<< Copy Image");
+    EXPECT_EQ(shownFolder(w), GetParam().folder);
+    EXPECT_EQ(shownName(w), GetParam().name);
+    EXPECT_FALSE(ui(w).picNew->hasPicture());
+    EXPECT_EQ(ui(w).labelImageSizeNew->text(), "No such file or directory");
+    EXPECT_FALSE(ui(w).picExisting->hasPicture());
+    EXPECT_EQ(ui(w).labelImageSizeExisting->text(), "");
+    EXPECT_EQ(ui(w).cbCopyImage->text(), "<< Copy Image");
 }
 
 // The root of a drive on Windows, of the one tree elsewhere.
@@ -562,11 +567,11 @@ protected:
         }
     }
     void click(const QString& name) {
-        window->FileListImages->Refresh();
+        ui(*window).FileListImages->Refresh();
         window->WaitForIdle();
-        const auto found = window->FileListImages->findItems(name, Qt::MatchExactly);
+        const auto found = ui(*window).FileListImages->findItems(name, Qt::MatchExactly);
         ASSERT_EQ(found.size(), 1);
-        window->FileListImages->setCurrentItem(found.front());
+        ui(*window).FileListImages->setCurrentItem(found.front());
         window->FileListImages_Click();
         window->WaitForIdle();
         window->WaitForIdle();
@@ -584,30 +589,30 @@ TEST_P(BadFile, NewPictureToldAndItsCounterpartShown) {
     click("good.jpg");
     std::filesystem::remove(files::JoinPath(fresh, "bad.jpg"));
     writeBad(files::JoinPath(fresh, "bad.jpg"));
-    window->FileListImages->setCurrentRow(0);  // the list keeps the entry even when it is gone
+    ui(*window).FileListImages->setCurrentRow(0);  // the list keeps the entry even when it is gone
 
-    ASSERT_EQ(w.FileListImages->List(0), "bad.jpg");
+    ASSERT_EQ(ui(w).FileListImages->List(0), "bad.jpg");
     w.FileListImages_Click();
     w.WaitForIdle();
     w.WaitForIdle();
 
-    EXPECT_EQ(w.newImageName, "bad.jpg");
-    EXPECT_EQ(w.picNew->hasPicture(), GetParam().reason == nullptr);
+    EXPECT_EQ(shownName(w), "bad.jpg");
+    EXPECT_EQ(ui(w).picNew->hasPicture(), GetParam().reason == nullptr);
     if (GetParam().reason) {
-        EXPECT_EQ(w.picNew->problem(), QStringLiteral("Could not show \"%1\": %2")
-                                           .arg(newImage("bad.jpg"), GetParam().reason));
-        EXPECT_EQ(w.labelImageSizeNew->text(), GetParam().reason);
+        EXPECT_EQ(ui(w).picNew->problem(), QStringLiteral("Could not show \"%1\": %2")
+                                               .arg(newImage("bad.jpg"), GetParam().reason));
+        EXPECT_EQ(ui(w).labelImageSizeNew->text(), GetParam().reason);
     }
-    EXPECT_EQ(w.picExisting->pictureSize(), QSize(200, 200));
-    EXPECT_EQ(w.labelImageSizeExisting->text(), "200 x 200");
-    EXPECT_EQ(w.cbCopyImage->text(), "<< Replace Image");
-    EXPECT_EQ(w.FileListImages->toolTip(), "bad.jpg");
+    EXPECT_EQ(ui(w).picExisting->pictureSize(), QSize(200, 200));
+    EXPECT_EQ(ui(w).labelImageSizeExisting->text(), "200 x 200");
+    EXPECT_EQ(ui(w).cbCopyImage->text(), "<< Replace Image");
+    EXPECT_EQ(ui(w).FileListImages->toolTip(), "bad.jpg");
     // The next photo shows as always.
-    window->FileListImages->setCurrentRow(1);
+    ui(*window).FileListImages->setCurrentRow(1);
     w.FileListImages_Click();
     w.WaitForIdle();
     w.WaitForIdle();
-    EXPECT_EQ(w.labelImageSizeNew->text(), "640 x 480");
+    EXPECT_EQ(ui(w).labelImageSizeNew->text(), "640 x 480");
 }
 
 // A counterpart that cannot be shown leaves the left box empty rather than showing the previous
@@ -627,17 +632,17 @@ TEST_P(BadFile, CounterpartToldAfterTheNewPictureIsShown) {
 
     click("other.jpg");
 
-    EXPECT_EQ(w.labelImageSizeNew->text(), "300 x 450");
-    EXPECT_EQ(w.picNew->height(), TwipsToPixels(4000 * 1.5 - 50));
-    EXPECT_EQ(w.picExisting->hasPicture(), GetParam().reason == nullptr);
+    EXPECT_EQ(ui(w).labelImageSizeNew->text(), "300 x 450");
+    EXPECT_EQ(ui(w).picNew->height(), TwipsToPixels(4000 * 1.5 - 50));
+    EXPECT_EQ(ui(w).picExisting->hasPicture(), GetParam().reason == nullptr);
     if (GetParam().reason == nullptr) {
         return;
     }
-    EXPECT_EQ(w.picExisting->problem(),
+    EXPECT_EQ(ui(w).picExisting->problem(),
               QStringLiteral("Could not show \"%1\": %2")
                   .arg(FromCorePath(headshot("other.jpg")), GetParam().reason));
-    EXPECT_EQ(w.labelImageSizeExisting->text(), GetParam().reason);
-    EXPECT_EQ(w.cbCopyImage->text(), "<< Replace Image");
+    EXPECT_EQ(ui(w).labelImageSizeExisting->text(), GetParam().reason);
+    EXPECT_EQ(ui(w).cbCopyImage->text(), "<< Replace Image");
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, BadFile, ::testing::ValuesIn(BadCases()),

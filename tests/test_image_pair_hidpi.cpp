@@ -31,9 +31,9 @@ TEST_F(HighDpi, AFittedPictureIsDecodedAtTwiceTheBoxWidthAndDrawnAtTheBoxWidth) 
 
     w.LoadImage(FromCorePath(files::JoinPath(fresh, "a.jpg")));
     w.WaitForIdle();
-    PictureBox& box = *w.picNew;
+    PictureBox& box = *ui(w).picNew;
     const int inner = box.contentsRect().width();
-    EXPECT_EQ(w.labelImageSizeNew->text(), "2000 x 3000");
+    EXPECT_EQ(ui(w).labelImageSizeNew->text(), "2000 x 3000");
     EXPECT_EQ(box.drawnRect().width(), inner);
     // One decoded pixel to each pixel of the screen: not the blur of a 1x rendition blown up.
     EXPECT_EQ(box.picture().image.width(), 2 * inner);
@@ -105,29 +105,29 @@ TEST_F(HighDpi, BadFilesAreToldOrShownAndTheWindowGoesOn) {
     ASSERT_TRUE(testing_support::WaitUntilExposed(w));
     ASSERT_DOUBLE_EQ(w.devicePixelRatioF(), 2.0);
 
-    for (int row = 0; row < w.FileListImages->ListCount(); ++row) {
-        const QString name = w.FileListImages->List(row);
+    for (int row = 0; row < ui(w).FileListImages->ListCount(); ++row) {
+        const QString name = ui(w).FileListImages->List(row);
         const auto kind =
             std::find_if(AllBadPictures().begin(), AllBadPictures().end(),
                          [&](BadPicture k) { return name == QString(Name(k)) + ".jpg"; });
         ASSERT_NE(kind, AllBadPictures().end()) << name.toStdString();
         SCOPED_TRACE(Name(*kind));
         const char* reason = ReasonTold(*kind);
-        w.FileListImages->setCurrentRow(row);
+        ui(w).FileListImages->setCurrentRow(row);
         w.FileListImages_Click();
         w.WaitForIdle();
-        EXPECT_EQ(w.picNew->hasPicture(), reason == nullptr);
+        EXPECT_EQ(ui(w).picNew->hasPicture(), reason == nullptr);
         if (reason != nullptr) {
-            EXPECT_EQ(w.labelImageSizeNew->text(), reason);
-            EXPECT_TRUE(w.picNew->problem().contains(
+            EXPECT_EQ(ui(w).labelImageSizeNew->text(), reason);
+            EXPECT_TRUE(ui(w).picNew->problem().contains(
                 FromCorePath(files::JoinPath(fresh, files::ToCorePath(name)))));
         }
-        EXPECT_EQ(w.labelImageSizeExisting->text(), "40 x 60");
-        EXPECT_EQ(w.cbCopyImage->text(), "<< Replace Image");
-        if (w.picNew->hasPicture()) {
-            const int inner = w.picNew->contentsRect().width();
-            EXPECT_LE(w.picNew->picture().image.width(), 2 * inner);
-            w.picNew->repaint();  // drawing a picture far taller than the window, scaled up
+        EXPECT_EQ(ui(w).labelImageSizeExisting->text(), "40 x 60");
+        EXPECT_EQ(ui(w).cbCopyImage->text(), "<< Replace Image");
+        if (ui(w).picNew->hasPicture()) {
+            const int inner = ui(w).picNew->contentsRect().width();
+            EXPECT_LE(ui(w).picNew->picture().image.width(), 2 * inner);
+            ui(w).picNew->repaint();  // drawing a picture far taller than the window, scaled up
         }
     }
 }

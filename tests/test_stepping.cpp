@@ -107,8 +107,8 @@ protected:
         window->pictures().setDecodeHook(gate.hook());
         window->show();
         ASSERT_TRUE(testing_support::WaitUntilExposed(*window));
-        ASSERT_EQ(window->FileListImages->ListCount(), kEntries);
-        window->FileListImages->setFocus();
+        ASSERT_EQ(ui(*window).FileListImages->ListCount(), kEntries);
+        ui(*window).FileListImages->setFocus();
     }
     void TearDown() override {
         gate.open();
@@ -117,7 +117,7 @@ protected:
     static std::string name(int i) { return "p" + std::to_string(i) + ".jpg"; }
     QString newImage(int i) const { return FromCorePath(files::JoinPath(fresh, name(i))); }
     void clickRow(int row) {
-        window->FileListImages->setCurrentRow(row);
+        ui(*window).FileListImages->setCurrentRow(row);
         window->FileListImages_Click();
     }
     // Lets the event loop deliver decoded pictures until the current pair is shown.
@@ -137,33 +137,33 @@ protected:
 
 TEST_F(SteppingTest, ABurstOfDownKeysMovesAtOnceAndShowsOnlyTheLastPair) {
     frmMain& w = *window;
-    PaintLog paintedNew(*w.picNew);
-    PaintLog paintedExisting(*w.picExisting);
+    PaintLog paintedNew(*ui(w).picNew);
+    PaintLog paintedExisting(*ui(w).picExisting);
     clickRow(0);
     for (int row = 1; row < kEntries; ++row) {
-        QTest::keyClick(w.FileListImages, Qt::Key_Down);
+        QTest::keyClick(ui(w).FileListImages, Qt::Key_Down);
         SCOPED_TRACE("after the Down key to row " + std::to_string(row));
-        EXPECT_EQ(w.FileListImages->currentRow(), row);
+        EXPECT_EQ(ui(w).FileListImages->currentRow(), row);
         EXPECT_EQ(w.CurrentImagePath(), newImage(row));
-        EXPECT_EQ(w.FileListImages->toolTip(), FromCorePath(name(row)));
-        EXPECT_EQ(w.cbCopyImage->text(), row % 2 == 1 ? "<< Replace Image" : "<< Copy Image");
+        EXPECT_EQ(ui(w).FileListImages->toolTip(), FromCorePath(name(row)));
+        EXPECT_EQ(ui(w).cbCopyImage->text(), row % 2 == 1 ? "<< Replace Image" : "<< Copy Image");
         // Nothing of an entry passed stands beside this one's name.
-        EXPECT_FALSE(w.picNew->hasPicture());
-        EXPECT_EQ(w.labelImageSizeNew->text(), "");
-        EXPECT_FALSE(w.picExisting->hasPicture());
-        EXPECT_EQ(w.labelImageSizeExisting->text(), "");
+        EXPECT_FALSE(ui(w).picNew->hasPicture());
+        EXPECT_EQ(ui(w).labelImageSizeNew->text(), "");
+        EXPECT_FALSE(ui(w).picExisting->hasPicture());
+        EXPECT_EQ(ui(w).labelImageSizeExisting->text(), "");
     }
     gate.open();
     waitUntilShown();
     const int last = kEntries - 1;
-    EXPECT_EQ(w.picNew->picturePath(), newImage(last));
-    EXPECT_EQ(w.labelImageSizeNew->text(), QStringLiteral("%1 x 80").arg(100 + last));
-    EXPECT_EQ(w.picExisting->picturePath(), FromCorePath(files::JoinPath(heads, name(last))));
-    EXPECT_EQ(w.labelImageSizeExisting->text(), QStringLiteral("%1 x 60").arg(50 + last));
+    EXPECT_EQ(ui(w).picNew->picturePath(), newImage(last));
+    EXPECT_EQ(ui(w).labelImageSizeNew->text(), QStringLiteral("%1 x 80").arg(100 + last));
+    EXPECT_EQ(ui(w).picExisting->picturePath(), FromCorePath(files::JoinPath(heads, name(last))));
+    EXPECT_EQ(ui(w).labelImageSizeExisting->text(), QStringLiteral("%1 x 60").arg(50 + last));
     // Decodes still under way at the end come in late: none of them is drawn.
     w.pictures().waitForIdle();
     QCoreApplication::processEvents();
-    w.picNew->repaint();
+    ui(w).picNew->repaint();
     for (const QString& path : paintedNew.paths) {
         EXPECT_EQ(path, newImage(last)) << "a passed entry was painted";
     }
@@ -171,7 +171,7 @@ TEST_F(SteppingTest, ABurstOfDownKeysMovesAtOnceAndShowsOnlyTheLastPair) {
         EXPECT_EQ(path, FromCorePath(files::JoinPath(heads, name(last))))
             << "a passed headshot was painted";
     }
-    EXPECT_EQ(w.picNew->picturePath(), newImage(last));
+    EXPECT_EQ(ui(w).picNew->picturePath(), newImage(last));
     // The decodes of the entries passed were stopped, not waited for.
     const std::set<QString> stopped = gate.stopped();
     for (int row = 0; row < last; ++row) {
@@ -205,21 +205,21 @@ TEST_F(SteppingTest, OpeningTheCompareViewStopsTheDecodesAhead) {
     EXPECT_FALSE(stopped.count(newImage(2))) << "the pair shown was stopped";
     gate.open();
     waitUntilShown();
-    EXPECT_EQ(w.picNew->picturePath(), newImage(2));
+    EXPECT_EQ(ui(w).picNew->picturePath(), newImage(2));
     w.compareView()->close();
 }
 
 TEST_F(SteppingTest, ActionsDuringAPendingDecodeActOnTheCurrentEntry) {
     frmMain& w = *window;
     clickRow(0);
-    QTest::keyClick(w.FileListImages, Qt::Key_Down);
+    QTest::keyClick(ui(w).FileListImages, Qt::Key_Down);
     ASSERT_TRUE(w.pairPending());
 
-    QTest::mouseClick(w.cbOpenImage, Qt::LeftButton);
+    QTest::mouseClick(ui(w).cbOpenImage, Qt::LeftButton);
     ASSERT_EQ(shell.opened.size(), 1u);
     EXPECT_EQ(shell.opened.front(), newImage(1));
 
-    QTest::keyClick(w.FileListImages, Qt::Key_Delete);
+    QTest::keyClick(ui(w).FileListImages, Qt::Key_Delete);
     w.WaitForJobs();
     EXPECT_FALSE(std::filesystem::exists(newImage(1).toStdString()));
     EXPECT_TRUE(std::filesystem::exists(newImage(0).toStdString()));
@@ -227,10 +227,10 @@ TEST_F(SteppingTest, ActionsDuringAPendingDecodeActOnTheCurrentEntry) {
     EXPECT_EQ(w.CurrentImagePath(), newImage(2));
     gate.open();
     waitUntilShown();
-    EXPECT_EQ(w.picNew->picturePath(), newImage(2));
-    EXPECT_EQ(w.labelImageSizeNew->text(), "102 x 80");
-    EXPECT_EQ(w.cbCopyImage->text(), "<< Copy Image");
-    EXPECT_FALSE(w.picExisting->hasPicture());
+    EXPECT_EQ(ui(w).picNew->picturePath(), newImage(2));
+    EXPECT_EQ(ui(w).labelImageSizeNew->text(), "102 x 80");
+    EXPECT_EQ(ui(w).cbCopyImage->text(), "<< Copy Image");
+    EXPECT_FALSE(ui(w).picExisting->hasPicture());
 }
 
 // Photos with the thumbnail a camera stores: the thumbnail stands in for each at once, with the
@@ -253,45 +253,48 @@ TEST_F(SteppingTest, TheThumbnailStandsInWhileThePhotoDecodes) {
     gate.letThumbnailsPass();
     clickRow(2);
 
-    QTest::keyClick(w.FileListImages, Qt::Key_Down);
+    QTest::keyClick(ui(w).FileListImages, Qt::Key_Down);
     QDeadlineTimer deadline(30000);
-    while (!(w.picNew->hasPicture() && w.picExisting->hasPicture()) && !deadline.hasExpired()) {
+    while (!(ui(w).picNew->hasPicture() && ui(w).picExisting->hasPicture()) &&
+           !deadline.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     ASSERT_TRUE(w.pairPending()) << "the photos are held back: only thumbnails can be shown";
-    ASSERT_TRUE(w.picNew->hasPicture() && w.picExisting->hasPicture()) << "no thumbnail shown";
-    EXPECT_TRUE(w.picNew->picture().request.thumbnail);
-    EXPECT_EQ(w.picNew->picturePath(), newImage(3));
-    EXPECT_EQ(w.labelImageSizeNew->text(), "103 x 80") << "the photo's size, not the thumbnail's";
-    EXPECT_EQ(w.picExisting->picturePath(), existing);
-    EXPECT_EQ(w.labelImageSizeExisting->text(), "53 x 60");
-    const int height = w.picNew->height();
+    ASSERT_TRUE(ui(w).picNew->hasPicture() && ui(w).picExisting->hasPicture())
+        << "no thumbnail shown";
+    EXPECT_TRUE(ui(w).picNew->picture().request.thumbnail);
+    EXPECT_EQ(ui(w).picNew->picturePath(), newImage(3));
+    EXPECT_EQ(ui(w).labelImageSizeNew->text(), "103 x 80")
+        << "the photo's size, not the thumbnail's";
+    EXPECT_EQ(ui(w).picExisting->picturePath(), existing);
+    EXPECT_EQ(ui(w).labelImageSizeExisting->text(), "53 x 60");
+    const int height = ui(w).picNew->height();
 
     // Two steps at once: the thumbnail of the entry passed never comes after the step.
-    PaintLog painted(*w.picNew);
-    QTest::keyClick(w.FileListImages, Qt::Key_Down);
-    QTest::keyClick(w.FileListImages, Qt::Key_Down);
+    PaintLog painted(*ui(w).picNew);
+    QTest::keyClick(ui(w).FileListImages, Qt::Key_Down);
+    QTest::keyClick(ui(w).FileListImages, Qt::Key_Down);
     // One thread reads the thumbnails in turn: once the last one asked for is read, so is each
     // before it.
     w.pictures().request(newImage(4), pictures::PictureRequest::Thumbnail()).waitForFinished();
     w.pictures().request(newImage(5), pictures::PictureRequest::Thumbnail()).waitForFinished();
     QCoreApplication::processEvents();
-    w.picNew->repaint();
-    EXPECT_FALSE(w.picNew->hasPicture()) << "a thumbnail of an entry passed is shown";
+    ui(w).picNew->repaint();
+    EXPECT_FALSE(ui(w).picNew->hasPicture()) << "a thumbnail of an entry passed is shown";
     for (const QString& path : painted.paths) {
         EXPECT_EQ(path, newImage(5)) << "an entry passed was painted";
     }
 
     // Back on the photo with a thumbnail: once it decodes, the photo takes its place in a box of
     // the same height.
-    QTest::keyClick(w.FileListImages, Qt::Key_Up);
-    QTest::keyClick(w.FileListImages, Qt::Key_Up);
+    QTest::keyClick(ui(w).FileListImages, Qt::Key_Up);
+    QTest::keyClick(ui(w).FileListImages, Qt::Key_Up);
     gate.open();
     waitUntilShown();
-    EXPECT_EQ(w.picNew->picturePath(), newImage(3));
-    EXPECT_FALSE(w.picNew->picture().request.thumbnail);
-    EXPECT_EQ(w.labelImageSizeNew->text(), "103 x 80");
-    EXPECT_EQ(w.picNew->height(), height);
+    EXPECT_EQ(ui(w).picNew->picturePath(), newImage(3));
+    EXPECT_FALSE(ui(w).picNew->picture().request.thumbnail);
+    EXPECT_EQ(ui(w).labelImageSizeNew->text(), "103 x 80");
+    EXPECT_EQ(ui(w).picNew->height(), height);
 }
 
 // A file written while it was read is read again as it now is, and its pair shows the file that
@@ -326,9 +329,11 @@ TEST_F(SteppingTest, AFileChangedWhileReadIsReadAgainAndOneNoLongerWantedIsNot) 
     };
     clickRow(1);
     waitUntilShown();
-    EXPECT_EQ(w.labelImageSizeNew->text(), "121 x 80") << "the file as it was before the change";
+    EXPECT_EQ(ui(w).labelImageSizeNew->text(), "121 x 80")
+        << "the file as it was before the change";
     EXPECT_EQ(decodesOf(newImage(1)), 2);
-    EXPECT_EQ(w.newImageSeen, files::IdentifyFile(rewritten)) << "not the file that was shown";
+    EXPECT_EQ(ui(w).picNew->picture().file, files::IdentifyFile(rewritten))
+        << "not the file that was shown";
 
     // Neither shown nor next to what is: row 4 was never decoded ahead, and row 0 does not
     // want it.
@@ -341,7 +346,7 @@ TEST_F(SteppingTest, AFileChangedWhileReadIsReadAgainAndOneNoLongerWantedIsNot) 
     w.pictures().waitForIdle();
     QCoreApplication::processEvents();
     EXPECT_EQ(w.CurrentImagePath(), newImage(0));
-    EXPECT_EQ(w.labelImageSizeNew->text(), "100 x 80");
+    EXPECT_EQ(ui(w).labelImageSizeNew->text(), "100 x 80");
     EXPECT_EQ(decodesOf(newImage(4)), 1) << "a decode no longer wanted was read again";
 }
 
@@ -382,8 +387,8 @@ TEST_F(SteppingTest, SteppingBetweenDecodedPairsNeverDrawsTheBoxesEmpty) {
         const QElapsedTimer& sinceStep_;
         std::vector<Drawn> drawn;
     };
-    DrawLog newLog(*w.picNew, w, sinceStep);
-    DrawLog existingLog(*w.picExisting, w, sinceStep);
+    DrawLog newLog(*ui(w).picNew, w, sinceStep);
+    DrawLog existingLog(*ui(w).picExisting, w, sinceStep);
     for (const int row : {1, 3, 1}) {
         sinceStep.start();
         clickRow(row);
@@ -392,7 +397,8 @@ TEST_F(SteppingTest, SteppingBetweenDecodedPairsNeverDrawsTheBoxesEmpty) {
             [&] {
                 return !newLog.drawn.empty() && newLog.drawn.back().path == newImage(row) &&
                        !existingLog.drawn.empty() &&
-                       existingLog.drawn.back().path == FromCorePath(files::JoinPath(heads, name(row)));
+                       existingLog.drawn.back().path ==
+                           FromCorePath(files::JoinPath(heads, name(row)));
             },
             30000))
             << "the pair of row " << row << " was never drawn";

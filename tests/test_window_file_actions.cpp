@@ -19,8 +19,13 @@ namespace {
 
 namespace fs = std::filesystem;
 using files::FromCorePath;
+using testing_support::additionalFolder;
+using testing_support::headshotFolder;
 using testing_support::ReadBytes;
 using testing_support::Setting;
+using testing_support::shownFolder;
+using testing_support::shownName;
+using testing_support::ui;
 using testing_support::WriteBytes;
 
 // The words the user reads for a change refused to a locked file: on Windows the lock is the
@@ -47,16 +52,10 @@ protected:
         writeSettings(lines);
         return start();
     }
-    // What showing the image from the list leaves behind, for the handlers that act on it.
+    // Shows the image as the list or Browse Image does, and waits until it is shown.
     void shown(const std::string& name, const std::filesystem::path& folder) const {
-        window->newImageName = FromCorePath(name);
-        window->newImageFolder = FromCorePath(folder);
-        try {
-            window->newImageSeen =
-                files::IdentifyFile(files::JoinPath(folder, testing_support::Utf8Path(name)));
-        } catch (const std::exception&) {
-            window->newImageSeen = {};
-        }
+        window->LoadImage(FromCorePath(files::JoinPath(folder, testing_support::Utf8Path(name))));
+        window->WaitForIdle();
     }
     void showAndActivate() const {
         window->show();
@@ -69,15 +68,15 @@ protected:
     }
     QStringList listed() const {
         QStringList names;
-        for (int i = 0; i < window->FileListImages->ListCount(); ++i) {
-            names << window->FileListImages->List(i);
+        for (int i = 0; i < ui(*window).FileListImages->ListCount(); ++i) {
+            names << ui(*window).FileListImages->List(i);
         }
         return names;
     }
     std::vector<int> selectedRows() const {
         std::vector<int> rows;
-        for (int i = 0; i < window->FileListImages->ListCount(); ++i) {
-            if (window->FileListImages->Selected(i)) {
+        for (int i = 0; i < ui(*window).FileListImages->ListCount(); ++i) {
+            if (ui(*window).FileListImages->Selected(i)) {
                 rows.push_back(i);
             }
         }
@@ -91,11 +90,11 @@ TEST_F(ActionsWindowTest, CopyWithNoImageShownDoesNothingAndKeepsTheFocus) {
     frmMain& w = startOn();
     WriteBytes(In(fresh, "a.jpg"), "photo");
     showAndActivate();
-    w.cbCopyImage->setFocus();
-    QTest::mouseClick(w.cbCopyImage, Qt::LeftButton);
+    ui(w).cbCopyImage->setFocus();
+    QTest::mouseClick(ui(w).cbCopyImage, Qt::LeftButton);
     w.WaitForIdle();
     EXPECT_TRUE(fs::is_empty(fs::path(heads)));
-    EXPECT_EQ(QApplication::focusWidget(), w.cbCopyImage);
+    EXPECT_EQ(QApplication::focusWidget(), ui(w).cbCopyImage);
 }
 
 TEST_F(ActionsWindowTest, CopyReplacesTheCounterpartShowsItAndFocusesTheList) {
@@ -103,16 +102,16 @@ TEST_F(ActionsWindowTest, CopyReplacesTheCounterpartShowsItAndFocusesTheList) {
     testing_support::WriteJpeg(In(heads, "smith.jpg"), 60, 40);
     frmMain& w = startOn();
     shown("smith.jpg", fresh);
-    w.labelImageSizeExisting->setText("60 x 40");
+    ASSERT_EQ(ui(w).labelImageSizeExisting->text(), "60 x 40");
     showAndActivate();
-    QTest::mouseClick(w.cbCopyImage, Qt::LeftButton);
+    QTest::mouseClick(ui(w).cbCopyImage, Qt::LeftButton);
     w.WaitForIdle();
     EXPECT_EQ(ReadBytes(In(heads, "smith.jpg")), ReadBytes(In(fresh, "smith.jpg")));
-    EXPECT_TRUE(w.picExisting->hasPicture());
-    EXPECT_EQ(w.picExisting->pictureSize(), QSize(120, 80));
+    EXPECT_TRUE(ui(w).picExisting->hasPicture());
+    EXPECT_EQ(ui(w).picExisting->pictureSize(), QSize(120, 80));
     // The label tells the size of what is now on the disk, not of the headshot replaced.
-    EXPECT_EQ(w.labelImageSizeExisting->text(), "120 x 80");
-    EXPECT_EQ(QApplication::focusWidget(), w.FileListImages);
+    EXPECT_EQ(ui(w).labelImageSizeExisting->text(), "120 x 80");
+    EXPECT_EQ(QApplication::focusWidget(), ui(w).FileListImages);
 }
 
 // The state of "also copy to..." and of its folder when the copy runs.
@@ -133,7 +132,7 @@ class SecondCopy : public ActionsWindowTest,
 TEST_P(SecondCopy, IsMadeOnlyWhileTheBoxIsCheckedAndTheFolderExists) {
     testing_support::WriteJpeg(In(fresh, "a.jpg"), 16, 12);
     frmMain& w = startOn({Setting("AdditionalCopyFolder", extra)});
-    w.checkAlsoCopyTo->setValue(GetParam().boxValue);
+    ui(w).checkAlsoCopyTo->setValue(GetParam().boxValue);
     w.WaitForIdle();
     if (GetParam().folderRemovedMeanwhile) {
         fs::remove(fs::path(extra));
@@ -157,7 +156,7 @@ TEST_F(ActionsWindowTest, CopyWithoutAHeadshotFolderAsksTheUserToSetIt) {
     dialogs.expectPickFolder("Set folder for existing headshots:", "");
     writeSettings({Setting("LastFolder", fresh)});
     frmMain& w = start();
-    ASSERT_TRUE(w.headshotFolder.isEmpty());
+    ASSERT_TRUE(headshotFolder(w).isEmpty());
     WriteBytes(In(fresh, "lunetra-no-headshot-folder.jpg"), "photo");
     shown("lunetra-no-headshot-folder.jpg", fresh);
     dialogs.expectError({"lunetra-no-headshot-folder.jpg", "Set Headshot Folder"});
@@ -174,15 +173,15 @@ TEST_F(ActionsWindowTest, AFailingCopyIsToldAndLeavesTheOldHeadshotAndTheFocus) 
     frmMain& w = startOn();
     shown("a.jpg", fresh);
     showAndActivate();
-    w.cbCopyImage->setFocus();
+    ui(w).cbCopyImage->setFocus();
     dialogs.expectError(
         {QStringLiteral("Could not copy \"a.jpg\" to \"%1\": ").arg(FromCorePath(heads)),
          RefusalText()});
-    QTest::mouseClick(w.cbCopyImage, Qt::LeftButton);
+    QTest::mouseClick(ui(w).cbCopyImage, Qt::LeftButton);
     w.WaitForIdle();
     EXPECT_EQ(ReadBytes(In(heads, "a.jpg")), "old photo");
-    EXPECT_FALSE(w.picExisting->hasPicture());
-    EXPECT_EQ(QApplication::focusWidget(), w.cbCopyImage);
+    EXPECT_FALSE(ui(w).picExisting->hasPicture());
+    EXPECT_EQ(QApplication::focusWidget(), ui(w).cbCopyImage);
 }
 
 // The second copy fails after the headshot was replaced: the message says both, and the left box
@@ -196,7 +195,7 @@ TEST_F(ActionsWindowTest, AFailedSecondCopySaysTheHeadshotWasReplacedAndShowsIt)
                     fs::perm_options::remove);
     frmMain& w = startOn({Setting("AdditionalCopyFolder", extra), "CheckAlsoCopy=1"});
     shown("smith.jpg", fresh);
-    w.labelImageSizeExisting->setText("54 x 81");
+    ASSERT_EQ(ui(w).labelImageSizeExisting->text(), "54 x 81");
     dialogs.expectError(
         {QStringLiteral("Replaced the headshot \"smith.jpg\" in \"%1\"").arg(FromCorePath(heads)),
          QStringLiteral("could not copy it to \"%1\"").arg(FromCorePath(extra)),
@@ -205,8 +204,8 @@ TEST_F(ActionsWindowTest, AFailedSecondCopySaysTheHeadshotWasReplacedAndShowsIt)
     w.WaitForIdle();
     EXPECT_EQ(ReadBytes(In(heads, "smith.jpg")), ReadBytes(In(fresh, "smith.jpg")));
     EXPECT_EQ(ReadBytes(In(extra, "smith.jpg")), "a copy no one may change");
-    EXPECT_EQ(w.picExisting->pictureSize(), QSize(90, 135));
-    EXPECT_EQ(w.labelImageSizeExisting->text(), "90 x 135");
+    EXPECT_EQ(ui(w).picExisting->pictureSize(), QSize(90, 135));
+    EXPECT_EQ(ui(w).labelImageSizeExisting->text(), "90 x 135");
     fs::permissions(fs::path(In(extra, "smith.jpg")), fs::perms::owner_write,
                     fs::perm_options::add);
 }
@@ -223,27 +222,28 @@ TEST_F(ActionsWindowTest, ANameThatIsNotUtf8IsShownCopiedAndDeletedAsItself) {
     const std::string twinHeadshot = ReadBytes(In(heads, twin));
     frmMain& w = startOn({"AskOnDelete=0"});
     showAndActivate();
-    ASSERT_EQ(w.FileListImages->ListCount(), 2);
-    const int row = w.FileListImages->List(0) == files::FromCorePath(odd) ? 0 : 1;
-    ASSERT_EQ(w.FileListImages->List(row), files::FromCorePath(odd));
+    ASSERT_EQ(ui(w).FileListImages->ListCount(), 2);
+    const int row = ui(w).FileListImages->List(0) == files::FromCorePath(odd) ? 0 : 1;
+    ASSERT_EQ(ui(w).FileListImages->List(row), files::FromCorePath(odd));
     // Shown as a person can read it, acted on as it is.
-    EXPECT_EQ(w.FileListImages->item(row)->text(), QStringLiteral("caf\uFFFD.jpg"));
+    EXPECT_EQ(ui(w).FileListImages->item(row)->text(), QStringLiteral("caf\uFFFD.jpg"));
 
-    QTest::mouseClick(w.FileListImages->viewport(), Qt::LeftButton, Qt::NoModifier,
-                      w.FileListImages->visualItemRect(w.FileListImages->item(row)).center());
+    QTest::mouseClick(
+        ui(w).FileListImages->viewport(), Qt::LeftButton, Qt::NoModifier,
+        ui(w).FileListImages->visualItemRect(ui(w).FileListImages->item(row)).center());
     w.WaitForIdle();
-    EXPECT_EQ(w.newImageName, files::FromCorePath(odd));
-    EXPECT_EQ(w.labelImageSizeNew->text(), "40 x 30");
-    EXPECT_FALSE(w.picExisting->hasPicture()) << "the twin's headshot was taken for its own";
-    EXPECT_EQ(w.cbCopyImage->text(), "<< Copy Image");
+    EXPECT_EQ(shownName(w), files::FromCorePath(odd));
+    EXPECT_EQ(ui(w).labelImageSizeNew->text(), "40 x 30");
+    EXPECT_FALSE(ui(w).picExisting->hasPicture()) << "the twin's headshot was taken for its own";
+    EXPECT_EQ(ui(w).cbCopyImage->text(), "<< Copy Image");
 
-    QTest::mouseClick(w.cbCopyImage, Qt::LeftButton);
+    QTest::mouseClick(ui(w).cbCopyImage, Qt::LeftButton);
     w.WaitForIdle();
     EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join(u'\n').toStdString();
     EXPECT_EQ(ReadBytes(In(heads, odd)), ReadBytes(In(fresh, odd)));
     EXPECT_EQ(ReadBytes(In(heads, twin)), twinHeadshot);
 
-    QTest::keyClick(w.FileListImages, Qt::Key_Delete);
+    QTest::keyClick(ui(w).FileListImages, Qt::Key_Delete);
     w.WaitForIdle();
     EXPECT_FALSE(files::FileExists(In(fresh, odd)));
     EXPECT_TRUE(files::FileExists(In(fresh, twin)));
@@ -259,24 +259,26 @@ TEST_F(ActionsWindowTest, BrowsingToANameThatIsNotUtf8ShowsItsFileOrNoneThatLook
     const QString fromDialog =
         files::JoinPath(FromCorePath(fresh), QStringLiteral("caf\uFFFD.jpg"));
     dialogs.expectOpenFile("Select New Image", fromDialog);
-    QTest::mouseClick(w.cbBrowseImage, Qt::LeftButton);
+    QTest::mouseClick(ui(w).cbBrowseImage, Qt::LeftButton);
     w.WaitForIdle();
-    EXPECT_EQ(w.newImageName, files::FromCorePath(odd));
-    EXPECT_EQ(w.labelImageSizeNew->text(), "40 x 30");
+    EXPECT_EQ(shownName(w), files::FromCorePath(odd));
+    EXPECT_EQ(ui(w).labelImageSizeNew->text(), "40 x 30");
 
     testing_support::WriteJpeg(In(fresh, "caf\xEF\xBF\xBD.jpg"), 20, 10);
     dialogs.expectOpenFile("Select New Image", fromDialog);
     dialogs.expectError({"Could not show", "2 files in its folder look like it"});
-    QTest::mouseClick(w.cbBrowseImage, Qt::LeftButton);
+    QTest::mouseClick(ui(w).cbBrowseImage, Qt::LeftButton);
     w.WaitForIdle();
-    EXPECT_EQ(w.newImageName, files::FromCorePath(odd));
+    EXPECT_EQ(shownName(w), files::FromCorePath(odd));
 }
 #endif
 
 TEST_F(ActionsWindowTest, ACopyWhoseNewPhotoWentNamesThatFile) {
+    testing_support::WriteJpeg(In(fresh, "a.jpg"), 8, 8);
     WriteBytes(In(heads, "a.jpg"), "old photo");
     frmMain& w = startOn();
-    shown("a.jpg", fresh);  // shown, then removed by another program
+    shown("a.jpg", fresh);
+    fs::remove(In(fresh, "a.jpg"));  // by another program
     dialogs.expectError({"Could not copy \"a.jpg\"", "No such file or directory",
                          FromCorePath(In(fresh, "a.jpg"))});
     w.cbCopyImage_Click();
@@ -312,14 +314,14 @@ TEST_P(DamagedCopy, AsksBeforeReplacingAHeadshot) {
     const std::string before = c.headshotExists ? ReadBytes(In(heads, "b.jpg")) : std::string();
     frmMain& w = startOn();
     showAndActivate();
-    w.FileListImages->setCurrentRow(0);
+    ui(w).FileListImages->setCurrentRow(0);
     const QString newPath = FromCorePath(In(fresh, "b.jpg"));
     const QString headshot = FromCorePath(In(heads, "b.jpg"));
     // Clicked at once, before the photo has been decoded: the copy finds out by then whether it
     // can be shown. Stepping onto it tells nothing in a message, only in its box.
     w.FileListImages_Click();
     w.WaitForIdle();
-    ASSERT_EQ(w.cbCopyImage->text(), c.headshotExists ? "<< Replace Image" : "<< Copy Image");
+    ASSERT_EQ(ui(w).cbCopyImage->text(), c.headshotExists ? "<< Replace Image" : "<< Copy Image");
 
     if (c.headshotExists) {
         dialogs.expectQuestion(
@@ -333,9 +335,9 @@ TEST_P(DamagedCopy, AsksBeforeReplacingAHeadshot) {
         // The copy is made; showing it fails as showing the new photo did.
         dialogs.expectError({QStringLiteral("Could not show \"%1\": %2").arg(headshot, c.reason)});
     }
-    QTest::mouseClick(w.cbCopyImage, Qt::LeftButton);
+    QTest::mouseClick(ui(w).cbCopyImage, Qt::LeftButton);
     w.WaitForIdle();
-    EXPECT_EQ(w.picNew->problem(),
+    EXPECT_EQ(ui(w).picNew->problem(),
               QStringLiteral("Could not show \"%1\": %2").arg(newPath, c.reason));
     EXPECT_EQ(ReadBytes(In(heads, "b.jpg")), copies ? ReadBytes(In(fresh, "b.jpg")) : before);
     if (c.headshotExists) {
@@ -364,14 +366,14 @@ TEST_F(ActionsWindowTest, OnlyALeftClickOnTheFolderBoxChoosesTheFolder) {
     frmMain& w = startOn();
     showAndActivate();
     // A right click is for the box's menu; the picker must not come (the script fails if it does).
-    QTest::mouseClick(w.textCopyFolder, Qt::RightButton);
+    QTest::mouseClick(ui(w).textCopyFolder, Qt::RightButton);
     w.WaitForIdle();
-    QTest::mouseClick(w.textCopyFolder, Qt::MiddleButton);
+    QTest::mouseClick(ui(w).textCopyFolder, Qt::MiddleButton);
     w.WaitForIdle();
     dialogs.expectPickFolder("Also copy images to following folder", FromCorePath(extra));
-    QTest::mouseClick(w.textCopyFolder, Qt::LeftButton);
+    QTest::mouseClick(ui(w).textCopyFolder, Qt::LeftButton);
     w.WaitForIdle();
-    EXPECT_EQ(w.textCopyFolder->text(), FromCorePath(extra));
+    EXPECT_EQ(ui(w).textCopyFolder->text(), FromCorePath(extra));
 }
 
 // Choosing the additional copy folder: what each way leaves behind.
@@ -402,33 +404,33 @@ TEST_P(ChoosingTheFolder, LeavesTheFolderKeyAndBoxAsTheTableSays) {
         data.folder("old");
     }
     const std::filesystem::path chosen = data.folder("chosen");
-    frmMain& w = startOn();
-    // Set as start-up would have read it; not yet stored, so that a write shows.
-    w.additionalCopyFolder = FromCorePath(old);
-    w.textCopyFolder->setText(w.additionalCopyFolder);
+    frmMain& w = old.empty() ? startOn() : startOn({Setting("AdditionalCopyFolder", old)});
+    ASSERT_EQ(ui(w).textCopyFolder->text(), FromCorePath(old));
+    // Read by start-up, then gone from Settings.ini, so that a write shows.
+    writeSettings({Setting("HeadshotFolder", heads), Setting("LastFolder", fresh)});
     if (c.picked != nullptr) {
         dialogs.expectPickFolder("Also copy images to following folder",
                                  *c.picked != '\0' ? FromCorePath(chosen) : QString());
     }
     if (c.way == Way::CheckBox) {
-        QTest::mouseClick(w.checkAlsoCopyTo, Qt::LeftButton);
+        QTest::mouseClick(ui(w).checkAlsoCopyTo, Qt::LeftButton);
         w.WaitForIdle();
     } else {
-        QTest::mouseClick(w.textCopyFolder, Qt::LeftButton);
+        QTest::mouseClick(ui(w).textCopyFolder, Qt::LeftButton);
         w.WaitForIdle();
     }
     const std::filesystem::path after = std::string(c.folderAfter) == "old" ? old
                                         : std::string(c.folderAfter) == "chosen"
                                             ? chosen
                                             : std::filesystem::path();
-    EXPECT_EQ(w.additionalCopyFolder, FromCorePath(after));
-    EXPECT_EQ(w.textCopyFolder->text(), FromCorePath(after));
+    EXPECT_EQ(additionalFolder(w), FromCorePath(after));
+    EXPECT_EQ(ui(w).textCopyFolder->text(), FromCorePath(after));
     EXPECT_EQ(
         settingsText().find(Setting("AdditionalCopyFolder", after) + "\r\n") != std::string::npos ||
             settingsText().ends_with(Setting("AdditionalCopyFolder", after)),
         c.keyWritten)
         << settingsText();
-    EXPECT_EQ(w.checkAlsoCopyTo->Value(), c.boxAfter);
+    EXPECT_EQ(ui(w).checkAlsoCopyTo->Value(), c.boxAfter);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -448,18 +450,18 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ActionsWindowTest, UncheckingTheBoxStoresNothing) {
     frmMain& w = startOn({Setting("AdditionalCopyFolder", extra), "CheckAlsoCopy=1"});
     const std::string before = settingsText();
-    QTest::mouseClick(w.checkAlsoCopyTo, Qt::LeftButton);
+    QTest::mouseClick(ui(w).checkAlsoCopyTo, Qt::LeftButton);
     w.WaitForIdle();
-    EXPECT_EQ(w.checkAlsoCopyTo->Value(), 0);
-    EXPECT_EQ(w.additionalCopyFolder, FromCorePath(extra));
+    EXPECT_EQ(ui(w).checkAlsoCopyTo->Value(), 0);
+    EXPECT_EQ(additionalFolder(w), FromCorePath(extra));
     EXPECT_EQ(settingsText(), before);
 }
 
 TEST_F(ActionsWindowTest, ARestoredBoxWithAGoneFolderAsksDuringStartUpAndACancelUnchecksIt) {
     dialogs.expectPickFolder("Also copy images to following folder", "");
     frmMain& w = startOn({Setting("AdditionalCopyFolder", data.file("gone")), "CheckAlsoCopy=1"});
-    EXPECT_EQ(w.checkAlsoCopyTo->Value(), 0);
-    EXPECT_EQ(w.textCopyFolder->text(), FromCorePath(data.file("gone")));
+    EXPECT_EQ(ui(w).checkAlsoCopyTo->Value(), 0);
+    EXPECT_EQ(ui(w).textCopyFolder->text(), FromCorePath(data.file("gone")));
     EXPECT_NE(settingsText().find(Setting("AdditionalCopyFolder", data.file("gone"))),
               std::string::npos);
 }
@@ -479,7 +481,7 @@ protected:
     }
     void select(const std::vector<int>& rows) const {
         for (const int row : rows) {
-            window->FileListImages->setSelected(row, true);
+            ui(*window).FileListImages->setSelected(row, true);
         }
     }
     void expectTheQuestion(bool yes) {
@@ -491,29 +493,29 @@ TEST_F(DeleteWindowTest, EntriesTwoAndFiveOfEightGoAndEntryTwoIsSelected) {
     frmMain& w = startOnEight();
     select({2, 5});
     expectTheQuestion(true);
-    QTest::keyClick(w.FileListImages, Qt::Key_Delete, Qt::ShiftModifier);
+    QTest::keyClick(ui(w).FileListImages, Qt::Key_Delete, Qt::ShiftModifier);
     w.WaitForIdle();
     EXPECT_EQ(listed(), QStringList({"p0.jpg", "p1.jpg", "p3.jpg", "p4.jpg", "p6.jpg", "p7.jpg"}));
     EXPECT_EQ(selectedRows(), std::vector<int>{2});
-    EXPECT_EQ(w.FileListImages->currentRow(), 2);
-    EXPECT_EQ(w.labelImageCount->text(), "6 Images");
+    EXPECT_EQ(ui(w).FileListImages->currentRow(), 2);
+    EXPECT_EQ(ui(w).labelImageCount->text(), "6 Images");
     EXPECT_EQ(dialogs.questionIcons,
               std::vector<desktop::MessageIcon>{desktop::MessageIcon::Question});
     // It is shown too, so that the next Delete acts on it.
-    EXPECT_EQ(w.newImageName, "p3.jpg");
+    EXPECT_EQ(shownName(w), "p3.jpg");
     w.WaitForIdle();
-    EXPECT_TRUE(w.picNew->hasPicture());
+    EXPECT_TRUE(ui(w).picNew->hasPicture());
 }
 
 TEST_F(DeleteWindowTest, AllEntriesFromKToTheEndLeaveNothingSelected) {
     frmMain& w = startOnEight();
     select({5, 6, 7});
     expectTheQuestion(true);
-    QTest::keyClick(w.FileListImages, Qt::Key_Delete);
+    QTest::keyClick(ui(w).FileListImages, Qt::Key_Delete);
     w.WaitForIdle();
-    EXPECT_EQ(w.FileListImages->ListCount(), 5);
+    EXPECT_EQ(ui(w).FileListImages->ListCount(), 5);
     EXPECT_TRUE(selectedRows().empty());
-    EXPECT_EQ(w.labelImageCount->text(), "5 Images");
+    EXPECT_EQ(ui(w).labelImageCount->text(), "5 Images");
 }
 
 TEST_F(DeleteWindowTest, NoDeletesNothingAndDoesNotReRead) {
@@ -521,20 +523,25 @@ TEST_F(DeleteWindowTest, NoDeletesNothingAndDoesNotReRead) {
     select({1});
     WriteBytes(In(fresh, "p8.jpg"), "arrived meanwhile");
     expectTheQuestion(false);
-    QTest::keyClick(w.FileListImages, Qt::Key_Delete);
+    QTest::keyClick(ui(w).FileListImages, Qt::Key_Delete);
     w.WaitForIdle();
     EXPECT_TRUE(files::FileExists(In(fresh, "p1.jpg")));
-    EXPECT_EQ(w.FileListImages->ListCount(), 8);
+    EXPECT_EQ(ui(w).FileListImages->ListCount(), 8);
 }
 
 TEST_F(DeleteWindowTest, OtherKeysAndDeleteWithNoImageShownDoNothing) {
     frmMain& w = startOnEight();
     select({1});
-    QTest::keyClick(w.FileListImages, Qt::Key_Backspace);
+    QTest::keyClick(ui(w).FileListImages, Qt::Key_Backspace);
     w.WaitForIdle();
-    shown("", "");
-    QTest::keyClick(w.FileListImages, Qt::Key_Delete);
-    w.WaitForIdle();
+    EXPECT_TRUE(files::FileExists(In(fresh, "p1.jpg")));
+    // Started anew, the window shows no image until one is chosen.
+    window.reset();
+    frmMain& again = start();
+    ASSERT_TRUE(shownName(again).isEmpty());
+    select({1});
+    QTest::keyClick(ui(again).FileListImages, Qt::Key_Delete);
+    again.WaitForIdle();
     EXPECT_TRUE(files::FileExists(In(fresh, "p1.jpg")));
 }
 
@@ -542,7 +549,7 @@ TEST_F(DeleteWindowTest, AShownImageDeletedOutsideStopsFurtherDeletes) {
     frmMain& w = startOnEight();
     select({1});
     fs::remove(fs::path(In(fresh, "p0.jpg")));
-    QTest::keyClick(w.FileListImages, Qt::Key_Delete);
+    QTest::keyClick(ui(w).FileListImages, Qt::Key_Delete);
     w.WaitForIdle();
     EXPECT_TRUE(files::FileExists(In(fresh, "p1.jpg")));
 }
@@ -550,10 +557,10 @@ TEST_F(DeleteWindowTest, AShownImageDeletedOutsideStopsFurtherDeletes) {
 TEST_F(DeleteWindowTest, WithoutAskOnDeleteThereIsNoQuestion) {
     frmMain& w = startOnEight({"AskOnDelete=0"});
     select({3});
-    QTest::keyClick(w.FileListImages, Qt::Key_Delete);
+    QTest::keyClick(ui(w).FileListImages, Qt::Key_Delete);
     w.WaitForIdle();
     EXPECT_FALSE(files::FileExists(In(fresh, "p3.jpg")));
-    EXPECT_EQ(w.FileListImages->ListCount(), 7);
+    EXPECT_EQ(ui(w).FileListImages->ListCount(), 7);
 }
 
 TEST_F(DeleteWindowTest, DeletesFromTheListedFolderNotFromTheShownImagesFolder) {
@@ -565,7 +572,7 @@ TEST_F(DeleteWindowTest, DeletesFromTheListedFolderNotFromTheShownImagesFolder) 
     shown("p0.jpg", other);
     select({4});
     expectTheQuestion(true);
-    QTest::keyClick(w.FileListImages, Qt::Key_Delete);
+    QTest::keyClick(ui(w).FileListImages, Qt::Key_Delete);
     w.WaitForIdle();
     EXPECT_FALSE(files::FileExists(In(fresh, "p4.jpg")));
     EXPECT_EQ(ReadBytes(In(other, "p4.jpg")), "other");
@@ -577,7 +584,7 @@ TEST_F(DeleteWindowTest, AFailingDeletionIsToldAndKeepsTheRest) {
     select({1, 3, 5});
     expectTheQuestion(true);
     dialogs.expectError({"Could not delete \"p3.jpg\"", RefusalText()});
-    QTest::keyClick(w.FileListImages, Qt::Key_Delete);
+    QTest::keyClick(ui(w).FileListImages, Qt::Key_Delete);
     w.WaitForIdle();
     EXPECT_FALSE(files::FileExists(In(fresh, "p5.jpg")));
     EXPECT_TRUE(files::FileExists(In(fresh, "p3.jpg")));
@@ -587,7 +594,7 @@ TEST_F(DeleteWindowTest, AFailingDeletionIsToldAndKeepsTheRest) {
     EXPECT_EQ(listed(),
               QStringList({"p0.jpg", "p1.jpg", "p2.jpg", "p3.jpg", "p4.jpg", "p6.jpg", "p7.jpg"}));
     EXPECT_EQ(selectedRows(), (std::vector<int>{1, 3}));
-    EXPECT_EQ(w.labelImageCount->text(), "7 Images");
+    EXPECT_EQ(ui(w).labelImageCount->text(), "7 Images");
 }
 
 TEST_F(DeleteWindowTest, ACancelStopsTheDeletionAndKeepsWhatIsLeftListed) {
@@ -595,12 +602,12 @@ TEST_F(DeleteWindowTest, ACancelStopsTheDeletionAndKeepsWhatIsLeftListed) {
     select({1, 3, 5});
     expectTheQuestion(true);
     dialogs.cancelAfterReports = 1;  // Cancel pressed once the first file has gone
-    QTest::keyClick(w.FileListImages, Qt::Key_Delete);
+    QTest::keyClick(ui(w).FileListImages, Qt::Key_Delete);
     w.WaitForIdle();
     EXPECT_EQ(dialogs.progressTitles, QStringList({"Deleting images"}));
     EXPECT_EQ(listed(),
               QStringList({"p0.jpg", "p1.jpg", "p2.jpg", "p3.jpg", "p4.jpg", "p6.jpg", "p7.jpg"}));
-    EXPECT_EQ(w.labelImageCount->text(), "7 Images");
+    EXPECT_EQ(ui(w).labelImageCount->text(), "7 Images");
 }
 
 // A held key as each desktop sends it to the program. The test on the real X server (and under
@@ -654,24 +661,24 @@ TEST_P(HeldDelete, DeletesOnlyWhatWasSelectedWhenItWasPressed) {
     frmMain& w =
         startOnEight(ask ? std::vector<std::string>{} : std::vector<std::string>{"AskOnDelete=0"});
     showAndActivate();
-    QTest::mouseClick(w.FileListImages->viewport(), Qt::LeftButton, Qt::NoModifier,
-                      w.FileListImages->visualItemRect(w.FileListImages->item(0)).center());
-    ASSERT_EQ(w.newImageName, "p0.jpg");
+    QTest::mouseClick(ui(w).FileListImages->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      ui(w).FileListImages->visualItemRect(ui(w).FileListImages->item(0)).center());
+    ASSERT_EQ(shownName(w), "p0.jpg");
     if (ask) {
         expectTheQuestion(true);
     }
-    Hold(w.FileListImages, Qt::Key_Delete, GetParam().stream, 24);
+    Hold(ui(w).FileListImages, Qt::Key_Delete, GetParam().stream, 24);
     w.WaitForIdle();
     EXPECT_EQ(listed(),
               QStringList({"p1.jpg", "p2.jpg", "p3.jpg", "p4.jpg", "p5.jpg", "p6.jpg", "p7.jpg"}));
     // The next press is a press of its own, on what is selected then.
-    EXPECT_EQ(w.newImageName, "p1.jpg");
+    EXPECT_EQ(shownName(w), "p1.jpg");
     if (ask) {
         expectTheQuestion(true);
     }
-    QTest::keyClick(w.FileListImages, Qt::Key_Delete);
+    QTest::keyClick(ui(w).FileListImages, Qt::Key_Delete);
     w.WaitForIdle();
-    EXPECT_EQ(w.FileListImages->ListCount(), 6);
+    EXPECT_EQ(ui(w).FileListImages->ListCount(), 6);
 }
 
 // On a desktop the question comes up as a modal box while Delete is still down, and the key's
@@ -680,12 +687,12 @@ TEST_P(HeldDelete, DeletesOnlyWhatWasSelectedWhenItWasPressed) {
 TEST_F(DeleteWindowTest, ADeleteWhoseReleaseTheQuestionTookLeavesTheNextOneItsOwn) {
     frmMain& w = startOnEight();
     showAndActivate();
-    w.FileListImages->setFocus();
-    w.FileListImages->setCurrentRow(0, QItemSelectionModel::ClearAndSelect);
+    ui(w).FileListImages->setFocus();
+    ui(w).FileListImages->setCurrentRow(0, QItemSelectionModel::ClearAndSelect);
     expectTheQuestion(false);
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
     press.setTimestamp(1000);
-    QApplication::sendEvent(w.FileListImages, &press);
+    QApplication::sendEvent(ui(w).FileListImages, &press);
     w.WaitForIdle();
     {
         QDialog box(&w);
@@ -695,7 +702,7 @@ TEST_F(DeleteWindowTest, ADeleteWhoseReleaseTheQuestionTookLeavesTheNextOneItsOw
     expectTheQuestion(true);
     QKeyEvent again(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
     again.setTimestamp(3000);
-    QApplication::sendEvent(w.FileListImages, &again);
+    QApplication::sendEvent(ui(w).FileListImages, &again);
     w.WaitForIdle();
     EXPECT_FALSE(files::FileExists(In(fresh, "p0.jpg")));
 }
@@ -704,12 +711,12 @@ TEST_F(DeleteWindowTest, ADeleteWhoseReleaseTheQuestionTookLeavesTheNextOneItsOw
 TEST_P(HeldDelete, ArrowKeyRepeatsStillStep) {
     frmMain& w = startOnEight();
     showAndActivate();
-    w.FileListImages->setFocus();
-    w.FileListImages->setCurrentRow(0);
-    Hold(w.FileListImages, Qt::Key_Down, GetParam().stream, 5);
-    EXPECT_EQ(w.FileListImages->currentRow(), 6);
-    EXPECT_EQ(w.newImageName, "p6.jpg");
-    EXPECT_EQ(w.FileListImages->ListCount(), 8);
+    ui(w).FileListImages->setFocus();
+    ui(w).FileListImages->setCurrentRow(0);
+    Hold(ui(w).FileListImages, Qt::Key_Down, GetParam().stream, 5);
+    EXPECT_EQ(ui(w).FileListImages->currentRow(), 6);
+    EXPECT_EQ(shownName(w), "p6.jpg");
+    EXPECT_EQ(ui(w).FileListImages->ListCount(), 8);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -725,10 +732,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(DeleteWindowTest, TheQuestionSaysHowManyFilesGoForGood) {
     frmMain& w = startOnEight();
     for (const auto& rows : {std::vector<int>{}, std::vector<int>{3}, std::vector<int>{2, 5}}) {
-        w.FileListImages->clearSelection();
+        ui(w).FileListImages->clearSelection();
         select(rows);
         expectTheQuestion(false);
-        QTest::keyClick(w.FileListImages, Qt::Key_Delete);
+        QTest::keyClick(ui(w).FileListImages, Qt::Key_Delete);
         w.WaitForIdle();
     }
     EXPECT_EQ(dialogs.questionDetails,
@@ -745,7 +752,7 @@ TEST_F(DeleteWindowTest, TheWindowCannotBeClosedWhileFilesAreDeleted) {
     expectTheQuestion(true);
     bool closed = true;
     dialogs.duringProgress = [&] { closed = w.close(); };
-    QTest::keyClick(w.FileListImages, Qt::Key_Delete);
+    QTest::keyClick(ui(w).FileListImages, Qt::Key_Delete);
     w.WaitForIdle();
     EXPECT_FALSE(closed);
     EXPECT_FALSE(files::FileExists(In(fresh, "p1.jpg")));
@@ -779,16 +786,16 @@ TEST_P(ShownPairGone, IsShownNoMoreAndNothingOffersToCopyIt) {
     }
     frmMain& w = startOn({"AskOnDelete=0"});
     showAndActivate();
-    w.FileListImages->setFocus();
-    w.FileListImages->setCurrentRow(1, QItemSelectionModel::ClearAndSelect);
+    ui(w).FileListImages->setFocus();
+    ui(w).FileListImages->setCurrentRow(1, QItemSelectionModel::ClearAndSelect);
     w.FileListImages_Click();
     w.WaitForIdle();
-    ASSERT_EQ(w.labelImageSizeExisting->text(), "40 x 30");
-    ASSERT_EQ(w.cbCopyImage->text(), "<< Replace Image");
+    ASSERT_EQ(ui(w).labelImageSizeExisting->text(), "40 x 30");
+    ASSERT_EQ(ui(w).cbCopyImage->text(), "<< Replace Image");
 
     switch (GetParam().how) {
         case Gone::ByDelete:
-            QTest::keyClick(w.FileListImages, Qt::Key_Delete);
+            QTest::keyClick(ui(w).FileListImages, Qt::Key_Delete);
             w.WaitForIdle();
             break;
         case Gone::ByRemoval:
@@ -798,45 +805,45 @@ TEST_P(ShownPairGone, IsShownNoMoreAndNothingOffersToCopyIt) {
             break;
         case Gone::OutsideThenF5:
             fs::remove(fs::path(In(fresh, "b.jpg")));
-            QTest::keyClick(w.FileListImages, Qt::Key_F5);
+            QTest::keyClick(ui(w).FileListImages, Qt::Key_F5);
             w.WaitForIdle();
             break;
         case Gone::OutsideThenCopied:
             fs::remove(fs::path(In(fresh, "b.jpg")));
             dialogs.expectError({"b.jpg"});
-            QTest::mouseClick(w.cbCopyImage, Qt::LeftButton);
+            QTest::mouseClick(ui(w).cbCopyImage, Qt::LeftButton);
             w.WaitForIdle();
             dialogs.errors.clear();
             break;
         case Gone::HeadshotOutsideThenF5:
             fs::remove(fs::path(In(heads, "b.jpg")));
-            QTest::keyClick(w.FileListImages, Qt::Key_F5);
+            QTest::keyClick(ui(w).FileListImages, Qt::Key_F5);
             w.WaitForIdle();
             break;
     }
     w.WaitForIdle();
-    EXPECT_FALSE(w.picExisting->hasPicture());
-    EXPECT_EQ(w.labelImageSizeExisting->text(), "");
-    EXPECT_EQ(w.cbCopyImage->text(), "<< Copy Image");
+    EXPECT_FALSE(ui(w).picExisting->hasPicture());
+    EXPECT_EQ(ui(w).labelImageSizeExisting->text(), "");
+    EXPECT_EQ(ui(w).cbCopyImage->text(), "<< Copy Image");
     if (GetParam().how == Gone::HeadshotOutsideThenF5) {
         // The photo itself is still there, and still shown.
-        EXPECT_EQ(w.newImageName, "b.jpg");
-        EXPECT_EQ(w.labelImageSizeNew->text(), "40 x 30");
+        EXPECT_EQ(shownName(w), "b.jpg");
+        EXPECT_EQ(ui(w).labelImageSizeNew->text(), "40 x 30");
         return;
     }
-    EXPECT_FALSE(w.picNew->hasPicture());
-    EXPECT_EQ(w.labelImageSizeNew->text(), "");
+    EXPECT_FALSE(ui(w).picNew->hasPicture());
+    EXPECT_EQ(ui(w).labelImageSizeNew->text(), "");
     const auto filesIn = [](const std::filesystem::path& folder) {
         return std::distance(fs::directory_iterator(fs::path(folder)), fs::directory_iterator());
     };
     const auto headshots = filesIn(heads);
     const auto photos = filesIn(fresh);
-    QTest::mouseClick(w.cbCopyImage, Qt::LeftButton);
+    QTest::mouseClick(ui(w).cbCopyImage, Qt::LeftButton);
     w.WaitForIdle();
     EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join(u'\n').toStdString();
     EXPECT_EQ(filesIn(heads), headshots);
     // Nor does Delete act on what is left.
-    QTest::keyClick(w.FileListImages, Qt::Key_Delete);
+    QTest::keyClick(ui(w).FileListImages, Qt::Key_Delete);
     w.WaitForIdle();
     EXPECT_EQ(filesIn(fresh), photos);
 }
@@ -861,10 +868,10 @@ TEST_F(ActionsWindowTest, RemovalKeepsSameSizedOtherBytesAndCountsWhatIsLeft) {
     WriteBytes(In(heads, "c.jpg"), "same c");
     frmMain& w = startOn();
     dialogs.expectQuestion("Removal of images", kRemovalText, true);
-    QTest::mouseClick(w.cbRemoveIdenticals, Qt::LeftButton);
+    QTest::mouseClick(ui(w).cbRemoveIdenticals, Qt::LeftButton);
     w.WaitForIdle();
     EXPECT_EQ(listed(), QStringList{"b.jpg"});
-    EXPECT_EQ(w.labelImageCount->text(), "1 Images");
+    EXPECT_EQ(ui(w).labelImageCount->text(), "1 Images");
     EXPECT_EQ(ReadBytes(In(fresh, "b.jpg")), "new bb");
     EXPECT_EQ(dialogs.questionIcons,
               std::vector<desktop::MessageIcon>{desktop::MessageIcon::Warning});
@@ -905,9 +912,9 @@ TEST_P(ToTheTrash, SaysSoAndSendsThePhotoThere) {
     const QString trash = desktop::TrashName();
     if (GetParam() == Deletion::DeleteKey) {
         shown("a.jpg", fresh);
-        w.FileListImages->setCurrentRow(0, QItemSelectionModel::ClearAndSelect);
+        ui(w).FileListImages->setCurrentRow(0, QItemSelectionModel::ClearAndSelect);
         dialogs.expectQuestion("Delete Images", "Delete all selected images?", true);
-        QTest::keyClick(w.FileListImages, Qt::Key_Delete);
+        QTest::keyClick(ui(w).FileListImages, Qt::Key_Delete);
         w.WaitForIdle();
         EXPECT_EQ(dialogs.questionDetails,
                   QStringList{QStringLiteral("1 file will be moved to %1.").arg(trash)});
@@ -959,7 +966,7 @@ TEST_F(ActionsWindowTest, RemovalCancelledKeepsWhatIsLeftAndShowsTheListAsItIs) 
     w.WaitForIdle();
     EXPECT_EQ(dialogs.progressTitles, QStringList({"Removing identical files"}));
     EXPECT_EQ(listed(), QStringList({"c.jpg"}));
-    EXPECT_EQ(w.labelImageCount->text(), "1 Images");
+    EXPECT_EQ(ui(w).labelImageCount->text(), "1 Images");
 }
 
 TEST_F(ActionsWindowTest, RemovalInTheHeadshotFolderItselfIsRefusedWithoutAQuestion) {
@@ -977,14 +984,14 @@ TEST_F(ActionsWindowTest, RemovalActsOnTheListedFolderBeforeAnyImageWasShown) {
     WriteBytes(In(heads, "a.jpg"), "same");
     writeSettings({Setting("HeadshotFolder", heads)});
     frmMain& w = start();
-    w.FileListImages->setPath(FromCorePath(fresh));
+    ui(w).FileListImages->setPath(FromCorePath(fresh));
     w.WaitForIdle();
-    ASSERT_TRUE(w.newImageFolder.isEmpty());
+    ASSERT_TRUE(shownFolder(w).isEmpty());
     dialogs.expectQuestion("Removal of images", kRemovalText, true);
     w.cbRemoveIdenticals_Click();
     w.WaitForIdle();
     EXPECT_FALSE(files::FileExists(In(fresh, "a.jpg")));
-    EXPECT_EQ(w.labelImageCount->text(), "0 Images");
+    EXPECT_EQ(ui(w).labelImageCount->text(), "0 Images");
 }
 
 TEST_F(ActionsWindowTest, AFailingRemovalIsToldWithTheFileAndTheReason) {
@@ -1005,7 +1012,7 @@ TEST_F(ActionsWindowTest, ARemovalGoesOnPastOddEntriesAndTellsThemInOneMessage) 
         WriteBytes(In(heads, name), "same");
     }
     frmMain& w = startOn();
-    ASSERT_EQ(w.FileListImages->ListCount(), 3);
+    ASSERT_EQ(ui(w).FileListImages->ListCount(), 3);
     // Since the list was read: a.jpg is gone, and a folder has taken c.jpg's name.
     fs::remove(fs::path(In(fresh, "a.jpg")));
     fs::remove(fs::path(In(fresh, "c.jpg")));
@@ -1017,7 +1024,7 @@ TEST_F(ActionsWindowTest, ARemovalGoesOnPastOddEntriesAndTellsThemInOneMessage) 
     w.WaitForIdle();
     EXPECT_FALSE(files::FileExists(In(fresh, "b.jpg")));
     EXPECT_TRUE(fs::is_directory(fs::path(In(fresh, "c.jpg"))));
-    EXPECT_EQ(w.FileListImages->ListCount(), 0);
+    EXPECT_EQ(ui(w).FileListImages->ListCount(), 0);
 }
 
 TEST_F(ActionsWindowTest, TheRemovalsQuestionSaysHowManyPhotosItWillDelete) {
@@ -1058,23 +1065,23 @@ protected:
 
 TEST_F(ByMark, CtrlAndADigitSelectEveryEntryOfAMarkAndAltMovesToTheNext) {
     frmMain& w = startOnMarked();
-    QTest::keyClick(w.FileListImages, Qt::Key_1, Qt::ControlModifier);
+    QTest::keyClick(ui(w).FileListImages, Qt::Key_1, Qt::ControlModifier);
     w.WaitForIdle();
     EXPECT_EQ(selectedRows(), (std::vector<int>{0, 1, 3}));
-    QTest::keyClick(w.FileListImages, Qt::Key_2, Qt::ControlModifier);
+    QTest::keyClick(ui(w).FileListImages, Qt::Key_2, Qt::ControlModifier);
     w.WaitForIdle();
     EXPECT_EQ(selectedRows(), (std::vector<int>{2}));
-    QTest::keyClick(w.FileListImages, Qt::Key_3, Qt::ControlModifier);
+    QTest::keyClick(ui(w).FileListImages, Qt::Key_3, Qt::ControlModifier);
     w.WaitForIdle();
     EXPECT_EQ(selectedRows(), (std::vector<int>{4}));
     // From e.jpg, the next that replaces is a.jpg, round from the start; then b.jpg.
-    QTest::keyClick(w.FileListImages, Qt::Key_1, Qt::AltModifier);
+    QTest::keyClick(ui(w).FileListImages, Qt::Key_1, Qt::AltModifier);
     w.WaitForIdle();
-    EXPECT_EQ(w.FileListImages->currentRow(), 0);
-    EXPECT_EQ(w.newImageName, "a.jpg");
-    QTest::keyClick(w.FileListImages, Qt::Key_1, Qt::AltModifier);
+    EXPECT_EQ(ui(w).FileListImages->currentRow(), 0);
+    EXPECT_EQ(shownName(w), "a.jpg");
+    QTest::keyClick(ui(w).FileListImages, Qt::Key_1, Qt::AltModifier);
     w.WaitForIdle();
-    EXPECT_EQ(w.newImageName, "b.jpg");
+    EXPECT_EQ(shownName(w), "b.jpg");
 }
 
 TEST_F(ByMark, ReplaceAllReplacesWhatItCanTellsWhatFailedAndIsOneStepToUndo) {
@@ -1083,7 +1090,7 @@ TEST_F(ByMark, ReplaceAllReplacesWhatItCanTellsWhatFailedAndIsOneStepToUndo) {
     dialogs.expectQuestion("Replace All",
                            "Replace 3 headshots with the new photos that replace them?", true);
     dialogs.expectError({"Replaced 2 of 3 headshots.", "\"b.jpg\"", RefusalText()});
-    QTest::keyClick(w.FileListImages, Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(ui(w).FileListImages, Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
     w.WaitForIdle();
     dialogs.verify();
     EXPECT_EQ(ReadBytes(In(heads, "a.jpg")), "new a.jpg");
@@ -1091,7 +1098,7 @@ TEST_F(ByMark, ReplaceAllReplacesWhatItCanTellsWhatFailedAndIsOneStepToUndo) {
     EXPECT_EQ(ReadBytes(In(heads, "d.jpg")), "new d.jpg");
     EXPECT_EQ(ReadBytes(In(heads, "c.jpg")), "same");
     EXPECT_FALSE(files::FileExists(In(heads, "e.jpg")));
-    QTest::keyClick(w.FileListImages, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(ui(w).FileListImages, Qt::Key_Z, Qt::ControlModifier);
     w.WaitForIdle();
     EXPECT_EQ(ReadBytes(In(heads, "a.jpg")), "old headshot a.jpg");
     EXPECT_EQ(ReadBytes(In(heads, "d.jpg")), "old headshot d.jpg");
@@ -1103,7 +1110,7 @@ TEST_F(ByMark, CancelStopsAReplaceAllAfterThePhotoBeingCopied) {
     dialogs.expectQuestion("Replace All",
                            "Replace 3 headshots with the new photos that replace them?", true);
     dialogs.expectInformation({"Replaced 1 of 3 headshots before Cancel stopped it."});
-    QTest::keyClick(w.FileListImages, Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(ui(w).FileListImages, Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
     w.WaitForIdle();
     dialogs.verify();
     EXPECT_EQ(ReadBytes(In(heads, "a.jpg")), "new a.jpg");
@@ -1120,41 +1127,41 @@ TEST_F(ActionsWindowTest, CtrlZTakesBackAReplaceThenADeletionStepByStep) {
     const std::string oldHeadshot = ReadBytes(In(heads, "smith.jpg"));
     frmMain& w = startOn({"AskOnDelete=0"});
     showAndActivate();
-    w.FileListImages->setCurrentRow(1, QItemSelectionModel::ClearAndSelect);
+    ui(w).FileListImages->setCurrentRow(1, QItemSelectionModel::ClearAndSelect);
     w.FileListImages_Click();
     w.WaitForIdle();
-    QTest::mouseClick(w.cbCopyImage, Qt::LeftButton);
+    QTest::mouseClick(ui(w).cbCopyImage, Qt::LeftButton);
     w.WaitForIdle();
     ASSERT_EQ(ReadBytes(In(heads, "smith.jpg")), ReadBytes(In(fresh, "smith.jpg")));
-    w.FileListImages->setCurrentRow(0, QItemSelectionModel::ClearAndSelect);
+    ui(w).FileListImages->setCurrentRow(0, QItemSelectionModel::ClearAndSelect);
     w.FileListImages_Click();
     w.WaitForIdle();
-    QTest::keyClick(w.FileListImages, Qt::Key_Delete);
+    QTest::keyClick(ui(w).FileListImages, Qt::Key_Delete);
     w.WaitForIdle();
     ASSERT_FALSE(files::FileExists(In(fresh, "jones.jpg")));
-    ASSERT_EQ(w.FileListImages->ListCount(), 1);
+    ASSERT_EQ(ui(w).FileListImages->ListCount(), 1);
 
-    QTest::keyClick(w.FileListImages, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(ui(w).FileListImages, Qt::Key_Z, Qt::ControlModifier);
     w.WaitForIdle();
     EXPECT_EQ(ReadBytes(In(fresh, "jones.jpg")).empty(), false);
-    EXPECT_EQ(w.FileListImages->ListCount(), 2);
+    EXPECT_EQ(ui(w).FileListImages->ListCount(), 2);
     EXPECT_EQ(ReadBytes(In(heads, "smith.jpg")), ReadBytes(In(fresh, "smith.jpg")));
 
-    QTest::keyClick(w.FileListImages, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(ui(w).FileListImages, Qt::Key_Z, Qt::ControlModifier);
     w.WaitForIdle();
     EXPECT_EQ(ReadBytes(In(heads, "smith.jpg")), oldHeadshot);
     // Nothing set aside shows among the photos, and nothing is left to undo.
-    QTest::keyClick(w.FileListImages, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(ui(w).FileListImages, Qt::Key_Z, Qt::ControlModifier);
     w.WaitForIdle();
     EXPECT_EQ(ReadBytes(In(heads, "smith.jpg")), oldHeadshot);
-    EXPECT_EQ(w.FileListImages->ListCount(), 2);
+    EXPECT_EQ(ui(w).FileListImages->ListCount(), 2);
 }
 
 TEST_F(ActionsWindowTest, ClosingDeletesForGoodWhatWasSetAside) {
     WriteBytes(In(fresh, "a.jpg"), "photo");
     frmMain& w = startOn({"AskOnDelete=0"});
     shown("a.jpg", fresh);
-    w.FileListImages->setCurrentRow(0, QItemSelectionModel::ClearAndSelect);
+    ui(w).FileListImages->setCurrentRow(0, QItemSelectionModel::ClearAndSelect);
     w.FileListImages_KeyDown(Qt::Key_Delete, 0);
     w.WaitForIdle();
     ASSERT_FALSE(files::FileExists(In(fresh, "a.jpg")));
@@ -1181,7 +1188,7 @@ TEST_P(LeftoversAtStart, ArePutBackOrDeletedAsAnswered) {
     frmMain& w = startOn();
     dialogs.verify();
     EXPECT_EQ(files::FileExists(In(fresh, "a.jpg")), GetParam());
-    EXPECT_EQ(w.FileListImages->ListCount(), GetParam() ? 2 : 1);
+    EXPECT_EQ(ui(w).FileListImages->ListCount(), GetParam() ? 2 : 1);
     EXPECT_FALSE(fs::exists(fs::path(In(fresh, files::kAsideFolderName))));
 }
 
@@ -1211,7 +1218,7 @@ TEST_P(Highlight, SelectsExactlyTheImagesWithoutACounterpart) {
     }
     frmMain& w = startOn();
     // A stale selection is replaced, not added to.
-    w.FileListImages->setSelected(1, true);
+    ui(w).FileListImages->setSelected(1, true);
     w.cbNoAvailableImage_Click();
     w.WaitForIdle();
     EXPECT_EQ(selectedRows(), GetParam().selected);

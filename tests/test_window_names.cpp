@@ -19,8 +19,12 @@
 namespace {
 
 using files::FromCorePath;
+using testing_support::additionalFolder;
+using testing_support::headshotFolder;
 using testing_support::ReadBytes;
 using testing_support::Setting;
+using testing_support::shownName;
+using testing_support::ui;
 using testing_support::WriteBytes;
 using testing_support::WriteJpeg;
 
@@ -125,11 +129,11 @@ TEST_P(OddFolderNames, AreRememberedAndActedOnExactly) {
 
     // Nothing is asked: every folder is known again, as itself.
     frmMain& w = start();
-    EXPECT_EQ(w.headshotFolder, FromCorePath(heads));
-    EXPECT_EQ(w.additionalCopyFolder, FromCorePath(copies));
-    EXPECT_EQ(w.FileListImages->Path(), FromCorePath(fresh));
-    ASSERT_EQ(w.FileListImages->ListCount(), 1);
-    w.LoadImage(files::JoinPath(w.FileListImages->Path(), w.FileListImages->List(0)));
+    EXPECT_EQ(headshotFolder(w), FromCorePath(heads));
+    EXPECT_EQ(additionalFolder(w), FromCorePath(copies));
+    EXPECT_EQ(ui(w).FileListImages->Path(), FromCorePath(fresh));
+    ASSERT_EQ(ui(w).FileListImages->ListCount(), 1);
+    w.LoadImage(files::JoinPath(ui(w).FileListImages->Path(), ui(w).FileListImages->List(0)));
     w.WaitForIdle();
     w.cbCopyImage_Click();
     w.WaitForIdle();
@@ -172,12 +176,21 @@ TEST_F(OddFolderNames, AFolderSettingsCannotKeepIsToldOnceAndStoredAsNone) {
     w.WaitForIdle();
     // Gone before the window closes: there is no short form of it to store.
     std::filesystem::remove(std::filesystem::path(fresh));
-    dialogs.expectInformation(
-        {QStringLiteral("cannot be remembered in Settings.ini"), FromCorePath(fresh)});
-    w.StorePath("LastFolder", FromCorePath(fresh));
-    w.StorePath("LastFolder", FromCorePath(fresh));  // told once
+    // Chosen as the headshot folder twice, and stored at the close as the last folder: told
+    // once.
+    for (int time = 0; time < 2; ++time) {
+        dialogs.expectPickFolder(kHeadshotPrompt, FromCorePath(fresh));
+        if (time == 0) {
+            dialogs.expectInformation(
+                {QStringLiteral("cannot be remembered in Settings.ini"), FromCorePath(fresh)});
+        }
+        w.cbSetHeadshotFolder_Click();
+        w.WaitForIdle();
+    }
+    EXPECT_EQ(headshotFolder(w), FromCorePath(fresh)) << "it stays in use";
     window->close();
     EXPECT_EQ(StoredValue(settingsText(), "LastFolder"), "");
+    EXPECT_EQ(StoredValue(settingsText(), "HeadshotFolder"), "");
 }
 
 // A photo whose name differs from its headshot's in letter case only is that headshot's new
@@ -196,16 +209,16 @@ TEST_F(LetterCase, APhotoPairsWithItsHeadshotOfOtherCaseAndReplacesItUnderItsNam
     frmMain& w = start();
     w.show();
     w.WaitForMarks();
-    ASSERT_EQ(w.FileListImages->List(0), "Adams.jpg");
-    EXPECT_EQ(w.FileListImages->item(0)->toolTip(),
+    ASSERT_EQ(ui(w).FileListImages->List(0), "Adams.jpg");
+    EXPECT_EQ(ui(w).FileListImages->item(0)->toolTip(),
               "Adams.jpg: Replaces its headshot \"adams.jpg\" (the names differ in letter case)");
-    EXPECT_EQ(w.FileListImages->item(1)->toolTip(),
+    EXPECT_EQ(ui(w).FileListImages->item(1)->toolTip(),
               "Berg.jpg: Identical to its headshot \"berg.jpg\" (the names differ in letter case)");
 
     w.LoadImage(newImage("Adams.jpg"));
     w.WaitForIdle();
-    EXPECT_EQ(w.cbCopyImage->text(), "<< Replace Image");
-    EXPECT_EQ(w.labelImageSizeExisting->text(), "30 x 20");
+    EXPECT_EQ(ui(w).cbCopyImage->text(), "<< Replace Image");
+    EXPECT_EQ(ui(w).labelImageSizeExisting->text(), "30 x 20");
     w.cbCopyImage_Click();
     w.WaitForIdle();
     const std::string photo = ReadBytes(files::JoinPath(fresh, "Adams.jpg"));
@@ -253,7 +266,7 @@ TEST_P(LastFolder, IsTheFolderTheListShowedLast) {
     w.WaitForIdle();
     GetParam().open(w, FromCorePath(other));
     w.WaitForIdle();
-    EXPECT_EQ(w.FileListImages->Path(), FromCorePath(other));
+    EXPECT_EQ(ui(w).FileListImages->Path(), FromCorePath(other));
     w.close();
     EXPECT_EQ(StoredValue(settingsText(), "LastFolder"), files::Utf8ToNarrow(files::Utf8Of(other)));
 }
@@ -286,8 +299,8 @@ TEST_F(LetterCase, ADroppedPhotoWhoseNameIsNotTextOpensAsItself) {
                            QByteArray::fromStdString(files::Utf8Of(other)).toPercentEncoding("/") +
                            "/caf%E9.jpg"));
     w.WaitForIdle();
-    EXPECT_EQ(files::ToCorePath(w.newImageName), "caf\xE9.jpg");
-    EXPECT_EQ(w.labelImageSizeNew->text(), "24 x 18");
+    EXPECT_EQ(files::ToCorePath(shownName(w)), "caf\xE9.jpg");
+    EXPECT_EQ(ui(w).labelImageSizeNew->text(), "24 x 18");
 }
 
 // What a command line names that is neither a photo nor a folder is told as what it is.
@@ -314,7 +327,7 @@ TEST_P(NotOpenables, AreToldAsWhatTheyAre) {
     dialogs.expectError({"Could not open \"" + FromCorePath(path) + "\"", GetParam().reason});
     w.OpenPath(FromCorePath(path));
     w.WaitForIdle();
-    EXPECT_EQ(w.FileListImages->Path(), FromCorePath(fresh));
+    EXPECT_EQ(ui(w).FileListImages->Path(), FromCorePath(fresh));
 }
 
 INSTANTIATE_TEST_SUITE_P(

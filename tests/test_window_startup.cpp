@@ -25,7 +25,12 @@
 namespace {
 
 using files::FromCorePath;
+using testing_support::additionalFolder;
+using testing_support::headshotFolder;
 using testing_support::Setting;
+using testing_support::shownFolder;
+using testing_support::shownName;
+using testing_support::ui;
 using testing_support::WindowTest;
 
 const QString kHeadshotPrompt = QStringLiteral("Set folder for existing headshots:");
@@ -37,6 +42,26 @@ protected:
         lines.insert(lines.begin(), Setting("HeadshotFolder", heads));
         writeSettings(lines);
     }
+    // Deletes a photo with the Delete key: asked first when `asked` (the question answered No,
+    // so that the photo stays); otherwise gone without a question.
+    void expectDeleteAsks(frmMain& w, bool asked) {
+        const std::filesystem::path folder = data.folder("to delete");
+        const std::filesystem::path photo = files::JoinPath(folder, "photo.jpg");
+        testing_support::WriteBytes(photo, "photo");
+        w.OpenPath(FromCorePath(folder));
+        w.WaitForIdle();
+        ui(w).FileListImages->setCurrentRow(0);
+        w.FileListImages_Click();
+        w.WaitForIdle();
+        ASSERT_EQ(shownName(w), "photo.jpg");
+        if (asked) {
+            dialogs.expectQuestion("Delete Images", "Delete all selected images?", false);
+        }
+        QTest::keyClick(ui(w).FileListImages, Qt::Key_Delete);
+        w.WaitForIdle();
+        dialogs.verify();
+        EXPECT_EQ(files::FileExists(photo), asked);
+    }
     std::filesystem::path heads = data.folder("heads");
 };
 
@@ -45,19 +70,19 @@ TEST_F(Startup, FirstStartAsksForTheHeadshotFolderAndStoresItThenAskOnDelete) {
     frmMain& w = start();
 
     EXPECT_EQ(w.windowTitle(), "Lunetra v0.0.1");
-    EXPECT_EQ(w.headshotFolder, FromCorePath(heads));
+    EXPECT_EQ(headshotFolder(w), FromCorePath(heads));
     ASSERT_EQ(dialogs.pickerOwners.size(), 1U);
     EXPECT_EQ(dialogs.pickerOwners[0], nullptr);  // comes up on its own, before the window
     EXPECT_EQ(settingsText(),
               "[Main]\r\nHeadshotFolder=" + files::Utf8Of(heads) + "\r\nAskOnDelete=-1");
-    EXPECT_EQ(w.checkNoResizeLeft->Value(), 0);
-    EXPECT_EQ(w.checkNoResizeRight->Value(), 0);
-    EXPECT_EQ(w.checkAlsoCopyTo->Value(), 0);
-    EXPECT_TRUE(w.textCopyFolder->text().isEmpty());
-    EXPECT_TRUE(w.labelImageCount->text().isEmpty());
-    EXPECT_EQ(w.FileListImages->Path(), QDir::currentPath());
-    EXPECT_TRUE(w.newImageName.isEmpty());
-    EXPECT_TRUE(w.newImageFolder.isEmpty());
+    EXPECT_EQ(ui(w).checkNoResizeLeft->Value(), 0);
+    EXPECT_EQ(ui(w).checkNoResizeRight->Value(), 0);
+    EXPECT_EQ(ui(w).checkAlsoCopyTo->Value(), 0);
+    EXPECT_TRUE(ui(w).textCopyFolder->text().isEmpty());
+    EXPECT_TRUE(ui(w).labelImageCount->text().isEmpty());
+    EXPECT_EQ(ui(w).FileListImages->Path(), QDir::currentPath());
+    EXPECT_TRUE(shownName(w).isEmpty());
+    EXPECT_TRUE(shownFolder(w).isEmpty());
 }
 
 // A Settings.ini that is a FIFO: start-up reads nothing from it, never waiting for a writer, keeps
@@ -96,14 +121,14 @@ TEST_F(Startup, ASettingsFileThatIsAFifoDoesNotHoldUpTheStart) {
     watchdog.join();
 
     EXPECT_FALSE(waited) << "start-up waited for a writer on the FIFO";
-    EXPECT_EQ(w.headshotFolder, FromCorePath(heads));
+    EXPECT_EQ(headshotFolder(w), FromCorePath(heads));
     EXPECT_TRUE(std::filesystem::is_fifo(std::filesystem::path(fifo)));
 }
 
 TEST_F(Startup, CancelledFirstPickerStoresNoFolderAndGoesOn) {
     dialogs.expectPickFolder(kHeadshotPrompt, QString());
     frmMain& w = start();
-    EXPECT_TRUE(w.headshotFolder.isEmpty());
+    EXPECT_TRUE(headshotFolder(w).isEmpty());
     EXPECT_EQ(settingsText(), "[Main]\r\nAskOnDelete=-1");
 }
 
@@ -127,28 +152,28 @@ TEST_F(Startup, StoredValuesAreRestored) {
                        "NoResizeImageRight=2", Setting("LastFolder", news), "AskOnDelete=0"});
     frmMain& w = start();
 
-    EXPECT_EQ(w.headshotFolder, FromCorePath(heads));
-    EXPECT_EQ(w.additionalCopyFolder, FromCorePath(extra));
-    EXPECT_EQ(w.textCopyFolder->text(), FromCorePath(extra));
-    EXPECT_EQ(w.checkNoResizeLeft->Value(), 1);
-    EXPECT_EQ(w.checkNoResizeRight->Value(), 2);
-    EXPECT_EQ(w.checkNoResizeRight->checkState(), Qt::PartiallyChecked);
-    EXPECT_EQ(w.newImageFolder, FromCorePath(news));
-    EXPECT_EQ(w.FileListImages->Path(), FromCorePath(news));
-    EXPECT_EQ(w.labelImageCount->text(), "2 Images");
-    EXPECT_EQ(w.FileListImages->List(0), "a.jpg");
-    EXPECT_EQ(w.FileListImages->List(1), "b.JPG");
-    EXPECT_EQ(w.CMD.FileName, FromCorePath(files::JoinPath(news, "*.jpg")));
-    EXPECT_FALSE(w.askOnDelete);
+    EXPECT_EQ(headshotFolder(w), FromCorePath(heads));
+    EXPECT_EQ(additionalFolder(w), FromCorePath(extra));
+    EXPECT_EQ(ui(w).textCopyFolder->text(), FromCorePath(extra));
+    EXPECT_EQ(ui(w).checkNoResizeLeft->Value(), 1);
+    EXPECT_EQ(ui(w).checkNoResizeRight->Value(), 2);
+    EXPECT_EQ(ui(w).checkNoResizeRight->checkState(), Qt::PartiallyChecked);
+    EXPECT_EQ(shownFolder(w), FromCorePath(news));
+    EXPECT_EQ(ui(w).FileListImages->Path(), FromCorePath(news));
+    EXPECT_EQ(ui(w).labelImageCount->text(), "2 Images");
+    EXPECT_EQ(ui(w).FileListImages->List(0), "a.jpg");
+    EXPECT_EQ(ui(w).FileListImages->List(1), "b.JPG");
+    EXPECT_EQ(nextBrowse().fileName, FromCorePath(files::JoinPath(news, "*.jpg")));
     EXPECT_NE(settingsText().find("\r\nAskOnDelete=0"), std::string::npos);
+    expectDeleteAsks(w, false);
 }
 
 TEST_F(Startup, ARemovedLastFolderLeavesTheCountEmptyAndIsStoredEmpty) {
     writeSettingsWith({Setting("LastFolder", data.file("gone"))});
     frmMain& w = start();
-    EXPECT_TRUE(w.newImageFolder.isEmpty());
-    EXPECT_TRUE(w.labelImageCount->text().isEmpty());
-    EXPECT_EQ(w.FileListImages->Path(), QDir::currentPath());
+    EXPECT_TRUE(shownFolder(w).isEmpty());
+    EXPECT_TRUE(ui(w).labelImageCount->text().isEmpty());
+    EXPECT_EQ(ui(w).FileListImages->Path(), QDir::currentPath());
     w.close();
     EXPECT_NE(settingsText().find("\r\nLastFolder=\r\n"), std::string::npos);
 }
@@ -157,7 +182,7 @@ TEST_F(Startup, AStoredHeadshotFolderThatIsGoneIsAskedForAgain) {
     writeSettings({Setting("HeadshotFolder", data.file("gone"))});
     const std::filesystem::path other = data.folder("other");
     dialogs.expectPickFolder(kHeadshotPrompt, FromCorePath(other));
-    EXPECT_EQ(start().headshotFolder, FromCorePath(other));
+    EXPECT_EQ(headshotFolder(start()), FromCorePath(other));
 }
 
 struct StoredState {
@@ -174,7 +199,7 @@ class StoredCheckStates : public Startup, public ::testing::WithParamInterface<S
 
 TEST_P(StoredCheckStates, OutOfRangeOrNonNumericFallBackToUnchecked) {
     writeSettingsWith({std::string("NoResizeImageLeft=") + GetParam().stored});
-    EXPECT_EQ(start().checkNoResizeLeft->Value(), GetParam().expected);
+    EXPECT_EQ(ui(start()).checkNoResizeLeft->Value(), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -207,9 +232,10 @@ TEST_P(StoredAskOnDelete, IsReadAsATruthAndStoredBackAsMinusOneOrZero) {
     } else {
         writeSettingsWith({});
     }
-    EXPECT_EQ(start().askOnDelete, GetParam().ask);
+    frmMain& w = start();
     EXPECT_NE(settingsText().find(std::string("\r\nAskOnDelete=") + GetParam().storedBack),
               std::string::npos);
+    expectDeleteAsks(w, GetParam().ask);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -223,7 +249,7 @@ TEST_F(Startup, ClosingStoresTheFourKeysEvenWhenNothingChanged) {
     const std::filesystem::path news = data.folder("new");
     writeSettingsWith({"NoResizeImageLeft=2", Setting("LastFolder", news), "CheckAlsoCopy=0"});
     frmMain& w = start();
-    w.checkNoResizeRight->click();
+    ui(w).checkNoResizeRight->click();
     w.close();
     EXPECT_EQ(settingsText(), "[Main]\r\nHeadshotFolder=" + files::Utf8Of(heads) +
                                   "\r\nNoResizeImageLeft=2\r\nLastFolder=" + files::Utf8Of(news) +
@@ -274,7 +300,7 @@ TEST_P(SettingsAtClose, ThatCannotBeStoredAreTold) {
     const std::filesystem::path file = program.file("Settings.ini");
     const std::string before = settingsText();
     if (how != ClosingRefused::LockedButUnchanged) {
-        w.checkNoResizeLeft->click();
+        ui(w).checkNoResizeLeft->click();
     }
     if (how == ClosingRefused::DeletedAndFolderLocked) {
         std::filesystem::remove(std::filesystem::path(file));
@@ -349,27 +375,27 @@ TEST_P(CancelInAPicker, ChangesNothing) {
     switch (picker) {
         case Picker::HeadshotButton:
             dialogs.expectPickFolder(kHeadshotPrompt, QString());
-            QTest::mouseClick(w.cbSetHeadshotFolder, Qt::LeftButton);
+            QTest::mouseClick(ui(w).cbSetHeadshotFolder, Qt::LeftButton);
             w.WaitForIdle();
             break;
         case Picker::HeadshotAtStartUp:
             break;
         case Picker::AlsoCopyBox:
             dialogs.expectPickFolder("Also copy images to following folder", QString());
-            QTest::mouseClick(w.checkAlsoCopyTo, Qt::LeftButton);
+            QTest::mouseClick(ui(w).checkAlsoCopyTo, Qt::LeftButton);
             w.WaitForIdle();
             break;
         case Picker::AlsoCopyTextBox:
             dialogs.expectPickFolder("Also copy images to following folder", QString());
-            QTest::mouseClick(w.textCopyFolder, Qt::LeftButton);
+            QTest::mouseClick(ui(w).textCopyFolder, Qt::LeftButton);
             w.WaitForIdle();
             break;
     }
     EXPECT_EQ(settingsText(), before);
-    EXPECT_EQ(w.headshotFolder, FromCorePath(storedHeads));
-    EXPECT_EQ(w.additionalCopyFolder, FromCorePath(storedExtra));
-    EXPECT_EQ(w.textCopyFolder->text(), FromCorePath(storedExtra));
-    EXPECT_EQ(w.checkAlsoCopyTo->Value(), 0);
+    EXPECT_EQ(headshotFolder(w), FromCorePath(storedHeads));
+    EXPECT_EQ(additionalFolder(w), FromCorePath(storedExtra));
+    EXPECT_EQ(ui(w).textCopyFolder->text(), FromCorePath(storedExtra));
+    EXPECT_EQ(ui(w).checkAlsoCopyTo->Value(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Pickers, CancelInAPicker,
@@ -383,12 +409,12 @@ INSTANTIATE_TEST_SUITE_P(Pickers, CancelInAPicker,
 TEST_F(Startup, AClickCyclesACheckBoxBetweenCheckedAndUncheckedOnly) {
     writeSettingsWith({"NoResizeImageLeft=2"});
     frmMain& w = start();
-    w.checkNoResizeLeft->click();
-    EXPECT_EQ(w.checkNoResizeLeft->Value(), 1);
-    w.checkNoResizeLeft->click();
-    EXPECT_EQ(w.checkNoResizeLeft->Value(), 0);
-    w.checkNoResizeLeft->click();
-    EXPECT_EQ(w.checkNoResizeLeft->Value(), 1);
+    ui(w).checkNoResizeLeft->click();
+    EXPECT_EQ(ui(w).checkNoResizeLeft->Value(), 1);
+    ui(w).checkNoResizeLeft->click();
+    EXPECT_EQ(ui(w).checkNoResizeLeft->Value(), 0);
+    ui(w).checkNoResizeLeft->click();
+    EXPECT_EQ(ui(w).checkNoResizeLeft->Value(), 1);
 }
 
 // Every control by name and caption.
@@ -475,9 +501,9 @@ TEST_F(Startup, NoTwoVisibleControlsOverlap) {
 TEST_F(Startup, BothPictureBoxesStartTheSameSizeSideBySide) {
     writeSettingsWith({});
     frmMain& w = start();
-    EXPECT_EQ(w.picExisting->size(), w.picNew->size());
-    EXPECT_EQ(w.picExisting->y(), w.picNew->y());
-    EXPECT_LT(w.picExisting->geometry().right(), w.picNew->x());
+    EXPECT_EQ(ui(w).picExisting->size(), ui(w).picNew->size());
+    EXPECT_EQ(ui(w).picExisting->y(), ui(w).picNew->y());
+    EXPECT_LT(ui(w).picExisting->geometry().right(), ui(w).picNew->x());
 }
 
 TEST_F(Startup, TheWindowHasAFixedSizeACloseBoxAndNoMinimiseOrMaximise) {
@@ -491,18 +517,19 @@ TEST_F(Startup, TheWindowHasAFixedSizeACloseBoxAndNoMinimiseOrMaximise) {
     EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
     EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
     EXPECT_FALSE(w.windowIcon().isNull());
-    EXPECT_TRUE(w.textCopyFolder->isReadOnly());
-    EXPECT_FALSE(w.cbNoAvailableImage->isVisible());
-    EXPECT_TRUE(w.cbRemoveIdenticals->isVisible());
+    EXPECT_TRUE(ui(w).textCopyFolder->isReadOnly());
+    EXPECT_FALSE(ui(w).cbNoAvailableImage->isVisible());
+    EXPECT_TRUE(ui(w).cbRemoveIdenticals->isVisible());
 }
 
 TEST_F(Startup, TabMovesThroughTheControlsInTheirOrder) {
     writeSettingsWith({});
     frmMain& w = start();
-    const QList<QWidget*> order = {w.cbBrowseImage,      w.cbCopyImage,     w.FileListImages,
-                                   w.cbEditImage,        w.cbReload,        w.cbSetHeadshotFolder,
-                                   w.checkNoResizeLeft,  w.checkAlsoCopyTo, w.textCopyFolder,
-                                   w.checkNoResizeRight, w.cbOpenImage,     w.cbRemoveIdenticals};
+    const QList<QWidget*> order = {
+        ui(w).cbBrowseImage,      ui(w).cbCopyImage,     ui(w).FileListImages,
+        ui(w).cbEditImage,        ui(w).cbReload,        ui(w).cbSetHeadshotFolder,
+        ui(w).checkNoResizeLeft,  ui(w).checkAlsoCopyTo, ui(w).textCopyFolder,
+        ui(w).checkNoResizeRight, ui(w).cbOpenImage,     ui(w).cbRemoveIdenticals};
     // The next control that Tab reaches: the next in the focus chain that takes Tab focus.
     const auto nextTabStop = [&w](QWidget* from) {
         QWidget* next = from->nextInFocusChain();
@@ -569,7 +596,7 @@ TEST_P(Screens, RealWindowScaledToTheScreenKeepsItsLayout) {
     w.PlaceOn(available);
     EXPECT_LE(w.width(), available.width());
     EXPECT_LE(w.height(), available.height());
-    const QFont face = w.cbBrowseImage->font();
+    const QFont face = ui(w).cbBrowseImage->font();
     for (QWidget* control : w.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         const std::string name = control->objectName().toStdString();
         EXPECT_TRUE(w.rect().contains(control->geometry())) << name;
@@ -597,8 +624,8 @@ TEST_P(Screens, RealWindowScaledToTheScreenKeepsItsLayout) {
     testing_support::WriteJpeg(photo, 400, 600);
     w.LoadImage(FromCorePath(photo));
     w.WaitForIdle();
-    EXPECT_EQ(w.picNew->height(), TwipsToPixels(4000 * 1.5 - 50, w.layoutScale()));
-    EXPECT_TRUE(w.rect().contains(w.picNew->geometry()));
+    EXPECT_EQ(ui(w).picNew->height(), TwipsToPixels(4000 * 1.5 - 50, w.layoutScale()));
+    EXPECT_TRUE(w.rect().contains(ui(w).picNew->geometry()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Screens,
@@ -670,8 +697,8 @@ TEST_P(SettingsInTheUserFolder, AreKeptThereAndReadBackOnTheNextStart) {
 
     // No message and no question the second time: everything comes from the user's folder.
     frmMain& next = start();
-    EXPECT_EQ(next.headshotFolder, FromCorePath(heads));
-    EXPECT_EQ(next.newImageFolder, FromCorePath(news));
+    EXPECT_EQ(headshotFolder(next), FromCorePath(heads));
+    EXPECT_EQ(shownFolder(next), FromCorePath(news));
 }
 
 INSTANTIATE_TEST_SUITE_P(ProgramFolder, SettingsInTheUserFolder,

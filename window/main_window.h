@@ -96,7 +96,24 @@ public:
     // The compare view, once it has been opened; nothing before.
     compare::CompareView* compareView() const { return compareView_; }
 
-    // Controls, named as their objectName.
+    // The settings file: the program folder + "Settings.ini", or where that cannot be written,
+    // the one in the user's settings folder (settings::LocateSettings), found once.
+    QString settingsFile() const { return settingsFile_; }
+    // The window's settings in that file.
+    StoredSettings settings() const { return StoredSettings(settingsFile()); }
+    // The file of the image shown on the right: newImageFolder + separator + newImageName.
+    QString CurrentImagePath() const;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // Controls, named as their objectName; tests and benchmarks find them by that name too.
     PictureBox* picExisting;
     PictureBox* picNew;
     QPushButton* cbBrowseImage;
@@ -136,13 +153,6 @@ public:
     // when no file was there.
     files::FileIdentity newImageSeen;
 
-    // The settings file: the program folder + "Settings.ini", or where that cannot be written,
-    // the one in the user's settings folder (settings::LocateSettings), found once.
-    QString settingsFile() const { return settingsFile_; }
-    // The window's settings in that file.
-    StoredSettings settings() const { return StoredSettings(settingsFile()); }
-    // The file of the image shown on the right: newImageFolder + separator + newImageName.
-    QString CurrentImagePath() const;
     // Stores a path under the key. Where Settings.ini cannot keep it so that it names that very
     // folder (StoredSettings::write), the user is told so once for that path; it stays in use
     // until the program ends.
@@ -155,15 +165,6 @@ public:
     // its entries are shown.
     void ListFolder(const QString& folder, std::function<void()> then = {});
 
-protected:
-    void closeEvent(QCloseEvent* event) override;
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dragMoveEvent(QDragMoveEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
     void createControls();
     // Places every control at the scale and gives them all the one face that fits.
     void ScaleLayout(double scale);

@@ -15,6 +15,7 @@
 #include "tests/support/recording_shell.h"
 #include "tests/support/scripted_dialogs.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/window_driver.h"
 #include "window/main_window.h"
 
 namespace testing_support {
@@ -65,6 +66,17 @@ protected:
         // The list is read on the session's workers: started as a person finds it, filled.
         window->WaitForIdle();
         return *window;
+    }
+
+    // Where the next "Browse Image" starts (a folder and the file name filled in), and whether
+    // it lists programs only: asked by clicking it, the dialog cancelled.
+    desktop::FileOpenRequest nextBrowse() {
+        dialogs.expectOpenFile("Select New Image", std::nullopt);
+        window->cbBrowseImage_Click();
+        window->WaitForIdle();
+        EXPECT_FALSE(dialogs.openRequests.empty());
+        return dialogs.openRequests.empty() ? desktop::FileOpenRequest{}
+                                            : dialogs.openRequests.back();
     }
 
     TempFolder program;
