@@ -69,7 +69,6 @@ public:
     // Opens the window on a photo or a folder named when the program was started: a photo as
     // "Browse Image" shows a chosen one, a folder listed. A path that does not exist is told.
     void OpenPath(const QString& path);
-    void OpenLookedAt(const QString& path, const files::PathLook& look);
 
     // Handlers.
     void FileListImages_Click();
@@ -170,6 +169,8 @@ private:
     void ScaleLayout(double scale);
     void connectHandlers();
     // Lists the folder of a chosen photo with the photo current, and shows its pair.
+    // What OpenPath found at the path: a folder listed, a photo shown, anything else told.
+    void OpenLookedAt(const QString& path, const files::PathLook& look);
     // `then` runs once the list shows the folder.
     void ShowChosenImage(const QString& path, std::function<void()> then = {});
     // Shows the list's entry count, "N Images", in labelImageCount.
