@@ -262,7 +262,8 @@ public:
         const Run run = Timed([&] {
             file_actions::MarkPairs(
                 heads_, fresh_, names_,
-                [&got](std::size_t index, file_actions::PairMark mark, std::string_view) {
+                [&got](std::size_t index, file_actions::PairMark mark, std::string_view,
+                       const std::filesystem::filesystem_error*) {
                     got[index] = static_cast<int>(mark);
                 },
                 stop);

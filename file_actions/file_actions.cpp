@@ -58,6 +58,7 @@ std::string CopyWhat(std::string_view name, std::string_view folder) {
 
 // A copy replaces the photo's counterpart under the counterpart's own name, as Windows does: a
 // second file beside it that differs in letter case only is one that Windows cannot tell apart.
+// Throws when the folder cannot be looked in, rather than guess that no counterpart is there.
 std::string CopyDestination(std::string_view folder, std::string_view name) {
     const auto counterpart = files::FindCounterpart(folder, name);
     return files::JoinPath(folder, counterpart ? std::string_view(counterpart->name) : name);
@@ -148,8 +149,9 @@ CopyOutcome CopyNewImage(std::string_view newImageFolder, std::string_view newIm
         return outcome;
     }
     const std::string source = files::JoinPath(newImageFolder, newImageName);
-    const std::string headshotCopy = CopyDestination(headshotFolder, newImageName);
+    std::string headshotCopy;
     try {
+        headshotCopy = CopyDestination(headshotFolder, newImageName);
         copy(source, headshotCopy);
     } catch (const fs::filesystem_error& error) {
         outcome.failure = Failure{CopyWhat(newImageName, headshotFolder), error};
@@ -292,6 +294,16 @@ void RemoveIfIdentical(files::FolderHandle& headshots, const files::FolderNames&
     }
     const std::string& headshot = pair->name;
     const files::EntryStatus counterpart = files::StatusIn(headshots, headshot);
+    if (counterpart.error) {
+        // Not known to differ: told, for the person must not take it for done.
+        outcome.failures.push_back(
+            {"Could not compare " + Quoted(name) + " with its headshot in " +
+                 Quoted(headshots.path()),
+             fs::filesystem_error("cannot look at",
+                                  files::ToPath(files::JoinPath(headshots.path(), headshot)),
+                                  counterpart.error)});
+        return;
+    }
     if (counterpart.kind != files::EntryKind::Regular) {
         return;
     }
@@ -305,7 +317,8 @@ void RemoveIfIdentical(files::FolderHandle& headshots, const files::FolderNames&
     if (image.kind != files::EntryKind::Regular) {
         // Gone since the list was read, or something else has taken its name.
         const std::error_code reason =
-            image.kind == files::EntryKind::Missing
+            image.error ? image.error
+            : image.kind == files::EntryKind::Missing
                 ? std::make_error_code(std::errc::no_such_file_or_directory)
             : image.kind == files::EntryKind::Folder
                 ? make_error_code(files::FileError::NotAFile)

@@ -451,8 +451,14 @@ EntryStatus StatusIn(const FolderHandle& folder, std::string_view name) noexcept
     try {
         const fs::path path = PathIn(folder, name);
         switch (native::KindOf(path)) {
-            case native::Kind::Missing:
+            case native::Kind::Missing: {
+                // Read at once: KindOf's look is the last call that set it.
+                const DWORD error = GetLastError();
+                if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
+                    status.error = std::error_code(static_cast<int>(error), std::system_category());
+                }
                 return status;
+            }
             case native::Kind::Folder:
                 status.kind = EntryKind::Folder;
                 return status;
@@ -464,8 +470,12 @@ EntryStatus StatusIn(const FolderHandle& folder, std::string_view name) noexcept
                 status.kind = EntryKind::Regular;
                 return status;
         }
+    } catch (const fs::filesystem_error& failure) {
+        status = EntryStatus();
+        status.error = failure.code();
     } catch (...) {
-        // A file that cannot be looked at counts as none here; acting on it tells why.
+        status = EntryStatus();
+        status.error = std::make_error_code(std::errc::not_enough_memory);
     }
     return status;
 }

@@ -627,7 +627,7 @@ TEST_F(ListMarksTest, EveryEntryIsMarkedAndSummedUp) {
 // the window lays it out, the full words in the tooltip.
 struct SummaryCase {
     const char* label;
-    std::vector<int> counts;  // replace, identical, new, unreadable
+    std::vector<int> counts;  // replace, identical, new, unreadable, not known
 };
 
 void PrintTo(const SummaryCase& c, std::ostream* out) {
@@ -654,14 +654,27 @@ TEST_P(SummaryLine, ShowsEveryCountWholeInTheLabel) {
     EXPECT_TRUE(forms.front().contains(QStringLiteral("identical")));
 }
 
-INSTANTIATE_TEST_SUITE_P(Counts, SummaryLine,
-                         ::testing::Values(SummaryCase{"Five", {5, 5, 5, 0}},
-                                           SummaryCase{"OneHundredFifty", {150, 150, 150, 150}},
-                                           SummaryCase{"OneHundredThousand",
-                                                       {100000, 100000, 100000, 0}},
-                                           SummaryCase{"OneHundredThousandAndUnreadable",
-                                                       {100000, 100000, 100000, 100000}}),
-                         [](const auto& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(
+    Counts, SummaryLine,
+    ::testing::Values(
+        SummaryCase{"Five", {5, 5, 5, 0}}, SummaryCase{"OneHundredFifty", {150, 150, 150, 150}},
+        SummaryCase{"OneHundredThousand", {100000, 100000, 100000, 0}},
+        SummaryCase{"OneHundredThousandAndUnreadable", {100000, 100000, 100000, 100000}},
+        SummaryCase{"OneHundredThousandOfEveryMark", {100000, 100000, 100000, 100000, 100000}}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// A pair whose headshot could not be looked at (a share gone, no access) says so and why, and is
+// counted apart from the new ones.
+TEST(ListMarksText, APairNotWorkedOutSaysWhyAndIsCountedApartFromTheNew) {
+    const std::filesystem::filesystem_error because(
+        "cannot read the folder", files::ToPath("/share/heads"),
+        std::make_error_code(std::errc::permission_denied));
+    EXPECT_EQ(ListMarks::UnknownText(because),
+              "Cannot be worked out: \"/share/heads\" cannot be looked at: Access is denied");
+    const QStringList forms = ListMarks::SummaryForms({1, 0, 2, 0, 3}, false, false);
+    EXPECT_EQ(forms.front(), "1 replace \u00b7 0 identical \u00b7 2 new \u00b7 3 not known");
+    EXPECT_EQ(forms.back(), "\u21bb1 =0 +2 ?3");
+}
 
 TEST_F(ListMarksTest, WithoutAHeadshotFolderTheSummarySaysSoInsteadOfCountingAllAsNew) {
     WriteBytes(files::JoinPath(fresh, "a.jpg"), "photo");

@@ -29,9 +29,15 @@ QString frmMain::CounterpartOf(const QString& name) const {
     if (headshotFolder.isEmpty()) {
         return {};
     }
-    const auto counterpart = files::FindCounterpart(ToCorePath(headshotFolder), ToCorePath(name));
-    return counterpart ? files::JoinPath(headshotFolder, files::FromCorePath(counterpart->name))
-                       : QString();
+    try {
+        const auto counterpart =
+            files::FindCounterpart(ToCorePath(headshotFolder), ToCorePath(name));
+        return counterpart ? files::JoinPath(headshotFolder, files::FromCorePath(counterpart->name))
+                           : QString();
+    } catch (const std::exception&) {
+        // Nothing to show beside the photo; a copy looks again itself and tells why it cannot.
+        return {};
+    }
 }
 
 frmMain::PendingPicture frmMain::PreparePicture(const PictureBox& box, const QString& path,
