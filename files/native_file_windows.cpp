@@ -453,9 +453,9 @@ EntryStatus StatusIn(const FolderHandle& folder, std::string_view name) noexcept
         switch (native::KindOf(path)) {
             case native::Kind::Missing: {
                 // Read at once: KindOf's look is the last call that set it.
-                const DWORD error = GetLastError();
-                if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
-                    status.error = std::error_code(static_cast<int>(error), std::system_category());
+                const std::error_code error = native::FromWindowsError(GetLastError());
+                if (error != std::errc::no_such_file_or_directory) {
+                    status.error = error;
                 }
                 return status;
             }
