@@ -676,6 +676,30 @@ TEST(ListMarksText, APairNotWorkedOutSaysWhyAndIsCountedApartFromTheNew) {
     EXPECT_EQ(forms.back(), "\u21bb1 =0 +2 ?3");
 }
 
+// The headshot folder gone since the window started (moved away, a share unmounted): no photo
+// is taken for new, each says why its pair is not known, and Replace All leaves them out, saying
+// so.
+TEST_F(ListMarksTest, AHeadshotFolderGoneLeavesEveryPairNotKnownNeverNew) {
+    WriteBytes(files::JoinPath(fresh, "a.jpg"), "new bytes");
+    WriteBytes(files::JoinPath(heads, "a.jpg"), "an old headshot");
+    frmMain& w = startShown();
+    waitForMarks();
+    ASSERT_EQ(markOf(0), "Replaces its headshot");
+    std::filesystem::rename(files::ToPath(heads), files::ToPath(heads + "-moved"));
+    QTest::keyClick(w.FileListImages, Qt::Key_F5);
+    waitForMarks();
+    EXPECT_TRUE(markOf(0).startsWith(QStringLiteral("Cannot be worked out: \"%1\" cannot be "
+                                                    "looked at: ")
+                                         .arg(files::FromUtf8(heads))))
+        << markOf(0).toStdString();
+    EXPECT_EQ(w.labelMarkSummary->toolTip(),
+              "0 replace \u00b7 0 identical \u00b7 0 new \u00b7 1 not known");
+    dialogs.expectInformation(
+        {"No new photo is known to replace its headshot.", "1 photo(s) are left out"});
+    QTest::keyClick(w.FileListImages, Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
+    dialogs.verify();
+}
+
 TEST_F(ListMarksTest, WithoutAHeadshotFolderTheSummarySaysSoInsteadOfCountingAllAsNew) {
     WriteBytes(files::JoinPath(fresh, "a.jpg"), "photo");
     dialogs.expectPickFolder("Set folder for existing headshots:", "");
