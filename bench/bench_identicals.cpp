@@ -263,7 +263,9 @@ public:
             file_actions::MarkPairs(
                 heads_, fresh_, names_,
                 [&got](std::size_t index, file_actions::PairMark mark,
-                       const std::filesystem::path&) { got[index] = static_cast<int>(mark); },
+                       const std::filesystem::path&, const std::filesystem::filesystem_error*) {
+                    got[index] = static_cast<int>(mark);
+                },
                 stop);
         });
         right = true;

@@ -60,6 +60,7 @@ NameText CopyWhat(const fs::path& name, const fs::path& folder) {
 
 // A copy replaces the photo's counterpart under the counterpart's own name, as Windows does: a
 // second file beside it that differs in letter case only is one that Windows cannot tell apart.
+// Throws when the folder cannot be looked in, rather than guess that no counterpart is there.
 fs::path CopyDestination(const fs::path& folder, const fs::path& name) {
     const auto counterpart = files::FindCounterpart(folder, name);
     return files::JoinPath(folder, counterpart ? counterpart->name : name);
@@ -147,8 +148,9 @@ CopyOutcome CopyNewImage(const fs::path& newImageFolder, const fs::path& newImag
         return outcome;
     }
     const fs::path source = files::JoinPath(newImageFolder, newImageName);
-    const fs::path headshotCopy = CopyDestination(headshotFolder, newImageName);
+    fs::path headshotCopy;
     try {
+        headshotCopy = CopyDestination(headshotFolder, newImageName);
         copy(source, headshotCopy);
     } catch (const fs::filesystem_error& error) {
         outcome.failure = Failure{CopyWhat(newImageName, headshotFolder), error};
@@ -295,6 +297,15 @@ void RemoveIfIdentical(files::FolderHandle& headshots, const files::FolderNames&
     }
     const fs::path& headshot = pair->name;
     const files::EntryStatus counterpart = files::StatusIn(headshots, headshot);
+    if (counterpart.error) {
+        // Not known to differ: told, for the person must not take it for done.
+        outcome.failures.push_back(
+            {Words("Could not compare ") + Quoted(name) + Words(" with its headshot in ") +
+                 Quoted(headshots.path()),
+             fs::filesystem_error("cannot look at", files::JoinPath(headshots.path(), headshot),
+                                  counterpart.error)});
+        return;
+    }
     if (counterpart.kind != files::EntryKind::Regular) {
         return;
     }
@@ -309,7 +320,8 @@ void RemoveIfIdentical(files::FolderHandle& headshots, const files::FolderNames&
     if (image.kind != files::EntryKind::Regular) {
         // Gone since the list was read, or something else has taken its name.
         const std::error_code reason =
-            image.kind == files::EntryKind::Missing
+            image.error ? image.error
+            : image.kind == files::EntryKind::Missing
                 ? std::make_error_code(std::errc::no_such_file_or_directory)
             : image.kind == files::EntryKind::Folder
                 ? make_error_code(files::FileError::NotAFile)

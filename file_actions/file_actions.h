@@ -59,7 +59,8 @@ struct CopyOutcome {
 // counterpart's own name, which may differ in letter case: files/counterpart.h), and then into
 // additionalFolder the same way when that is not empty and names a folder that exists (a folder
 // removed meanwhile is skipped without a word). Refuses to copy while the headshot folder is not
-// set or does not exist, rather than copying to the root of the file system. Every copy is atomic
+// set or does not exist, rather than copying to the root of the file system, and fails with the
+// reason where a folder cannot be looked in for the counterpart. Every copy is atomic
 // (files::CopyFile), so a failure leaves the destination as it was. When only the second copy
 // fails, the failure says that the headshot was replaced, and headshotCopy is set.
 // The bytes copied are the new image as it was from the start to the end of each copy; with

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -14,12 +15,21 @@
 namespace file_actions {
 namespace {
 
-std::optional<std::uintmax_t> SizeOf(const std::filesystem::path& path) {
+// The file's size; none, with the failure kept, when it cannot be looked at.
+std::optional<std::uintmax_t> SizeOf(const std::filesystem::path& path,
+                                     std::optional<std::filesystem::filesystem_error>& failure) {
     try {
         return files::FileSize(path);
+    } catch (const std::filesystem::filesystem_error& error) {
+        failure = error;
     } catch (const std::exception&) {
-        return std::nullopt;
     }
+    return std::nullopt;
+}
+
+bool IsMissing(const std::optional<std::filesystem::filesystem_error>& failure) {
+    return failure && (failure->code() == std::errc::no_such_file_or_directory ||
+                       failure->code() == std::errc::not_a_directory);
 }
 
 }  // namespace
@@ -30,20 +40,24 @@ void MarkPairs(const std::filesystem::path& headshotFolder,
                const std::atomic<bool>& stop, unsigned threads) {
     // Read once: a look at each name's headshot in turn would cost a round trip each on a share.
     std::optional<files::FolderNames> headshots;
+    std::optional<std::filesystem::filesystem_error> unreadableFolder;
     if (!headshotFolder.empty()) {
         try {
             headshots = files::FolderNames::Read(headshotFolder);
-        } catch (const std::exception&) {
+        } catch (const std::filesystem::filesystem_error& error) {
+            unreadableFolder = error;
         }
     }
     // The headshot each name pairs with, as its folder spells it; empty for none.
     std::vector<std::filesystem::path> pairedWith(names.size());
     std::mutex reporting;
-    const auto tell = [&](std::size_t index, PairMark mark) {
+    const auto tell = [&](std::size_t index, PairMark mark,
+                          const std::filesystem::filesystem_error* unknownBecause = nullptr) {
         const std::filesystem::path& headshot = pairedWith[index];
         const std::lock_guard lock(reporting);
         report(index, mark,
-               headshot.native() == names[index].native() ? std::filesystem::path() : headshot);
+               headshot.native() == names[index].native() ? std::filesystem::path() : headshot,
+               unknownBecause);
     };
     const auto headshotOf = [&](std::size_t index) {
         return files::JoinPath(headshotFolder, pairedWith[index]);
@@ -52,15 +66,24 @@ void MarkPairs(const std::filesystem::path& headshotFolder,
     // By name and size: no file is opened yet, and most pairs are settled here.
     std::vector<std::size_t> sameSize;
     for (std::size_t index = 0; index < names.size() && !stop; ++index) {
+        if (unreadableFolder) {
+            tell(index, PairMark::Unknown, &*unreadableFolder);
+            continue;
+        }
         const auto pair = headshots ? headshots->CounterpartOf(names[index]) : std::nullopt;
         if (!pair) {
             tell(index, PairMark::New);
             continue;
         }
         pairedWith[index] = pair->name;
-        const auto newSize = SizeOf(files::JoinPath(newImageFolder, names[index]));
-        const auto oldSize = SizeOf(headshotOf(index));
-        if (!newSize || !oldSize) {
+        std::optional<std::filesystem::filesystem_error> newFailure;
+        std::optional<std::filesystem::filesystem_error> oldFailure;
+        const auto newSize = SizeOf(files::JoinPath(newImageFolder, names[index]), newFailure);
+        const auto oldSize = SizeOf(headshotOf(index), oldFailure);
+        if (!oldSize && oldFailure && !IsMissing(oldFailure)) {
+            // The headshot is listed but cannot be looked at: whether it differs is not known.
+            tell(index, PairMark::Unknown, &*oldFailure);
+        } else if (!newSize || !oldSize) {
             tell(index, PairMark::Unreadable);
         } else if (*newSize != *oldSize) {
             tell(index, PairMark::Replaces);

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "files/file_system.h"
@@ -44,6 +45,9 @@ enum class EntryKind { Missing, Regular, Folder, Special };
 struct EntryStatus {
     EntryKind kind = EntryKind::Missing;
     FileIdentity identity;  // when kind is Regular
+    // When kind is Missing because the name could not be looked at (no access, a share gone),
+    // not because nothing has it: why.
+    std::error_code error;
 };
 EntryStatus StatusIn(const FolderHandle& folder, const std::filesystem::path& name) noexcept;
 

@@ -1,10 +1,12 @@
 #include "files/counterpart.h"
 
 #include <exception>
+#include <filesystem>
 
 #include "files/file_system.h"
 #include "files/internal/native_file.h"
 #include "files/letter_case.h"
+#include "files/path_kind.h"
 #include "files/paths.h"
 
 namespace files {
@@ -43,7 +45,12 @@ std::optional<Counterpart> FindCounterpart(const std::filesystem::path& folder,
         return std::nullopt;
     }
     const std::filesystem::path path = JoinPath(folder, name);
-    if (FileExists(path)) {
+    const PathLook look = LookAt(path);
+    if (look.kind == PathKind::Failed) {
+        // A share gone, a disk failing, no access: the headshot may well be there.
+        throw std::filesystem::filesystem_error("cannot look at", path, look.error);
+    }
+    if (look.kind == PathKind::File) {
         // Where the file system ignores letter case the file found may be spelt otherwise.
         try {
             std::filesystem::path stored = native::StoredName(path);
@@ -55,8 +62,13 @@ std::optional<Counterpart> FindCounterpart(const std::filesystem::path& folder,
     }
     try {
         return FolderNames::Read(folder).CounterpartOf(name);
-    } catch (const std::exception&) {
-        return std::nullopt;
+    } catch (const std::filesystem::filesystem_error& error) {
+        // A folder that is not there holds no headshot; one that cannot be read may.
+        if (error.code() == std::errc::no_such_file_or_directory ||
+            error.code() == std::errc::not_a_directory) {
+            return std::nullopt;
+        }
+        throw;
     }
 }
 

@@ -36,8 +36,10 @@ private:
 };
 
 // The counterpart of one name in the folder, by the same rule; none for an empty folder path or
-// one that cannot be read. Costs one look at the file where a file of that name is there, and a
-// reading of the folder only where none is.
+// one that is not there. Throws std::filesystem::filesystem_error when the file or the folder
+// cannot be looked at (no access, a share gone, a failing disk): that is not "no headshot".
+// Costs one look at the file where a file of that name is there, and a reading of the folder
+// only where none is.
 std::optional<Counterpart> FindCounterpart(const std::filesystem::path& folder,
                                            const std::filesystem::path& name);
 

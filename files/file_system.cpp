@@ -4,6 +4,7 @@
 #include <array>
 #include <chrono>
 #include <functional>
+#include <mutex>
 #include <random>
 #include <type_traits>
 #include <vector>
@@ -58,6 +59,30 @@ fs::path FolderOf(const fs::path& file) {
 // and its rename into place, when no lock or open handle keeps it: left alone.
 constexpr auto kLeftFor = std::chrono::minutes(1);
 
+// The temporary files this program could not remove after a failed copy (a share gone in the
+// middle of it): its own and closed, so removed at the next write to their folder, however new.
+std::mutex leftBehindGuard;
+std::vector<fs::path> leftBehind;  // guarded by leftBehindGuard
+
+void KeepForRemoval(const fs::path& temporary) noexcept {
+    try {
+        const std::lock_guard lock(leftBehindGuard);
+        leftBehind.push_back(temporary);
+    } catch (...) {
+        // Then the age rule of RemoveLeftTemporaries takes it in a minute's time.
+    }
+}
+
+bool LeftBehindHere(const fs::path& path) {
+    const std::lock_guard lock(leftBehindGuard);
+    const auto found = std::find(leftBehind.begin(), leftBehind.end(), path);
+    if (found == leftBehind.end()) {
+        return false;
+    }
+    leftBehind.erase(found);
+    return true;
+}
+
 // Temporary files of runs that ended before they could rename or remove them.
 void RemoveLeftTemporaries(const fs::path& folder) noexcept {
     try {
@@ -67,6 +92,12 @@ void RemoveLeftTemporaries(const fs::path& folder) noexcept {
             }
             const fs::path path = folder / entry.name;
             std::error_code error;
+            if (LeftBehindHere(path)) {
+                if (!fs::remove(path, error) && error) {
+                    KeepForRemoval(path);
+                }
+                continue;
+            }
             const fs::file_time_type written = fs::last_write_time(path, error);
             if (!error && fs::file_time_type::clock::now() - written >= kLeftFor) {
                 native::RemoveIfAbandoned(path);
@@ -162,8 +193,10 @@ void Replace(const fs::path& destination, const Content& content,
     } catch (...) {
         if (!renamed) {
             file = native::File();  // close before removing: Windows removes no open file
-            std::error_code ignored;
-            fs::remove(temporary, ignored);
+            std::error_code error;
+            if (!fs::remove(temporary, error) && error) {
+                KeepForRemoval(temporary);
+            }
         }
         throw;
     }

@@ -378,6 +378,9 @@ EntryStatus StatusIn(const FolderHandle& folder, const fs::path& name) noexcept 
     EntryStatus status;
     struct stat info {};
     if (::fstatat(Descriptor(folder), name.c_str(), &info, 0) != 0) {
+        if (errno != ENOENT && errno != ENOTDIR) {
+            status.error = std::error_code(errno, std::generic_category());
+        }
         return status;
     }
     status.identity = native::FromStat(info);

@@ -450,8 +450,14 @@ EntryStatus StatusIn(const FolderHandle& folder, const fs::path& name) noexcept 
     try {
         const fs::path path = PathIn(folder, name);
         switch (native::KindOf(path)) {
-            case native::Kind::Missing:
+            case native::Kind::Missing: {
+                // Read at once: KindOf's look is the last call that set it.
+                const std::error_code error = native::FromWindowsError(GetLastError());
+                if (error != std::errc::no_such_file_or_directory) {
+                    status.error = error;
+                }
                 return status;
+            }
             case native::Kind::Folder:
                 status.kind = EntryKind::Folder;
                 return status;
@@ -463,8 +469,12 @@ EntryStatus StatusIn(const FolderHandle& folder, const fs::path& name) noexcept 
                 status.kind = EntryKind::Regular;
                 return status;
         }
+    } catch (const fs::filesystem_error& failure) {
+        status = EntryStatus();
+        status.error = failure.code();
     } catch (...) {
-        // A file that cannot be looked at counts as none here; acting on it tells why.
+        status = EntryStatus();
+        status.error = std::make_error_code(std::errc::not_enough_memory);
     }
     return status;
 }

@@ -49,7 +49,7 @@ JobHandle Session::lookAtPair(fs::path newImage, std::function<void(PairLook)> d
     return jobs_.run<PairLook>(
         look_,
         [newImage = std::move(newImage), headshots = headshotFolder](Job& job) {
-            PairLook look{newImage, std::nullopt, std::nullopt};
+            PairLook look{newImage, std::nullopt, std::nullopt, std::nullopt};
             if (job.stopRequested()) {
                 return look;
             }
@@ -61,7 +61,18 @@ JobHandle Session::lookAtPair(fs::path newImage, std::function<void(PairLook)> d
                 look.seen.reset();
             }
             if (!headshots.empty()) {
-                look.headshot = HeadshotOf(headshots, newImage.filename());
+                try {
+                    look.headshot = HeadshotOf(headshots, newImage.filename());
+                    // A headshot folder gone (moved, a share unmounted) is not one without
+                    // the headshot, as the marks have it too.
+                    if (!look.headshot && !files::FolderExists(headshots)) {
+                        throw fs::filesystem_error(
+                            "cannot look at", headshots,
+                            std::make_error_code(std::errc::no_such_file_or_directory));
+                    }
+                } catch (const fs::filesystem_error& error) {
+                    look.headshotUnknown = error;
+                }
             }
             return look;
         },
@@ -69,11 +80,25 @@ JobHandle Session::lookAtPair(fs::path newImage, std::function<void(PairLook)> d
 }
 
 JobHandle Session::haveHeadshots(std::vector<fs::path> names,
-                                 std::function<void(std::vector<bool>)> done) {
-    return jobs_.run<std::vector<bool>>(
+                                 std::function<void(HeadshotsFound)> done) {
+    return jobs_.run<HeadshotsFound>(
         look_,
         [names = std::move(names), headshots = headshotFolder](Job&) {
-            return file_actions::HaveCounterparts(headshots, names);
+            HeadshotsFound found{std::vector<bool>(names.size(), false), std::nullopt};
+            if (headshots.empty()) {
+                return found;  // nothing to pair with: every photo is new
+            }
+            try {
+                const files::FolderNames folder = files::FolderNames::Read(headshots);
+                for (std::size_t i = 0; i < names.size(); ++i) {
+                    found.have[i] = folder.CounterpartOf(names[i]).has_value();
+                }
+            } catch (const fs::filesystem_error& error) {
+                found.failure = Failure{files::Words("Could not look for the headshots in ") +
+                                            file_actions::Quoted(headshots),
+                                        error};
+            }
+            return found;
         },
         std::move(done));
 }

@@ -30,7 +30,8 @@ struct Headshot {
     std::filesystem::path path;
     bool otherCase = false;
 };
-// None without a headshot folder, and none when the folder holds no such file.
+// None without a headshot folder, and none when the folder holds no such file. Throws
+// std::filesystem::filesystem_error when the folder or the file cannot be looked at.
 std::optional<Headshot> HeadshotOf(const std::filesystem::path& headshotFolder,
                                    const std::filesystem::path& name);
 
@@ -40,6 +41,15 @@ struct PairLook {
     // The photo's file as it is now; none when it is not there (or is no file).
     std::optional<files::FileIdentity> seen;
     std::optional<Headshot> headshot;
+    // Whether it has a headshot could not be told (the headshot folder cannot be looked in: a
+    // share gone, no access), and why; never taken for "none".
+    std::optional<std::filesystem::filesystem_error> headshotUnknown;
+};
+
+// For each name, whether the headshot folder holds its headshot; or why that cannot be told.
+struct HeadshotsFound {
+    std::vector<bool> have;
+    std::optional<Failure> failure;
 };
 
 // A folder of new photos as read: its "*.jpg" names (files::ListFiles), or why it could not be.
@@ -69,10 +79,8 @@ public:
     // waits behind a copy. A look stopped before it starts touches nothing.
     JobHandle readFolder(std::filesystem::path folder, std::function<void(Listing)> done);
     JobHandle lookAtPair(std::filesystem::path newImage, std::function<void(PairLook)> done);
-    // For each name of the folder, whether it has a headshot (false also where the headshot
-    // folder cannot be read).
     JobHandle haveHeadshots(std::vector<std::filesystem::path> names,
-                            std::function<void(std::vector<bool>)> done);
+                            std::function<void(HeadshotsFound)> done);
     JobHandle folderExists(std::filesystem::path folder, std::function<void(bool)> done);
     // Why the removal of identical files must not run on this folder, if it must not
     // (file_actions::CheckRemoval).

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -140,6 +141,33 @@ TEST_F(FileActionsTest, CopyOntoAFullDiskLeavesTheOldHeadshotWholeAndNoTemporary
     EXPECT_EQ(temp.list("small"), std::vector<std::string>{"smith.jpg"});
     EXPECT_FALSE(outcome.additionalCopyMade);
     EXPECT_TRUE(temp.list("extra").empty());
+}
+
+// A headshot folder whose listing a person may not read, holding the headshot under another
+// letter case ("Smith.jpg" for "smith.jpg"): whether a counterpart is there cannot be told, so
+// the copy fails with the reason rather than write a second headshot beside the first.
+TEST_F(FileActionsTest, CopyIntoAFolderThatCannotBeLookedInFailsAndWritesNoSecondHeadshot) {
+    Write(fresh, "smith.jpg", "new photo");
+    Write(heads, "Smith.jpg", "old photo");
+    fs::permissions(temp.path(), fs::perms(0755));
+    fs::permissions(heads, fs::perms(0333));  // files made, but no listing
+    std::string whyNot;
+    const std::optional<std::string> seen = testing_support::AsUserWithoutRights(
+        [&] {
+            const auto outcome = file_actions::CopyNewImage(fresh, "smith.jpg", heads, "");
+            return outcome.failure ? files::Utf8Of(fs::path(outcome.failure->what)) + ": " +
+                                         outcome.failure->error.code().message()
+                                   : "copied to " + files::Utf8Of(outcome.headshotCopy);
+        },
+        whyNot);
+    fs::permissions(heads, fs::perms(0755));
+    if (!seen) {
+        GTEST_SKIP() << whyNot;
+    }
+    EXPECT_EQ(*seen, "Could not copy \"smith.jpg\" to \"" + files::Utf8Of(heads) +
+                         "\": Permission denied");
+    EXPECT_EQ(temp.list("heads"), std::vector<std::string>{"Smith.jpg"});
+    EXPECT_EQ(Read(heads, "Smith.jpg"), "old photo");
 }
 
 TEST_F(FileActionsTest, AFailingSecondCopyKeepsTheFirstAndNamesTheAdditionalFolder) {
@@ -749,6 +777,39 @@ TEST_F(FileActionsTest, RemovalGoesOnPastEntriesThatAreGoneOddOrLockedAndTellsTh
     }
     EXPECT_EQ(Read(fresh, "locked.jpg"), "photo");
     EXPECT_EQ(temp.list("new"), (std::vector<std::string>{"folder.jpg", "locked.jpg"}));
+}
+
+// Headshots listed but not to be looked at (their folder readable, not searchable, for a
+// person), as on a share that goes away in the middle: nothing is removed, and each is told.
+TEST_F(FileActionsTest, RemovalTellsEveryHeadshotItCannotLookAtAndRemovesNothing) {
+    for (const char* name : {"a.jpg", "b.jpg"}) {
+        Write(fresh, name, "photo");
+        Write(heads, name, "photo");
+    }
+    fs::permissions(temp.path(), fs::perms(0755));
+    fs::permissions(fresh, fs::perms(0777));
+    fs::permissions(heads, fs::perms(0644));
+    std::string whyNot;
+    const std::optional<std::string> seen = testing_support::AsUserWithoutRights(
+        [&] {
+            const auto outcome = file_actions::RemoveIdenticals(heads, fresh, {"a.jpg", "b.jpg"});
+            std::string said = "removed " + std::to_string(outcome.removed.size());
+            for (const file_actions::Failure& failure : outcome.failures) {
+                said += "; " + files::Utf8Of(fs::path(failure.what)) + ": " +
+                        failure.error.code().message();
+            }
+            return said;
+        },
+        whyNot);
+    fs::permissions(heads, fs::perms(0755));
+    if (!seen) {
+        GTEST_SKIP() << whyNot;
+    }
+    const std::string told =
+        " with its headshot in \"" + files::Utf8Of(heads) + "\": Permission denied";
+    EXPECT_EQ(*seen, "removed 0; Could not compare \"a.jpg\"" + told +
+                         "; Could not compare \"b.jpg\"" + told);
+    EXPECT_EQ(temp.list("new"), (std::vector<std::string>{"a.jpg", "b.jpg"}));
 }
 
 TEST_F(FileActionsTest, AFifoInAPhotosPlaceIsToldAndNeverWaitedOn) {

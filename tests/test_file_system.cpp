@@ -595,6 +595,39 @@ INSTANTIATE_TEST_SUITE_P(Writes, LeftTemporaries,
                                                           })),
                          [](const auto& info) { return std::string(info.param.first); });
 
+// A copy that fails after its temporary file was made, and cannot remove it either (the folder
+// stops taking changes in the middle, as a share that goes away does): the file is this
+// program's own, so the next write to that folder removes it at once, not a minute later.
+TEST_F(FileSystem, ATemporaryFileAFailedCopyCouldNotRemoveGoesAtTheNextWriteThere) {
+    temp.folder("heads");
+    temp.write("new.jpg", "the new photo");
+    temp.write("heads/old.jpg", "the old photo");
+    std::unique_ptr<testing_support::UnwritableFolder> locked;
+    std::string whyNot;
+    files::CopyOptions options;
+    options.afterPiece = [&](std::uint64_t) {
+        if (!locked && whyNot.empty()) {
+            locked = testing_support::UnwritableFolder::Make(temp.file("heads"), whyNot);
+        }
+    };
+    bool failed = false;
+    try {
+        files::CopyFile(temp.file("new.jpg"), temp.file("heads/old.jpg"), true, options);
+    } catch (const fs::filesystem_error&) {
+        failed = true;
+    }
+    if (!locked) {
+        GTEST_SKIP() << whyNot;
+    }
+    locked.reset();
+    EXPECT_TRUE(failed) << "copied into a folder that took no change";
+    ASSERT_EQ(temp.list("heads").size(), 2u) << "the temporary file is left beside the old photo";
+    EXPECT_EQ(temp.read("heads/old.jpg"), "the old photo");
+
+    files::WriteFileAtomically(temp.file("heads/other.jpg"), "x");
+    EXPECT_EQ(temp.list("heads"), (std::vector<std::string>{"old.jpg", "other.jpg"}));
+}
+
 // A file that may be written in a folder that takes no new file (cp can write it, so must this):
 // written in place, the same file afterwards, with no temporary file anywhere.
 TEST_F(FileSystem, AWritableFileInAFolderThatTakesNoNewFileIsWrittenInPlace) {

@@ -641,7 +641,7 @@ TEST_F(ListMarksTest, EveryEntryIsMarkedAndSummedUp) {
 // the window lays it out, the full words in the tooltip.
 struct SummaryCase {
     const char* label;
-    std::vector<int> counts;  // replace, identical, new, unreadable
+    std::vector<int> counts;  // replace, identical, new, unreadable, not known
 };
 
 void PrintTo(const SummaryCase& c, std::ostream* out) {
@@ -668,14 +668,66 @@ TEST_P(SummaryLine, ShowsEveryCountWholeInTheLabel) {
     EXPECT_TRUE(forms.front().contains(QStringLiteral("identical")));
 }
 
-INSTANTIATE_TEST_SUITE_P(Counts, SummaryLine,
-                         ::testing::Values(SummaryCase{"Five", {5, 5, 5, 0}},
-                                           SummaryCase{"OneHundredFifty", {150, 150, 150, 150}},
-                                           SummaryCase{"OneHundredThousand",
-                                                       {100000, 100000, 100000, 0}},
-                                           SummaryCase{"OneHundredThousandAndUnreadable",
-                                                       {100000, 100000, 100000, 100000}}),
-                         [](const auto& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(
+    Counts, SummaryLine,
+    ::testing::Values(
+        SummaryCase{"Five", {5, 5, 5, 0}}, SummaryCase{"OneHundredFifty", {150, 150, 150, 150}},
+        SummaryCase{"OneHundredThousand", {100000, 100000, 100000, 0}},
+        SummaryCase{"OneHundredThousandAndUnreadable", {100000, 100000, 100000, 100000}},
+        SummaryCase{"OneHundredThousandOfEveryMark", {100000, 100000, 100000, 100000, 100000}}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// A pair whose headshot could not be looked at (a share gone, no access) says so and why, and is
+// counted apart from the new ones.
+TEST(ListMarksText, APairNotWorkedOutSaysWhyAndIsCountedApartFromTheNew) {
+    const std::filesystem::filesystem_error because(
+        "cannot read the folder", std::filesystem::path("/share/heads"),
+        std::make_error_code(std::errc::permission_denied));
+    EXPECT_EQ(ListMarks::UnknownText(because),
+              "Cannot be worked out: \"/share/heads\" cannot be looked at: Access is denied");
+    const QStringList forms = ListMarks::SummaryForms({1, 0, 2, 0, 3}, false, false);
+    EXPECT_EQ(forms.front(), "1 replace \u00b7 0 identical \u00b7 2 new \u00b7 3 not known");
+    EXPECT_EQ(forms.back(), "\u21bb1 =0 +2 ?3");
+}
+
+// The headshot folder gone since the window started (moved away, a share unmounted): no photo
+// is taken for new, each says why its pair is not known, and Replace All leaves them out, saying
+// so.
+TEST_F(ListMarksTest, AHeadshotFolderGoneLeavesEveryPairNotKnownNeverNew) {
+    WriteBytes(files::JoinPath(fresh, "a.jpg"), "new bytes");
+    WriteBytes(files::JoinPath(heads, "a.jpg"), "an old headshot");
+    frmMain& w = startShown();
+    waitForMarks();
+    ASSERT_EQ(markOf(0), "Replaces its headshot");
+    std::filesystem::rename(heads, testing_support::WithEnding(heads, "-moved"));
+    QTest::keyClick(ui(w).FileListImages, Qt::Key_F5);
+    w.WaitForIdle();
+    waitForMarks();
+    EXPECT_TRUE(markOf(0).startsWith(QStringLiteral("Cannot be worked out: \"%1\" cannot be "
+                                                    "looked at: ")
+                                         .arg(files::FromCorePath(heads))))
+        << markOf(0).toStdString();
+    EXPECT_EQ(ui(w).labelMarkSummary->toolTip(),
+              "0 replace \u00b7 0 identical \u00b7 0 new \u00b7 1 not known");
+    dialogs.expectInformation(
+        {"No new photo is known to replace its headshot.", "1 photo(s) are left out"});
+    QTest::keyClick(ui(w).FileListImages, Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
+    w.WaitForIdle();
+    dialogs.verify();
+    // The pair shown says why its headshot is not known, rather than show none; and no photo
+    // is highlighted as completely new.
+    ui(w).FileListImages->setCurrentRow(0, QItemSelectionModel::ClearAndSelect);
+    w.FileListImages_Click();
+    w.WaitForIdle();
+    EXPECT_TRUE(ui(w).picExisting->problem().startsWith("Cannot be worked out"))
+        << ui(w).picExisting->problem().toStdString();
+    ui(w).FileListImages->clearSelection();
+    dialogs.expectError({"Could not look for the headshots in", FromCorePath(heads)});
+    w.cbNoAvailableImage_Click();
+    w.WaitForIdle();
+    dialogs.verify();
+    EXPECT_TRUE(ui(w).FileListImages->selectedItems().isEmpty());
+}
 
 TEST_F(ListMarksTest, WithoutAHeadshotFolderTheSummarySaysSoInsteadOfCountingAllAsNew) {
     WriteBytes(files::JoinPath(fresh, "a.jpg"), "photo");

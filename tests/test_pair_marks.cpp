@@ -1,16 +1,19 @@
 // What each listed photo would do, worked out beside the list: the marks of every kind of pair,
-// with many pairs at once, without a headshot folder, and stopped early.
+// with many pairs at once, without a headshot folder, with one that cannot be looked in, and
+// stopped early.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "file_actions/pair_marks.h"
 #include "files/paths.h"
+#include "tests/support/failing_files.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -19,7 +22,7 @@ using file_actions::PairMark;
 using testing_support::TempFolder;
 
 const char* NameOf(PairMark mark) {
-    static const char* const kNames[] = {"Replaces", "Identical", "New", "Unreadable"};
+    static const char* const kNames[] = {"Replaces", "Identical", "New", "Unreadable", "Unknown"};
     return kNames[static_cast<int>(mark)];
 }
 
@@ -57,9 +60,17 @@ protected:
         std::atomic<bool> stop{false};
         file_actions::MarkPairs(
             headshots, fresh, names,
-            [&](std::size_t index, PairMark m, const std::filesystem::path&) {
+            [&](std::size_t index, PairMark m, const std::filesystem::path&,
+                const std::filesystem::filesystem_error* unknownBecause) {
+                // An Unknown mark comes with its reason, and only it.
+                std::string name = NameOf(m);
+                if ((m == PairMark::Unknown) != (unknownBecause != nullptr)) {
+                    name += unknownBecause ? " with a reason" : " without a reason";
+                } else if (unknownBecause != nullptr) {
+                    name += "(" + unknownBecause->code().message() + ")";
+                }
                 const std::lock_guard lock(guard);
-                EXPECT_TRUE(marks.emplace(index, NameOf(m)).second) << "marked twice: " << index;
+                EXPECT_TRUE(marks.emplace(index, name).second) << "marked twice: " << index;
             },
             stop, threads);
         return marks;
@@ -126,13 +137,67 @@ TEST_F(Marks, WithoutAHeadshotFolderEveryPhotoIsNew) {
     EXPECT_EQ(marks.at(0), "New");
 }
 
+// A headshot folder a person may not look in (as a share that has gone away, or a disk that
+// fails): a photo whose headshot may well be there is not taken for a new one. The folder's
+// permissions are taken away from a user without rights; a listed name without a headshot is
+// still new where the listing itself can be read.
+struct NoLookCase {
+    const char* name;
+    std::filesystem::perms headshotFolder;
+    const char* expected;  // the marks of a.jpg (a headshot of the same bytes) and b.jpg (none)
+};
+
+void PrintTo(const NoLookCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class NoLook : public Marks, public ::testing::WithParamInterface<NoLookCase> {};
+
+TEST_P(NoLook, IsMarkedUnknownWithTheReasonNeverNew) {
+    namespace fs = std::filesystem;
+    testing_support::WriteBytes(files::JoinPath(fresh, "a.jpg"), "photo");
+    testing_support::WriteBytes(files::JoinPath(heads, "a.jpg"), "photo");
+    testing_support::WriteBytes(files::JoinPath(fresh, "b.jpg"), "photo");
+    fs::permissions(temp.path(), fs::perms(0755));
+    fs::permissions(heads, GetParam().headshotFolder);
+    std::string whyNot;
+    const std::optional<std::string> seen = testing_support::AsUserWithoutRights(
+        [&] {
+            std::string said;
+            const auto marks = mark({"a.jpg", "b.jpg"}, heads);
+            for (const auto& [index, name] : marks) {
+                said += (said.empty() ? "" : " ") + name;
+            }
+            return said;
+        },
+        whyNot);
+    fs::permissions(heads, fs::perms(0755));
+    if (!seen) {
+        GTEST_SKIP() << whyNot;
+    }
+    EXPECT_EQ(*seen, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Permissions, NoLook,
+    ::testing::Values(NoLookCase{"Readable", std::filesystem::perms(0755), "Identical New"},
+                      NoLookCase{"NoListing", std::filesystem::perms(0311),
+                                 "Unknown(Permission denied) Unknown(Permission denied)"},
+                      NoLookCase{"NoAccessAtAll", std::filesystem::perms(0),
+                                 "Unknown(Permission denied) Unknown(Permission denied)"},
+                      NoLookCase{"ListedButNotLookedAt", std::filesystem::perms(0644),
+                                 "Unknown(Permission denied) New"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(Marks, AStopBeforeTheStartMarksNothing) {
     write(kCases[1], "a.jpg");
     std::atomic<bool> stop{true};
     int told = 0;
     file_actions::MarkPairs(
         heads, fresh, {"a.jpg"},
-        [&](std::size_t, PairMark, const std::filesystem::path&) { ++told; }, stop);
+        [&](std::size_t, PairMark, const std::filesystem::path&,
+            const std::filesystem::filesystem_error*) { ++told; },
+        stop);
     EXPECT_EQ(told, 0);
 }
 

@@ -498,6 +498,21 @@ TEST_F(Startup, NoTwoVisibleControlsOverlap) {
     }
 }
 
+// The face shows at once; the icon's other sizes, which take a while to decode, come once the
+// window has painted, for the desktop's menus and task switchers.
+TEST_F(Startup, TheWindowGetsItsIconInEverySizeOnceItHasPainted) {
+    writeSettingsWith({});
+    frmMain& w = start();
+    EXPECT_EQ(w.windowIcon().availableSizes(), QList<QSize>{QSize(32, 32)});
+    w.show();
+    ASSERT_TRUE(testing_support::WaitUntilExposed(w));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return w.windowIcon().availableSizes().contains(QSize(256, 256)); },
+                        testing_support::kPatienceMs))
+        << "sizes: " << w.windowIcon().availableSizes().size();
+    EXPECT_TRUE(w.windowIcon().availableSizes().contains(QSize(16, 16)));
+}
+
 TEST_F(Startup, BothPictureBoxesStartTheSameSizeSideBySide) {
     writeSettingsWith({});
     frmMain& w = start();

@@ -56,14 +56,16 @@ void frmMain::ShowComparePairs(int row, int direction) {
     if (compareLook_) {
         compareLook_->stop();
     }
-    compareLook_ = session().lookAtPair(files::ToCorePath(path), [this, row, known, neighbours](
-                                                                   const session::PairLook& look) {
-        const compare::ComparePair found{
-            known.newImage, look.headshot ? files::FromCorePath(look.headshot->path) : QString()};
-        if (compareRow_ == row && compareView_->isVisible() && found.headshot != known.headshot) {
-            compareView_->showPair(found, neighbours);
-        }
-    });
+    compareLook_ = session().lookAtPair(
+        files::ToCorePath(path), [this, row, known, neighbours](const session::PairLook& look) {
+            const compare::ComparePair found{
+                known.newImage,
+                look.headshot ? files::FromCorePath(look.headshot->path) : QString()};
+            if (compareRow_ == row && compareView_->isVisible() &&
+                found.headshot != known.headshot) {
+                compareView_->showPair(found, neighbours);
+            }
+        });
 }
 
 void frmMain::ShowCompareView() {

@@ -231,13 +231,19 @@ void frmMain::ImageNotAvailable() {
     const QString folder = FileListImages->Path();
     const int count = FileListImages->ListCount();
     session().haveHeadshots(
-        ListedNames(*FileListImages), [this, folder, count](const std::vector<bool>& have) {
+        ListedNames(*FileListImages), [this, folder, count](const session::HeadshotsFound& found) {
+            // A folder that cannot be looked in holds headshots no one can see: nothing is
+            // taken for new, and the person is told why.
+            if (found.failure) {
+                ReportFailure(ReportOf(*found.failure));
+                return;
+            }
             // The list read anew meanwhile: its rows are others now.
             if (FileListImages->Path() != folder || FileListImages->ListCount() != count) {
                 return;
             }
-            for (int i = 0; i < static_cast<int>(have.size()); ++i) {
-                FileListImages->setSelected(i, !have[static_cast<std::size_t>(i)]);
+            for (int i = 0; i < static_cast<int>(found.have.size()); ++i) {
+                FileListImages->setSelected(i, !found.have[static_cast<std::size_t>(i)]);
             }
         });
 }

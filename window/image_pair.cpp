@@ -147,6 +147,8 @@ void frmMain::PairLooked(std::uint64_t generation, const session::PairLook& look
     }
     const QString counterpart =
         look.headshot ? files::FromCorePath(look.headshot->path) : QString();
+    pair_.headshotUnknown =
+        look.headshotUnknown ? ListMarks::UnknownText(*look.headshotUnknown) : QString();
     ShowCopyCaption(!counterpart.isEmpty());
     if (counterpart != pair_.counterpart) {
         // The marks knew another headshot than the folder now holds: the left box shows what
@@ -337,6 +339,10 @@ void frmMain::ShowPair(std::uint64_t generation) {
         show(*picExisting, *labelImageSizeExisting, pair_.counterpart,
              pair_.pictures[1].picture.result(), *checkNoResizeLeft);
         headshotFailed = failures.size() > before;
+    } else if (!pair_.headshotUnknown.isEmpty()) {
+        // Whether it has one cannot be told: the box says why, rather than show none.
+        picExisting->showProblem(pair_.headshotUnknown);
+        labelImageSizeExisting->clear();
     } else {
         picExisting->clearPicture();
         labelImageSizeExisting->clear();

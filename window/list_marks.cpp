@@ -27,6 +27,7 @@ const Look& LookOf(PairMark mark) {
         {QColor(0x80, 0x80, 0x80), QStringLiteral("+"),
          QStringLiteral("New: no headshot of this name")},
         {QColor(0xc0, 0x30, 0x30), QStringLiteral("!"), QStringLiteral("Cannot be read")},
+        {QColor(0xc8, 0x7a, 0x00), QStringLiteral("?"), QStringLiteral("Cannot be worked out")},
     };
     return looks[static_cast<std::size_t>(mark)];
 }
@@ -73,7 +74,8 @@ QIcon DrawIcon(PairMark mark) {
 QIcon ListMarks::IconOf(PairMark mark) {
     // Drawn once each, on the window's thread, and shared by every entry.
     static const QIcon icons[] = {DrawIcon(PairMark::Replaces), DrawIcon(PairMark::Identical),
-                                  DrawIcon(PairMark::New), DrawIcon(PairMark::Unreadable)};
+                                  DrawIcon(PairMark::New), DrawIcon(PairMark::Unreadable),
+                                  DrawIcon(PairMark::Unknown)};
     return icons[static_cast<std::size_t>(mark)];
 }
 
@@ -86,10 +88,16 @@ QString ListMarks::TextOf(PairMark mark, const QString& otherCaseName) {
         .arg(LookOf(mark).text, files::ForDisplay(otherCaseName));
 }
 
+QString ListMarks::UnknownText(const std::filesystem::filesystem_error& because) {
+    return QStringLiteral("%1: \"%2\" cannot be looked at: %3")
+        .arg(LookOf(PairMark::Unknown).text,
+             files::ForDisplay(files::FromCorePath(because.path1())), files::ReasonOf(because));
+}
+
 void ListMarks::start(const QString& headshotFolder) {
     stop();
     ++generation_;
-    counts_.assign(4, 0);
+    counts_.assign(kMarkKinds, 0);
     pending_ = list_.ListCount();
     noHeadshotFolder_ = headshotFolder.isEmpty();
     rowMarks_.assign(static_cast<std::size_t>(list_.ListCount()), std::nullopt);
@@ -110,12 +118,15 @@ void ListMarks::start(const QString& headshotFolder) {
         file_actions::MarkPairs(
             headshots, folder, names,
             [this, generation, stop](std::size_t index, PairMark mark,
-                                     const std::filesystem::path& otherCaseName) {
+                                     const std::filesystem::path& otherCaseName,
+                                     const std::filesystem::filesystem_error* unknownBecause) {
                 if (*stop) {
                     return;
                 }
+                Known found{index, mark, files::FromCorePath(otherCaseName),
+                            unknownBecause != nullptr ? UnknownText(*unknownBecause) : QString()};
                 const std::lock_guard lock(knownGuard_);
-                known_.push_back({index, mark, files::FromCorePath(otherCaseName)});
+                known_.push_back(std::move(found));
                 // The first mark since the last showing asks for one; the rest join it.
                 if (known_.size() == 1) {
                     QMetaObject::invokeMethod(
@@ -162,7 +173,9 @@ void ListMarks::showKnown(unsigned generation) {
                 k.mark = PairMark::Unreadable;
             }
             marks.push_back({static_cast<int>(k.index), IconOf(k.mark),
-                             unshowable ? ProblemText(*problem) : TextOf(k.mark, k.otherCase)});
+                             unshowable                    ? ProblemText(*problem)
+                             : !k.unknownBecause.isEmpty() ? k.unknownBecause
+                                                           : TextOf(k.mark, k.otherCase)});
             ++counts_[static_cast<std::size_t>(k.mark)];
             --pending_;
             if (k.index < rowMarks_.size()) {
@@ -241,24 +254,28 @@ QStringList ListMarks::SummaryForms(const std::vector<int>& counts, bool pending
     if (noHeadshotFolder) {
         return {QStringLiteral("No headshot folder set"), QStringLiteral("No headshot folder")};
     }
-    const auto count = [&](PairMark mark) { return counts[static_cast<std::size_t>(mark)]; };
+    const auto count = [&](PairMark mark) {
+        const auto at = static_cast<std::size_t>(mark);
+        return at < counts.size() ? counts[at] : 0;
+    };
     const QString more = pending ? QStringLiteral(" \u2026") : QString();
     // Words, then short words, then the marks' own signs, then the signs packed close: a
     // number or a word is never cut.
     const PairMark order[] = {PairMark::Replaces, PairMark::Identical, PairMark::New,
-                              PairMark::Unreadable};
+                              PairMark::Unreadable, PairMark::Unknown};
     const QStringList words[] = {
         {QStringLiteral("replace"), QStringLiteral("identical"), QStringLiteral("new"),
-         QStringLiteral("unreadable")},
+         QStringLiteral("unreadable"), QStringLiteral("not known")},
         {QStringLiteral("repl."), QStringLiteral("ident."), QStringLiteral("new"),
-         QStringLiteral("unread.")},
+         QStringLiteral("unread."), QStringLiteral("unkn.")},
     };
     QStringList forms;
     for (int form = 0; form < 4; ++form) {
         QStringList parts;
         for (std::size_t i = 0; i < std::size(order); ++i) {
             const int n = count(order[i]);
-            if (order[i] == PairMark::Unreadable && n == 0) {
+            // The marks of trouble are told only where there is some.
+            if ((order[i] == PairMark::Unreadable || order[i] == PairMark::Unknown) && n == 0) {
                 continue;
             }
             parts << (form < 2 ? QStringLiteral("%1 %2").arg(n).arg(words[form][int(i)])

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -54,8 +55,9 @@ public:
     // while the mark is not known, or does not tell (a photo that cannot be read).
     std::optional<QString> headshotNameOf(int row) const;
 
-    // "120 replace · 30 identical · 50 new", with the unreadable ones when there are any; with
-    // no headshot folder to mark against, says that instead.
+    // "120 replace · 30 identical · 50 new", with the unreadable ones and those not known (a
+    // headshot folder that cannot be looked in) when there are any; with no headshot folder to
+    // mark against, says that instead.
     QString summary() const;
     // The same, from the longest wording to the shortest, every count whole in each: the label
     // shows the longest that fits.
@@ -73,6 +75,8 @@ public:
     // says so and names it.
     static QString TextOf(file_actions::PairMark mark, const QString& otherCaseName = {});
     static QString ProblemText(const QString& reason);
+    // An Unknown mark's text: which file or folder could not be looked at, and why.
+    static QString UnknownText(const std::filesystem::filesystem_error& because);
 
 signals:
     void summaryChanged(const QString& summary);
@@ -81,8 +85,10 @@ private:
     struct Known {
         std::size_t index;
         file_actions::PairMark mark;
-        QString otherCase;  // the headshot's name where it differs in letter case only
+        QString otherCase;       // the headshot's name where it differs in letter case only
+        QString unknownBecause;  // an Unknown mark's text
     };
+    static constexpr std::size_t kMarkKinds = 5;  // the values of PairMark
     // Shows the marks known since the last time, in one go: thousands of entries are marked
     // within moments, and one event each would hold up the window.
     void showKnown(unsigned generation);
@@ -94,7 +100,7 @@ private:
     unsigned generation_ = 0;
     session::WorkerPool& pool_;
     std::shared_ptr<std::atomic<bool>> stop_;
-    std::vector<int> counts_ = std::vector<int>(4, 0);
+    std::vector<int> counts_ = std::vector<int>(kMarkKinds, 0);
     int pending_ = 0;
     bool noHeadshotFolder_ = false;
     std::vector<std::optional<file_actions::PairMark>> rowMarks_;  // by row, as known

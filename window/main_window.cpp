@@ -93,7 +93,9 @@ frmMain::frmMain(Services& services, QWidget* parent)
     settingsFile_ = files::FromCorePath(location.file);
     settingsMoved_ = location.moved;
     setWindowTitle(kTitle);
-    setWindowIcon(LunetraIcon());
+    // The face at once; every size once the window has painted (see paintEvent): decoding them
+    // would hold up the first paint by several milliseconds.
+    setWindowIcon(LunetraFace());
     setFixedSize(ToPixels(kClientArea));
     createControls();
     ScaleLayout(1);
@@ -338,6 +340,7 @@ void frmMain::paintEvent(QPaintEvent* event) {
         painted_ = true;
         // After this paint has reached the screen.
         QTimer::singleShot(0, this, [this] {
+            setWindowIcon(LunetraIcon());
             if (marksWanted_) {
                 marksWanted_ = false;
                 MarkEntries();

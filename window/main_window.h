@@ -349,8 +349,9 @@ private:
         QString counterpart;  // empty: none, the left box stays empty
         std::vector<PendingPicture> pictures;
         session::JobHandle look;
-        bool looked = false;     // the look at the files has come: counterpart is as on the disk
-        bool predicted = false;  // counterpart is the marks' word, shown before the look comes
+        bool looked = false;      // the look at the files has come: counterpart is as on the disk
+        bool predicted = false;   // counterpart is the marks' word, shown before the look comes
+        QString headshotUnknown;  // why whether it has a headshot cannot be told; empty if it can
     } pair_;
     // The list's row shown last, for the direction of travel.
     int lastRow_ = -1;

@@ -123,16 +123,26 @@ void frmMain::ReplaceAllThatReplace() {
             QStringLiteral("The marks are still being worked out. Try again in a moment."));
         return;
     }
+    // Those whose headshot could not be looked at are not known to replace it: left out, and said.
+    const int unknown = marks_->count(PairMark::Unknown);
+    const QString leftOut = unknown == 0
+                                ? QString()
+                                : QStringLiteral(
+                                      " %1 photo(s) are left out: their headshots could not be "
+                                      "looked at (see their marks).")
+                                      .arg(unknown);
     if (names.empty()) {
-        services_.dialogs.showInformation(this, QStringLiteral("Replace All"),
-                                          QStringLiteral("No new photo replaces its headshot."));
+        services_.dialogs.showInformation(
+            this, QStringLiteral("Replace All"),
+            QStringLiteral("No new photo is known to replace its headshot.") + leftOut);
         return;
     }
     const QString additional = checkAlsoCopyTo->Value() == 1 ? additionalCopyFolder : QString();
     if (!services_.dialogs.askYesNo(
             this, QStringLiteral("Replace All"),
-            QStringLiteral("Replace %1 headshots with the new photos that replace them?")
-                .arg(names.size()),
+            QStringLiteral("Replace %1 headshots with the new photos that replace them?%2")
+                .arg(names.size())
+                .arg(leftOut),
             desktop::MessageIcon::Question,
             additional.isEmpty()
                 ? QStringLiteral("Ctrl+Z takes them all back until Lunetra is closed.")

@@ -48,10 +48,14 @@ const char* const kIcon[] = {"32 32 7 1",
 
 }  // namespace
 
+QIcon LunetraFace() {
+    return QIcon{QPixmap(kIcon)};
+}
+
 QIcon LunetraIcon() {
     // The 32 x 32 face is drawn by hand in 16 colours; the other sizes come from the icon's
     // drawing, which the desktop's menus and task switchers show larger.
-    QIcon icon{QPixmap(kIcon)};
+    QIcon icon = LunetraFace();
     for (const int size : {16, 24, 48, 64, 128, 256}) {
         icon.addFile(QStringLiteral(":/icons/%1.png").arg(size), QSize(size, size));
     }

@@ -4,3 +4,6 @@
 #include <QIcon>
 
 QIcon LunetraIcon();
+// The 32 x 32 face alone: drawn from the program's own text in no time, where the other sizes
+// are pictures to decode (and, to find their format, every picture plugin to load).
+QIcon LunetraFace();

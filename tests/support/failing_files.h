@@ -6,7 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <system_error>
@@ -129,6 +131,14 @@ std::filesystem::path MakeNotAFile(const std::filesystem::path& path, NotAFile k
 // Gives a reader that waits on the FIFO at `path` a writer that closes at once, so that it reads
 // the end and goes on; true when one was waiting. For a test that must fail, not hang.
 bool ReleaseFifoReader(const std::filesystem::path& path);
+
+// Runs `work` as a user with no rights beyond a person's (nobody), so that a folder's permissions
+// hold as they do for a person while the tests run as root (whom they do not stop): in a child
+// process on Linux as root, in this one for any other user. Returns what `work` returned (its
+// account of what it saw, for the test to check); nothing, with the reason in whyNot, where
+// permissions cannot be made to hold (Windows' folders have no such bits).
+std::optional<std::string> AsUserWithoutRights(const std::function<std::string()>& work,
+                                               std::string& whyNot);
 
 }  // namespace testing_support
 

@@ -1,10 +1,12 @@
 #include <fcntl.h>
+#include <grp.h>
 #include <linux/fs.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -189,6 +191,68 @@ bool ReleaseFifoReader(const std::filesystem::path& path) {
     }
     ::close(d);
     return true;
+}
+
+std::optional<std::string> AsUserWithoutRights(const std::function<std::string()>& work,
+                                               std::string& whyNot) {
+    if (::geteuid() != 0) {
+        return work();
+    }
+    int pipe[2];
+    if (::pipe2(pipe, O_CLOEXEC) != 0) {
+        whyNot = Reason("cannot make a pipe");
+        return std::nullopt;
+    }
+    const pid_t child = ::fork();
+    if (child < 0) {
+        whyNot = Reason("cannot start a child process");
+        ::close(pipe[0]);
+        ::close(pipe[1]);
+        return std::nullopt;
+    }
+    if (child == 0) {
+        // The child: nobody from here on, and gone without the parent's exit handlers.
+        ::close(pipe[0]);
+        constexpr uid_t kNobody = 65534;
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(kNobody, kNobody, kNobody) != 0 ||
+            ::setresuid(kNobody, kNobody, kNobody) != 0) {
+            ::_exit(2);
+        }
+        std::string said;
+        try {
+            said = work();
+        } catch (const std::exception& failure) {
+            said = std::string("threw: ") + failure.what();
+        }
+        for (std::size_t at = 0; at < said.size();) {
+            const ssize_t written = ::write(pipe[1], said.data() + at, said.size() - at);
+            if (written <= 0) {
+                ::_exit(3);
+            }
+            at += static_cast<std::size_t>(written);
+        }
+        ::_exit(0);
+    }
+    ::close(pipe[1]);
+    std::string said;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(pipe[0], buffer, sizeof buffer)) != 0;) {
+        if (got < 0 && errno != EINTR) {
+            break;
+        }
+        if (got > 0) {
+            said.append(buffer, static_cast<std::size_t>(got));
+        }
+    }
+    ::close(pipe[0]);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        whyNot = "the child process could not become the user nobody, or did not end well";
+        return std::nullopt;
+    }
+    return said;
 }
 
 }  // namespace testing_support

@@ -102,4 +102,10 @@ bool ReleaseFifoReader(const std::filesystem::path&) {
     return false;
 }
 
+std::optional<std::string> AsUserWithoutRights(const std::function<std::string()>&,
+                                               std::string& whyNot) {
+    whyNot = "Windows' folders have no permission bits to take a listing away";
+    return std::nullopt;
+}
+
 }  // namespace testing_support
