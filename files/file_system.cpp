@@ -4,6 +4,7 @@
 #include <array>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <random>
 #include <type_traits>
@@ -73,31 +74,52 @@ void KeepForRemoval(const fs::path& temporary) noexcept {
     }
 }
 
-bool LeftBehindHere(const fs::path& path) {
-    const std::lock_guard lock(leftBehindGuard);
-    const auto found = std::find(leftBehind.begin(), leftBehind.end(), path);
-    if (found == leftBehind.end()) {
+// When each folder was last read for temporary files of other runs. Reading a folder of
+// thousands of headshots on a share for every copy would cost more than the copy; once a
+// session (and again after a while) finds what a run that ended without tidying left.
+constexpr auto kReadAgainAfter = std::chrono::minutes(10);
+std::mutex tidiedGuard;
+std::map<fs::path, std::chrono::steady_clock::time_point> tidied;  // guarded by tidiedGuard
+
+bool TimeToReadFolder(const fs::path& folder) {
+    const auto now = std::chrono::steady_clock::now();
+    const std::lock_guard lock(tidiedGuard);
+    const auto found = tidied.find(folder);
+    if (found != tidied.end() && now - found->second < kReadAgainAfter) {
         return false;
     }
-    leftBehind.erase(found);
+    tidied[folder] = now;
     return true;
 }
 
-// Temporary files of runs that ended before they could rename or remove them.
+// Temporary files of runs that ended before they could rename or remove them, and of this one
+// where it could not (kept by name, so found without reading the folder).
 void RemoveLeftTemporaries(const fs::path& folder) noexcept {
     try {
+        std::vector<fs::path> own;
+        {
+            const std::lock_guard lock(leftBehindGuard);
+            const auto here = std::stable_partition(
+                leftBehind.begin(), leftBehind.end(),
+                [&](const fs::path& path) { return path.parent_path() != folder; });
+            own.assign(here, leftBehind.end());
+            leftBehind.erase(here, leftBehind.end());
+        }
+        for (const fs::path& path : own) {
+            std::error_code error;
+            if (!fs::remove(path, error) && error) {
+                KeepForRemoval(path);
+            }
+        }
+        if (!TimeToReadFolder(folder)) {
+            return;
+        }
         for (const native::FolderEntry& entry : native::ReadFolder(folder)) {
             if (!native::IsTemporaryName(entry.name)) {
                 continue;
             }
             const fs::path path = folder / entry.name;
             std::error_code error;
-            if (LeftBehindHere(path)) {
-                if (!fs::remove(path, error) && error) {
-                    KeepForRemoval(path);
-                }
-                continue;
-            }
             const fs::file_time_type written = fs::last_write_time(path, error);
             if (!error && fs::file_time_type::clock::now() - written >= kLeftFor) {
                 native::RemoveIfAbandoned(path);
