@@ -314,7 +314,7 @@ void Free(std::string& bytes) {
 
 // Whether the file is still as it was seen: the change time moves with every write and rename,
 // also when a program puts the old modification time back.
-bool StillAsSeen(const std::string& file, const files::FileIdentity& seen) {
+bool StillAsSeen(const fs::path& file, const files::FileIdentity& seen) {
     try {
         return files::IdentifyFile(file) == seen;
     } catch (const fs::filesystem_error&) {
