@@ -64,6 +64,10 @@ public:
         }
         return !stop_.stop_requested();
     }
+    // report() as the file engine takes its progress.
+    Observer reporter() {
+        return [this](std::size_t done, std::size_t total) { return report(done, total); };
+    }
     std::size_t done() const { return done_; }
     std::size_t total() const { return total_; }
     // The outcome has been handed to the view.

@@ -152,10 +152,8 @@ JobHandle Session::copyAll(fs::path folder, std::vector<fs::path> names, bool al
         actions_,
         [this, folder = std::move(folder), names = std::move(names), headshots = headshotFolder,
          additional = alsoCopy ? additionalFolder : fs::path()](Job& job) {
-            return file_actions::CopyNewImages(
-                folder, names, headshots, additional,
-                [&job](std::size_t done, std::size_t total) { return job.report(done, total); },
-                &journal_);
+            return file_actions::CopyNewImages(folder, names, headshots, additional, job.reporter(),
+                                               &journal_);
         },
         std::move(done), std::move(observer));
 }
@@ -168,10 +166,8 @@ JobHandle Session::deleteEntries(fs::path folder, std::vector<file_actions::List
         actions_,
         [this, folder = std::move(folder), entries = std::move(entries),
          discard = std::move(discard)](Job& job) {
-            return file_actions::DeleteSelected(
-                folder, entries,
-                [&job](std::size_t done, std::size_t total) { return job.report(done, total); }, {},
-                &journal_, discard);
+            return file_actions::DeleteSelected(folder, entries, job.reporter(), {}, &journal_,
+                                                discard);
         },
         std::move(done), std::move(observer));
 }
@@ -184,10 +180,8 @@ JobHandle Session::removeIdenticals(fs::path folder, std::vector<fs::path> names
         actions_,
         [this, folder = std::move(folder), names = std::move(names), headshots = headshotFolder,
          discard = std::move(discard)](Job& job) {
-            return file_actions::RemoveIdenticals(
-                headshots, folder, names,
-                [&job](std::size_t done, std::size_t total) { return job.report(done, total); }, {},
-                &journal_, discard);
+            return file_actions::RemoveIdenticals(headshots, folder, names, job.reporter(), {},
+                                                  &journal_, discard);
         },
         std::move(done), std::move(observer));
 }
