@@ -119,6 +119,7 @@ std::unique_ptr<frmMain> OpenWindow(Services& services, NoDialogs& dialogs, cons
     window->show();
     ChooseHeadshotFolder(*window, dialogs, folder.heads);
     ui(*window).FileListImages->setPath(folder.fresh);
+    window->WaitForIdle();  // the list is read on the session's workers
     ui(*window).FileListImages->setFocus();
     Pause(50);
     return window;

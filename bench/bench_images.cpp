@@ -180,6 +180,7 @@ int main(int argc, char* argv[]) {
     // 4. Stepping through the folder with the arrow key's handling, a step every 300 ms.
     ChooseHeadshotFolder(window, dialogs, walkHeads);
     ui(window).FileListImages->setPath(walk);
+    window.WaitForIdle();  // the list is read on the session's workers
     std::vector<double> steps;
     std::vector<long> resident;
     for (int i = 0; i < kWalk; ++i) {
@@ -272,6 +273,7 @@ int main(int argc, char* argv[]) {
     }
     ChooseHeadshotFolder(window, dialogs, mixedHeads);
     ui(window).FileListImages->setPath(mixed);
+    window.WaitForIdle();  // the list is read on the session's workers
     dialogs.quiet = true;
     dialogs.errors = 0;
     const long mixedBefore = MemoryKilobytes("VmRSS:");

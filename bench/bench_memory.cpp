@@ -92,6 +92,7 @@ int main(int argc, char* argv[]) {
     ShownWindow started(program, heads[0], walks[0]);
     frmMain& window = started.window;
     ui(window).FileListImages->setPath(walks[0]);
+    window.WaitForIdle();  // the list is read on the session's workers
     const long before = MemoryKilobytes("VmRSS:");
 
     // In the window, with the arrow key's handling: each step waits for its pair, then rests.
@@ -109,6 +110,7 @@ int main(int argc, char* argv[]) {
     // folder not yet seen; the step's time is its handling alone.
     ChooseHeadshotFolder(window, started.dialogs, heads[1]);
     ui(window).FileListImages->setPath(walks[1]);
+    window.WaitForIdle();  // the list is read on the session's workers
     Walk windowHeld;
     ResetPeakMemory();
     for (int row = 0; row < kEntries; ++row) {
