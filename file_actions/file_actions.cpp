@@ -426,13 +426,9 @@ std::vector<bool> HaveCounterparts(const fs::path& headshotFolder,
     if (headshotFolder.empty()) {
         return have;
     }
-    try {
-        const files::FolderNames headshots = files::FolderNames::Read(headshotFolder);
-        for (std::size_t i = 0; i < names.size(); ++i) {
-            have[i] = headshots.CounterpartOf(names[i]).has_value();
-        }
-    } catch (const fs::filesystem_error&) {
-        // A headshot folder that cannot be read holds no counterpart that could be shown.
+    const files::FolderNames headshots = files::FolderNames::Read(headshotFolder);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        have[i] = headshots.CounterpartOf(names[i]).has_value();
     }
     return have;
 }

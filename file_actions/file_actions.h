@@ -155,7 +155,8 @@ RemovalOutcome RemoveIdenticals(const std::filesystem::path& headshotFolder,
                                 UndoJournal* journal = nullptr, const Discard& discard = {});
 
 // For each name, whether the headshot folder holds its counterpart (files/counterpart.h). With no
-// headshot folder set, nothing has a counterpart.
+// headshot folder set, nothing has a counterpart. Throws std::filesystem::filesystem_error when
+// the folder cannot be read: that is not "no counterpart".
 std::vector<bool> HaveCounterparts(const std::filesystem::path& headshotFolder,
                                    const std::vector<std::filesystem::path>& names);
 

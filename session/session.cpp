@@ -85,14 +85,8 @@ JobHandle Session::haveHeadshots(std::vector<fs::path> names,
         look_,
         [names = std::move(names), headshots = headshotFolder](Job&) {
             HeadshotsFound found{std::vector<bool>(names.size(), false), std::nullopt};
-            if (headshots.empty()) {
-                return found;  // nothing to pair with: every photo is new
-            }
             try {
-                const files::FolderNames folder = files::FolderNames::Read(headshots);
-                for (std::size_t i = 0; i < names.size(); ++i) {
-                    found.have[i] = folder.CounterpartOf(names[i]).has_value();
-                }
+                found.have = file_actions::HaveCounterparts(headshots, names);
             } catch (const fs::filesystem_error& error) {
                 found.failure = Failure{files::Words("Could not look for the headshots in ") +
                                             file_actions::Quoted(headshots),

@@ -142,7 +142,9 @@ void frmMain::PairLooked(std::uint64_t generation, const session::PairLook& look
         return;
     }
     pair_.looked = true;
-    if (look.seen) {
+    // The photo as its picture was read, once that is shown, is what a copy takes; the look
+    // stands in for it only until then.
+    if (look.seen && newImageSeen == files::FileIdentity{}) {
         newImageSeen = *look.seen;
     }
     const QString counterpart =
