@@ -7,7 +7,6 @@
 #include <QScreen>
 #include <QStandardPaths>
 #include <QThreadPool>
-#include <QTimer>
 
 #include "app/command_line.h"
 #include "app/ready_report.h"
@@ -59,7 +58,14 @@ int main(int argc, char* argv[]) {
                       QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)};
 
     frmMain window(services);
-    window.Form_Load();
+    // A path given on the command line is opened once start-up has looked at the stored
+    // folders (which comes after the window shows), so that the last folder's listing cannot
+    // take the place of the path's, and a message about the path has the window behind it.
+    window.Form_Load([&window, path = commandLine.path] {
+        if (!path.isEmpty()) {
+            window.OpenPath(path);
+        }
+    });
     // On the screen the user is working on: the one that holds the mouse pointer.
     const QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
     if (screen == nullptr) {
@@ -71,10 +77,5 @@ int main(int argc, char* argv[]) {
     // Tells the benchmark and the end-to-end test when the window is up (LUNETRA_REPORT_READY).
     ReadyReport readyReport(window);
     window.show();
-    if (!commandLine.path.isEmpty()) {
-        // Once the window shows, so that a message about the path has the window behind it.
-        QTimer::singleShot(0, &window,
-                           [&window, path = commandLine.path] { window.OpenPath(path); });
-    }
     return QApplication::exec();
 }

@@ -116,6 +116,7 @@ void DropFolder(const Folder& folder) {
 std::unique_ptr<frmMain> OpenWindow(Services& services, NoDialogs& dialogs, const Folder& folder) {
     auto window = std::make_unique<frmMain>(services);
     window->Form_Load();
+    window->WaitForIdle();  // start-up looks at its folders on the session's workers
     window->show();
     ChooseHeadshotFolder(*window, dialogs, folder.heads);
     ui(*window).FileListImages->setPath(folder.fresh);

@@ -152,6 +152,7 @@ QByteArray ReadFile(const QString& path) {
 ShownWindow::ShownWindow(const QString& program, const QString& heads, const QString& fresh)
     : services{dialogs, shell, WrittenSettings(program, heads, fresh), {}}, window(services) {
     window.Form_Load();
+    window.WaitForIdle();  // start-up looks at its folders on the session's workers
     window.show();
     Pause(50);
 }

@@ -21,7 +21,8 @@ class Shell {
 public:
     virtual ~Shell() = default;
 
-    // Opens the document with the program the desktop associates with it.
+    // Opens the document with the program the desktop associates with it. The caller looks
+    // first that it is a file: the desktop may report success for one that is not there.
     // Nothing on success; the reason on failure. A failure that only comes to light after the
     // opener has started goes to `lateFailure`.
     virtual std::optional<QString> openDocument(const QString& path,

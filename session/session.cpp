@@ -97,9 +97,18 @@ JobHandle Session::haveHeadshots(std::vector<fs::path> names,
         std::move(done));
 }
 
-JobHandle Session::folderExists(fs::path folder, std::function<void(bool)> done) {
-    return jobs_.run<bool>(
-        look_, [folder = std::move(folder)](Job&) { return files::FolderExists(folder); },
+JobHandle Session::foldersExist(std::vector<fs::path> folders,
+                                std::function<void(std::vector<bool>)> done) {
+    return jobs_.run<std::vector<bool>>(
+        look_,
+        [folders = std::move(folders)](Job&) {
+            std::vector<bool> there;
+            there.reserve(folders.size());
+            for (const fs::path& folder : folders) {
+                there.push_back(files::FolderExists(folder));
+            }
+            return there;
+        },
         std::move(done));
 }
 
@@ -115,6 +124,13 @@ JobHandle Session::checkRemoval(fs::path folder, std::function<void(std::optiona
 JobHandle Session::lookAtPath(fs::path path, std::function<void(files::PathLook)> done) {
     return jobs_.run<files::PathLook>(
         look_, [path = std::move(path)](Job&) { return files::LookAt(path); }, std::move(done));
+}
+
+std::shared_future<files::PathLook> Session::lookAtPathNow(fs::path path) {
+    auto answer = std::make_shared<std::promise<files::PathLook>>();
+    std::shared_future<files::PathLook> look = answer->get_future().share();
+    look_.post([answer, path = std::move(path)] { answer->set_value(files::LookAt(path)); });
+    return look;
 }
 
 void Session::discardJournal() {
@@ -183,6 +199,25 @@ JobHandle Session::removeIdenticals(fs::path folder, std::vector<fs::path> names
 JobHandle Session::undo(std::function<void(file_actions::UndoOutcome)> done) {
     return jobs_.run<file_actions::UndoOutcome>(
         actions_, [this](Job&) { return journal_.undo(); }, std::move(done));
+}
+
+JobHandle Session::findLeftovers(std::vector<fs::path> folders,
+                                 std::function<void(std::vector<file_actions::UndoEntry>)> done) {
+    return jobs_.run<std::vector<file_actions::UndoEntry>>(
+        actions_,
+        [folders = std::move(folders)](Job&) { return file_actions::FindLeftovers(folders); },
+        std::move(done));
+}
+
+JobHandle Session::settleLeftovers(std::vector<file_actions::UndoEntry> leftovers, bool putBack,
+                                   std::function<void(file_actions::UndoOutcome)> done) {
+    return jobs_.run<file_actions::UndoOutcome>(
+        actions_,
+        [leftovers = std::move(leftovers), putBack](Job&) {
+            return putBack ? file_actions::PutBackLeftovers(leftovers)
+                           : file_actions::DeleteLeftovers(leftovers);
+        },
+        std::move(done));
 }
 
 }  // namespace session

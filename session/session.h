@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <optional>
 #include <string>
 #include <vector>
@@ -81,13 +82,18 @@ public:
     JobHandle lookAtPair(std::filesystem::path newImage, std::function<void(PairLook)> done);
     JobHandle haveHeadshots(std::vector<std::filesystem::path> names,
                             std::function<void(HeadshotsFound)> done);
-    JobHandle folderExists(std::filesystem::path folder, std::function<void(bool)> done);
+    // Whether each folder is there, as a folder.
+    JobHandle foldersExist(std::vector<std::filesystem::path> folders,
+                           std::function<void(std::vector<bool>)> done);
     // Why the removal of identical files must not run on this folder, if it must not
     // (file_actions::CheckRemoval).
     JobHandle checkRemoval(std::filesystem::path folder,
                            std::function<void(std::optional<Failure>)> done);
     // What the path names (a photo, a folder, a pipe, nothing), for opening it.
     JobHandle lookAtPath(std::filesystem::path path, std::function<void(files::PathLook)> done);
+    // The same look for an answer that cannot wait for the view's queue (a drag is answered as
+    // it comes in): the view waits on it only as long as it can afford to.
+    std::shared_future<files::PathLook> lookAtPathNow(std::filesystem::path path);
     // Deletes for good what the journal set aside, after the actions asked for before.
     void discardJournal();
 
@@ -110,6 +116,12 @@ public:
                                std::function<void(file_actions::RemovalOutcome)> done,
                                Observer observer = {});
     JobHandle undo(std::function<void(file_actions::UndoOutcome)> done);
+    // What a run that did not end properly left set aside in these folders; then, once the
+    // person has said which, puts it back or deletes it for good (file_actions/undo_journal.h).
+    JobHandle findLeftovers(std::vector<std::filesystem::path> folders,
+                            std::function<void(std::vector<file_actions::UndoEntry>)> done);
+    JobHandle settleLeftovers(std::vector<file_actions::UndoEntry> leftovers, bool putBack,
+                              std::function<void(file_actions::UndoOutcome)> done);
 
     // The marks' own workers: a run of the marks reads every pair, and must hold up neither a
     // look nor an action.

@@ -114,6 +114,7 @@ protected:
     frmMain& startOnDesktop() {
         window = std::make_unique<frmMain>(desktopServices);
         window->Form_Load();
+        window->WaitForIdle();
         return *window;
     }
 
@@ -137,6 +138,7 @@ TEST_F(ExternalProgramsTest, NothingHappensBeforeAnImageIsShown) {
     writeSettingsWith({Setting("ImageEditor", editorFile("other editor"))});
     show(w);
     w.cbEditImage_Click();
+    w.WaitForIdle();
     ASSERT_EQ(shell.started.size(), 1u);
     EXPECT_EQ(shell.started[0].program, other) << "the stored editor was read before";
 }
@@ -164,6 +166,7 @@ TEST_F(ExternalProgramsTest, ImageGoneBeforeOpeningIsReported) {
     QFile::remove(image);
     dialogs.expectError({"\"" + image + "\"", "No such file or directory"});
     w.cbOpenImage_Click();
+    w.WaitForIdle();
 }
 
 TEST_F(ExternalProgramsTest, StoredEditorStartsAtOnceAndIsReadOnlyOnce) {
@@ -180,6 +183,7 @@ TEST_F(ExternalProgramsTest, StoredEditorStartsAtOnceAndIsReadOnlyOnce) {
     // Another editor stored meanwhile is not taken up while the program runs.
     writeSettingsWith({Setting("ImageEditor", editorFile("other editor"))});
     w.cbEditImage_Click();
+    w.WaitForIdle();
     ASSERT_EQ(shell.started.size(), 2u);
     EXPECT_EQ(shell.started[1].program, editor);
     EXPECT_TRUE(dialogs.openRequests.empty());
@@ -196,6 +200,7 @@ TEST_F(ExternalProgramsTest, RemovedEditorIsChosenStoredAndStartedInTheSameClick
     const QString chosen = FromCorePath(editorFile("new editor"));
     dialogs.expectOpenFile(kEditorTitle, chosen);
     w.cbEditImage_Click();
+    w.WaitForIdle();
 
     ASSERT_EQ(dialogs.openRequests.size(), 2u);
     const desktop::FileOpenRequest asked = dialogs.openRequests[1];
@@ -214,6 +219,7 @@ TEST_F(ExternalProgramsTest, RemovedEditorIsChosenStoredAndStartedInTheSameClick
 
     // The chosen editor exists now, so no other is offered, and it is the one that starts.
     w.cbEditImage_Click();
+    w.WaitForIdle();
     EXPECT_EQ(dialogs.openRequests.size(), 2u);
     ASSERT_EQ(shell.started.size(), 2u);
     EXPECT_EQ(shell.started[1].program, chosen);
@@ -238,6 +244,7 @@ TEST_P(EditorDialogCancelled, ChangesNothingAndStartsNothing) {
     const QString image = show(w);
     dialogs.expectOpenFile(kEditorTitle, std::nullopt);
     w.cbEditImage_Click();
+    w.WaitForIdle();
 
     EXPECT_EQ(settingsText(), before);
     EXPECT_TRUE(shell.started.empty());
@@ -256,6 +263,7 @@ TEST_P(EditorDialogCancelled, ChangesNothingAndStartsNothing) {
         writeSettingsWith({Setting("ImageEditor", editorFile("editor"))});
     }
     w.cbEditImage_Click();
+    w.WaitForIdle();
     ASSERT_EQ(shell.started.size(), 1u);
     EXPECT_EQ(shell.started[0].program, next);
 }
@@ -323,6 +331,7 @@ TEST_F(DesktopOpenerTest, IsHandedTheImageAsAFileUrlSpeltFromItsBytes) {
     w.LoadImage(image);
     w.WaitForIdle();
     w.cbOpenImage_Click();
+    w.WaitForIdle();
     QByteArray expected = QByteArray::fromStdString(files::ToCorePath(image));
     EXPECT_EQ(argument(), "file://" + expected.toPercentEncoding("/").toStdString());
     EXPECT_TRUE(dialogs.errors.isEmpty());
@@ -342,6 +351,7 @@ TEST_F(ExternalProgramsTest, AnImageWhoseNameIsNotTextIsNotHandedToTheEditor) {
     dialogs.expectError(
         {"Could not start the image editor", "cannot be handed to another program"});
     w.cbEditImage_Click();
+    w.WaitForIdle();
     EXPECT_FALSE(files::FileExists(marker));
 }
 
@@ -352,6 +362,7 @@ TEST_F(DesktopOpenerTest, ThatFindsNoProgramIsReportedNamingTheImage) {
     const QString image = show(w);
     dialogs.expectError({"Could not open \"" + image + "\"", "no program that could open it"});
     w.cbOpenImage_Click();
+    w.WaitForIdle();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !dialogs.errors.isEmpty(); }, 30000))
         << "the opener's answer was never told";
 }
@@ -362,6 +373,7 @@ TEST_F(DesktopOpenerTest, ThatIsMissingIsReportedAtOnce) {
     const QString image = show(w);
     dialogs.expectError({"Could not open \"" + image + "\"", "could not be started"});
     w.cbOpenImage_Click();
+    w.WaitForIdle();
 }
 #else
 // A file type of the test's own in the user's part of the registry, opened by the stand-in
@@ -418,6 +430,7 @@ TEST_F(ExternalProgramsTest, TheViewerWindowsAssociatesIsHandedThePhotoAsOneArgu
     frmMain& w = startOnDesktop();
     const QString image = show(w, QStringLiteral("my 'best' photo & 100%.lunetra-test"));
     w.cbOpenImage_Click();
+    w.WaitForIdle();
     EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join(u'\n').toStdString();
     EXPECT_EQ(handed(), std::vector<std::string>{files::Utf8Of(files::ToCorePath(image))});
 }
@@ -428,6 +441,7 @@ TEST_F(ExternalProgramsTest, AFileTypeWindowsHasNoViewerForIsToldNamingThePhoto)
     const QString image = show(w, QStringLiteral("photo.lunetra-unknown"));
     dialogs.expectError({"Could not open \"" + image + "\"", "no program that could open it"});
     w.cbOpenImage_Click();
+    w.WaitForIdle();
 }
 #endif
 
@@ -455,6 +469,7 @@ TEST_P(EditorThatCannotStart, IsReportedWithItsReason) {
     show(w);
     dialogs.expectError({"\"" + FromCorePath(path) + "\"", editor.reason});
     w.cbEditImage_Click();
+    w.WaitForIdle();
     ASSERT_EQ(dialogs.errors.size(), 1);
     EXPECT_FALSE(dialogs.errors[0].contains("exec")) << dialogs.errors[0].toStdString();
 }
@@ -544,6 +559,7 @@ TEST_P(RelativePaths, ReachTheShellInFull) {
     w.WaitForIdle();
 
     w.cbEditImage_Click();
+    w.WaitForIdle();
     ASSERT_EQ(shell.started.size(), 1u);
     EXPECT_EQ(shell.started[0].program, expand(c.program));
     EXPECT_EQ(shell.started[0].arguments, QStringList({expand(c.argument)}));
@@ -572,6 +588,7 @@ TEST_P(RealEditorTest, ImagePathArrivesAsExactlyOneArgument) {
     const QString image = show(w, QString::fromUtf8(GetParam()));
 
     w.cbEditImage_Click();
+    w.WaitForIdle();
     EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join(u'\n').toStdString();
     // The click came back while the editor still runs.
     EXPECT_FALSE(data.exists("arguments"));

@@ -216,6 +216,7 @@ TEST_F(SteppingTest, ActionsDuringAPendingDecodeActOnTheCurrentEntry) {
     ASSERT_TRUE(w.pairPending());
 
     QTest::mouseClick(ui(w).cbOpenImage, Qt::LeftButton);
+    w.WaitForJobs();  // the photo is looked at first, on a worker
     ASSERT_EQ(shell.opened.size(), 1u);
     EXPECT_EQ(shell.opened.front(), newImage(1));
 

@@ -102,11 +102,11 @@ void frmMain::checkAlsoCopyTo_Click() {
         return;
     }
     // Looked at on a worker: the folder may be on a share.
-    session().folderExists(files::ToCorePath(additionalCopyFolder), [this](bool exists) {
+    session().foldersExist({files::ToCorePath(additionalCopyFolder)}, [this](const auto& there) {
         if (checkAlsoCopyTo->Value() != 1) {
             return;  // unchecked meanwhile
         }
-        if (!exists) {
+        if (!there.front()) {
             const QString before = additionalCopyFolder;
             setAdditionalCopyFolder();
             // Still no folder: the picker was cancelled.

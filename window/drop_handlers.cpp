@@ -1,6 +1,7 @@
 // Photos and folders dropped on the window: a .jpg file does what "Browse Image" does when that
 // file is chosen, a folder is listed; anything else is refused while it is dragged.
 #include <QDragEnterEvent>
+#include <chrono>
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QMimeData>
@@ -12,24 +13,17 @@
 
 namespace {
 
-// The one local photo or folder the drag carries, or nothing.
-QString DroppedPath(const QMimeData* data) {
+// The one local path the drag carries, or nothing.
+QString DraggedPath(const QMimeData* data) {
     if (data == nullptr || !data->hasUrls() || data->urls().size() != 1) {
         return {};
     }
-    const QString path = files::LocalPathOf(data->urls().front());
-    if (path.isEmpty()) {
-        return {};
-    }
-    const std::filesystem::path core = files::ToCorePath(path);
-    if (files::FolderExists(core)) {
-        return path;
-    }
-    if (files::FileExists(core) && path.endsWith(QStringLiteral(".jpg"), Qt::CaseInsensitive)) {
-        return path;
-    }
-    return {};
+    return files::LocalPathOf(data->urls().front());
 }
+
+// How long a drag coming in waits for the look at what it carries: well within the time the
+// window must answer the desktop in.
+constexpr std::chrono::milliseconds kDragPatience{50};
 
 // The window only looks at what is dropped, so it answers Copy (or Link where the source offers
 // no Copy), whatever the source proposes: a Move answered would have a file manager delete the
@@ -50,17 +44,34 @@ bool AnswerAsCopy(QDropEvent& event) {
 
 }  // namespace
 
+std::optional<bool> frmMain::DragTakesPath(const QString& path, std::chrono::milliseconds wait) {
+    if (path.isEmpty() || path != drag_.path) {
+        return path.isEmpty() ? std::optional<bool>(false) : std::nullopt;
+    }
+    if (drag_.look.wait_for(wait) != std::future_status::ready) {
+        return std::nullopt;
+    }
+    const files::PathLook& look = drag_.look.get();
+    return look.kind == files::PathKind::Folder ||
+           (look.kind == files::PathKind::File &&
+            path.endsWith(QStringLiteral(".jpg"), Qt::CaseInsensitive));
+}
+
 void frmMain::dragEnterEvent(QDragEnterEvent* event) {
-    dragTakesPath_ = !DroppedPath(event->mimeData()).isEmpty();
-    if (!busy_ && dragTakesPath_) {
+    // Whether it is a photo or a folder is looked at on a worker, as it may be on a share.
+    const QString path = DraggedPath(event->mimeData());
+    drag_ = {path, path.isEmpty() ? std::shared_future<files::PathLook>()
+                                  : session().lookAtPathNow(files::ToCorePath(path))};
+    // A look that has not come by then leaves the drag taken; the moves that follow answer as
+    // the look says, and a drop before it comes is told what it is, as any path opened.
+    if (!busy_ && DragTakesPath(path, kDragPatience).value_or(true)) {
         AnswerAsCopy(*event);
     }
 }
 
 void frmMain::dragMoveEvent(QDragMoveEvent* event) {
-    // Each move is answered anew, as the source proposes again when modifier keys change; what
-    // the drag carries was looked at as it came in.
-    if (!busy_ && dragTakesPath_) {
+    // Each move is answered anew, as the source proposes again when modifier keys change.
+    if (!busy_ && DragTakesPath(DraggedPath(event->mimeData()), {}).value_or(true)) {
         AnswerAsCopy(*event);
     } else {
         event->ignore();
@@ -68,11 +79,12 @@ void frmMain::dragMoveEvent(QDragMoveEvent* event) {
 }
 
 void frmMain::dropEvent(QDropEvent* event) {
-    const QString path = DroppedPath(event->mimeData());
-    if (busy_ || path.isEmpty() || !AnswerAsCopy(*event)) {
+    const QString path = DraggedPath(event->mimeData());
+    if (busy_ || !DragTakesPath(path, {}).value_or(true) || !AnswerAsCopy(*event)) {
         event->ignore();
         return;
     }
+    drag_ = {};
     OpenPath(path);
     FileListImages->setFocus();
 }

@@ -13,24 +13,45 @@ namespace {
 
 constexpr auto kEditorKey = "ImageEditor";
 
+// Why what is there cannot be handed to a viewer, in the desktop's own words.
+QString NotAFileReason(const files::PathLook& look) {
+    switch (look.kind) {
+        case files::PathKind::Missing:
+            return QStringLiteral("No such file or directory");
+        case files::PathKind::Folder:
+            return QStringLiteral("Not a file");
+        default:
+            return files::FromUtf8(files::WhyNotOpenable(look));
+    }
+}
+
 }  // namespace
 
 void frmMain::cbOpenImage_Click() {
     if (newImageName.isEmpty()) {
         return;
     }
-    // The desktop may say only later that it found no program for the picture; by then the
-    // window may have closed.
-    const QPointer<frmMain> window(this);
-    const auto later = [window](const external_programs::Failure& failure) {
-        if (window) {
-            window->ReportFailure(ReportOf(failure));
+    // The desktop may report success for a file that is not there, so the photo is looked at
+    // first; on a worker, as it may be on a share.
+    const QString image = CurrentImagePath();
+    session().lookAtPath(ToCorePath(image), [this, image](const files::PathLook& look) {
+        if (look.kind != files::PathKind::File) {
+            ReportFailure(ReportOf(external_programs::Failure{
+                QStringLiteral("Could not open \"%1\"").arg(image), NotAFileReason(look)}));
+            return;
         }
-    };
-    if (const auto failure =
-            external_programs::OpenInViewer(services_.shell, CurrentImagePath(), later)) {
-        ReportFailure(ReportOf(*failure));
-    }
+        // The desktop may say only later that it found no program for the picture; by then the
+        // window may have closed.
+        const QPointer<frmMain> window(this);
+        const auto later = [window](const external_programs::Failure& failure) {
+            if (window) {
+                window->ReportFailure(ReportOf(failure));
+            }
+        };
+        if (const auto failure = external_programs::OpenInViewer(services_.shell, image, later)) {
+            ReportFailure(ReportOf(*failure));
+        }
+    });
 }
 
 void frmMain::cbEditImage_Click() {
@@ -41,22 +62,23 @@ void frmMain::cbEditImage_Click() {
     if (imageEditor.isEmpty()) {
         imageEditor = settings().text(kEditorKey);
     }
-    if (!files::FileExists(ToCorePath(imageEditor))) {
-        SetImageEditor();
-        // Cancelled with no editor to fall back on: there is nothing to start.
-        if (!files::FileExists(ToCorePath(imageEditor))) {
+    const QString image = CurrentImagePath();
+    session().lookAtPath(ToCorePath(imageEditor), [this, image](const files::PathLook& look) {
+        // An editor that is gone is chosen anew; cancelled, there is nothing to start.
+        if (look.kind != files::PathKind::File && !SetImageEditor()) {
             return;
         }
-    }
-    if (const auto failure =
-            external_programs::StartEditor(services_.shell, imageEditor, CurrentImagePath())) {
-        ReportFailure(ReportOf(*failure));
-    }
+        if (const auto failure =
+                external_programs::StartEditor(services_.shell, imageEditor, image)) {
+            ReportFailure(ReportOf(*failure));
+        }
+    });
 }
 
-void frmMain::SetImageEditor() {
+bool frmMain::SetImageEditor() {
     external_programs::PrepareEditorDialog(CMD);
-    if (CMD.ShowOpen()) {
+    const bool chosen = CMD.ShowOpen();
+    if (chosen) {
         imageEditor = CMD.FileName;
         StorePath(kEditorKey, imageEditor);
     }
@@ -66,4 +88,5 @@ void frmMain::SetImageEditor() {
     if (!newImageName.isEmpty()) {
         CMD.FileName = CurrentImagePath();
     }
+    return chosen;
 }

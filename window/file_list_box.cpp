@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "files/file_system.h"
+#include "files/paths.h"
 #include "files/qt_text.h"
 #include "window/held_keys.h"
 
@@ -53,20 +53,6 @@ void FileListBox::setPath(const QString& folder, std::function<void()> then) {
 
 namespace {
 
-FolderReading ReadNames(const QString& folder) {
-    FolderReading reading;
-    try {
-        for (const std::filesystem::path& name :
-             files::ListFiles(files::ToCorePath(folder), ".jpg")) {
-            reading.names << files::FromCorePath(name);
-        }
-    } catch (const std::exception& failure) {
-        // No entries, as for an empty folder; the window tells the user why.
-        reading.failure = files::ReasonOf(failure);
-    }
-    return reading;
-}
-
 // The entry's file name exactly: kept beside the text shown where the two differ (a name that
 // is not text, shown with U+FFFD).
 constexpr int kExactName = Qt::UserRole;
@@ -86,8 +72,7 @@ void FileListBox::Refresh(std::function<void()> then) {
         afterReading_.push_back(std::move(then));
     }
     if (!reader_) {
-        Fill(ReadNames(path_));
-        return;
+        return;  // nothing reads for it yet
     }
     const std::uint64_t ticket = ++reads_;
     ++readsPending_;

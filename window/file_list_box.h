@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
-// What reading a folder gave: its entries, or why it could not be read.
 class HeldKeys;
 
+// What reading a folder gave: its entries, or why it could not be read.
 struct FolderReading {
     QStringList names;
     std::optional<QString> failure;
@@ -32,7 +32,7 @@ public:
     // `then` runs after that (or after a later reading that took its place).
     void Refresh(std::function<void()> then = {});
     // How the list reads its folder: elsewhere, handing the entries back on this thread later.
-    // Without one it reads the folder itself, at once.
+    // Until it has one, it reads nothing.
     using Reader =
         std::function<void(const QString& folder, std::function<void(FolderReading)> done)>;
     void setReader(Reader reader) { reader_ = std::move(reader); }

@@ -353,7 +353,7 @@ QString frmMain::CurrentImagePath() const {
     return files::JoinPath(newImageFolder, newImageName);
 }
 
-void frmMain::Form_Load() {
+void frmMain::Form_Load(std::function<void()> then) {
     const StoredSettings stored = settings();
 
     // Said once, the first time: from then on the settings are simply read from there.
@@ -370,11 +370,8 @@ void frmMain::Form_Load() {
     // 1. The title carries the version.
     setWindowTitle(QStringLiteral("%1 v%2").arg(kTitle, QStringLiteral(LUNETRA_VERSION)));
 
-    // 2, 3. The headshot folder, asked for when the stored one is gone.
+    // 2. The headshot folder; whether it is still there is looked at below.
     headshotFolder = stored.text("HeadshotFolder");
-    if (!files::FolderExists(ToCorePath(headshotFolder))) {
-        SetHeadshotFolder();
-    }
 
     // 4. The shell is the one the window was given.
 
@@ -382,54 +379,76 @@ void frmMain::Form_Load() {
     additionalCopyFolder = stored.text("AdditionalCopyFolder");
     textCopyFolder->setText(files::ForDisplay(additionalCopyFolder));
 
-    // 6 to 8. The check boxes; restoring "also copy to..." runs its handling right here.
+    // 6, 7. The check boxes; "also copy to..." below, once the headshot folder is settled.
     checkNoResizeLeft->setValue(stored.number("NoResizeImageLeft", 0));
     checkNoResizeRight->setValue(stored.number("NoResizeImageRight", 0));
-    checkAlsoCopyTo->setValue(stored.number("CheckAlsoCopy", 0));
+    const auto alsoCopy = stored.number("CheckAlsoCopy", 0);
 
-    // 9. The list shows the last folder, when it still exists.
-    newImageFolder = stored.text("LastFolder");
-    if (files::FolderExists(ToCorePath(newImageFolder))) {
-        CMD.FileName = files::JoinPath(newImageFolder, QStringLiteral("*.jpg"));
-        ListFolder(newImageFolder);
-    } else {
-        newImageFolder.clear();
-        FileListImages->Refresh();  // the folder the list started on: the current one
-    }
-
-    // 10, 11. Whether to ask before deleting, stored back at once.
-    // A number counts as true unless it is 0; anything else is the default, true.
+    // 10. Whether to ask before deleting. A number counts as true unless it is 0; anything
+    // else is the default, true.
     askOnDelete = stored.number("AskOnDelete", -1) != 0;
-    stored.write("AskOnDelete", askOnDelete ? -1LL : 0LL);
-
     // Read only: a key the user sets, never written, so that the file stays as it was without it.
     deleteToTrash = stored.number("DeleteToRecycleBin", 0) != 0;
 
-    OfferLeftovers();
+    // Either stored folder may be on a share that answers slowly or not at all: they are looked
+    // at on a worker, and the window shows meanwhile.
+    const QString lastFolder = stored.text("LastFolder");
+    session().foldersExist(
+        {ToCorePath(headshotFolder), ToCorePath(lastFolder)},
+        [this, lastFolder, alsoCopy, then = std::move(then)](const std::vector<bool>& there) mutable {
+            // 3. Asked for when the stored one is gone.
+            if (!there[0]) {
+                SetHeadshotFolder();
+            }
+            // 8. Restoring "also copy to..." runs its handling, which may ask for its folder.
+            checkAlsoCopyTo->setValue(alsoCopy);
+            // 11. Stored back at once, after the folder a first run asks for.
+            settings().write("AskOnDelete", askOnDelete ? -1LL : 0LL);
+            // 9. The list shows the last folder, when it still exists.
+            if (there[1]) {
+                newImageFolder = lastFolder;
+                CMD.FileName = files::JoinPath(newImageFolder, QStringLiteral("*.jpg"));
+                ListFolder(newImageFolder);
+            } else {
+                newImageFolder.clear();
+                FileListImages->Refresh();  // the folder the list started on: the current one
+            }
+            OfferLeftovers(std::move(then));
+        });
 }
 
-void frmMain::OfferLeftovers() {
-    const std::vector<file_actions::UndoEntry> leftovers = file_actions::FindLeftovers(
-        {ToCorePath(headshotFolder), ToCorePath(listedFolder_), ToCorePath(additionalCopyFolder)});
-    if (leftovers.empty()) {
-        return;
-    }
-    const bool putBack = services_.dialogs.askYesNo(
-        nullptr, kTitle,
-        QStringLiteral("Lunetra was not closed properly last time. %1 photo(s) it replaced or "
-                       "deleted are still kept aside. Put them back where they were?")
-            .arg(leftovers.size()),
-        desktop::MessageIcon::Question,
-        QStringLiteral("Yes puts them back under their names; No deletes them for good."),
-        desktop::DefaultAnswer::Yes);
-    const file_actions::UndoOutcome outcome = putBack ? file_actions::PutBackLeftovers(leftovers)
-                                                      : file_actions::DeleteLeftovers(leftovers);
-    for (const file_actions::Failure& failure : outcome.failures) {
-        ReportFailure(ReportOf(failure));
-    }
-    if (!listedFolder_.isEmpty()) {
-        RefreshList();
-    }
+void frmMain::OfferLeftovers(std::function<void()> then) {
+    session().findLeftovers(
+        {ToCorePath(headshotFolder), ToCorePath(listedFolder_), ToCorePath(additionalCopyFolder)},
+        [this, then = std::move(then)](std::vector<file_actions::UndoEntry> leftovers) mutable {
+            if (leftovers.empty()) {
+                if (then) {
+                    then();
+                }
+                return;
+            }
+            const bool putBack = services_.dialogs.askYesNo(
+                isVisible() ? this : nullptr, kTitle,
+                QStringLiteral("Lunetra was not closed properly last time. %1 photo(s) it "
+                               "replaced or deleted are still kept aside. Put them back where "
+                               "they were?")
+                    .arg(leftovers.size()),
+                desktop::MessageIcon::Question,
+                QStringLiteral("Yes puts them back under their names; No deletes them for good."),
+                desktop::DefaultAnswer::Yes);
+            session().settleLeftovers(
+                std::move(leftovers), putBack,
+                [this, then = std::move(then)](const file_actions::UndoOutcome& outcome) {
+                    for (const file_actions::Failure& failure : outcome.failures) {
+                        ReportFailure(ReportOf(failure));
+                    }
+                    if (!listedFolder_.isEmpty()) {
+                        RefreshList(then);
+                    } else if (then) {
+                        then();
+                    }
+                });
+        });
 }
 
 void frmMain::Form_Unload() {

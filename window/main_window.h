@@ -9,9 +9,11 @@
 #include <QPushButton>
 #include <QStringList>
 #include <QWidget>
+#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -36,8 +38,9 @@ public:
     explicit frmMain(Services& services, QWidget* parent = nullptr);
     ~frmMain() override;
 
-    // Start-up: restores the last run from the settings. Runs before the window first shows.
-    void Form_Load();
+    // Start-up: restores the last run from the settings. Runs before the window first shows;
+    // what it looks at on the disk it finishes once the window runs its events, then `then`.
+    void Form_Load(std::function<void()> then = {});
     // Shut-down: stores the check boxes and the last folder. Runs when the window closes.
     void Form_Unload();
     // Every key pressed in the window comes here first, whichever control has the focus.
@@ -58,7 +61,8 @@ public:
     void setAdditionalCopyFolder();
     bool CompareFileSize(const QString& File1, const QString& File2);
     void ImageNotAvailable();
-    void SetImageEditor();
+    // Whether one was chosen.
+    bool SetImageEditor();
 
     // Centres the window in the screen's free area and, where it would not fit there, scales the
     // whole layout down in proportion until it does.
@@ -108,6 +112,9 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    // Whether the window takes the dragged path (a folder, or a .jpg file); none while the look
+    // at it has not come within `wait`.
+    std::optional<bool> DragTakesPath(const QString& path, std::chrono::milliseconds wait);
     void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -186,8 +193,8 @@ private:
     void DeleteEntries(std::vector<file_actions::ListEntry> entries, int selected,
                        std::function<void()> then);
     // What a session that ended without closing left set aside: put back or deleted, as the
-    // user answers.
-    void OfferLeftovers();
+    // user answers; then `then`.
+    void OfferLeftovers(std::function<void()> then);
     // Remove Identical Files once its folders are found fit for it: the question, then the job.
     void RemoveIdenticals();
     // What Remove Identical Files did, and what it could not do, told.
@@ -335,7 +342,12 @@ private:
     // A copy asked for before its pair was known, done once it is.
     std::function<void()> copyWhenKnown_;
     // The drag over the window carries a photo or a folder it would open.
-    bool dragTakesPath_ = false;
+    // What the drag over the window carries, and the look at it.
+    struct DragLook {
+        QString path;
+        std::shared_future<files::PathLook> look;
+    };
+    DragLook drag_;
     std::unique_ptr<pictures::PictureCache> pictures_;
     compare::CompareView* compareView_ = nullptr;
     // The list's row the compare view shows; -1 when its photo is not listed.

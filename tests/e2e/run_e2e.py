@@ -269,8 +269,10 @@ class Scenario:
                 session.key("Return")
                 window = session.wait_for_window(program, TITLE)
                 program.wait_for_line("lunetra: ready")
-                if any(session.find_windows(program, t) for t in pickers):
-                    raise Failure("the folder picker is still open beside the window")
+                # The window shows while start-up looks at the stored folders; the picker
+                # comes over it and must be gone once answered.
+                wait_for(lambda: not any(session.find_windows(program, t) for t in pickers),
+                         PATIENCE, "the folder picker to close once answered")
                 expected = self.settings(
                     ["[Main]", f"HeadshotFolder={self.path(headshots)}", "AskOnDelete=-1"])
                 wait_for(lambda: read(settings) == expected, PATIENCE,
