@@ -585,12 +585,6 @@ Picture ThumbnailAsSeen(const QString& path, std::stop_token stop, MemoryBudget&
 
 }  // namespace
 
-void ThrowIfFailed(const Picture& picture, const QString& path) {
-    if (picture.error) {
-        throw PictureFailure(picture, files::ToCorePath(path));
-    }
-}
-
 namespace internal {
 
 bool Identify(const QString& path, files::FileIdentity& identity, std::error_code& error) {

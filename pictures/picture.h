@@ -119,9 +119,6 @@ private:
     std::string reason_;
 };
 
-// Throws PictureFailure when the picture holds an error.
-void ThrowIfFailed(const Picture& picture, const QString& path);
-
 }  // namespace pictures
 
 template <>

@@ -314,14 +314,15 @@ void frmMain::ShowPair(std::uint64_t generation) {
     std::vector<FailureReport> failures;
     const auto show = [&](PictureBox& box, QLabel& label, const QString& path,
                           const pictures::Picture& picture, const CheckBox& noResize) {
-        try {
-            label.setText(SizeText(ShowPicture(box, path, picture, noResize)));
-        } catch (const std::exception& failure) {
-            const FailureReport report = ShowingReportOf(failure);
+        if (picture.error) {
+            const FailureReport report =
+                ShowingReportOf(pictures::PictureFailure(picture, files::ToCorePath(path)));
             box.showProblem(MessageText(report));
             label.setText(report.reason);
             failures.push_back(report);
+            return;
         }
+        label.setText(SizeText(ShowPicture(box, path, picture, noResize)));
     };
     show(*picNew, *labelImageSizeNew, pair_.newPath, pair_.pictures[0].picture.result(),
          *checkNoResizeRight);
@@ -437,7 +438,6 @@ void frmMain::FitBoxHeight(PictureBox& PictureBox) {
 
 QSize frmMain::ShowPicture(PictureBox& box, const QString& path, const pictures::Picture& picture,
                            const CheckBox& noResize) {
-    pictures::ThrowIfFailed(picture, path);
     box.setPicture(path, picture);
     if (noResize.Value() == 0) {
         picStretch(box);

@@ -275,11 +275,8 @@ void frmMain::connectHandlers() {
         box->setPictureCache(&pictures());
         connect(box, &PictureBox::ScrollFailed, this,
                 [this](const QString& path, const pictures::Picture& picture) {
-                    try {
-                        pictures::ThrowIfFailed(picture, path);
-                    } catch (const std::exception& failure) {
-                        ReportFailure(ShowingReportOf(failure));
-                    }
+                    ReportFailure(ShowingReportOf(
+                        pictures::PictureFailure(picture, files::ToCorePath(path))));
                 });
     }
     connect(FileListImages, &FileListBox::Refreshed, this, &frmMain::MarkEntries);

@@ -253,8 +253,8 @@ private:
     // Waits for the pair's decodes to show it, from the event loop.
     // From the pair's side `from` on (0 the new image, 1 its headshot).
     void AwaitPictures(std::uint64_t generation, std::size_t from);
-    // Shows the picture in the box, fitted unless the box's check box says otherwise; throws a
-    // failure naming the file when the picture could not be loaded. Returns its upright size.
+    // Shows the picture, which was loaded, in the box, fitted unless the box's check box says
+    // otherwise. Returns its upright size.
     QSize ShowPicture(PictureBox& box, const QString& path, const pictures::Picture& picture,
                       const CheckBox& noResize);
     // Shows the current pair once all of its decodes are done, unless the user has moved on
