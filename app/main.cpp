@@ -12,6 +12,7 @@
 #include "app/ready_report.h"
 #include "desktop/console.h"
 #include "desktop/dialogs.h"
+#include "desktop/process_end.h"
 #include "desktop/program_arguments.h"
 #include "desktop/shell.h"
 #include "window/main_window.h"
@@ -27,9 +28,7 @@ QString SettingsRule() {
         .arg(QDir::toNativeSeparators(userFolder + QStringLiteral("/Settings.ini")));
 }
 
-}  // namespace
-
-int main(int argc, char* argv[]) {
+int Run(int argc, char* argv[]) {
     QCoreApplication::setApplicationName(QStringLiteral("Lunetra"));
     // Help, version and a wrong option need no display: they are answered before Qt starts one.
     const CommandLine commandLine =
@@ -78,4 +77,12 @@ int main(int argc, char* argv[]) {
     ReadyReport readyReport(window);
     window.show();
     return QApplication::exec();
+}
+
+}  // namespace
+
+// Everything of the program's own (the window, the session's workers, the picture service, the
+// application) has ended and been written when Run returns.
+int main(int argc, char* argv[]) {
+    desktop::EndProcess(Run(argc, argv));
 }

@@ -7,9 +7,14 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
+#include <thread>
 
 #include "app/command_line.h"
+#include "desktop/process_end.h"
 #include "desktop/program_arguments.h"
 #include "files/qt_text.h"
 
@@ -175,6 +180,70 @@ TEST(ProgramArguments, KeepTheBytesOfANameThatIsNotText) {
     }
     ASSERT_EQ(given.size(), 2);
     EXPECT_EQ(files::ToCorePath(given[1]), name);
+}
+
+// The program's end: a process ends when it is done even while another thread of it is still
+// ending, as a worker of a thread pool that has just been let go may be. That thread is in its
+// thread_local destructors, which with mingw-w64 run inside winpthreads' key lock; here one
+// stays there. This program starts itself again to be that process, and waits for it to end.
+constexpr const char* kEndWhileAThreadEnds = "LUNETRA_TEST_END_WHILE_A_THREAD_ENDS";
+
+struct ThreadEnding {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool begun = false;
+};
+ThreadEnding threadEnding;
+
+// Its destructor says it has begun and never returns.
+struct StaysInItsDestructor {
+    StaysInItsDestructor() = default;
+    StaysInItsDestructor(const StaysInItsDestructor&) = delete;
+    StaysInItsDestructor& operator=(const StaysInItsDestructor&) = delete;
+    ~StaysInItsDestructor() {
+        {
+            const std::lock_guard lock(threadEnding.mutex);
+            threadEnding.begun = true;
+        }
+        threadEnding.changed.notify_all();
+        for (;;) {
+            std::this_thread::sleep_for(std::chrono::hours(1));
+        }
+    }
+    void touch() {}
+};
+
+TEST(ProcessEnd, ComesWhileAnotherThreadIsEnding) {
+    if (std::getenv(kEndWhileAThreadEnds) != nullptr) {
+        std::thread([] {
+            thread_local StaysInItsDestructor object;
+            object.touch();
+        }).detach();
+        {
+            std::unique_lock lock(threadEnding.mutex);
+            threadEnding.changed.wait(lock, [] { return threadEnding.begun; });
+        }
+        desktop::EndProcess(0);
+    }
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(kEndWhileAThreadEnds), QStringLiteral("1"));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(
+        QString::fromLocal8Bit(::testing::internal::GetArgvs().front()),
+        QStringList{QStringLiteral("--gtest_filter=ProcessEnd.ComesWhileAnotherThreadIsEnding")});
+    // A generous bound, only so that a process that never ends fails here rather than hangs.
+    const bool ended = child.waitForFinished(120000);
+    if (!ended) {
+        child.kill();
+        child.waitForFinished();
+    }
+    ASSERT_TRUE(ended) << "the process did not end while another thread of it was ending; "
+                          "its output: "
+                       << child.readAll().toStdString();
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0) << child.readAll().toStdString();
 }
 
 }  // namespace

@@ -124,6 +124,14 @@ cmake -S . -B "$tests" -G Ninja \
 cmake --build "$tests" -j "$jobs"
 
 wine_test_environment "$kit"
+# One wineserver for the whole run, started here with its output in a log. Left to itself
+# (Debian's wineserver script starts it with -p0) the server ends the moment no wine process of
+# the prefix runs, as happens under load between two tests; the next test then starts it again,
+# and services.exe and the rest of wine's own with it.
+wine_serve "$build/wineserver.log"
+trap wine_kill EXIT
 (cd "$tests" && ctest --output-on-failure -j "$jobs" --timeout 300)
+wine_kill
+trap - EXIT
 
 bash tools/windows-e2e.sh

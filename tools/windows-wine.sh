@@ -51,6 +51,14 @@ wine_run() {
     timeout --kill-after=10 "$limit" "$wine" "$@"
 }
 
+# wine_serve LOG: a wineserver for the prefix that stays until wine_kill, however long no wine
+# process runs, with its messages in LOG (never on the caller's output, which it would hold open).
+wine_serve() {
+    # One still running from an earlier step is let end first (a second one will not start).
+    "$wineserver" -p </dev/null >>"$1" 2>&1 ||
+        { wine_wait && "$wineserver" -p </dev/null >>"$1" 2>&1; }
+}
+
 # Waits until every process of the prefix has ended, the registry included (wine writes it to
 # system.reg when its server stops).
 wine_wait() {
