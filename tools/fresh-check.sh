@@ -223,6 +223,15 @@ wait_window() {
     done
 }
 title() { x xdotool getwindowname "$1"; }
+# The window shows while start-up looks at its folders, and the picker comes over it: a window
+# under a modal dialog takes no Alt+F4, so closing waits until the picker has gone.
+wait_gone() {
+    local deadline=$((SECONDS + $2))
+    while [ -n "$(x xdotool search --onlyvisible --name "^($1)\$" 2>/dev/null | head -1 || true)" ]; do
+        [ $SECONDS -lt $deadline ] || fail "\"$1\" still showed $2 s after it was answered"
+        sleep 0.2
+    done
+}
 # No Settings.ini yet: the program asks for the headshot folder first, as on any first start.
 # The release build comes before it, many minutes on a slow machine.
 picker=$(wait_window "Set folder for existing headshots:" 3600)
@@ -232,6 +241,7 @@ x xdotool windowactivate --sync "$picker" key --clearmodifiers ctrl+a \
     type --clearmodifiers /root/Headshots
 x xdotool key --clearmodifiers Return
 window=$(wait_window "Lunetra v0.0.1" 120)
+wait_gone "Set folder for existing headshots:" 60
 echo "   the window showed at $(since "$step_started") s"
 x import -window "$window" -frame /tmp/window.png
 cp "$work/tmp/window.png" "$out/window.png"
@@ -358,6 +368,7 @@ x xdotool windowactivate --sync "$shown" key --clearmodifiers ctrl+a \
     type --clearmodifiers "$home/Headshots"
 x xdotool key --clearmodifiers Return
 window=$(wait_window "Lunetra v0.0.1" 60)
+wait_gone "Set folder for existing headshots:" 60
 echo "   the window showed at $(since "$step_started") s"
 x import -window "$window" -frame /tmp/installed-window.png
 cp "$work/tmp/installed-window.png" "$out/installed-window.png"

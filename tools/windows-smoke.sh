@@ -80,6 +80,10 @@ wait_for 60 "the folder picker" x_answer "Select Folder" type --delay 8 \
 }
 xdotool key --clearmodifiers Return
 wait_for 60 "the window to be painted" grep -q '^lunetra: ready' "$log" || true
+# The window shows while start-up looks at its folders, and the picker comes over it: closing
+# waits until the picker has gone, as a window under a modal dialog takes no Alt+F4.
+picker_gone() { ! x_window "Select Folder"; }
+wait_for 60 "the folder picker to close" picker_gone || faults=1
 window=$(x_window "Lunetra v$version") &&
     xdotool windowactivate --sync "$window" key --clearmodifiers alt+F4
 code=0

@@ -179,6 +179,10 @@ else
     }
     xdotool key --clearmodifiers Return
     wait_for 60 "the window to be painted" grep -q '^lunetra: ready' "$log" || true
+    # The picker comes over the window, which takes no Alt+F4 until it has gone.
+    picker_gone() { ! x_window "Select Folder"; }
+    wait_for 60 "the folder picker to close" picker_gone ||
+        fault "the folder picker was still open 60 s after it was answered"
     window=$(x_window "Lunetra v$version") || true
     [ -n "$window" ] && xdotool windowactivate --sync "$window" key --clearmodifiers alt+F4
     code=0
