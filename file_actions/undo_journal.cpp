@@ -8,6 +8,7 @@
 #include <sstream>
 #include <type_traits>
 
+#include "files/path_kind.h"
 #include "files/paths.h"
 
 namespace fs = std::filesystem;
@@ -304,6 +305,11 @@ files::CopyOptions UndoJournal::keepingOld(files::CopyOptions options) {
             }
         } catch (...) {
             RemoveQuietly(Ending(base, {}, kNote));
+            // Gone since the copy began (looked at only now, for a look is a round trip on a
+            // share): there is nothing to keep, and the copy makes a new file.
+            if (files::LookAt(destination).kind == files::PathKind::Missing) {
+                return;
+            }
             throw;
         }
         const std::lock_guard lock(guard_);

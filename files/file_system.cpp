@@ -184,14 +184,17 @@ void RewriteInPlace(const fs::path& destination, const Content& content) {
 void Replace(const fs::path& destination, const Content& content,
              const std::function<void(const fs::path&)>& beforeReplacing = {}) {
     const fs::path folder = FolderOf(destination);
+    // Looked at once, before the data, while the caller's own look is fresh: on a share every
+    // look after the data is a round trip of its own. A destination that goes away meanwhile
+    // is told by beforeReplacing's own steps.
+    const bool replacing = native::KindOf(destination) == native::Kind::Regular;
     RemoveLeftTemporaries(folder);
     fs::path temporary;
     native::File file;
     try {
         file = native::CreateTemporaryIn(folder, temporary);
     } catch (const fs::filesystem_error& failure) {
-        if (!RefusesNewFiles(failure.code()) ||
-            native::KindOf(destination) != native::Kind::Regular) {
+        if (!RefusesNewFiles(failure.code()) || !replacing) {
             Fail("cannot create a temporary file beside", destination, failure.code());
         }
         RewriteInPlace(destination, content);
@@ -199,15 +202,15 @@ void Replace(const fs::path& destination, const Content& content,
     }
     bool renamed = false;
     try {
+        // A replaced file keeps its own permissions; a new one has those of any new file.
+        if (replacing) {
+            native::TakePermissions(file, destination, destination);
+        }
         content([&](const char* data, std::size_t size) {
             native::WriteAll(file, data, size, destination);
         });
-        // A replaced file keeps its own permissions; a new one has those of any new file.
-        if (native::KindOf(destination) == native::Kind::Regular) {
-            native::TakePermissions(file, destination, destination);
-        }
         native::SyncAndClose(file, destination);
-        if (beforeReplacing && native::KindOf(destination) == native::Kind::Regular) {
+        if (beforeReplacing && replacing) {
             beforeReplacing(destination);
         }
         native::ReplaceWith(temporary, destination);
