@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <mutex>
+#include <set>
 #include <string>
 #include <system_error>
 
@@ -188,8 +190,16 @@ void TakePermissions(File& file, const fs::path& model, const fs::path& path) {
     if (::stat(model.c_str(), &info) != 0) {
         return;
     }
-    // Keeping the owner needs privileges most users lack; the permissions are what matter.
-    [[maybe_unused]] const int ignored = ::fchown(file.descriptor(), info.st_uid, info.st_gid);
+    // What the new file has already is not asked for again: on a share each change is a round
+    // trip, and a new file mostly has the owner and the permissions of the one it replaces.
+    struct stat own {};
+    const bool known = ::fstat(file.descriptor(), &own) == 0;
+    if (!known || own.st_uid != info.st_uid || own.st_gid != info.st_gid) {
+        // Keeping the owner needs privileges most users lack; the permissions are what matter.
+        [[maybe_unused]] const int ignored = ::fchown(file.descriptor(), info.st_uid, info.st_gid);
+    } else if ((own.st_mode & 07777) == (info.st_mode & 0777)) {
+        return;
+    }
     if (::fchmod(file.descriptor(), info.st_mode & 0777) != 0) {
         Fail("cannot set permissions of", path);
     }
@@ -317,17 +327,62 @@ bool ErrnoMeansUnsupported(int error) {
     return error == EINVAL || error == ENOSYS || error == ENOTSUP || error == EOPNOTSUPP;
 }
 
+// What the file system of a folder has shown it cannot do, so that it is not asked again: on a
+// share each refusal is a round trip. Kept by the folder's path for the process's life; a folder
+// that moves to another file system meanwhile only has the fallbacks tried first.
+class Unsupported {
+public:
+    bool knownFor(const fs::path& folder) {
+        const std::lock_guard lock(guard_);
+        return folders_.contains(folder.native());
+    }
+    void note(const fs::path& folder) noexcept {
+        try {
+            const std::lock_guard lock(guard_);
+            folders_.insert(folder.native());
+        } catch (...) {
+            // Then it is only asked again.
+        }
+    }
+
+private:
+    std::mutex guard_;
+    std::set<fs::path::string_type> folders_;
+};
+Unsupported noExclusiveRename;  // renameat2's RENAME_NOREPLACE
+Unsupported noHardLinks;
+
+// Whether a failed link says that the file system has no hard links at all, rather than that
+// this one file may not be linked (EPERM also stands for the kernel's protection of other users'
+// files, from which root and the file's owner are free).
+bool LinksUnsupported(int error, int folder, const fs::path& file) {
+    if (error == EXDEV || ErrnoMeansUnsupported(error)) {
+        return true;
+    }
+    struct stat info {};
+    return error == EPERM && ::fstatat(folder, file.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+           (::geteuid() == 0 || info.st_uid == ::geteuid());
+}
+
 // Renames without ever replacing what has the new name (EEXIST then). Some file systems (FUSE
 // clients, some shares) know no such rename: there a hard link, which fails on a taken name as
 // well, and where neither exists a look before the rename, the one gap left on such a system.
-bool RenameNoReplace(int fromFolder, const fs::path& from, int toFolder, const fs::path& to) {
-    if (::renameat2(fromFolder, from.c_str(), toFolder, to.c_str(), RENAME_NOREPLACE) == 0) {
+// `toPath`, where given, is the folder of `to` by its path, whose refusals are remembered.
+bool RenameNoReplace(int fromFolder, const fs::path& from, int toFolder, const fs::path& to,
+                     const fs::path* toPath = nullptr) {
+    const bool tryExclusive = toPath == nullptr || !noExclusiveRename.knownFor(*toPath);
+    if (tryExclusive &&
+        ::renameat2(fromFolder, from.c_str(), toFolder, to.c_str(), RENAME_NOREPLACE) == 0) {
         return true;
     }
-    if (!ErrnoMeansUnsupported(errno)) {
+    if (tryExclusive && !ErrnoMeansUnsupported(errno)) {
         return false;
     }
-    if (::linkat(fromFolder, from.c_str(), toFolder, to.c_str(), 0) == 0) {
+    if (tryExclusive && toPath != nullptr) {
+        noExclusiveRename.note(*toPath);
+    }
+    const bool tryLink = toPath == nullptr || !noHardLinks.knownFor(*toPath);
+    if (tryLink && ::linkat(fromFolder, from.c_str(), toFolder, to.c_str(), 0) == 0) {
         if (::unlinkat(fromFolder, from.c_str(), 0) == 0) {
             return true;
         }
@@ -336,8 +391,11 @@ bool RenameNoReplace(int fromFolder, const fs::path& from, int toFolder, const f
         errno = error;
         return false;
     }
-    if (errno == EEXIST) {
+    if (tryLink && errno == EEXIST) {
         return false;
+    }
+    if (tryLink && toPath != nullptr && LinksUnsupported(errno, fromFolder, from)) {
+        noHardLinks.note(*toPath);
     }
     struct stat info {};
     if (::fstatat(toFolder, to.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
@@ -511,7 +569,8 @@ void Claim::SetAside(const fs::path& path) {
 }
 
 bool RenameNoReplace(const fs::path& from, const fs::path& to) {
-    if (RenameNoReplace(AT_FDCWD, from, AT_FDCWD, to)) {
+    const fs::path folder = to.parent_path();
+    if (RenameNoReplace(AT_FDCWD, from, AT_FDCWD, to, &folder)) {
         return true;
     }
     if (errno != EEXIST) {
@@ -521,10 +580,17 @@ bool RenameNoReplace(const fs::path& from, const fs::path& to) {
 }
 
 bool HardLink(const fs::path& existing, const fs::path& link) {
+    const fs::path folder = link.parent_path();
+    if (noHardLinks.knownFor(folder)) {
+        return false;
+    }
     if (::link(existing.c_str(), link.c_str()) == 0) {
         return true;
     }
     if (errno == EPERM || errno == EXDEV || ErrnoMeansUnsupported(errno)) {
+        if (LinksUnsupported(errno, AT_FDCWD, existing)) {
+            noHardLinks.note(folder);
+        }
         return false;
     }
     FailAt("cannot link", existing);
