@@ -353,15 +353,15 @@ Unsupported noExclusiveRename;  // renameat2's RENAME_NOREPLACE
 Unsupported noHardLinks;
 
 // Whether a failed link says that the file system has no hard links at all, rather than that
-// this one file may not be linked (EPERM also stands for the kernel's protection of other users'
-// files, from which root and the file's owner are free).
+// this one file may not be linked (EPERM also stands for a folder, and for the kernel's
+// protection of other users' files, from which root and the file's owner are free).
 bool LinksUnsupported(int error, int folder, const fs::path& file) {
     if (error == EXDEV || ErrnoMeansUnsupported(error)) {
         return true;
     }
     struct stat info {};
     return error == EPERM && ::fstatat(folder, file.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-           (::geteuid() == 0 || info.st_uid == ::geteuid());
+           S_ISREG(info.st_mode) && (::geteuid() == 0 || info.st_uid == ::geteuid());
 }
 
 // Renames without ever replacing what has the new name (EEXIST then). Some file systems (FUSE
