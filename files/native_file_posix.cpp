@@ -20,6 +20,32 @@ namespace fs = std::filesystem;
 namespace files::native {
 namespace {
 
+// What the file system of a folder has shown it cannot do, so that it is not asked again: on a
+// share each refusal is a round trip. Kept by the folder's path for the process's life; a folder
+// that moves to another file system meanwhile only has the fallbacks tried first.
+class Unsupported {
+public:
+    bool knownFor(const fs::path& folder) {
+        const std::lock_guard lock(guard_);
+        return folders_.contains(folder.native());
+    }
+    void note(const fs::path& folder) noexcept {
+        try {
+            const std::lock_guard lock(guard_);
+            folders_.insert(folder.native());
+        } catch (...) {
+            // Then it is only asked again.
+        }
+    }
+
+private:
+    std::mutex guard_;
+    std::set<fs::path::string_type> folders_;
+};
+Unsupported noExclusiveRename;  // renameat2's RENAME_NOREPLACE
+Unsupported noHardLinks;
+Unsupported noPermissions;  // modes that a change leaves as they were (FAT, some shares)
+
 [[noreturn]] void Fail(const char* what, const fs::path& path, int error = errno) {
     throw fs::filesystem_error(what, path, std::error_code(error, std::generic_category()));
 }
@@ -194,14 +220,21 @@ void TakePermissions(File& file, const fs::path& model, const fs::path& path) {
     // trip, and a new file mostly has the owner and the permissions of the one it replaces.
     struct stat own {};
     const bool known = ::fstat(file.descriptor(), &own) == 0;
+    const fs::path folder = path.parent_path();
+    const mode_t wanted = info.st_mode & 0777;
     if (!known || own.st_uid != info.st_uid || own.st_gid != info.st_gid) {
         // Keeping the owner needs privileges most users lack; the permissions are what matter.
         [[maybe_unused]] const int ignored = ::fchown(file.descriptor(), info.st_uid, info.st_gid);
-    } else if ((own.st_mode & 07777) == (info.st_mode & 0777)) {
+    } else if ((own.st_mode & 07777) == wanted || noPermissions.knownFor(folder)) {
         return;
     }
-    if (::fchmod(file.descriptor(), info.st_mode & 0777) != 0) {
+    if (::fchmod(file.descriptor(), wanted) != 0) {
         Fail("cannot set permissions of", path);
+    }
+    // A file system that shows modes of its own making (FAT's mask, a share's attributes) is
+    // not asked to change them again in that folder.
+    if (::fstat(file.descriptor(), &own) == 0 && (own.st_mode & 07777) != wanted) {
+        noPermissions.note(folder);
     }
 }
 
@@ -327,31 +360,6 @@ bool ErrnoMeansUnsupported(int error) {
     return error == EINVAL || error == ENOSYS || error == ENOTSUP || error == EOPNOTSUPP;
 }
 
-// What the file system of a folder has shown it cannot do, so that it is not asked again: on a
-// share each refusal is a round trip. Kept by the folder's path for the process's life; a folder
-// that moves to another file system meanwhile only has the fallbacks tried first.
-class Unsupported {
-public:
-    bool knownFor(const fs::path& folder) {
-        const std::lock_guard lock(guard_);
-        return folders_.contains(folder.native());
-    }
-    void note(const fs::path& folder) noexcept {
-        try {
-            const std::lock_guard lock(guard_);
-            folders_.insert(folder.native());
-        } catch (...) {
-            // Then it is only asked again.
-        }
-    }
-
-private:
-    std::mutex guard_;
-    std::set<fs::path::string_type> folders_;
-};
-Unsupported noExclusiveRename;  // renameat2's RENAME_NOREPLACE
-Unsupported noHardLinks;
-
 // Whether a failed link says that the file system has no hard links at all, rather than that
 // this one file may not be linked (EPERM also stands for a folder, and for the kernel's
 // protection of other users' files, from which root and the file's owner are free).
@@ -370,7 +378,7 @@ bool LinksUnsupported(int error, int folder, const fs::path& file) {
 // `toPath`, where given, is the folder of `to` by its path, whose refusals are remembered.
 bool RenameNoReplace(int fromFolder, const fs::path& from, int toFolder, const fs::path& to,
                      const fs::path* toPath = nullptr) {
-    const bool tryExclusive = toPath == nullptr || !noExclusiveRename.knownFor(*toPath);
+    const bool tryExclusive = toPath == nullptr || !native::noExclusiveRename.knownFor(*toPath);
     if (tryExclusive &&
         ::renameat2(fromFolder, from.c_str(), toFolder, to.c_str(), RENAME_NOREPLACE) == 0) {
         return true;
@@ -379,9 +387,9 @@ bool RenameNoReplace(int fromFolder, const fs::path& from, int toFolder, const f
         return false;
     }
     if (tryExclusive && toPath != nullptr) {
-        noExclusiveRename.note(*toPath);
+        native::noExclusiveRename.note(*toPath);
     }
-    const bool tryLink = toPath == nullptr || !noHardLinks.knownFor(*toPath);
+    const bool tryLink = toPath == nullptr || !native::noHardLinks.knownFor(*toPath);
     if (tryLink && ::linkat(fromFolder, from.c_str(), toFolder, to.c_str(), 0) == 0) {
         if (::unlinkat(fromFolder, from.c_str(), 0) == 0) {
             return true;
@@ -395,7 +403,7 @@ bool RenameNoReplace(int fromFolder, const fs::path& from, int toFolder, const f
         return false;
     }
     if (tryLink && toPath != nullptr && LinksUnsupported(errno, fromFolder, from)) {
-        noHardLinks.note(*toPath);
+        native::noHardLinks.note(*toPath);
     }
     struct stat info {};
     if (::fstatat(toFolder, to.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
@@ -581,7 +589,7 @@ bool RenameNoReplace(const fs::path& from, const fs::path& to) {
 
 bool HardLink(const fs::path& existing, const fs::path& link) {
     const fs::path folder = link.parent_path();
-    if (noHardLinks.knownFor(folder)) {
+    if (native::noHardLinks.knownFor(folder)) {
         return false;
     }
     if (::link(existing.c_str(), link.c_str()) == 0) {
@@ -589,7 +597,7 @@ bool HardLink(const fs::path& existing, const fs::path& link) {
     }
     if (errno == EPERM || errno == EXDEV || ErrnoMeansUnsupported(errno)) {
         if (LinksUnsupported(errno, AT_FDCWD, existing)) {
-            noHardLinks.note(folder);
+            native::noHardLinks.note(folder);
         }
         return false;
     }
