@@ -187,7 +187,8 @@ void Replace(const fs::path& destination, const Content& content,
     // Looked at once, before the data, while the caller's own look is fresh: on a share every
     // look after the data is a round trip of its own. A destination that goes away meanwhile
     // is told by beforeReplacing's own steps.
-    const bool replacing = native::KindOf(destination) == native::Kind::Regular;
+    const native::Model model = native::ModelOf(destination);
+    const bool replacing = model.kind == native::Kind::Regular;
     RemoveLeftTemporaries(folder);
     fs::path temporary;
     native::File file;
@@ -204,7 +205,7 @@ void Replace(const fs::path& destination, const Content& content,
     try {
         // A replaced file keeps its own permissions; a new one has those of any new file.
         if (replacing) {
-            native::TakePermissions(file, destination, destination);
+            native::TakePermissions(file, model, destination);
         }
         content([&](const char* data, std::size_t size) {
             native::WriteAll(file, data, size, destination);

@@ -211,28 +211,40 @@ void Truncate(File& file, std::uint64_t size, const fs::path& path) {
     }
 }
 
-void TakePermissions(File& file, const fs::path& model, const fs::path& path) {
+Model ModelOf(const fs::path& path) noexcept {
     struct stat info {};
-    if (::stat(model.c_str(), &info) != 0) {
-        return;
+    if (::stat(path.c_str(), &info) != 0) {
+        return {};
     }
+    const Kind kind = S_ISREG(info.st_mode)   ? Kind::Regular
+                      : S_ISDIR(info.st_mode) ? Kind::Folder
+                                              : Kind::Special;
+    return {kind, static_cast<std::uint32_t>(info.st_mode & 07777), info.st_uid, info.st_gid};
+}
+
+void TakePermissions(File& file, const Model& model, const fs::path& path) {
     // What the new file has already is not asked for again: on a share each change is a round
     // trip, and a new file mostly has the owner and the permissions of the one it replaces.
     struct stat own {};
     const bool known = ::fstat(file.descriptor(), &own) == 0;
     const fs::path folder = path.parent_path();
-    const mode_t wanted = info.st_mode & 0777;
-    if (!known || own.st_uid != info.st_uid || own.st_gid != info.st_gid) {
+    const mode_t wanted = model.mode & 0777;
+    if (!known || own.st_uid != model.owner || own.st_gid != model.group) {
         // Keeping the owner needs privileges most users lack; the permissions are what matter.
-        [[maybe_unused]] const int ignored = ::fchown(file.descriptor(), info.st_uid, info.st_gid);
+        [[maybe_unused]] const int ignored = ::fchown(file.descriptor(), model.owner, model.group);
     } else if ((own.st_mode & 07777) == wanted || noPermissions.knownFor(folder)) {
+        return;
+    } else if ((own.st_mode & 0111) != 0) {
+        // Made with 0666, it shows execute bits: the file system makes modes up (FAT's mask, a
+        // share's attributes) and keeps none that it is given.
+        noPermissions.note(folder);
         return;
     }
     if (::fchmod(file.descriptor(), wanted) != 0) {
         Fail("cannot set permissions of", path);
     }
-    // A file system that shows modes of its own making (FAT's mask, a share's attributes) is
-    // not asked to change them again in that folder.
+    // A file system that shows modes of its own making is not asked to change them again in
+    // that folder.
     if (::fstat(file.descriptor(), &own) == 0 && (own.st_mode & 07777) != wanted) {
         noPermissions.note(folder);
     }
