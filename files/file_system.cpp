@@ -211,11 +211,17 @@ void Replace(const fs::path& destination, const Content& content,
             native::WriteAll(file, data, size, destination);
         });
         native::SyncAndClose(file, destination);
-        if (beforeReplacing && replacing) {
-            beforeReplacing(destination);
+        // Where no file had the name, none that took it during the copy is replaced unseen: it
+        // is looked at and kept as any replaced file is.
+        renamed = !replacing && native::PlaceNew(temporary, destination);
+        if (!renamed) {
+            if (beforeReplacing &&
+                (replacing || native::KindOf(destination) == native::Kind::Regular)) {
+                beforeReplacing(destination);
+            }
+            native::ReplaceWith(temporary, destination);
+            renamed = true;
         }
-        native::ReplaceWith(temporary, destination);
-        renamed = true;
     } catch (...) {
         if (!renamed) {
             file = native::File();  // close before removing: Windows removes no open file

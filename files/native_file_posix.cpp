@@ -317,12 +317,11 @@ std::vector<FolderEntry> ReadFolder(const fs::path& folder) {
     return entries;
 }
 
-void ReplaceWith(const fs::path& from, const fs::path& to) {
-    if (::rename(from.c_str(), to.c_str()) != 0) {
-        Fail("cannot replace", to);
-    }
-    // Make the new directory entry durable too; a folder that cannot be opened only loses that.
-    fs::path folder = to.parent_path();
+namespace {
+
+// Makes a new directory entry durable; a folder that cannot be opened only loses that.
+void SyncFolderOf(const fs::path& entry) {
+    fs::path folder = entry.parent_path();
     if (folder.empty()) {
         folder = ".";
     }
@@ -331,6 +330,23 @@ void ReplaceWith(const fs::path& from, const fs::path& to) {
         ::fsync(d);
         ::close(d);
     }
+}
+
+}  // namespace
+
+void ReplaceWith(const fs::path& from, const fs::path& to) {
+    if (::rename(from.c_str(), to.c_str()) != 0) {
+        Fail("cannot replace", to);
+    }
+    SyncFolderOf(to);
+}
+
+bool PlaceNew(const fs::path& from, const fs::path& to) {
+    if (!files::RenameNoReplace(from, to)) {
+        return false;
+    }
+    SyncFolderOf(to);
+    return true;
 }
 
 // Names here are exact, letter case included, and there are no short forms.

@@ -345,6 +345,10 @@ void ReplaceWith(const fs::path& from, const fs::path& to) {
     }
 }
 
+bool PlaceNew(const fs::path& from, const fs::path& to) {
+    return files::RenameNoReplace(from, to);  // written through
+}
+
 bool StampsAreCoarse(const FileIdentity&) {
     // A copy's source is opened with other writers shut out (OpenForCopying): it cannot change
     // while it is read, however coarse its times.

@@ -220,6 +220,7 @@ TEST_F(UndoTest, AReadOnlyPhotoIsKeptAsADeletionWithoutUndoKeepsIt) {
 // old file aside.
 struct MidCopyCase {
     const char* label;
+    const char* name;  // a.jpg has a headshot, c.jpg none
     void (*meanwhile)(const fs::path& headshot);
     bool copied;            // the copy takes the name
     const char* afterUndo;  // what the name holds after an undo; nullptr: no file
@@ -233,7 +234,7 @@ class HeadshotMidCopy : public UndoTest, public ::testing::WithParamInterface<Mi
 
 TEST_P(HeadshotMidCopy, NothingButTheOldHeadshotIsSetAsideAndNoNoteIsLeft) {
     photos();
-    const fs::path headshot = files::JoinPath(heads, "a.jpg");
+    const fs::path headshot = files::JoinPath(heads, GetParam().name);
     UndoJournal journal;
     files::CopyOptions options;
     options.afterPiece = [&](std::uint64_t) { GetParam().meanwhile(headshot); };
@@ -241,7 +242,7 @@ TEST_P(HeadshotMidCopy, NothingButTheOldHeadshotIsSetAsideAndNoNoteIsLeft) {
     journal.begin(files::Words("Copy"));
     bool copied = true;
     try {
-        files::CopyFile(files::JoinPath(fresh, "a.jpg"), headshot, true, options);
+        files::CopyFile(files::JoinPath(fresh, GetParam().name), headshot, true, options);
         journal.recordCopy(headshot);
     } catch (const fs::filesystem_error&) {
         copied = false;
@@ -250,7 +251,8 @@ TEST_P(HeadshotMidCopy, NothingButTheOldHeadshotIsSetAsideAndNoNoteIsLeft) {
     journal.end();
     ASSERT_EQ(copied, GetParam().copied);
     if (copied) {
-        EXPECT_EQ(testing_support::ReadBytes(headshot), "new a");
+        EXPECT_EQ(testing_support::ReadBytes(headshot),
+                  testing_support::ReadBytes(files::JoinPath(fresh, GetParam().name)));
         ASSERT_TRUE(journal.canUndo());
         const auto outcome = journal.undo();
         EXPECT_TRUE(outcome.failures.empty()) << files::Utf8Of(outcome.failures.front().what);
@@ -283,17 +285,23 @@ TEST_P(HeadshotMidCopy, NothingButTheOldHeadshotIsSetAsideAndNoNoteIsLeft) {
 INSTANTIATE_TEST_SUITE_P(
     Meanwhile, HeadshotMidCopy,
     ::testing::Values(
-        MidCopyCase{"Deleted", [](const fs::path& h) { fs::remove(fs::path(h)); }, true, nullptr},
-        MidCopyCase{"ReplacedByAFolder",
+        MidCopyCase{"Deleted", "a.jpg", [](const fs::path& h) { fs::remove(fs::path(h)); }, true,
+                    nullptr},
+        MidCopyCase{"ReplacedByAFolder", "a.jpg",
                     [](const fs::path& h) {
                         fs::remove(fs::path(h));
                         fs::create_directory(fs::path(h));
                         testing_support::WriteBytes(files::JoinPath(h, "inside.txt"), "kept");
                     },
                     false, nullptr},
-        MidCopyCase{"WrittenTo",
+        MidCopyCase{"WrittenTo", "a.jpg",
                     [](const fs::path& h) { testing_support::WriteBytes(h, "written meanwhile"); },
-                    true, "written meanwhile"}),
+                    true, "written meanwhile"},
+        // A headshot put where none was: replaced only as a headshot there from the start is,
+        // kept for the undo.
+        MidCopyCase{"PutWhereNoneWas", "c.jpg",
+                    [](const fs::path& h) { testing_support::WriteBytes(h, "put meanwhile"); },
+                    true, "put meanwhile"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 // A session that ended without tidying: its journal gone, what it set aside left behind.

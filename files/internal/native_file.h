@@ -124,6 +124,9 @@ std::vector<FolderEntry> ReadFolder(const std::filesystem::path& folder);
 
 // Renames `from` over `to` in one step, replacing it, and makes the rename durable.
 void ReplaceWith(const std::filesystem::path& from, const std::filesystem::path& to);
+// Renames `from` to `to` where no file has that name, and makes the rename durable; false, with
+// nothing changed, where one has.
+bool PlaceNew(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // Opens the file `name` of the folder for reading, links followed, as OpenForReading does.
 File OpenIn(const FolderHandle& folder, const std::filesystem::path& name);
