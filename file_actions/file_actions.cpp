@@ -143,14 +143,24 @@ CopyOutcome CopyNewImage(const fs::path& newImageFolder, const fs::path& newImag
         }
     };
     CopyOutcome outcome;
-    if (const auto problem = HeadshotFolderProblem(headshotFolder)) {
-        outcome.failure = Refused(CopyWhat(newImageName, headshotFolder), headshotFolder, *problem);
+    const auto refuse = [&](Refusal refusal) {
+        outcome.failure = Refused(CopyWhat(newImageName, headshotFolder), headshotFolder, refusal);
         return outcome;
+    };
+    if (headshotFolder.empty()) {
+        return refuse(Refusal::NoHeadshotFolder);
     }
     const fs::path source = files::JoinPath(newImageFolder, newImageName);
     fs::path headshotCopy;
     try {
-        headshotCopy = CopyDestination(headshotFolder, newImageName);
+        // A headshot found there says that the folder is there too: on a share each look is a
+        // round trip, and the folder is looked at only where no headshot was found.
+        const auto counterpart = files::FindCounterpart(headshotFolder, newImageName);
+        if (!counterpart && !files::FolderExists(headshotFolder)) {
+            return refuse(Refusal::HeadshotFolderMissing);
+        }
+        headshotCopy =
+            files::JoinPath(headshotFolder, counterpart ? counterpart->name : newImageName);
         copy(source, headshotCopy);
     } catch (const fs::filesystem_error& error) {
         outcome.failure = Failure{CopyWhat(newImageName, headshotFolder), error};
@@ -380,18 +390,40 @@ RemovalOutcome RemoveIdenticals(const fs::path& headshotFolder, const fs::path& 
                                 const files::ClaimHook& hook, UndoJournal* journal,
                                 const Discard& discard) {
     RemovalOutcome outcome;
-    if (auto refusal = CheckRemoval(headshotFolder, newImageFolder)) {
-        outcome.failure = std::move(refusal);
+    const NameText what = Words("Could not remove identical files");
+    const auto sameFolder = [&] {
+        outcome.failure = Refused(what + Words(" from ") + Quoted(newImageFolder), newImageFolder,
+                                  Refusal::SameFolder);
         return outcome;
+    };
+    // CheckRemoval's checks, on the folders as opened: that the headshot folder is there is
+    // told by its opening (looked at apart only when it fails), and whether the two are one
+    // folder by the folders opened, so that neither costs a look of its own on a share.
+    if (headshotFolder.empty()) {
+        outcome.failure = Refused(what, headshotFolder, Refusal::NoHeadshotFolder);
+        return outcome;
+    }
+    if (headshotFolder.native() == newImageFolder.native()) {
+        return sameFolder();
     }
     std::optional<files::FolderHandle> headshots;
     std::optional<files::FolderHandle> images;
     try {
         headshots.emplace(headshotFolder);
+    } catch (const fs::filesystem_error& error) {
+        outcome.failure = files::FolderExists(headshotFolder)
+                              ? Failure{what, error}
+                              : Refused(what, headshotFolder, Refusal::HeadshotFolderMissing);
+        return outcome;
+    }
+    try {
         images.emplace(newImageFolder);
     } catch (const fs::filesystem_error& error) {
-        outcome.failure = Failure{Words("Could not remove identical files"), error};
+        outcome.failure = Failure{what, error};
         return outcome;
+    }
+    if (headshots->identity().sameFileAs(images->identity())) {
+        return sameFolder();
     }
     std::optional<files::FolderNames> headshotNames;
     try {
@@ -399,13 +431,6 @@ RemovalOutcome RemoveIdenticals(const fs::path& headshotFolder, const fs::path& 
     } catch (const fs::filesystem_error& error) {
         outcome.failure =
             Failure{Words("Could not read the headshot folder ") + Quoted(headshotFolder), error};
-        return outcome;
-    }
-    // Checked again on the folders as opened: one of them may have become the other since.
-    if (headshots->identity().sameFileAs(images->identity())) {
-        outcome.failure =
-            Refused(Words("Could not remove identical files from ") + Quoted(newImageFolder),
-                    newImageFolder, Refusal::SameFolder);
         return outcome;
     }
     const JournalStep step(journal, Words("Remove identical files"));

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <type_traits>
 
+#include "files/path_kind.h"
 #include "files/paths.h"
 
 namespace fs = std::filesystem;
@@ -295,15 +296,34 @@ files::CopyOptions UndoJournal::keepingOld(files::CopyOptions options) {
         files::WriteNewFile(Ending(base, {}, kNote), NoteOf(entry), true);
         // A second name for the old file: its name never stands empty, and no byte is copied.
         // Where the file system has no such names, it is moved aside just before the copy
-        // takes its place.
+        // takes its place, once a look has shown that it is still a file: a folder that took
+        // its name while the copy was written stays where it is, and the copy fails. The
+        // destination is looked at only here, for on a share each look is a round trip; one
+        // gone since the copy began leaves nothing to keep, and the copy makes a new file.
+        const auto gone = [&] {
+            return files::LookAt(destination).kind == files::PathKind::Missing;
+        };
         try {
-            if (!files::HardLink(destination, entry.aside) &&
-                !files::RenameNoReplace(destination, entry.aside)) {
-                throw fs::filesystem_error("cannot set aside", destination,
-                                           std::make_error_code(std::errc::file_exists));
+            if (!files::HardLink(destination, entry.aside)) {
+                const files::PathKind kind = files::LookAt(destination).kind;
+                if (kind == files::PathKind::Missing) {
+                    RemoveQuietly(Ending(base, {}, kNote));
+                    return;
+                }
+                if (kind != files::PathKind::File) {
+                    throw fs::filesystem_error("cannot set aside", destination,
+                                               files::make_error_code(files::FileError::NotAFile));
+                }
+                if (!files::RenameNoReplace(destination, entry.aside)) {
+                    throw fs::filesystem_error("cannot set aside", destination,
+                                               std::make_error_code(std::errc::file_exists));
+                }
             }
         } catch (...) {
             RemoveQuietly(Ending(base, {}, kNote));
+            if (gone()) {
+                return;
+            }
             throw;
         }
         const std::lock_guard lock(guard_);

@@ -184,14 +184,18 @@ void RewriteInPlace(const fs::path& destination, const Content& content) {
 void Replace(const fs::path& destination, const Content& content,
              const std::function<void(const fs::path&)>& beforeReplacing = {}) {
     const fs::path folder = FolderOf(destination);
+    // Looked at once, before the data, while the caller's own look is fresh: on a share every
+    // look after the data is a round trip of its own. A destination that goes away meanwhile
+    // is told by beforeReplacing's own steps.
+    const native::Model model = native::ModelOf(destination);
+    const bool replacing = model.kind == native::Kind::Regular;
     RemoveLeftTemporaries(folder);
     fs::path temporary;
     native::File file;
     try {
         file = native::CreateTemporaryIn(folder, temporary);
     } catch (const fs::filesystem_error& failure) {
-        if (!RefusesNewFiles(failure.code()) ||
-            native::KindOf(destination) != native::Kind::Regular) {
+        if (!RefusesNewFiles(failure.code()) || !replacing) {
             Fail("cannot create a temporary file beside", destination, failure.code());
         }
         RewriteInPlace(destination, content);
@@ -199,19 +203,25 @@ void Replace(const fs::path& destination, const Content& content,
     }
     bool renamed = false;
     try {
+        // A replaced file keeps its own permissions; a new one has those of any new file.
+        if (replacing) {
+            native::TakePermissions(file, model, destination);
+        }
         content([&](const char* data, std::size_t size) {
             native::WriteAll(file, data, size, destination);
         });
-        // A replaced file keeps its own permissions; a new one has those of any new file.
-        if (native::KindOf(destination) == native::Kind::Regular) {
-            native::TakePermissions(file, destination, destination);
-        }
         native::SyncAndClose(file, destination);
-        if (beforeReplacing && native::KindOf(destination) == native::Kind::Regular) {
-            beforeReplacing(destination);
+        // Where no file had the name, none that took it during the copy is replaced unseen: it
+        // is looked at and kept as any replaced file is.
+        renamed = !replacing && native::PlaceNew(temporary, destination);
+        if (!renamed) {
+            if (beforeReplacing &&
+                (replacing || native::KindOf(destination) == native::Kind::Regular)) {
+                beforeReplacing(destination);
+            }
+            native::ReplaceWith(temporary, destination);
+            renamed = true;
         }
-        native::ReplaceWith(temporary, destination);
-        renamed = true;
     } catch (...) {
         if (!renamed) {
             file = native::File();  // close before removing: Windows removes no open file

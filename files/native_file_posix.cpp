@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <mutex>
+#include <set>
 #include <string>
 #include <system_error>
 
@@ -17,6 +19,32 @@ namespace fs = std::filesystem;
 
 namespace files::native {
 namespace {
+
+// What the file system of a folder has shown it cannot do, so that it is not asked again: on a
+// share each refusal is a round trip. Kept by the folder's path for the process's life; a folder
+// that moves to another file system meanwhile only has the fallbacks tried first.
+class Unsupported {
+public:
+    bool knownFor(const fs::path& folder) {
+        const std::lock_guard lock(guard_);
+        return folders_.contains(folder.native());
+    }
+    void note(const fs::path& folder) noexcept {
+        try {
+            const std::lock_guard lock(guard_);
+            folders_.insert(folder.native());
+        } catch (...) {
+            // Then it is only asked again.
+        }
+    }
+
+private:
+    std::mutex guard_;
+    std::set<fs::path::string_type> folders_;
+};
+Unsupported noExclusiveRename;  // renameat2's RENAME_NOREPLACE
+Unsupported noHardLinks;
+Unsupported noPermissions;  // modes that a change leaves as they were (FAT, some shares)
 
 [[noreturn]] void Fail(const char* what, const fs::path& path, int error = errno) {
     throw fs::filesystem_error(what, path, std::error_code(error, std::generic_category()));
@@ -183,15 +211,42 @@ void Truncate(File& file, std::uint64_t size, const fs::path& path) {
     }
 }
 
-void TakePermissions(File& file, const fs::path& model, const fs::path& path) {
+Model ModelOf(const fs::path& path) noexcept {
     struct stat info {};
-    if (::stat(model.c_str(), &info) != 0) {
+    if (::stat(path.c_str(), &info) != 0) {
+        return {};
+    }
+    const Kind kind = S_ISREG(info.st_mode)   ? Kind::Regular
+                      : S_ISDIR(info.st_mode) ? Kind::Folder
+                                              : Kind::Special;
+    return {kind, static_cast<std::uint32_t>(info.st_mode & 07777), info.st_uid, info.st_gid};
+}
+
+void TakePermissions(File& file, const Model& model, const fs::path& path) {
+    // What the new file has already is not asked for again: on a share each change is a round
+    // trip, and a new file mostly has the owner and the permissions of the one it replaces.
+    struct stat own {};
+    const bool known = ::fstat(file.descriptor(), &own) == 0;
+    const fs::path folder = path.parent_path();
+    const mode_t wanted = model.mode & 0777;
+    if (!known || own.st_uid != model.owner || own.st_gid != model.group) {
+        // Keeping the owner needs privileges most users lack; the permissions are what matter.
+        [[maybe_unused]] const int ignored = ::fchown(file.descriptor(), model.owner, model.group);
+    } else if ((own.st_mode & 07777) == wanted || noPermissions.knownFor(folder)) {
+        return;
+    } else if ((own.st_mode & 0111) != 0) {
+        // Made with 0666, it shows execute bits: the file system makes modes up (FAT's mask, a
+        // share's attributes) and keeps none that it is given.
+        noPermissions.note(folder);
         return;
     }
-    // Keeping the owner needs privileges most users lack; the permissions are what matter.
-    [[maybe_unused]] const int ignored = ::fchown(file.descriptor(), info.st_uid, info.st_gid);
-    if (::fchmod(file.descriptor(), info.st_mode & 0777) != 0) {
+    if (::fchmod(file.descriptor(), wanted) != 0) {
         Fail("cannot set permissions of", path);
+    }
+    // A file system that shows modes of its own making is not asked to change them again in
+    // that folder.
+    if (::fstat(file.descriptor(), &own) == 0 && (own.st_mode & 07777) != wanted) {
+        noPermissions.note(folder);
     }
 }
 
@@ -262,12 +317,11 @@ std::vector<FolderEntry> ReadFolder(const fs::path& folder) {
     return entries;
 }
 
-void ReplaceWith(const fs::path& from, const fs::path& to) {
-    if (::rename(from.c_str(), to.c_str()) != 0) {
-        Fail("cannot replace", to);
-    }
-    // Make the new directory entry durable too; a folder that cannot be opened only loses that.
-    fs::path folder = to.parent_path();
+namespace {
+
+// Makes a new directory entry durable; a folder that cannot be opened only loses that.
+void SyncFolderOf(const fs::path& entry) {
+    fs::path folder = entry.parent_path();
     if (folder.empty()) {
         folder = ".";
     }
@@ -276,6 +330,23 @@ void ReplaceWith(const fs::path& from, const fs::path& to) {
         ::fsync(d);
         ::close(d);
     }
+}
+
+}  // namespace
+
+void ReplaceWith(const fs::path& from, const fs::path& to) {
+    if (::rename(from.c_str(), to.c_str()) != 0) {
+        Fail("cannot replace", to);
+    }
+    SyncFolderOf(to);
+}
+
+bool PlaceNew(const fs::path& from, const fs::path& to) {
+    if (!files::RenameNoReplace(from, to)) {
+        return false;
+    }
+    SyncFolderOf(to);
+    return true;
 }
 
 // Names here are exact, letter case included, and there are no short forms.
@@ -317,17 +388,37 @@ bool ErrnoMeansUnsupported(int error) {
     return error == EINVAL || error == ENOSYS || error == ENOTSUP || error == EOPNOTSUPP;
 }
 
+// Whether a failed link says that the file system has no hard links at all, rather than that
+// this one file may not be linked (EPERM also stands for a folder, and for the kernel's
+// protection of other users' files, from which root and the file's owner are free).
+bool LinksUnsupported(int error, int folder, const fs::path& file) {
+    if (error == EXDEV || ErrnoMeansUnsupported(error)) {
+        return true;
+    }
+    struct stat info {};
+    return error == EPERM && ::fstatat(folder, file.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+           S_ISREG(info.st_mode) && (::geteuid() == 0 || info.st_uid == ::geteuid());
+}
+
 // Renames without ever replacing what has the new name (EEXIST then). Some file systems (FUSE
 // clients, some shares) know no such rename: there a hard link, which fails on a taken name as
 // well, and where neither exists a look before the rename, the one gap left on such a system.
-bool RenameNoReplace(int fromFolder, const fs::path& from, int toFolder, const fs::path& to) {
-    if (::renameat2(fromFolder, from.c_str(), toFolder, to.c_str(), RENAME_NOREPLACE) == 0) {
+// `toPath`, where given, is the folder of `to` by its path, whose refusals are remembered.
+bool RenameNoReplace(int fromFolder, const fs::path& from, int toFolder, const fs::path& to,
+                     const fs::path* toPath = nullptr) {
+    const bool tryExclusive = toPath == nullptr || !native::noExclusiveRename.knownFor(*toPath);
+    if (tryExclusive &&
+        ::renameat2(fromFolder, from.c_str(), toFolder, to.c_str(), RENAME_NOREPLACE) == 0) {
         return true;
     }
-    if (!ErrnoMeansUnsupported(errno)) {
+    if (tryExclusive && !ErrnoMeansUnsupported(errno)) {
         return false;
     }
-    if (::linkat(fromFolder, from.c_str(), toFolder, to.c_str(), 0) == 0) {
+    if (tryExclusive && toPath != nullptr) {
+        native::noExclusiveRename.note(*toPath);
+    }
+    const bool tryLink = toPath == nullptr || !native::noHardLinks.knownFor(*toPath);
+    if (tryLink && ::linkat(fromFolder, from.c_str(), toFolder, to.c_str(), 0) == 0) {
         if (::unlinkat(fromFolder, from.c_str(), 0) == 0) {
             return true;
         }
@@ -336,8 +427,11 @@ bool RenameNoReplace(int fromFolder, const fs::path& from, int toFolder, const f
         errno = error;
         return false;
     }
-    if (errno == EEXIST) {
+    if (tryLink && errno == EEXIST) {
         return false;
+    }
+    if (tryLink && toPath != nullptr && LinksUnsupported(errno, fromFolder, from)) {
+        native::noHardLinks.note(*toPath);
     }
     struct stat info {};
     if (::fstatat(toFolder, to.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
@@ -511,7 +605,8 @@ void Claim::SetAside(const fs::path& path) {
 }
 
 bool RenameNoReplace(const fs::path& from, const fs::path& to) {
-    if (RenameNoReplace(AT_FDCWD, from, AT_FDCWD, to)) {
+    const fs::path folder = to.parent_path();
+    if (RenameNoReplace(AT_FDCWD, from, AT_FDCWD, to, &folder)) {
         return true;
     }
     if (errno != EEXIST) {
@@ -521,10 +616,17 @@ bool RenameNoReplace(const fs::path& from, const fs::path& to) {
 }
 
 bool HardLink(const fs::path& existing, const fs::path& link) {
+    const fs::path folder = link.parent_path();
+    if (native::noHardLinks.knownFor(folder)) {
+        return false;
+    }
     if (::link(existing.c_str(), link.c_str()) == 0) {
         return true;
     }
     if (errno == EPERM || errno == EXDEV || ErrnoMeansUnsupported(errno)) {
+        if (LinksUnsupported(errno, AT_FDCWD, existing)) {
+            native::noHardLinks.note(folder);
+        }
         return false;
     }
     FailAt("cannot link", existing);

@@ -252,7 +252,11 @@ void Truncate(File& file, std::uint64_t size, const fs::path& path) {
     }
 }
 
-void TakePermissions(File&, const fs::path&, const fs::path&) {
+Model ModelOf(const fs::path& path) noexcept {
+    return {KindOf(path)};
+}
+
+void TakePermissions(File&, const Model&, const fs::path&) {
     // Nothing to carry over: a file's access rights on Windows come from its folder, which the
     // temporary file beside it inherits as well, and the one attribute that guards a file
     // (read-only) is never on a file that may be replaced.
@@ -339,6 +343,10 @@ void ReplaceWith(const fs::path& from, const fs::path& to) {
         }
         Sleep(40);
     }
+}
+
+bool PlaceNew(const fs::path& from, const fs::path& to) {
+    return files::RenameNoReplace(from, to);  // written through
 }
 
 bool StampsAreCoarse(const FileIdentity&) {

@@ -215,6 +215,95 @@ TEST_F(UndoTest, AReadOnlyPhotoIsKeptAsADeletionWithoutUndoKeepsIt) {
     EXPECT_FALSE(journal.canUndo());
 }
 
+// What another program puts under the headshot's name while the copy over it is written: the
+// copy looks at its destination once, before the data, and the journal only when it sets the
+// old file aside.
+struct MidCopyCase {
+    const char* label;
+    const char* name;  // a.jpg has a headshot, c.jpg none
+    void (*meanwhile)(const fs::path& headshot);
+    bool copied;            // the copy takes the name
+    const char* afterUndo;  // what the name holds after an undo; nullptr: no file
+};
+
+void PrintTo(const MidCopyCase& c, std::ostream* out) {
+    *out << c.label;
+}
+
+class HeadshotMidCopy : public UndoTest, public ::testing::WithParamInterface<MidCopyCase> {};
+
+TEST_P(HeadshotMidCopy, NothingButTheOldHeadshotIsSetAsideAndNoNoteIsLeft) {
+    photos();
+    const fs::path headshot = files::JoinPath(heads, GetParam().name);
+    UndoJournal journal;
+    files::CopyOptions options;
+    options.afterPiece = [&](std::uint64_t) { GetParam().meanwhile(headshot); };
+    options = journal.keepingOld(std::move(options));
+    journal.begin(files::Words("Copy"));
+    bool copied = true;
+    try {
+        files::CopyFile(files::JoinPath(fresh, GetParam().name), headshot, true, options);
+        journal.recordCopy(headshot);
+    } catch (const fs::filesystem_error&) {
+        copied = false;
+        journal.abandonCopy(headshot);
+    }
+    journal.end();
+    ASSERT_EQ(copied, GetParam().copied);
+    if (copied) {
+        EXPECT_EQ(testing_support::ReadBytes(headshot),
+                  testing_support::ReadBytes(files::JoinPath(fresh, GetParam().name)));
+        ASSERT_TRUE(journal.canUndo());
+        const auto outcome = journal.undo();
+        EXPECT_TRUE(outcome.failures.empty()) << files::Utf8Of(outcome.failures.front().what);
+    } else {
+        // A folder in the headshot's place stays there, with what it holds.
+        EXPECT_TRUE(fs::exists(fs::path(files::JoinPath(headshot, "inside.txt"))));
+        EXPECT_FALSE(journal.canUndo());
+    }
+    if (GetParam().afterUndo == nullptr) {
+        EXPECT_FALSE(files::FileExists(headshot));
+    } else {
+        EXPECT_EQ(testing_support::ReadBytes(headshot), GetParam().afterUndo);
+    }
+    // Nothing of the copy is left in the aside folder: no note naming a file never set aside.
+    const fs::path aside = files::JoinPath(heads, files::kAsideFolderName);
+    std::vector<std::string> left;
+    if (fs::exists(fs::path(aside))) {
+        for (const auto& item : fs::recursive_directory_iterator(fs::path(aside))) {
+            // The session's lock, a temporary file of its own, aside.
+            if (!item.is_directory() && item.path().extension() != ".tmp") {
+                left.push_back(item.path().filename().string());
+            }
+        }
+    }
+    EXPECT_EQ(left, std::vector<std::string>{});
+    journal.discard();
+    EXPECT_TRUE(file_actions::FindLeftovers({heads}).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Meanwhile, HeadshotMidCopy,
+    ::testing::Values(
+        MidCopyCase{"Deleted", "a.jpg", [](const fs::path& h) { fs::remove(fs::path(h)); }, true,
+                    nullptr},
+        MidCopyCase{"ReplacedByAFolder", "a.jpg",
+                    [](const fs::path& h) {
+                        fs::remove(fs::path(h));
+                        fs::create_directory(fs::path(h));
+                        testing_support::WriteBytes(files::JoinPath(h, "inside.txt"), "kept");
+                    },
+                    false, nullptr},
+        MidCopyCase{"WrittenTo", "a.jpg",
+                    [](const fs::path& h) { testing_support::WriteBytes(h, "written meanwhile"); },
+                    true, "written meanwhile"},
+        // A headshot put where none was: replaced only as a headshot there from the start is,
+        // kept for the undo.
+        MidCopyCase{"PutWhereNoneWas", "c.jpg",
+                    [](const fs::path& h) { testing_support::WriteBytes(h, "put meanwhile"); },
+                    true, "put meanwhile"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
 // A session that ended without tidying: its journal gone, what it set aside left behind.
 enum class Answer { PutBack, Delete };
 

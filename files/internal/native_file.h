@@ -84,10 +84,21 @@ void WriteAll(File& file, const char* data, std::size_t size, const std::filesys
 void Rewind(File& file, const std::filesystem::path& path);
 void Truncate(File& file, std::uint64_t size, const std::filesystem::path& path);
 
-// Gives the open file the permissions (and, where allowed, the owner) of `model`, less the
-// set-user-ID and set-group-ID bits, which a copy must never carry.
-void TakePermissions(File& file, const std::filesystem::path& model,
-                     const std::filesystem::path& path);
+// A file whose permissions a new file is to take: its kind and those permissions, looked at
+// together (on a share each look is a round trip).
+struct Model {
+    Kind kind = Kind::Missing;
+    std::uint32_t mode = 0;  // POSIX permission bits; 0 on Windows
+    std::uint32_t owner = 0;
+    std::uint32_t group = 0;
+};
+Model ModelOf(const std::filesystem::path& path) noexcept;
+
+// Gives the open file, new and made by CreateTemporaryIn, the permissions (and, where allowed,
+// the owner) of `model`, less the set-user-ID and set-group-ID bits, which a copy must never
+// carry. `path` names the file in messages, and its folder is the one whose file system is
+// remembered when it shows modes of its own making.
+void TakePermissions(File& file, const Model& model, const std::filesystem::path& path);
 
 // Flushes the file's data to the disk; the second also closes it. Both report failures.
 void Sync(File& file, const std::filesystem::path& path);
@@ -113,6 +124,9 @@ std::vector<FolderEntry> ReadFolder(const std::filesystem::path& folder);
 
 // Renames `from` over `to` in one step, replacing it, and makes the rename durable.
 void ReplaceWith(const std::filesystem::path& from, const std::filesystem::path& to);
+// Renames `from` to `to` where no file has that name, and makes the rename durable; false, with
+// nothing changed, where one has.
+bool PlaceNew(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // Opens the file `name` of the folder for reading, links followed, as OpenForReading does.
 File OpenIn(const FolderHandle& folder, const std::filesystem::path& name);
