@@ -248,9 +248,16 @@ cp "$work/tmp/window.png" "$out/window.png"
 close_window() {  # window: Alt+F4, then the end of the run, within 120 s
     closing=$(now)
     x xdotool windowactivate --sync "$1" key --clearmodifiers alt+F4
-    local deadline=$((SECONDS + 120))
+    local deadline=$((SECONDS + 120)) again=$((SECONDS + 10))
     while kill -0 $run 2>/dev/null; do
         [ $SECONDS -lt $deadline ] || fail "$running did not end within 120 s of Alt+F4"
+        # A window takes no Alt+F4 while the picker's modal loop is still ending, as a person
+        # finds who presses it at that very moment: pressed again, and said so.
+        if [ $SECONDS -ge $again ] && [ -n "$(x xdotool search --onlyvisible --name "^Lunetra v" 2>/dev/null | head -1 || true)" ]; then
+            echo "   the window was still open 10 s after Alt+F4: pressed again"
+            x xdotool windowactivate --sync "$1" key --clearmodifiers alt+F4 || true
+            again=$((SECONDS + 10))
+        fi
         sleep 0.2
     done
 }

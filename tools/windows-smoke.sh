@@ -84,8 +84,19 @@ wait_for 60 "the window to be painted" grep -q '^lunetra: ready' "$log" || true
 # waits until the picker has gone, as a window under a modal dialog takes no Alt+F4.
 picker_gone() { ! x_window "Select Folder"; }
 wait_for 60 "the folder picker to close" picker_gone || faults=1
+# Start-up stores AskOnDelete once the picker's answer is in: from then on the window is no
+# longer under it.
+wait_for 60 "start-up to store AskOnDelete" grep -q '^AskOnDelete=' "$settings" || faults=1
 window=$(x_window "Lunetra v$version") &&
     xdotool windowactivate --sync "$window" key --clearmodifiers alt+F4
+# What was on the screen when it did not end, for the message below.
+sleep 5
+if kill -0 "$pid" 2>/dev/null; then
+    import -window root "$work/portable-not-ended.png" 2>/dev/null || true
+    shown=$(xdotool search --onlyvisible --name . getwindowname %@ 2>/dev/null | paste -sd '|')
+    echo "windows-smoke: 5 s after Alt+F4 the portable copy still ran; windows: $shown" \
+        "(screenshot: $work/portable-not-ended.png)" >&2
+fi
 code=0
 wait "$pid" || code=$?
 wine_wait

@@ -183,6 +183,10 @@ else
     picker_gone() { ! x_window "Select Folder"; }
     wait_for 60 "the folder picker to close" picker_gone ||
         fault "the folder picker was still open 60 s after it was answered"
+    # Start-up stores AskOnDelete once the picker's answer is in: from then on the window is
+    # no longer under it.
+    wait_for 60 "start-up to store AskOnDelete" grep -q '^AskOnDelete=' "$own" ||
+        fault "start-up did not store AskOnDelete in $own after the folder was chosen"
     window=$(x_window "Lunetra v$version") || true
     [ -n "$window" ] && xdotool windowactivate --sync "$window" key --clearmodifiers alt+F4
     code=0
