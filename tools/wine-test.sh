@@ -94,6 +94,9 @@ for attempt in 1 2 3; do
     if [ "$code" -eq 0 ] || [ -s "$output" ] || [ "$attempt" -eq 3 ]; then
         cat "$output"
         cat "$errors" >&2
+        if [ "$code" -ne 0 ] && grep -q '^\[  PASSED  \]' "$output"; then
+            echo "wine-test: $program passed its tests and then ended with code $code" >&2
+        fi
         exit "$code"
     fi
     cat "$errors" >&2
