@@ -275,8 +275,10 @@ class Scenario:
                          PATIENCE, "the folder picker to close once answered")
                 expected = self.settings(
                     ["[Main]", f"HeadshotFolder={self.path(headshots)}", "AskOnDelete=-1"])
-                wait_for(lambda: read(settings) == expected, PATIENCE,
-                         "Settings.ini after start-up")
+                # Written once the picker's answer is in, which may come just after the
+                # picker has gone from the screen.
+                wait_for(lambda: os.path.exists(settings) and read(settings) == expected,
+                         PATIENCE, "Settings.ini after start-up")
                 self.first_window = window
                 session.screenshot(window, os.path.join(self.args.out, "lunetra-start.png"))
 
