@@ -33,16 +33,19 @@ void PrepareEditorDialog(desktop::CommonDialog& dialog) {
     dialog.CancelError = true;
 }
 
+Failure ViewerFailure(const QString& imagePath, const QString& reason) {
+    return Failure{QStringLiteral("Could not open \"%1\"").arg(imagePath), reason};
+}
+
 std::optional<Failure> OpenInViewer(desktop::Shell& shell, const QString& imagePath,
                                     const std::function<void(const Failure&)>& lateFailure) {
-    const QString what = QStringLiteral("Could not open \"%1\"").arg(imagePath);
-    const auto later = [what, lateFailure](const QString& reason) {
+    const auto later = [imagePath, lateFailure](const QString& reason) {
         if (lateFailure) {
-            lateFailure(Failure{what, reason});
+            lateFailure(ViewerFailure(imagePath, reason));
         }
     };
     if (const std::optional<QString> reason = shell.openDocument(imagePath, later)) {
-        return Failure{what, *reason};
+        return ViewerFailure(imagePath, *reason);
     }
     return std::nullopt;
 }

@@ -25,6 +25,9 @@ void PrepareEditorDialog(desktop::CommonDialog& dialog);
 // Opens the image with the program the desktop associates with its type. A failure that the
 // desktop reports only after it took the image (no program for it, after all) goes to
 // `lateFailure`, later, on the window's thread.
+// The failure of opening the image in the viewer, for `reason`.
+Failure ViewerFailure(const QString& imagePath, const QString& reason);
+
 std::optional<Failure> OpenInViewer(desktop::Shell& shell, const QString& imagePath,
                                     const std::function<void(const Failure&)>& lateFailure);
 

@@ -1,11 +1,11 @@
 // Photos and folders dropped on the window: a .jpg file does what "Browse Image" does when that
 // file is chosen, a folder is listed; anything else is refused while it is dragged.
 #include <QDragEnterEvent>
-#include <chrono>
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QUrl>
+#include <chrono>
 
 #include "files/file_system.h"
 #include "files/qt_text.h"
@@ -45,10 +45,11 @@ bool AnswerAsCopy(QDropEvent& event) {
 }  // namespace
 
 std::optional<bool> frmMain::DragTakesPath(const QString& path, std::chrono::milliseconds wait) {
-    if (path.isEmpty() || path != drag_.path) {
-        return path.isEmpty() ? std::optional<bool>(false) : std::nullopt;
+    if (path.isEmpty()) {
+        return false;
     }
-    if (drag_.look.wait_for(wait) != std::future_status::ready) {
+    // Not the path looked at as the drag came in: not known.
+    if (path != drag_.path || drag_.look.wait_for(wait) != std::future_status::ready) {
         return std::nullopt;
     }
     const files::PathLook& look = drag_.look.get();

@@ -36,8 +36,7 @@ void frmMain::cbOpenImage_Click() {
     const QString image = CurrentImagePath();
     session().lookAtPath(ToCorePath(image), [this, image](const files::PathLook& look) {
         if (look.kind != files::PathKind::File) {
-            ReportFailure(ReportOf(external_programs::Failure{
-                QStringLiteral("Could not open \"%1\"").arg(image), NotAFileReason(look)}));
+            ReportFailure(ReportOf(external_programs::ViewerFailure(image, NotAFileReason(look))));
             return;
         }
         // The desktop may say only later that it found no program for the picture; by then the

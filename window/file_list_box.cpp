@@ -68,11 +68,11 @@ QString NameOf(const QListWidgetItem* entry) {
 }  // namespace
 
 void FileListBox::Refresh(std::function<void()> then) {
-    if (then) {
-        afterReading_.push_back(std::move(then));
-    }
     if (!reader_) {
         return;  // nothing reads for it yet
+    }
+    if (then) {
+        afterReading_.push_back(std::move(then));
     }
     const std::uint64_t ticket = ++reads_;
     ++readsPending_;
