@@ -94,25 +94,21 @@ std::string PlacedOf(const files::FileIdentity& p) {
     return placed.str();
 }
 
-std::optional<UndoEntry> ReadNote(const fs::path& notePath, const fs::path& folder) {
-    std::string text;
-    try {
-        text = files::ReadWholeFile(notePath, 64 * 1024);
-    } catch (const fs::filesystem_error&) {
-        return std::nullopt;
-    }
+// A note's text as NoteOf wrote it, for the file set aside at `aside`.
+std::optional<UndoEntry> ParseNote(std::string_view text, const fs::path& folder,
+                                   const fs::path& aside) {
     const std::size_t first = text.find('\n');
     const std::size_t second = first == std::string::npos ? first : text.find('\n', first + 1);
     if (second == std::string::npos) {
         return std::nullopt;
     }
     UndoEntry entry;
-    const std::string kind = text.substr(0, first);
+    const std::string_view kind = text.substr(0, first);
     if (kind != "deleted" && kind != "replaced") {
         return std::nullopt;
     }
     entry.kind = kind == "deleted" ? UndoEntry::Kind::Deleted : UndoEntry::Kind::Replaced;
-    std::istringstream placed(text.substr(first + 1, second - first - 1));
+    std::istringstream placed(std::string(text.substr(first + 1, second - first - 1)));
     files::FileIdentity& p = entry.placed;
     if (placed.str() != "-" &&
         !(placed >> p.device >> p.file >> p.fileHigh >> p.size >> p.modified >> p.changed)) {
@@ -120,25 +116,112 @@ std::optional<UndoEntry> ReadNote(const fs::path& notePath, const fs::path& fold
     }
     entry.folder = folder;
     try {
-        entry.name = NameFromLine(std::string_view(text).substr(second + 1));
+        entry.name = NameFromLine(text.substr(second + 1));
     } catch (const std::exception&) {
         return std::nullopt;
     }
-    entry.aside = Ending(notePath, kNote, kPhoto);
+    entry.aside = aside;
+    // A name in its folder, and nothing that leads out of it: Windows takes either slash.
+    const NameText& name = entry.name.native();
+    if (name.empty() || name == Words(".") || name == Words("..") ||
+        name.find(files::kSeparator) != NameText::npos ||
+        name.find(static_cast<fs::path::value_type>('/')) != NameText::npos) {
+        return std::nullopt;
+    }
+    return entry;
+}
+
+std::optional<files::FileIdentity> ParsePlaced(const std::string& text) {
+    std::istringstream copy(text);
+    files::FileIdentity known;
+    if (copy >> known.device >> known.file >> known.fileHigh >> known.size >> known.modified >>
+        known.changed) {
+        return known;
+    }
+    return std::nullopt;
+}
+
+// A note kept as a file of its own beside the file set aside, as earlier versions did.
+std::optional<UndoEntry> ReadNote(const fs::path& notePath, const fs::path& folder) {
+    std::string text;
     try {
-        std::istringstream copy(files::ReadWholeFile(Ending(notePath, kNote, kPlaced), 256));
-        files::FileIdentity known;
-        if (copy >> known.device >> known.file >> known.fileHigh >> known.size >> known.modified >>
-            known.changed) {
-            p = known;
+        text = files::ReadWholeFile(notePath, 64 * 1024);
+    } catch (const fs::filesystem_error&) {
+        return std::nullopt;
+    }
+    auto entry = ParseNote(text, folder, Ending(notePath, kNote, kPhoto));
+    if (!entry) {
+        return std::nullopt;
+    }
+    entry->notedApart = true;
+    try {
+        if (const auto known =
+                ParsePlaced(files::ReadWholeFile(Ending(notePath, kNote, kPlaced), 256))) {
+            entry->placed = *known;
         }
     } catch (const fs::filesystem_error&) {
         // Not known: see PlacedOf.
     }
-    if (entry.name.empty() || entry.name.native().find(files::kSeparator) != NameText::npos) {
-        return std::nullopt;
-    }
     return entry;
+}
+
+// The session's notes (files::kAsideNotesName) are records, each ended by a NUL, which no name
+// holds: the file set aside's name in its folder without ".photo" (digits), a line end, and then
+// either its note as NoteOf writes it, or "placed", a line end and what PlacedOf writes. A record
+// cut short by a stop of the program has no NUL, and its file was never moved.
+constexpr std::string_view kPlacedRecord = "placed\n";
+constexpr std::uintmax_t kNotesBound = 16 * 1024 * 1024;
+
+std::string RecordOf(const fs::path& aside, std::string_view body) {
+    std::string record = files::Utf8Of(aside.stem());
+    record += '\n';
+    record.append(body);
+    record += '\0';
+    return record;
+}
+
+// The files set aside that the session's notes name, with what is known of their copies.
+std::vector<UndoEntry> ReadNotes(const fs::path& session, const fs::path& folder) {
+    std::string text;
+    try {
+        text = files::ReadWholeFile(files::JoinPath(session, files::kAsideNotesName), kNotesBound);
+    } catch (const fs::filesystem_error&) {
+        return {};
+    }
+    std::vector<std::pair<std::string, UndoEntry>> noted;
+    std::vector<std::pair<std::string, files::FileIdentity>> placed;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\0', start)) != std::string::npos; start = end + 1) {
+        const std::string_view record = std::string_view(text).substr(start, end - start);
+        const std::size_t line = record.find('\n');
+        if (line == std::string_view::npos || line == 0 ||
+            !std::all_of(record.begin(), record.begin() + static_cast<std::ptrdiff_t>(line),
+                         [](char c) { return c >= '0' && c <= '9'; })) {
+            continue;
+        }
+        std::string id(record.substr(0, line));
+        const std::string_view body = record.substr(line + 1);
+        if (body.starts_with(kPlacedRecord)) {
+            if (const auto known = ParsePlaced(std::string(body.substr(kPlacedRecord.size())))) {
+                placed.emplace_back(std::move(id), *known);
+            }
+        } else {
+            const fs::path aside = files::JoinPath(session, Words(id + std::string(kPhoto)));
+            if (auto entry = ParseNote(body, folder, aside)) {
+                noted.emplace_back(std::move(id), std::move(*entry));
+            }
+        }
+    }
+    std::vector<UndoEntry> entries;
+    for (auto& [id, entry] : noted) {
+        for (const auto& [placedId, copy] : placed) {
+            if (placedId == id) {
+                entry.placed = copy;
+            }
+        }
+        entries.push_back(std::move(entry));
+    }
+    return entries;
 }
 
 fs::path NotePathOf(const fs::path& asidePath) {
@@ -147,10 +230,17 @@ fs::path NotePathOf(const fs::path& asidePath) {
 
 void RemoveQuietly(const fs::path& path);
 
-// The note, and what is known of the copy, of a file set aside that is back or gone.
+// The note, and what is known of the copy, of a file set aside that is back or gone, where they
+// are files of their own; a record in the session's notes names a file no longer there.
 void RemoveNotes(const fs::path& asidePath) {
     RemoveQuietly(NotePathOf(asidePath));
     RemoveQuietly(Ending(asidePath, kPhoto, kPlaced));
+}
+
+void ForgetNotes(const UndoEntry& entry) {
+    if (entry.notedApart) {
+        RemoveNotes(entry.aside);
+    }
 }
 
 // Whether the file is still that very copy, unwritten since.
@@ -204,13 +294,13 @@ void PutBack(const UndoEntry& entry, UndoOutcome& outcome) {
             const auto now = IdentityOf(target);
             if (now && StillThe(entry.placed, *now)) {
                 files::RenameOver(entry.aside, target);
-                RemoveNotes(entry.aside);
+                ForgetNotes(entry);
                 outcome.restored.push_back(entry.name);
                 return;
             }
         }
         if (files::RenameNoReplace(entry.aside, target)) {
-            RemoveNotes(entry.aside);
+            ForgetNotes(entry);
             outcome.restored.push_back(entry.name);
             return;
         }
@@ -218,7 +308,7 @@ void PutBack(const UndoEntry& entry, UndoOutcome& outcome) {
         for (int attempt = 1; attempt < 100; ++attempt) {
             const fs::path kept = files::KeptName(entry.name, attempt);
             if (files::RenameNoReplace(entry.aside, files::JoinPath(entry.folder, kept))) {
-                RemoveNotes(entry.aside);
+                ForgetNotes(entry);
                 outcome.failures.push_back(UndoFailure(
                     entry,
                     Words(": another file has its name now, so it is back as ") + Quoted(kept),
@@ -234,6 +324,22 @@ void PutBack(const UndoEntry& entry, UndoOutcome& outcome) {
 }
 
 }  // namespace
+
+void UndoJournal::prepare(const fs::path& folder) noexcept {
+    try {
+        {
+            const std::lock_guard lock(guard_);
+            for (const auto& aside : asides_) {
+                if (aside->folder().native() == folder.native()) {
+                    return;
+                }
+            }
+        }
+        asideFor(folder).probe();
+    } catch (...) {
+        // The first action there makes the folder, or tells why it cannot.
+    }
+}
 
 void UndoJournal::begin(NameText what) {
     const std::lock_guard lock(guard_);
@@ -268,16 +374,12 @@ void UndoJournal::setAside(files::Claim& claim, const fs::path& folder) {
     entry.kind = UndoEntry::Kind::Deleted;
     entry.folder = folder;
     entry.name = claim.name();
-    const fs::path base = files::JoinPath(asideFor(folder).path(), Words(NewAsideName()));
-    entry.aside = Ending(base, {}, kPhoto);
-    // The note first: a file set aside is never without its name, even if the program stops.
-    files::WriteNewFile(Ending(base, {}, kNote), NoteOf(entry), true);
-    try {
-        claim.SetAside(entry.aside);
-    } catch (...) {
-        RemoveQuietly(Ending(base, {}, kNote));
-        throw;
-    }
+    files::AsideFolder& aside = asideFor(folder);
+    entry.aside = files::JoinPath(aside.path(), Words(NewAsideName() + std::string(kPhoto)));
+    // The note first: a file set aside is never without its name, even if the program stops. If
+    // the file then stays where it is, the note names nothing, and nothing is found by it.
+    aside.note(RecordOf(entry.aside, NoteOf(entry)), true);
+    claim.SetAside(entry.aside);
     const std::lock_guard lock(guard_);
     if (open_) {
         open_->entries.push_back(std::move(entry));
@@ -291,9 +393,9 @@ files::CopyOptions UndoJournal::keepingOld(files::CopyOptions options) {
         entry.kind = UndoEntry::Kind::Replaced;
         entry.folder = split.folder;
         entry.name = split.name;
-        const fs::path base = files::JoinPath(asideFor(split.folder).path(), Words(NewAsideName()));
-        entry.aside = Ending(base, {}, kPhoto);
-        files::WriteNewFile(Ending(base, {}, kNote), NoteOf(entry), true);
+        files::AsideFolder& aside = asideFor(split.folder);
+        entry.aside = files::JoinPath(aside.path(), Words(NewAsideName() + std::string(kPhoto)));
+        aside.note(RecordOf(entry.aside, NoteOf(entry)), true);
         // A second name for the old file: its name never stands empty, and no byte is copied.
         // Where the file system has no such names, it is moved aside just before the copy
         // takes its place, once a look has shown that it is still a file: a folder that took
@@ -307,7 +409,6 @@ files::CopyOptions UndoJournal::keepingOld(files::CopyOptions options) {
             if (!files::HardLink(destination, entry.aside)) {
                 const files::PathKind kind = files::LookAt(destination).kind;
                 if (kind == files::PathKind::Missing) {
-                    RemoveQuietly(Ending(base, {}, kNote));
                     return;
                 }
                 if (kind != files::PathKind::File) {
@@ -320,7 +421,6 @@ files::CopyOptions UndoJournal::keepingOld(files::CopyOptions options) {
                 }
             }
         } catch (...) {
-            RemoveQuietly(Ending(base, {}, kNote));
             if (gone()) {
                 return;
             }
@@ -363,8 +463,9 @@ void UndoJournal::recordCopy(const fs::path& destination) {
         // Now also the copy that took its place, so that a later start puts the old file back
         // only over that very copy.
         try {
-            files::WriteNewFile(Ending(entry.aside, kPhoto, kPlaced), PlacedOf(entry.placed),
-                                false);
+            asideFor(entry.folder)
+                .note(RecordOf(entry.aside, std::string(kPlacedRecord) + PlacedOf(entry.placed)),
+                      false);
         } catch (const fs::filesystem_error&) {
             // The note still names the file; only the check of the copy is lost.
         }
@@ -390,12 +491,12 @@ void UndoJournal::abandonCopy(const fs::path& destination) noexcept {
     const auto aside = IdentityOf(kept->aside);
     if (now && aside && now->sameFileAs(*aside)) {
         RemoveQuietly(kept->aside);
-        RemoveNotes(kept->aside);
+        ForgetNotes(*kept);
     } else if (!now) {
         // Moved aside where no second name could be made: it comes back.
         try {
             files::RenameNoReplace(kept->aside, destination);
-            RemoveNotes(kept->aside);
+            ForgetNotes(*kept);
         } catch (const fs::filesystem_error&) {
             // It stays aside with its note, and the next start offers it back.
         }
@@ -426,7 +527,7 @@ void UndoJournal::discard() noexcept {
         for (const UndoEntry& entry : step.entries) {
             if (!entry.aside.empty()) {
                 RemoveQuietly(entry.aside);
-                RemoveNotes(entry.aside);
+                ForgetNotes(entry);
             }
         }
     }
@@ -444,6 +545,11 @@ std::vector<UndoEntry> FindLeftovers(const std::vector<fs::path>& folders) {
             continue;
         }
         for (const fs::path& session : files::AbandonedAsideFolders(folder)) {
+            for (UndoEntry& entry : ReadNotes(session, folder)) {
+                if (files::FileExists(entry.aside)) {
+                    leftovers.push_back(std::move(entry));
+                }
+            }
             std::error_code error;
             for (const auto& item : fs::directory_iterator(session, error)) {
                 const fs::path& path = item.path();
@@ -483,7 +589,7 @@ UndoOutcome PutBackLeftovers(const std::vector<UndoEntry>& leftovers) {
             const auto aside = IdentityOf(entry.aside);
             if (now && aside && now->sameFileAs(*aside)) {
                 RemoveQuietly(entry.aside);
-                RemoveNotes(entry.aside);
+                ForgetNotes(entry);
                 outcome.restored.push_back(entry.name);
                 continue;
             }
@@ -499,7 +605,7 @@ UndoOutcome DeleteLeftovers(const std::vector<UndoEntry>& leftovers) {
     for (const UndoEntry& entry : leftovers) {
         try {
             files::DeleteFile(entry.aside);
-            RemoveNotes(entry.aside);
+            ForgetNotes(entry);
             outcome.restored.push_back(entry.name);
         } catch (const fs::filesystem_error& error) {
             outcome.failures.push_back({Words("Could not delete ") + Quoted(entry.name) +

@@ -4,8 +4,9 @@
 // when the session ends; what a session that ended without that (a crash, a power cut) left
 // behind is found at the next start and put back or deleted, as the user says.
 //
-// Each file set aside has a note beside it naming where it came from, written before the file is
-// moved, so that nothing set aside is ever without its name.
+// Each file set aside has a note naming where it came from, written before the file is moved, so
+// that nothing set aside is ever without its name: a record in the session's notes
+// (files::kAsideNotesName), or, as earlier versions kept them, a file of its own beside it.
 #pragma once
 
 #include <cstddef>
@@ -34,6 +35,7 @@ struct UndoEntry {
     std::filesystem::path name;    // its name there
     std::filesystem::path aside;   // the path of the file set aside; empty for Created
     files::FileIdentity placed;    // the copy under the name, for Replaced and Created
+    bool notedApart = false;       // its note is a file of its own beside it (an earlier version's)
 };
 
 struct UndoOutcome {
@@ -48,6 +50,12 @@ public:
     UndoJournal() = default;
     UndoJournal(const UndoJournal&) = delete;
     UndoJournal& operator=(const UndoJournal&) = delete;
+
+    // Makes this session's aside folder in `folder` ahead of the first action there, and learns
+    // what its file system can do, so that on a share the first Replace spends none of its round
+    // trips on that. Never throws: an action that needs the folder makes it then, and tells why
+    // it cannot.
+    void prepare(const std::filesystem::path& folder) noexcept;
 
     // A step is one action (a Replace with its second copy, a Delete of several photos, a
     // removal, a batch): undone as one. `what` says it in the user's words ("Replace "a.jpg"").

@@ -1,6 +1,8 @@
 // What claims do alike on every system; the rest is in claim_posix.cpp and claim_windows.cpp.
 #include "files/claim.h"
 
+#include <algorithm>
+
 #include "files/internal/native_file.h"
 #include "files/paths.h"
 
@@ -59,24 +61,101 @@ AsideFolder::AsideFolder(const fs::path& folder) : folder_(folder) {
     const NameText name = temporary.substr(1, temporary.size() - 5);
     path_ = native::MakeAsideFolder(JoinPath(top, name));
     native::File held = native::CreateTemporaryIn(path_, lockPath_);
+    const fs::path notesPath = JoinPath(path_, kAsideNotesName);
+    native::File notes = native::CreateNew(notesPath);
+    native::Sync(notes, notesPath);
     lock_ = held.release();
+    notes_ = notes.release();
 }
 
 AsideFolder::~AsideFolder() {
+    if (notes_ >= 0) {
+        native::CloseDescriptor(notes_);
+    }
     if (lock_ >= 0) {
         native::CloseDescriptor(lock_);
     }
 }
 
+void AsideFolder::note(std::string_view bytes, bool flush) {
+    const fs::path notesPath = JoinPath(path_, kAsideNotesName);
+    const std::lock_guard lock(notesGuard_);
+    if (notes_ < 0) {
+        throw fs::filesystem_error("cannot write", notesPath,
+                                   std::make_error_code(std::errc::bad_file_descriptor));
+    }
+    native::File notes(notes_);
+    struct Lend {
+        native::File& file;
+        ~Lend() { file.release(); }
+    } lend{notes};
+    native::WriteAll(notes, bytes.data(), bytes.size(), notesPath);
+    if (flush) {
+        native::Sync(notes, notesPath);
+    }
+}
+
+void AsideFolder::probe() noexcept {
+    try {
+        // Every name here is a temporary file's, which the next session tidies if this one
+        // stops halfway.
+        fs::path subject;
+        native::File held = native::CreateTemporaryIn(path_, subject);
+        const fs::path linked = JoinPath(path_, native::NewTemporaryName());
+        const fs::path renamed = JoinPath(path_, native::NewTemporaryName());
+        std::error_code ignored;
+        if (HardLink(subject, linked)) {
+            fs::remove(linked, ignored);
+        }
+        if (RenameNoReplace(subject, renamed)) {
+            fs::remove(renamed, ignored);
+        }
+        held = native::File();
+        fs::remove(subject, ignored);
+    } catch (...) {
+        // Then the first action finds out.
+    }
+}
+
+namespace {
+
+// Removes the session folder when nothing but its notes (which name nothing any more) is left
+// in it, and the folder of session folders when that is empty then.
+void RemoveIfOnlyNotes(const fs::path& session) noexcept {
+    std::error_code ignored;
+    try {
+        const auto entries = native::ReadFolder(session);
+        const bool onlyNotes = std::all_of(entries.begin(), entries.end(), [](const auto& e) {
+            return e.name == kAsideNotesName || e.name.native() == Words(".") ||
+                   e.name.native() == Words("..");
+        });
+        if (onlyNotes) {
+            fs::remove(JoinPath(session, kAsideNotesName), ignored);
+        }
+    } catch (...) {
+        // Then the folder stays, with its notes.
+    }
+    fs::remove(session, ignored);  // only when empty
+    fs::remove(SplitAtLastSeparator(session).folder, ignored);
+}
+
+}  // namespace
+
 void AsideFolder::removeIfEmpty() noexcept {
     std::error_code ignored;
+    {
+        const std::lock_guard lock(notesGuard_);
+        if (notes_ >= 0) {
+            native::CloseDescriptor(notes_);
+            notes_ = -1;
+        }
+    }
     if (lock_ >= 0) {
         native::CloseDescriptor(lock_);
         lock_ = -1;
     }
     fs::remove(lockPath_, ignored);
-    fs::remove(path_, ignored);  // only when empty
-    fs::remove(JoinPath(folder_, kAsideFolderName), ignored);
+    RemoveIfOnlyNotes(path_);
 }
 
 std::vector<fs::path> AbandonedAsideFolders(const fs::path& folder) noexcept {
@@ -119,9 +198,7 @@ void RemoveAbandonedAsideFolder(const fs::path& session) noexcept {
                 native::RemoveIfAbandoned(JoinPath(session, entry.name));
             }
         }
-        std::error_code ignored;
-        fs::remove(session, ignored);  // only when empty
-        fs::remove(SplitAtLastSeparator(session).folder, ignored);
+        RemoveIfOnlyNotes(session);
     } catch (...) {
         // Only tidying.
     }

@@ -14,7 +14,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -97,6 +99,10 @@ private:
 // the folder they were in (this name), so that setting one aside and putting it back are renames
 // and no photo's bytes are copied.
 inline const std::filesystem::path kAsideFolderName = u8".lunetra-undo";
+// The session's notes on what it set aside, one file in its aside folder written through a
+// handle held open: on a share a note is then one write, where a file of its own would cost the
+// round trips of making one.
+inline const std::filesystem::path kAsideNotesName = u8"notes";
 
 // This session's place for files set aside from one folder: FOLDER/.lunetra-undo/SESSION, made
 // hidden (and only for this user where the system has owners) and held for as long as this object
@@ -112,7 +118,14 @@ public:
 
     const std::filesystem::path& folder() const { return folder_; }
     const std::filesystem::path& path() const { return path_; }
-    // Removes the lock and the folder itself if nothing else is left in it.
+    // Adds the bytes to the end of the notes (kAsideNotesName); `flush`: on the disk before it
+    // returns. Notes are written one at a time, from any thread.
+    void note(std::string_view bytes, bool flush);
+    // Tries, with files of its own, what its file system can do (second names, renames that
+    // never replace), so that an action there later need not find out on a file it works on.
+    // Never throws.
+    void probe() noexcept;
+    // Removes the lock and the folder itself if nothing but its notes is left in it.
     void removeIfEmpty() noexcept;
 
 private:
@@ -120,14 +133,16 @@ private:
     std::filesystem::path path_;
     std::filesystem::path lockPath_;
     int lock_ = -1;
+    std::mutex notesGuard_;
+    int notes_ = -1;  // guarded by notesGuard_
 };
 
 // The session folders in FOLDER/.lunetra-undo that no running session holds: what a session that
 // ended without tidying (a crash, a power cut) left there. Never throws.
 std::vector<std::filesystem::path> AbandonedAsideFolders(
     const std::filesystem::path& folder) noexcept;
-// Removes such a session folder once nothing but its lock is left in it, and the folder of
-// session folders once it is empty. Never throws.
+// Removes such a session folder once nothing but its lock and notes is left in it, and the
+// folder of session folders once it is empty. Never throws.
 void RemoveAbandonedAsideFolder(const std::filesystem::path& session) noexcept;
 
 // Replaces `to` with `from` in one step, as a copy does.

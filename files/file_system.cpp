@@ -423,6 +423,17 @@ void CopyFile(const fs::path& source, const fs::path& destination, bool overwrit
         options.beforeReplacing);
 }
 
+void PrepareForCopies(const fs::path& folder) noexcept {
+    try {
+        // As a copy names it: the folder of a file in it.
+        const fs::path named = FolderOf(JoinPath(folder, u8"x"));
+        RemoveLeftTemporaries(named);
+        native::LearnAboutFolder(named);
+    } catch (...) {
+        // Then the first copy does it.
+    }
+}
+
 void DeleteFile(const fs::path& path) {
     const fs::path& file = path;
     std::error_code error;

@@ -90,6 +90,11 @@ struct CopyOptions {
 void CopyFile(const std::filesystem::path& source, const std::filesystem::path& destination,
               bool overwrite = true, const CopyOptions& options = {});
 
+// Gets a folder ready for the copies to come, as the first copy into it would: removes what
+// earlier runs left there, and learns what its file system needs of a rename, so that on a share
+// the first copy spends no round trip on either. Never throws.
+void PrepareForCopies(const std::filesystem::path& folder) noexcept;
+
 // Removes the file for good. Fails for a missing file, a folder, a device, pipe or socket (or a
 // link to one), and a read-only or immutable file.
 void DeleteFile(const std::filesystem::path& path);

@@ -3,6 +3,7 @@
 #include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -45,6 +46,7 @@ private:
 Unsupported noExclusiveRename;  // renameat2's RENAME_NOREPLACE
 Unsupported noHardLinks;
 Unsupported noPermissions;  // modes that a change leaves as they were (FAT, some shares)
+Unsupported keptByServer;   // folders on a share, whose server keeps them (LearnAboutFolder)
 
 [[noreturn]] void Fail(const char* what, const fs::path& path, int error = errno) {
     throw fs::filesystem_error(what, path, std::error_code(error, std::generic_category()));
@@ -325,6 +327,9 @@ void SyncFolderOf(const fs::path& entry) {
     if (folder.empty()) {
         folder = ".";
     }
+    if (keptByServer.knownFor(folder)) {
+        return;
+    }
     const int d = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (d >= 0) {
         ::fsync(d);
@@ -333,6 +338,24 @@ void SyncFolderOf(const fs::path& entry) {
 }
 
 }  // namespace
+
+void LearnAboutFolder(const fs::path& folder) noexcept {
+    // The file systems whose folders live on a server: NFS, SMB and CIFS, and FUSE, whose
+    // daemons are clients of a server for the most part (smbnetfs, sshfs).
+    constexpr long kNfs = 0x6969;
+    constexpr long kSmb = 0x517B;
+    constexpr long kCifs = 0xFF534D42;
+    constexpr long kSmb2 = 0xFE534D42;
+    constexpr long kFuse = 0x65735546;
+    struct statfs info {};
+    if (::statfs(folder.c_str(), &info) != 0) {
+        return;
+    }
+    const long type = static_cast<long>(info.f_type);
+    if (type == kNfs || type == kSmb || type == kCifs || type == kSmb2 || type == kFuse) {
+        keptByServer.note(folder);
+    }
+}
 
 void ReplaceWith(const fs::path& from, const fs::path& to) {
     if (::rename(from.c_str(), to.c_str()) != 0) {

@@ -325,6 +325,10 @@ std::vector<FolderEntry> ReadFolder(const fs::path& folder) {
     return entries;
 }
 
+void LearnAboutFolder(const fs::path&) noexcept {
+    // MoveFileEx's write-through flag is the whole of a rename's keeping here.
+}
+
 void ReplaceWith(const fs::path& from, const fs::path& to) {
     // One rename that replaces the old file and returns only once it is on the disk. Windows
     // refuses it while another reader has the old file open: a virus scanner, the search indexer,

@@ -142,6 +142,19 @@ void Session::discardJournal() {
                     {});
 }
 
+void Session::prepareFor(fs::path folder) {
+    if (folder.empty()) {
+        return;
+    }
+    jobs_.run<bool>(actions_,
+                    [this, folder = std::move(folder)](Job&) {
+                        files::PrepareForCopies(folder);
+                        journal_.prepare(folder);
+                        return true;
+                    },
+                    {});
+}
+
 JobHandle Session::copy(fs::path newImage, std::optional<files::FileIdentity> shown, bool alsoCopy,
                         std::function<void(file_actions::CopyOutcome)> done) {
     return jobs_.run<file_actions::CopyOutcome>(

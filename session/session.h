@@ -96,6 +96,11 @@ public:
     std::shared_future<files::PathLook> lookAtPathNow(std::filesystem::path path);
     // Deletes for good what the journal set aside, after the actions asked for before.
     void discardJournal();
+    // Gets a folder that actions will write to ready for them, after the actions asked for
+    // before: the journal's aside folder made and what is left of earlier runs tidied
+    // (file_actions::UndoJournal::prepare, files::PrepareForCopies), so that on a share the first
+    // action does not wait for that. Tells nothing: an action that meets a problem there tells it.
+    void prepareFor(std::filesystem::path folder);
 
     // The actions, one at a time in the order asked for, each as its file_actions engine does
     // it, told through `job.report` and stopped through `job.stop()` where it has steps.

@@ -83,6 +83,9 @@ TEST_P(EachAction, IsUndoneByteForByteAndCostsNoCopy) {
     const Contents before = contents();
     const files::FileIdentity oldHeadshot = files::IdentifyFile(files::JoinPath(heads, "a.jpg"));
     UndoJournal journal;
+    // As the program does: the headshot folder made ready at the start, the others by the
+    // action that first sets a file aside there.
+    journal.prepare(heads);
     GetParam().act(*this, journal);
     ASSERT_NE(contents(), before) << "the action changed nothing";
     ASSERT_TRUE(journal.canUndo());
@@ -215,6 +218,99 @@ TEST_F(UndoTest, AReadOnlyPhotoIsKeptAsADeletionWithoutUndoKeepsIt) {
     EXPECT_FALSE(journal.canUndo());
 }
 
+// A session folder as a session that stopped without tidying left it: `notes` the session's
+// notes, or none; `files` the other files in it, by name.
+fs::path LeftSession(const fs::path& folder, const std::string* notes,
+                     const std::map<std::string, std::string>& files) {
+    const fs::path session =
+        fs::path(files::JoinPath(files::JoinPath(folder, files::kAsideFolderName), "lunetra-old001"));
+    fs::create_directories(session);
+    if (notes != nullptr) {
+        testing_support::WriteBytes(session / fs::path(files::kAsideNotesName), *notes);
+    }
+    for (const auto& [name, bytes] : files) {
+        testing_support::WriteBytes(session / name, bytes);
+    }
+    return session;
+}
+
+TEST_F(UndoTest, WhatAnEarlierVersionLeftWithNotesOfTheirOwnIsFoundAndPutBack) {
+    photos();
+    const Contents start = contents();
+    // It deleted c.jpg, and replaced a.jpg's headshot with a copy it noted.
+    fs::rename(fs::path(files::JoinPath(fresh, "c.jpg")), fs::path(temp.file("c.jpg")));
+    LeftSession(fresh, nullptr,
+                {{"42.photo", testing_support::ReadBytes(temp.file("c.jpg"))},
+                 {"42.note", "deleted\n-\nc.jpg"}});
+    fs::remove(fs::path(temp.file("c.jpg")));
+    const fs::path headshot = files::JoinPath(heads, "a.jpg");
+    const fs::path session = LeftSession(heads, nullptr, {{"7.note", "replaced\n-\na.jpg"}});
+    fs::rename(fs::path(headshot), session / "7.photo");
+    testing_support::WriteBytes(headshot, "the copy");
+    const files::FileIdentity copy = files::IdentifyFile(headshot);
+    testing_support::WriteBytes(
+        session / "7.placed",
+        std::to_string(copy.device) + " " + std::to_string(copy.file) + " " +
+            std::to_string(copy.fileHigh) + " " + std::to_string(copy.size) + " " +
+            std::to_string(copy.modified) + " " + std::to_string(copy.changed));
+
+    const auto leftovers = file_actions::FindLeftovers({fresh, heads});
+    ASSERT_EQ(leftovers.size(), 2u);
+    const auto outcome = file_actions::PutBackLeftovers(leftovers);
+    EXPECT_TRUE(outcome.failures.empty()) << files::Utf8Of(outcome.failures.front().what);
+    EXPECT_EQ(contents(), start);
+    EXPECT_FALSE(fs::exists(fs::path(files::JoinPath(fresh, files::kAsideFolderName))));
+    EXPECT_FALSE(fs::exists(fs::path(files::JoinPath(heads, files::kAsideFolderName))));
+}
+
+TEST_F(UndoTest, NotesCutShortOrNamingAnythingButAFileOfTheSessionAreIgnored) {
+    photos();
+    fs::remove(fs::path(files::JoinPath(fresh, "c.jpg")));
+    using namespace std::string_literals;
+    const std::string notes = "1\ndeleted\n-\nc.jpg\0"s       // sound
+                              "../../d\ndeleted\n-\nd.jpg\0"s // no file of the session
+                              "2\ndeleted\n-\nsub/e.jpg\0"s   // a name in another folder
+                              "3\nmoved\n-\nf.jpg\0"s         // no such kind
+                              "\0\0"s                          // the end of a file cut short
+                              "4\ndeleted\n-\ng.jpg"s;        // cut short
+    const fs::path session = LeftSession(fresh, &notes,
+                                         {{"1.photo", "deleted c"},
+                                          {"2.photo", "e"},
+                                          {"3.photo", "f"},
+                                          {"4.photo", "g"}});
+    testing_support::WriteBytes(files::JoinPath(fresh, "d.photo"), "not the session's");
+
+    const auto leftovers = file_actions::FindLeftovers({fresh});
+    ASSERT_EQ(leftovers.size(), 1u);
+    EXPECT_EQ(files::Utf8Of(leftovers[0].name), "c.jpg");
+    const auto outcome = file_actions::PutBackLeftovers(leftovers);
+    EXPECT_TRUE(outcome.failures.empty()) << files::Utf8Of(outcome.failures.front().what);
+    EXPECT_EQ(testing_support::ReadBytes(files::JoinPath(fresh, "c.jpg")), "deleted c");
+    EXPECT_EQ(testing_support::ReadBytes(files::JoinPath(fresh, "d.photo")), "not the session's");
+    EXPECT_FALSE(fs::exists(fs::path(files::JoinPath(fresh, "d.jpg"))));
+    // What no sound note names stays where it is, kept.
+    for (const char* kept : {"2.photo", "3.photo", "4.photo"}) {
+        EXPECT_TRUE(fs::exists(session / kept)) << kept;
+    }
+}
+
+TEST_F(UndoTest, AFolderMadeReadyAndNeverUsedLeavesNothingBehind) {
+    photos();
+    const Contents start = contents();
+    {
+        UndoJournal journal;
+        journal.prepare(heads);
+        journal.prepare(temp.file("no such folder"));  // tells nothing, and makes nothing
+        EXPECT_TRUE(fs::exists(fs::path(files::JoinPath(heads, files::kAsideFolderName))));
+        // Another session running meanwhile takes nothing of it for leftovers.
+        EXPECT_TRUE(file_actions::FindLeftovers({heads}).empty());
+        journal.discard();
+    }
+    EXPECT_EQ(contents(), start);
+    EXPECT_FALSE(fs::exists(fs::path(files::JoinPath(heads, files::kAsideFolderName))));
+    EXPECT_FALSE(fs::exists(fs::path(temp.file("no such folder"))));
+}
+
 // What another program puts under the headshot's name while the copy over it is written: the
 // copy looks at its destination once, before the data, and the journal only when it sets the
 // old file aside.
@@ -235,50 +331,52 @@ class HeadshotMidCopy : public UndoTest, public ::testing::WithParamInterface<Mi
 TEST_P(HeadshotMidCopy, NothingButTheOldHeadshotIsSetAsideAndNoNoteIsLeft) {
     photos();
     const fs::path headshot = files::JoinPath(heads, GetParam().name);
-    UndoJournal journal;
+    auto journal = std::make_unique<UndoJournal>();
     files::CopyOptions options;
     options.afterPiece = [&](std::uint64_t) { GetParam().meanwhile(headshot); };
-    options = journal.keepingOld(std::move(options));
-    journal.begin(files::Words("Copy"));
+    options = journal->keepingOld(std::move(options));
+    journal->begin(files::Words("Copy"));
     bool copied = true;
     try {
         files::CopyFile(files::JoinPath(fresh, GetParam().name), headshot, true, options);
-        journal.recordCopy(headshot);
+        journal->recordCopy(headshot);
     } catch (const fs::filesystem_error&) {
         copied = false;
-        journal.abandonCopy(headshot);
+        journal->abandonCopy(headshot);
     }
-    journal.end();
+    journal->end();
     ASSERT_EQ(copied, GetParam().copied);
     if (copied) {
         EXPECT_EQ(testing_support::ReadBytes(headshot),
                   testing_support::ReadBytes(files::JoinPath(fresh, GetParam().name)));
-        ASSERT_TRUE(journal.canUndo());
-        const auto outcome = journal.undo();
+        ASSERT_TRUE(journal->canUndo());
+        const auto outcome = journal->undo();
         EXPECT_TRUE(outcome.failures.empty()) << files::Utf8Of(outcome.failures.front().what);
     } else {
         // A folder in the headshot's place stays there, with what it holds.
         EXPECT_TRUE(fs::exists(fs::path(files::JoinPath(headshot, "inside.txt"))));
-        EXPECT_FALSE(journal.canUndo());
+        EXPECT_FALSE(journal->canUndo());
     }
     if (GetParam().afterUndo == nullptr) {
         EXPECT_FALSE(files::FileExists(headshot));
     } else {
         EXPECT_EQ(testing_support::ReadBytes(headshot), GetParam().afterUndo);
     }
-    // Nothing of the copy is left in the aside folder: no note naming a file never set aside.
+    // Nothing of the copy is left in the aside folder but the session's lock (a temporary file
+    // of its own) and its notes.
     const fs::path aside = files::JoinPath(heads, files::kAsideFolderName);
     std::vector<std::string> left;
     if (fs::exists(fs::path(aside))) {
         for (const auto& item : fs::recursive_directory_iterator(fs::path(aside))) {
-            // The session's lock, a temporary file of its own, aside.
-            if (!item.is_directory() && item.path().extension() != ".tmp") {
+            if (!item.is_directory() && item.path().extension() != ".tmp" &&
+                item.path().filename() != fs::path(files::kAsideNotesName)) {
                 left.push_back(item.path().filename().string());
             }
         }
     }
     EXPECT_EQ(left, std::vector<std::string>{});
-    journal.discard();
+    // The session then stops without tidying: no note names a file a later start would offer.
+    journal.reset();
     EXPECT_TRUE(file_actions::FindLeftovers({heads}).empty());
 }
 

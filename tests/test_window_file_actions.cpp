@@ -93,7 +93,7 @@ TEST_F(ActionsWindowTest, CopyWithNoImageShownDoesNothingAndKeepsTheFocus) {
     ui(w).cbCopyImage->setFocus();
     QTest::mouseClick(ui(w).cbCopyImage, Qt::LeftButton);
     w.WaitForIdle();
-    EXPECT_TRUE(fs::is_empty(fs::path(heads)));
+    EXPECT_EQ(data.list("heads"), std::vector<std::string>{});
     EXPECT_EQ(QApplication::focusWidget(), ui(w).cbCopyImage);
 }
 

@@ -411,6 +411,9 @@ void frmMain::Form_Load(std::function<void()> then) {
                 FileListImages->Refresh();  // the folder the list started on: the current one
             }
             OfferLeftovers(std::move(then));
+            // The headshot folder made ready for the copies into it, after the leftovers are
+            // looked for: on a share, the first Replace then waits for none of that.
+            session().prepareFor(ToCorePath(headshotFolder));
         });
 }
 
@@ -497,6 +500,7 @@ void frmMain::SetHeadshotFolder() {
     }
     headshotFolder = chosen;
     StorePath("HeadshotFolder", headshotFolder);
+    session().prepareFor(ToCorePath(headshotFolder));
     MarkEntries();
 }
 

@@ -122,6 +122,11 @@ struct FolderEntry {
 // The entries of a folder, in no particular order. Throws when it cannot be read.
 std::vector<FolderEntry> ReadFolder(const std::filesystem::path& folder);
 
+// Learns whether the folder's file system keeps its folders on another machine (a share's
+// server), where a sync of the folder after a rename reaches no disk of this one and is only a
+// round trip; the renames into it then leave the folder's keeping to the server. Never throws.
+void LearnAboutFolder(const std::filesystem::path& folder) noexcept;
+
 // Renames `from` over `to` in one step, replacing it, and makes the rename durable.
 void ReplaceWith(const std::filesystem::path& from, const std::filesystem::path& to);
 // Renames `from` to `to` where no file has that name, and makes the rename durable; false, with

@@ -852,7 +852,8 @@ class Scenario:
         def files():
             # Digests: the photos' bytes are half a gigabyte.
             return {folder: {name: hashlib.sha256(read(os.path.join(folder, name))).digest()
-                             for name in sorted(os.listdir(folder))} for folder in (heads, photos)}
+                             for name in sorted(os.listdir(folder)) if name != UNDO_FOLDER}
+                    for folder in (heads, photos)}
         before_files = files()
         folder = self.program_folder("held/program", self.settings(
             ["[Main]", f"HeadshotFolder={self.path(heads)}", "AskOnDelete=-1",
