@@ -415,7 +415,7 @@ files::CopyOptions UndoJournal::keepingOld(files::CopyOptions options) {
                     throw fs::filesystem_error("cannot set aside", destination,
                                                files::make_error_code(files::FileError::NotAFile));
                 }
-                if (!files::RenameNoReplace(destination, entry.aside)) {
+                if (!files::MoveIntoAsideFolder(destination, entry.aside)) {
                     throw fs::filesystem_error("cannot set aside", destination,
                                                std::make_error_code(std::errc::file_exists));
                 }

@@ -156,6 +156,11 @@ std::filesystem::path KeptName(const std::filesystem::path& name, int attempt);
 // other failure.
 bool RenameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to);
 
+// Moves a file to a new name in this session's aside folder, where no other session writes and
+// the name is new: as RenameNoReplace, but where the file system has no rename that refuses to
+// replace, the rename is made without a look at the new name first, a round trip on a share.
+bool MoveIntoAsideFolder(const std::filesystem::path& from, const std::filesystem::path& to);
+
 // Gives the file a second name on its volume: false where the file system has no such names
 // (FAT, exFAT, some shares). Throws on any other failure.
 bool HardLink(const std::filesystem::path& existing, const std::filesystem::path& link);

@@ -638,6 +638,17 @@ bool RenameNoReplace(const fs::path& from, const fs::path& to) {
     return false;
 }
 
+bool MoveIntoAsideFolder(const fs::path& from, const fs::path& to) {
+    const fs::path folder = to.parent_path();
+    if (!native::noExclusiveRename.knownFor(folder)) {
+        return RenameNoReplace(from, to);
+    }
+    if (::rename(from.c_str(), to.c_str()) != 0) {
+        FailAt("cannot rename", from);
+    }
+    return true;
+}
+
 bool HardLink(const fs::path& existing, const fs::path& link) {
     const fs::path folder = link.parent_path();
     if (native::noHardLinks.knownFor(folder)) {

@@ -609,6 +609,10 @@ bool RenameNoReplace(const fs::path& from, const fs::path& to) {
     native::Fail("cannot rename", source, native::FromWindowsError(error));
 }
 
+bool MoveIntoAsideFolder(const fs::path& from, const fs::path& to) {
+    return RenameNoReplace(from, to);  // never replaces here
+}
+
 bool HardLink(const fs::path& existing, const fs::path& link) {
     const fs::path& source = existing;
     if (CreateHardLinkW(link.c_str(), source.c_str(), nullptr)) {
