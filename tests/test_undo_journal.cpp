@@ -413,18 +413,25 @@ class Leftovers : public UndoTest, public ::testing::WithParamInterface<Answer> 
 
 TEST_P(Leftovers, AreFoundAtTheNextStartAndAnsweredAsTheUserSays) {
     photos();
+    write(extra, "b.jpg", "extra b");
+    write(extra, "c.jpg", "extra c");
     const Contents start = contents();
     Contents after;
     {
         UndoJournal crashed;
         file_actions::CopyNewImage(fresh, "a.jpg", heads, "", nullptr, &crashed);
+        // Three replaced at once on several threads: their notes are written side by side.
+        EXPECT_EQ(file_actions::CopyNewImages(fresh, {"a.jpg", "b.jpg", "c.jpg"}, extra, "", {},
+                                              &crashed, 3)
+                      .copied.size(),
+                  3u);
         file_actions::DeleteSelected(fresh, selected({"a.jpg", "c.jpg"}), {}, {}, &crashed);
         after = contents();
         // While it runs, another session does not take its files for leftovers.
         EXPECT_TRUE(file_actions::FindLeftovers({fresh, heads}).empty());
     }
     const auto leftovers = file_actions::FindLeftovers({fresh, heads, extra});
-    ASSERT_EQ(leftovers.size(), 3u);
+    ASSERT_EQ(leftovers.size(), 6u);
     if (GetParam() == Answer::PutBack) {
         const auto outcome = file_actions::PutBackLeftovers(leftovers);
         EXPECT_TRUE(outcome.failures.empty()) << files::Utf8Of(outcome.failures.front().what);
@@ -435,9 +442,11 @@ TEST_P(Leftovers, AreFoundAtTheNextStartAndAnsweredAsTheUserSays) {
         EXPECT_TRUE(outcome.failures.empty()) << files::Utf8Of(outcome.failures.front().what);
         EXPECT_EQ(contents(), after);
     }
-    EXPECT_TRUE(file_actions::FindLeftovers({fresh, heads}).empty());
-    EXPECT_FALSE(fs::exists(fs::path(files::JoinPath(fresh, files::kAsideFolderName))));
-    EXPECT_FALSE(fs::exists(fs::path(files::JoinPath(heads, files::kAsideFolderName))));
+    EXPECT_TRUE(file_actions::FindLeftovers({fresh, heads, extra}).empty());
+    for (const fs::path& folder : {fresh, heads, extra}) {
+        EXPECT_FALSE(fs::exists(fs::path(files::JoinPath(folder, files::kAsideFolderName))))
+            << files::Utf8Of(folder);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, Leftovers, ::testing::Values(Answer::PutBack, Answer::Delete),
