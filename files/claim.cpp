@@ -96,24 +96,24 @@ void AsideFolder::note(std::string_view bytes, bool flush) {
 }
 
 void AsideFolder::probe() noexcept {
+    // Every name here is a temporary file's, which the next session tidies if this one stops
+    // halfway; each goes again however the tries end.
+    fs::path subject;
+    const fs::path linked = JoinPath(path_, native::NewTemporaryName());
+    const fs::path renamed = JoinPath(path_, native::NewTemporaryName());
     try {
-        // Every name here is a temporary file's, which the next session tidies if this one
-        // stops halfway.
-        fs::path subject;
-        native::File held = native::CreateTemporaryIn(path_, subject);
-        const fs::path linked = JoinPath(path_, native::NewTemporaryName());
-        const fs::path renamed = JoinPath(path_, native::NewTemporaryName());
-        std::error_code ignored;
-        if (HardLink(subject, linked)) {
-            fs::remove(linked, ignored);
-        }
-        if (RenameNoReplace(subject, renamed)) {
-            fs::remove(renamed, ignored);
-        }
-        held = native::File();
-        fs::remove(subject, ignored);
+        // Closed at once: Windows renames no file that is open.
+        native::CreateTemporaryIn(path_, subject);
+        HardLink(subject, linked);
+        RenameNoReplace(subject, renamed);
     } catch (...) {
         // Then the first action finds out.
+    }
+    std::error_code ignored;
+    for (const fs::path& made : {subject, linked, renamed}) {
+        if (!made.empty()) {
+            fs::remove(made, ignored);
+        }
     }
 }
 
