@@ -92,9 +92,11 @@ bool TimeToReadFolder(const fs::path& folder) {
     return true;
 }
 
-// Temporary files of runs that ended before they could rename or remove them, and of this one
-// where it could not (kept by name, so found without reading the folder).
-void RemoveLeftTemporaries(const fs::path& folder) noexcept {
+// The temporary files of this run that it could not remove in the folder (a share gone in the
+// middle of a copy), tried again: found by name, without reading the folder, and without a round
+// trip where there are none. A share may refuse them for a while after it is back, while its
+// server still holds them for the connection that went away.
+void RemoveOwnLeftTemporaries(const fs::path& folder) noexcept {
     try {
         std::vector<fs::path> own;
         {
@@ -111,6 +113,16 @@ void RemoveLeftTemporaries(const fs::path& folder) noexcept {
                 KeepForRemoval(path);
             }
         }
+    } catch (...) {
+        // Only tidying: kept for the next write there.
+    }
+}
+
+// Temporary files of runs that ended before they could rename or remove them, and of this one
+// where it could not.
+void RemoveLeftTemporaries(const fs::path& folder) noexcept {
+    try {
+        RemoveOwnLeftTemporaries(folder);
         if (!TimeToReadFolder(folder)) {
             return;
         }
@@ -222,6 +234,8 @@ void Replace(const fs::path& destination, const Content& content,
             native::ReplaceWith(temporary, destination);
             renamed = true;
         }
+        // Once more after the copy, which gave a share that was back the time it needed.
+        RemoveOwnLeftTemporaries(folder);
     } catch (...) {
         if (!renamed) {
             file = native::File();  // close before removing: Windows removes no open file

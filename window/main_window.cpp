@@ -576,6 +576,10 @@ session::Observer frmMain::BeginAction(const QString& title) {
         shown.push_back(picture.key);
     }
     pictures().cancelAllBut(shown);
+    for (const session::JobHandle& look : neighbourLooks_) {
+        look->stop();
+    }
+    neighbourLooks_.clear();
     progress_ = services_.dialogs.showProgress(this, title);
     return [progress = progress_.get()](std::size_t done, std::size_t total) {
         return progress->report(done, total);
