@@ -7,6 +7,7 @@
 #include <random>
 #include <sstream>
 #include <type_traits>
+#include <unordered_map>
 
 #include "files/path_kind.h"
 #include "files/paths.h"
@@ -94,6 +95,17 @@ std::string PlacedOf(const files::FileIdentity& p) {
     return placed.str();
 }
 
+// What PlacedOf wrote.
+std::optional<files::FileIdentity> ParsePlaced(const std::string& text) {
+    std::istringstream copy(text);
+    files::FileIdentity known;
+    if (copy >> known.device >> known.file >> known.fileHigh >> known.size >> known.modified >>
+        known.changed) {
+        return known;
+    }
+    return std::nullopt;
+}
+
 // A note's text as NoteOf wrote it, for the file set aside at `aside`.
 std::optional<UndoEntry> ParseNote(std::string_view text, const fs::path& folder,
                                    const fs::path& aside) {
@@ -108,11 +120,13 @@ std::optional<UndoEntry> ParseNote(std::string_view text, const fs::path& folder
         return std::nullopt;
     }
     entry.kind = kind == "deleted" ? UndoEntry::Kind::Deleted : UndoEntry::Kind::Replaced;
-    std::istringstream placed(std::string(text.substr(first + 1, second - first - 1)));
-    files::FileIdentity& p = entry.placed;
-    if (placed.str() != "-" &&
-        !(placed >> p.device >> p.file >> p.fileHigh >> p.size >> p.modified >> p.changed)) {
-        return std::nullopt;
+    const std::string placed(text.substr(first + 1, second - first - 1));
+    if (placed != "-") {
+        const auto known = ParsePlaced(placed);
+        if (!known) {
+            return std::nullopt;
+        }
+        entry.placed = *known;
     }
     entry.folder = folder;
     try {
@@ -129,16 +143,6 @@ std::optional<UndoEntry> ParseNote(std::string_view text, const fs::path& folder
         return std::nullopt;
     }
     return entry;
-}
-
-std::optional<files::FileIdentity> ParsePlaced(const std::string& text) {
-    std::istringstream copy(text);
-    files::FileIdentity known;
-    if (copy >> known.device >> known.file >> known.fileHigh >> known.size >> known.modified >>
-        known.changed) {
-        return known;
-    }
-    return std::nullopt;
 }
 
 // A note kept as a file of its own beside the file set aside, as earlier versions did.
@@ -189,7 +193,7 @@ std::vector<UndoEntry> ReadNotes(const fs::path& session, const fs::path& folder
         return {};
     }
     std::vector<std::pair<std::string, UndoEntry>> noted;
-    std::vector<std::pair<std::string, files::FileIdentity>> placed;
+    std::unordered_map<std::string, files::FileIdentity> placed;
     std::size_t start = 0;
     for (std::size_t end; (end = text.find('\0', start)) != std::string::npos; start = end + 1) {
         const std::string_view record = std::string_view(text).substr(start, end - start);
@@ -203,7 +207,7 @@ std::vector<UndoEntry> ReadNotes(const fs::path& session, const fs::path& folder
         const std::string_view body = record.substr(line + 1);
         if (body.starts_with(kPlacedRecord)) {
             if (const auto known = ParsePlaced(std::string(body.substr(kPlacedRecord.size())))) {
-                placed.emplace_back(std::move(id), *known);
+                placed[std::move(id)] = *known;
             }
         } else {
             const fs::path aside = files::JoinPath(session, Words(id + std::string(kPhoto)));
@@ -214,10 +218,8 @@ std::vector<UndoEntry> ReadNotes(const fs::path& session, const fs::path& folder
     }
     std::vector<UndoEntry> entries;
     for (auto& [id, entry] : noted) {
-        for (const auto& [placedId, copy] : placed) {
-            if (placedId == id) {
-                entry.placed = copy;
-            }
+        if (const auto copy = placed.find(id); copy != placed.end()) {
+            entry.placed = copy->second;
         }
         entries.push_back(std::move(entry));
     }
@@ -327,15 +329,11 @@ void PutBack(const UndoEntry& entry, UndoOutcome& outcome) {
 
 void UndoJournal::prepare(const fs::path& folder) noexcept {
     try {
-        {
-            const std::lock_guard lock(guard_);
-            for (const auto& aside : asides_) {
-                if (aside->folder().native() == folder.native()) {
-                    return;
-                }
-            }
+        bool made = false;
+        files::AsideFolder& aside = asideFor(folder, &made);
+        if (made) {
+            aside.probe();
         }
-        asideFor(folder).probe();
     } catch (...) {
         // The first action there makes the folder, or tells why it cannot.
     }
@@ -359,14 +357,18 @@ void UndoJournal::end() {
     open_.reset();
 }
 
-files::AsideFolder& UndoJournal::asideFor(const fs::path& folder) {
+files::AsideFolder& UndoJournal::asideFor(const fs::path& folder, bool* made) {
     const std::lock_guard lock(guard_);
     for (const auto& aside : asides_) {
         if (aside->folder().native() == folder.native()) {
             return *aside;
         }
     }
-    return *asides_.emplace_back(std::make_unique<files::AsideFolder>(folder));
+    files::AsideFolder& aside = *asides_.emplace_back(std::make_unique<files::AsideFolder>(folder));
+    if (made != nullptr) {
+        *made = true;
+    }
+    return aside;
 }
 
 void UndoJournal::setAside(files::Claim& claim, const fs::path& folder) {

@@ -90,7 +90,9 @@ private:
         files::NameText what;
         std::vector<UndoEntry> entries;
     };
-    files::AsideFolder& asideFor(const std::filesystem::path& folder);
+    // This session's aside folder in `folder`, made at the first call; `made`, where given, is
+    // set when this call made it.
+    files::AsideFolder& asideFor(const std::filesystem::path& folder, bool* made = nullptr);
     // The old destination set aside for a copy to `destination`, taken out of kept_.
     std::optional<UndoEntry> takeKept(const std::filesystem::path& destination);
 

@@ -74,6 +74,13 @@ void frmMain::PreparePair(const QString& newImagePath) {
         }));
 }
 
+void frmMain::StopNeighbourLooks() {
+    for (const session::JobHandle& look : neighbourLooks_) {
+        look->stop();
+    }
+    neighbourLooks_.clear();
+}
+
 void frmMain::LoadImage(const QString& FilePath, PairFailures failures) {
     const files::QtSplitPath split = files::SplitAtLastSeparator(FilePath);
     newImageName = split.name;
@@ -85,10 +92,7 @@ void frmMain::LoadImage(const QString& FilePath, PairFailures failures) {
     if (pair_.look) {
         pair_.look->stop();
     }
-    for (const session::JobHandle& look : neighbourLooks_) {
-        look->stop();
-    }
-    neighbourLooks_.clear();
+    StopNeighbourLooks();
 
     // The new photo decodes at once, and so does its headshot where the marks know it already;
     // the look at the files on a worker says what is there, and corrects the pair if need be.

@@ -412,8 +412,11 @@ void frmMain::Form_Load(std::function<void()> then) {
             }
             OfferLeftovers(std::move(then));
             // The headshot folder made ready for the copies into it, after the leftovers are
-            // looked for: on a share, the first Replace then waits for none of that.
-            session().prepareFor(ToCorePath(headshotFolder));
+            // looked for: on a share, the first Replace then waits for none of that. One chosen
+            // above was made ready as it was set.
+            if (there[0]) {
+                session().prepareFor(ToCorePath(headshotFolder));
+            }
         });
 }
 
@@ -576,10 +579,7 @@ session::Observer frmMain::BeginAction(const QString& title) {
         shown.push_back(picture.key);
     }
     pictures().cancelAllBut(shown);
-    for (const session::JobHandle& look : neighbourLooks_) {
-        look->stop();
-    }
-    neighbourLooks_.clear();
+    StopNeighbourLooks();
     progress_ = services_.dialogs.showProgress(this, title);
     return [progress = progress_.get()](std::size_t done, std::size_t total) {
         return progress->report(done, total);

@@ -245,6 +245,8 @@ private:
                                   const CheckBox& noResize);
     // Has the pair of a neighbour in the list decoded ahead, once its headshot is looked up.
     void PreparePair(const QString& newImagePath);
+    // Stops the looks at the neighbours' pairs: the user moved on, or an action needs the link.
+    void StopNeighbourLooks();
     // The headshot the list's marks know for the photo, before it is looked up: empty text
     // where they know it has none; nothing where they do not know.
     std::optional<QString> KnownHeadshotOf(const QString& newImagePath) const;
